@@ -1,0 +1,38 @@
+# Third-party packages, looked up once. Modules name what they use through
+# qelmark_module(... PACKAGES ...); the names map to imported targets here.
+find_package(Threads REQUIRED)
+find_package(TBB QUIET CONFIG)
+
+if(QELMARK_BUILD_TESTS)
+  find_package(GTest REQUIRED)
+  include(GoogleTest)
+endif()
+if(QELMARK_BUILD_BENCHMARKS)
+  find_package(benchmark REQUIRED)
+endif()
+
+# Map a package name (or an imported target name) used in module declarations to the target(s) to link.
+function(qelmark_package_targets name out_var)
+  if(name STREQUAL "TBB")
+    set(${out_var} TBB::tbb PARENT_SCOPE)
+  elseif(name STREQUAL "Threads")
+    set(${out_var} Threads::Threads PARENT_SCOPE)
+  elseif(name STREQUAL "nlohmann_json")
+    find_package(nlohmann_json 3 REQUIRED CONFIG)
+    set(${out_var} nlohmann_json::nlohmann_json PARENT_SCOPE)
+  elseif(name STREQUAL "SQLite3")
+    find_package(SQLite3 REQUIRED)
+    set(${out_var} SQLite::SQLite3 PARENT_SCOPE)
+  elseif(name STREQUAL "PNG")
+    find_package(PNG REQUIRED)
+    set(${out_var} PNG::PNG PARENT_SCOPE)
+  elseif(name STREQUAL "JPEG")
+    find_package(JPEG REQUIRED)
+    set(${out_var} JPEG::JPEG PARENT_SCOPE)
+  elseif(TARGET ${name})
+    # An imported target that the module's own CMakeLists found (find_package or pkg-config).
+    set(${out_var} ${name} PARENT_SCOPE)
+  else()
+    message(FATAL_ERROR "Unknown package '${name}' in a module declaration: find it in the module's CMakeLists.txt and name its imported target, or add it here")
+  endif()
+endfunction()
