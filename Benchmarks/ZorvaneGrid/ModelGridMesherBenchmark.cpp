@@ -1,0 +1,213 @@
+// Meshing throughput of the grid mesher, serial and on oneTBB, over a 128 x 128 x 128-cell filled
+// sphere with random colours and over a flat slab (one flat surface per block). Prints cells per
+// second, microseconds per block and the parallel speed-up.
+#include "ZorvaneGrid/ModelGrid.h"
+#include "ZorvaneGrid/ModelGridMesher.h"
+#include "ZorvaneTestBackends/ParallelBackends.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace
+{
+
+using namespace ZV;
+
+// A chunk mesh in flat arrays whose blocks are kept across Reset, as a host mesh would be.
+class FlatChunkMeshBuilder : public IModelGridChunkMeshBuilder
+{
+public:
+    void Reset() override
+    {
+        Positions.clear();
+        Triangles.clear();
+        TriangleGroups.clear();
+        TriangleMaterials.clear();
+        TriangleColors.clear();
+        TriangleNormals.clear();
+        TriangleUVs.clear();
+        Colors.clear();
+        Normals.clear();
+        UVs.clear();
+        NumGroups = 0;
+    }
+    int32_t AppendVertex(const Vector3d& position) override { return Append(Positions, position); }
+    int32_t GetVertexCount() const override { return int32_t(Positions.size()); }
+    int32_t AllocateGroupID() override { return NumGroups++; }
+    int32_t AppendTriangle(const Index3i& vertices, int32_t groupId) override
+    {
+        TriangleGroups.push_back(groupId);
+        TriangleMaterials.push_back(0);
+        TriangleColors.push_back(Index3i::Invalid());
+        TriangleNormals.push_back(Index3i::Invalid());
+        TriangleUVs.push_back(Index3i::Invalid());
+        return Append(Triangles, vertices);
+    }
+    int32_t GetTriangleCount() const override { return int32_t(Triangles.size()); }
+    void SetTriangleMaterialID(int32_t triangle, int32_t materialId) override { TriangleMaterials[triangle] = materialId; }
+    int32_t AppendColor(const Vector4f& color, bool) override { return Append(Colors, color); }
+    void SetTriangleColors(int32_t triangle, const Index3i& elements) override { TriangleColors[triangle] = elements; }
+    int32_t AppendNormal(const Vector3f& normal) override { return Append(Normals, normal); }
+    void SetTriangleNormals(int32_t triangle, const Index3i& elements) override { TriangleNormals[triangle] = elements; }
+    int32_t AppendUV(const Vector2f& uv) override { return Append(UVs, uv); }
+    void SetTriangleUVs(int32_t triangle, const Index3i& elements) override { TriangleUVs[triangle] = elements; }
+
+    std::vector<Index3i> Triangles;
+
+private:
+    template <typename T>
+    static int32_t Append(std::vector<T>& list, const T& value)
+    {
+        list.push_back(value);
+        return int32_t(list.size()) - 1;
+    }
+
+    std::vector<Vector3d> Positions;
+    std::vector<int32_t> TriangleGroups;
+    std::vector<int32_t> TriangleMaterials;
+    std::vector<Index3i> TriangleColors;
+    std::vector<Index3i> TriangleNormals;
+    std::vector<Index3i> TriangleUVs;
+    std::vector<Vector4f> Colors;
+    std::vector<Vector3f> Normals;
+    std::vector<Vector2f> UVs;
+    int32_t NumGroups = 0;
+};
+
+class FlatBuilderFactory : public IModelGridChunkMeshBuilderFactory
+{
+public:
+    std::unique_ptr<IModelGridChunkMeshBuilder> CreateBuilder() override { return std::make_unique<FlatChunkMeshBuilder>(); }
+};
+
+class TriangleCounter : public IModelGridChunkMeshVisitor
+{
+public:
+    void VisitChunkMesh(IModelGridChunkMeshBuilder& builder) override
+    {
+        Triangles += builder.GetTriangleCount();
+        SurfaceBlocks += builder.GetTriangleCount() > 0 ? 1 : 0;
+        ++Blocks;
+    }
+    int64_t Triangles = 0;
+    int64_t SurfaceBlocks = 0;
+    int64_t Blocks = 0;
+};
+
+constexpr int Extent = 128;  // cells per axis of the meshed region, keys -64..63
+constexpr double Everywhere = 1e300;
+const AxisBox3d WholeGrid(Vector3d(-Everywhere, -Everywhere, -Everywhere), Vector3d(Everywhere, Everywhere, Everywhere));
+
+ModelGridCell RandomColoredCell(std::mt19937& random)
+{
+    ModelGridCell cell = ModelGridCell::MakeDefault(EModelGridCellType::Filled);
+    cell.Color = ModelGridColor::FromWord(uint32_t(random()) | 0xFF000000u);
+    return cell;
+}
+
+const ModelGrid& SphereGrid()
+{
+    static const std::unique_ptr<ModelGrid> grid = [] {
+        auto made = std::make_unique<ModelGrid>();
+        made->Initialize(Vector3d(1, 1, 1));
+        std::mt19937 random(1);
+        const double radius = Extent / 2.0;
+        for (int z = -Extent / 2; z < Extent / 2; ++z)
+            for (int y = -Extent / 2; y < Extent / 2; ++y)
+                for (int x = -Extent / 2; x < Extent / 2; ++x)
+                {
+                    const double dx = x + 0.5, dy = y + 0.5, dz = z + 0.5;
+                    if (dx * dx + dy * dy + dz * dz <= radius * radius)
+                        made->SetCell(Vector3i(x, y, z), RandomColoredCell(random));
+                }
+        return made;
+    }();
+    return *grid;
+}
+
+// 128 x 128 cells, 8 high: one flat top surface in each of its 64 blocks.
+const ModelGrid& SlabGrid()
+{
+    static const std::unique_ptr<ModelGrid> grid = [] {
+        auto made = std::make_unique<ModelGrid>();
+        made->Initialize(Vector3d(1, 1, 1));
+        std::mt19937 random(2);
+        for (int z = -64; z < -56; ++z)
+            for (int y = -Extent / 2; y < Extent / 2; ++y)
+                for (int x = -Extent / 2; x < Extent / 2; ++x)
+                    made->SetCell(Vector3i(x, y, z), RandomColoredCell(random));
+        return made;
+    }();
+    return *grid;
+}
+
+std::map<std::string, double> g_secondsPerMeshing;
+
+void MeshGrid(benchmark::State& state, const ModelGrid& grid, const char* gridName, bool bParallel)
+{
+    bParallel ? Testing::UseTbbBackend() : Testing::UseSerialBackend();
+    FlatBuilderFactory factory;
+    ModelGridMesher mesher;
+    mesher.Initialize(grid.CellDimensions, factory);
+    mesher.AppendMeshForBox(grid, WholeGrid, [](uint64_t) {});  // builders exist and hold their blocks
+
+    double seconds = 0;
+    for (auto _ : state)
+    {
+        const auto start = std::chrono::steady_clock::now();
+        mesher.AppendMeshForBox(grid, WholeGrid, [](uint64_t) {});
+        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+    TriangleCounter counter;
+    mesher.ForEachChunkMesh(counter);
+    const double perMeshing = seconds / double(state.iterations());
+    g_secondsPerMeshing[std::string(gridName) + (bParallel ? " tbb" : " serial")] = perMeshing;
+
+    const double cells = double(Extent) * Extent * Extent;
+    state.counters["cells/s"] = benchmark::Counter(cells * double(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["blocks"] = double(counter.Blocks);
+    state.counters["surface_blocks"] = double(counter.SurfaceBlocks);
+    state.counters["triangles"] = double(counter.Triangles);
+    state.counters["us/block"] = perMeshing * 1e6 / double(counter.Blocks);
+    state.counters["us/surface_block"] = perMeshing * 1e6 / double(counter.SurfaceBlocks);
+    Testing::UseSerialBackend();
+}
+
+void BM_MeshSphereSerial(benchmark::State& state) { MeshGrid(state, SphereGrid(), "sphere", false); }
+void BM_MeshSphereTbb(benchmark::State& state) { MeshGrid(state, SphereGrid(), "sphere", true); }
+void BM_MeshSlabSerial(benchmark::State& state) { MeshGrid(state, SlabGrid(), "slab", false); }
+void BM_MeshSlabTbb(benchmark::State& state) { MeshGrid(state, SlabGrid(), "slab", true); }
+
+BENCHMARK(BM_MeshSphereSerial)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_MeshSphereTbb)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_MeshSlabSerial)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_MeshSlabTbb)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    for (const char* grid : {"sphere", "slab"})
+    {
+        const auto serial = g_secondsPerMeshing.find(std::string(grid) + " serial");
+        const auto parallel = g_secondsPerMeshing.find(std::string(grid) + " tbb");
+        if (serial != g_secondsPerMeshing.end() && parallel != g_secondsPerMeshing.end())
+            std::printf("%s: speed-up %.2fx on %u hardware threads (serial %.2f ms, oneTBB %.2f ms)\n", grid,
+                        serial->second / parallel->second, std::thread::hardware_concurrency(), serial->second * 1e3,
+                        parallel->second * 1e3);
+    }
+    return 0;
+}

@@ -1,0 +1,76 @@
+#pragma once
+
+#include "ZorvaneCore/AxisBox.h"
+#include "ZorvaneCore/PolyMesh.h"
+#include "ZorvaneCore/Vector2.h"
+#include "ZorvaneCore/Vector3.h"
+#include "ZorvaneGrid/ModelGridCell.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace ZV
+{
+
+class IModelGridChunkMeshBuilder;
+class ModelGridCellMeshCache;
+class ModelGridCellTransform;
+struct ModelGridCellMeshMaterial;
+struct ModelGridCellMeshScratch;
+
+// A cached shape mesh laid out flat for the per-cell appends, so that meshing a cell only walks
+// arrays: faces with their colour group, corner vertices, corner normals and corner UVs.
+struct ModelGridPreparedShape
+{
+    struct Face
+    {
+        int32_t Group = 0;
+        int32_t FirstCorner = 0;
+        int32_t NumCorners = 0;
+    };
+
+    static constexpr int MaxFaceCorners = 16;
+
+    std::vector<Vector3d> Positions;
+    std::vector<Face> Faces;
+    std::vector<int32_t> CornerVertices;
+    std::vector<Vector3f> CornerNormals;
+    std::vector<Vector2f> CornerUVs;  // (0, 0) for corners without a UV
+    std::vector<int32_t> Groups;      // distinct face groups in the order faces meet them
+    bool bHasUVs = false;             // the mesh has exactly one UV channel
+
+    // Reads a cached mesh; faces that name missing vertices or groups outside the scratch tables
+    // are left out.
+    void Prepare(const PolyMesh& mesh);
+};
+
+// The prepared shapes of a cell mesh cache, one per cached mesh.
+struct ModelGridPreparedShapeSet
+{
+    ModelGridPreparedShape Box, Ramp, Corner, Pyramid, Peak, CutCorner, Cylinder;
+
+    void Prepare(const ModelGridCellMeshCache& cache);
+    // The shape of a cell type: the box for Filled and Slab, null for types without a cached mesh.
+    const ModelGridPreparedShape* Find(EModelGridCellType cellType) const;
+};
+
+// Face masks select faces by their index (bit f for face f); for the box these are +X, -X, +Y,
+// -Y, +Z, -Z. Faces from index 32 on are always emitted.
+inline constexpr uint32_t ModelGridAllFacesMask = 0xFFFFFFFFu;
+
+// Appends a prepared shape placed in the cell whose box is `cellBox`: every vertex (through
+// `transform` when given, then offset by the box's low corner), one group per distinct face group,
+// and the faces selected by `faceMask` with normals, material ids, colours and, with `bEmitUVs`,
+// UVs. A mirroring transform reverses the winding. Refused triangles get no attributes.
+void AppendModelGridPreparedShape(const ModelGridPreparedShape& shape, const AxisBox3d& cellBox,
+                                  const ModelGridCellMeshMaterial& material, IModelGridChunkMeshBuilder& builder,
+                                  const ModelGridCellTransform* transform, uint32_t faceMask, bool bEmitUVs,
+                                  ModelGridCellMeshScratch& scratch);
+
+// Appends a parametric cell (type 11 corner cut or 12 edge chamfer) from the cut depths of its
+// shape word, in one group, without UVs; collapsed polygons add nothing. Other types add nothing.
+void AppendModelGridParametricCell(EModelGridCellType cellType, uint64_t cellData, const AxisBox3d& cellBox,
+                                   const ModelGridCellMeshMaterial& material, IModelGridChunkMeshBuilder& builder,
+                                   const ModelGridCellTransform& transform, ModelGridCellMeshScratch& scratch);
+
+} // namespace ZV

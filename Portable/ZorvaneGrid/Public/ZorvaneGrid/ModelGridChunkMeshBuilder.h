@@ -1,0 +1,64 @@
+#pragma once
+
+#include "ZorvaneCore/Index3i.h"
+#include "ZorvaneCore/Vector2.h"
+#include "ZorvaneCore/Vector3.h"
+#include "ZorvaneCore/Vector4.h"
+#include "ZorvaneGrid/ModelGridCell.h"
+
+#include <cstdint>
+#include <memory>
+
+namespace ZV
+{
+
+// The host's mesh of one grid block, filled by the mesher. Element operations may return -1 when
+// the builder keeps no such attribute; the mesher passes returned ids through unchanged.
+class IModelGridChunkMeshBuilder
+{
+public:
+    virtual ~IModelGridChunkMeshBuilder() = default;
+    // Empties the mesh; called before a block is meshed again.
+    virtual void Reset() = 0;
+    virtual int32_t AppendVertex(const Vector3d& position) = 0;
+    virtual int32_t GetVertexCount() const = 0;
+    // A new triangle-group id.
+    virtual int32_t AllocateGroupID() = 0;
+    // The new triangle's id, negative when the triangle is refused.
+    virtual int32_t AppendTriangle(const Index3i& vertices, int32_t groupId) = 0;
+    virtual int32_t GetTriangleCount() const = 0;
+    virtual void SetTriangleMaterialID(int32_t triangle, int32_t materialId) = 0;
+    // A colour element of a linear RGBA colour; the mesher always passes `bLinear` true.
+    virtual int32_t AppendColor(const Vector4f& color, bool bLinear) = 0;
+    virtual void SetTriangleColors(int32_t triangle, const Index3i& elements) = 0;
+    virtual int32_t AppendNormal(const Vector3f& normal) = 0;
+    virtual void SetTriangleNormals(int32_t triangle, const Index3i& elements) = 0;
+    virtual int32_t AppendUV(const Vector2f& uv) = 0;
+    virtual void SetTriangleUVs(int32_t triangle, const Index3i& elements) = 0;
+};
+
+class IModelGridChunkMeshBuilderFactory
+{
+public:
+    virtual ~IModelGridChunkMeshBuilderFactory() = default;
+    // A new builder, owned by the caller from then on.
+    virtual std::unique_ptr<IModelGridChunkMeshBuilder> CreateBuilder() = 0;
+};
+
+class IModelGridChunkMeshVisitor
+{
+public:
+    virtual ~IModelGridChunkMeshVisitor() = default;
+    virtual void VisitChunkMesh(IModelGridChunkMeshBuilder& builder) = 0;
+};
+
+// Material ids of cells whose material is RGBColorPlusIndex. May be called from any thread.
+class IModelGridMaterialMap
+{
+public:
+    virtual ~IModelGridMaterialMap() = default;
+    // The material id (0..254) for a cell of `materialType` with the given colour word.
+    virtual int32_t GetMaterialIndex(EModelGridCellMaterialType materialType, uint32_t colorWord) const = 0;
+};
+
+} // namespace ZV

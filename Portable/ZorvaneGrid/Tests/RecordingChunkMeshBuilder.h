@@ -1,0 +1,115 @@
+#pragma once
+
+#include "ZorvaneGrid/ModelGridChunkMeshBuilder.h"
+
+#include <algorithm>
+#include <memory>
+#include <set>
+#include <tuple>
+#include <vector>
+
+namespace ZV::Testing
+{
+
+// Keeps everything the mesher appends, so tests can count and compare it.
+class RecordingChunkMeshBuilder : public IModelGridChunkMeshBuilder
+{
+public:
+    struct Triangle
+    {
+        Index3i Vertices;
+        int32_t Group = -1;
+        int32_t MaterialId = -1;
+        Index3i Colors = Index3i::Invalid();
+        Index3i Normals = Index3i::Invalid();
+        Index3i UVs = Index3i::Invalid();
+    };
+
+    std::vector<Vector3d> Vertices;
+    std::vector<Triangle> Triangles;
+    std::vector<Vector4f> Colors;
+    std::vector<Vector3f> Normals;
+    std::vector<Vector2f> UVs;
+    int32_t NumGroups = 0;
+    int32_t NumResets = 0;
+    // Vertex triples the builder refuses, as a host refuses degenerate or duplicate triangles.
+    bool bRefuseDegenerate = true;
+
+    void Reset() override
+    {
+        Vertices.clear();
+        Triangles.clear();
+        Colors.clear();
+        Normals.clear();
+        UVs.clear();
+        NumGroups = 0;
+        ++NumResets;
+    }
+    int32_t AppendVertex(const Vector3d& position) override
+    {
+        Vertices.push_back(position);
+        return int32_t(Vertices.size()) - 1;
+    }
+    int32_t GetVertexCount() const override { return int32_t(Vertices.size()); }
+    int32_t AllocateGroupID() override { return NumGroups++; }
+    int32_t AppendTriangle(const Index3i& vertices, int32_t groupId) override
+    {
+        if (bRefuseDegenerate && (vertices.a == vertices.b || vertices.b == vertices.c || vertices.a == vertices.c))
+            return -1;
+        Triangles.push_back({vertices, groupId});
+        return int32_t(Triangles.size()) - 1;
+    }
+    int32_t GetTriangleCount() const override { return int32_t(Triangles.size()); }
+    void SetTriangleMaterialID(int32_t triangle, int32_t materialId) override { Triangles[triangle].MaterialId = materialId; }
+    int32_t AppendColor(const Vector4f& color, bool) override
+    {
+        Colors.push_back(color);
+        return int32_t(Colors.size()) - 1;
+    }
+    void SetTriangleColors(int32_t triangle, const Index3i& elements) override { Triangles[triangle].Colors = elements; }
+    int32_t AppendNormal(const Vector3f& normal) override
+    {
+        Normals.push_back(normal);
+        return int32_t(Normals.size()) - 1;
+    }
+    void SetTriangleNormals(int32_t triangle, const Index3i& elements) override { Triangles[triangle].Normals = elements; }
+    int32_t AppendUV(const Vector2f& uv) override
+    {
+        UVs.push_back(uv);
+        return int32_t(UVs.size()) - 1;
+    }
+    void SetTriangleUVs(int32_t triangle, const Index3i& elements) override { Triangles[triangle].UVs = elements; }
+
+    // Outward normal of a triangle (a, b, c) as the grid winds faces: (c - a) x (b - a).
+    Vector3d WindingNormal(const Triangle& triangle) const
+    {
+        const Vector3d a = Vertices[triangle.Vertices.a];
+        return Cross(Vertices[triangle.Vertices.c] - a, Vertices[triangle.Vertices.b] - a);
+    }
+};
+
+class RecordingBuilderFactory : public IModelGridChunkMeshBuilderFactory
+{
+public:
+    std::vector<RecordingChunkMeshBuilder*> Created;
+
+    std::unique_ptr<IModelGridChunkMeshBuilder> CreateBuilder() override
+    {
+        auto builder = std::make_unique<RecordingChunkMeshBuilder>();
+        Created.push_back(builder.get());
+        return builder;
+    }
+};
+
+class CollectingVisitor : public IModelGridChunkMeshVisitor
+{
+public:
+    std::vector<RecordingChunkMeshBuilder*> Visited;
+
+    void VisitChunkMesh(IModelGridChunkMeshBuilder& builder) override
+    {
+        Visited.push_back(static_cast<RecordingChunkMeshBuilder*>(&builder));
+    }
+};
+
+} // namespace ZV::Testing
