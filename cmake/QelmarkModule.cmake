@@ -7,6 +7,9 @@
 # Declares the library <Name> from the calling folder: Public/ is its interface,
 # Private/ (recursively) its sources. When the folder has Tests/, every *.cpp in it
 # is built into <Name>Tests and registered with CTest under the label <Name>.
+# Modules are shared libraries: classes, modules and log categories register
+# themselves during static initialisation, which a static archive would drop
+# whenever nothing else in the object file is referenced.
 # The dependency lines are the architecture: a module links only what it declares.
 set(QELMARK_WARNINGS -Wall -Wextra)
 
@@ -17,7 +20,11 @@ function(qelmark_module name)
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${dir}/Private/*.cpp")
   file(GLOB_RECURSE headers CONFIGURE_DEPENDS "${dir}/Public/*.h" "${dir}/Private/*.h")
   if(sources)
-    add_library(${name} STATIC ${sources} ${headers})
+    add_library(${name} SHARED ${sources} ${headers})
+    if(NOT QELMARK_BUILD_FUZZERS)
+      # Sanitizer runtimes live in the executable, so only plain builds can insist on this.
+      target_link_options(${name} PRIVATE "LINKER:--no-undefined")
+    endif()
     set(scope PUBLIC)
     target_include_directories(${name} PUBLIC "${dir}/Public" PRIVATE "${dir}/Private")
     target_compile_options(${name} PRIVATE ${QELMARK_WARNINGS})
