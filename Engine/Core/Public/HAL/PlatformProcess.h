@@ -1,0 +1,29 @@
+#pragma once
+
+// The process's folders and the small process services engine-style code asks the platform for.
+
+#include "Containers/String.h"
+
+class FEvent;
+
+struct FPlatformProcess
+{
+    /** The per-user settings folder with a trailing '/': $XDG_DATA_HOME, else ~/.local/share. The system
+        keeps its per-user files in its "Qelmark2" folder inside it. */
+    static FString UserSettingsDir();
+    /** The folder holding the running executable, with a trailing '/'. */
+    static FString BaseDir();
+    /** The running executable's full path. */
+    static FString ExecutablePath();
+    static void Sleep(float Seconds);
+    static uint32 GetCurrentProcessId();
+    /** An event from the pool (auto-reset unless bManualReset); give it back with ReturnSynchEventToPool. */
+    static FEvent* GetSynchEventFromPool(bool bManualReset = false);
+    static void ReturnSynchEventToPool(FEvent* Event);
+};
+
+struct FPlatformTime
+{
+    /** Seconds on a monotonic clock. */
+    static double Seconds();
+};

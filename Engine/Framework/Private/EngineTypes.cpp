@@ -1,0 +1,8 @@
+#include "Engine/EngineTypes.h"
+
+const FAttachmentTransformRules FAttachmentTransformRules::KeepRelativeTransform{EAttachmentRule::KeepRelative};
+const FAttachmentTransformRules FAttachmentTransformRules::KeepWorldTransform{EAttachmentRule::KeepWorld};
+const FAttachmentTransformRules FAttachmentTransformRules::SnapToTargetNotIncludingScale{EAttachmentRule::SnapToTarget};
+const FAttachmentTransformRules FAttachmentTransformRules::SnapToTargetIncludingScale{EAttachmentRule::SnapToTarget};
+const FDetachmentTransformRules FDetachmentTransformRules::KeepRelativeTransform{false};
+const FDetachmentTransformRules FDetachmentTransformRules::KeepWorldTransform{true};
