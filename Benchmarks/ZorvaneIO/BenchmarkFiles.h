@@ -1,0 +1,16 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace ZV::Bench
+{
+
+// Writes an OBJ of a height-field grid with `gridSize` x `gridSize` quads, each split into two
+// triangles, with "v" and "vn" lines and faces in the a//c form. Returns the file size.
+std::uint64_t WriteGridOBJ(const std::string& path, int gridSize);
+
+// Writes a binary STL of `triangleCount` triangles. Returns the file size.
+std::uint64_t WriteBinarySTL(const std::string& path, std::uint32_t triangleCount);
+
+} // namespace ZV::Bench
