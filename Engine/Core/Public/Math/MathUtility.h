@@ -45,6 +45,27 @@ struct FMath
     template <typename T> static constexpr T Min3(T A, T B, T C) { return Min(Min(A, B), C); }
     template <typename T> static constexpr T Max3(T A, T B, T C) { return Max(Max(A, B), C); }
     template <typename T> static constexpr T Clamp(T X, T Lo, T Hi) { return X < Lo ? Lo : (Hi < X ? Hi : X); }
+    // Mixed arithmetic types (Clamp(DoubleValue, 0, 1)) work in their common type, as callers expect.
+    template <typename A, typename B, typename = std::enable_if_t<std::is_arithmetic_v<A> && std::is_arithmetic_v<B> && !std::is_same_v<A, B>>>
+    static constexpr std::common_type_t<A, B> Min(A X, B Y)
+    {
+        using C = std::common_type_t<A, B>;
+        return Min(C(X), C(Y));
+    }
+    template <typename A, typename B, typename = std::enable_if_t<std::is_arithmetic_v<A> && std::is_arithmetic_v<B> && !std::is_same_v<A, B>>>
+    static constexpr std::common_type_t<A, B> Max(A X, B Y)
+    {
+        using C = std::common_type_t<A, B>;
+        return Max(C(X), C(Y));
+    }
+    template <typename A, typename B, typename C,
+              typename = std::enable_if_t<std::is_arithmetic_v<A> && std::is_arithmetic_v<B> && std::is_arithmetic_v<C> &&
+                                          !(std::is_same_v<A, B> && std::is_same_v<B, C>)>>
+    static constexpr std::common_type_t<A, B, C> Clamp(A X, B Lo, C Hi)
+    {
+        using T = std::common_type_t<A, B, C>;
+        return Clamp(T(X), T(Lo), T(Hi));
+    }
     template <typename T> static constexpr T Square(T A) { return A * A; }
     template <typename T> static constexpr T Cube(T A) { return A * A * A; }
     template <typename T> static constexpr T Sign(T A) { return A > T(0) ? T(1) : (A < T(0) ? T(-1) : T(0)); }

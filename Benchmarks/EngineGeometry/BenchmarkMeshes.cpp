@@ -1,0 +1,59 @@
+#include "BenchmarkMeshes.h"
+
+#include <cmath>
+#include <random>
+
+namespace GeometryBenchmarks
+{
+using namespace UE::Geometry;
+
+FDynamicMesh3 MakeBumpySphere(int32_t TriangleCount)
+{
+    // Latitude-longitude layout: Slices around, Rings between the poles, 2 * Slices * (Rings - 1) triangles.
+    const int32_t Rings = std::max(3, int32_t(std::sqrt(double(TriangleCount) / 4.0)));
+    const int32_t Slices = std::max(3, TriangleCount / (2 * Rings));
+    FDynamicMesh3 Mesh;
+    Mesh.ReserveVertices(Rings * Slices + 2);
+    Mesh.ReserveTriangles(2 * Slices * Rings);
+    const auto Surface = [](double Phi, double Theta) {
+        const double R = 100.0 + 4.0 * std::sin(7.0 * Theta) * std::sin(5.0 * Phi) + 1.5 * std::sin(31.0 * Theta + 17.0 * Phi);
+        return FVector3d(R * std::sin(Phi) * std::cos(Theta), R * std::sin(Phi) * std::sin(Theta), R * std::cos(Phi));
+    };
+    const int32_t North = Mesh.AppendVertex(FVector3d(0, 0, 100));
+    for (int32_t Ring = 0; Ring < Rings; ++Ring)
+    {
+        const double Phi = UE_DOUBLE_PI * double(Ring + 1) / double(Rings + 1);
+        for (int32_t Slice = 0; Slice < Slices; ++Slice) Mesh.AppendVertex(Surface(Phi, 2.0 * UE_DOUBLE_PI * double(Slice) / double(Slices)));
+    }
+    const int32_t South = Mesh.AppendVertex(FVector3d(0, 0, -100));
+    const auto V = [Slices](int32_t Ring, int32_t Slice) { return 1 + Ring * Slices + Slice % Slices; };
+    for (int32_t Slice = 0; Slice < Slices; ++Slice) Mesh.AppendTriangle(North, V(0, Slice + 1), V(0, Slice));
+    for (int32_t Ring = 0; Ring + 1 < Rings; ++Ring)
+    {
+        for (int32_t Slice = 0; Slice < Slices; ++Slice)
+        {
+            Mesh.AppendTriangle(V(Ring, Slice), V(Ring, Slice + 1), V(Ring + 1, Slice));
+            Mesh.AppendTriangle(V(Ring, Slice + 1), V(Ring + 1, Slice + 1), V(Ring + 1, Slice));
+        }
+    }
+    for (int32_t Slice = 0; Slice < Slices; ++Slice) Mesh.AppendTriangle(South, V(Rings - 1, Slice), V(Rings - 1, Slice + 1));
+    return Mesh;
+}
+
+std::vector<FRay3d> MakeRays(int32_t Count, uint32_t Seed)
+{
+    std::mt19937 Random(Seed);
+    std::normal_distribution<double> Gaussian;
+    std::uniform_real_distribution<double> Uniform(-60.0, 60.0);
+    std::vector<FRay3d> Rays;
+    Rays.reserve(size_t(Count));
+    for (int32_t I = 0; I < Count; ++I)
+    {
+        const FVector3d Direction = FVector3d(Gaussian(Random), Gaussian(Random), Gaussian(Random)).GetSafeNormal(1e-12, FVector3d(1, 0, 0));
+        const FVector3d Origin = Direction * 300.0;
+        const FVector3d Target(Uniform(Random), Uniform(Random), Uniform(Random));
+        Rays.emplace_back(Origin, Target - Origin);
+    }
+    return Rays;
+}
+} // namespace GeometryBenchmarks

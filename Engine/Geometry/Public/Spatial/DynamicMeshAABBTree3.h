@@ -1,0 +1,110 @@
+// FDynamicMeshAABBTree3: a bounding-volume hierarchy over the triangles of a dynamic mesh, for ray
+// casts and nearest-point queries.
+//
+// The tree is built (in parallel for large meshes) from the mesh as it is at Build(); it keeps its own
+// copy of the triangle corners, so queries never touch the mesh. IsValid() tells whether the mesh has
+// changed since (by its change stamp); queries on a stale tree answer for the old geometry.
+#pragma once
+
+#include "DynamicMesh/DynamicMesh3.h"
+#include "Math/AxisAlignedBox.h"
+#include "Math/Ray.h"
+
+#include <cstdint>
+#include <functional>
+#include <limits>
+#include <vector>
+
+namespace UE::Geometry
+{
+namespace IMeshSpatial
+{
+struct FQueryOptions
+{
+    // Hits farther along the ray, or points farther away, than this are ignored.
+    double MaxDistance = std::numeric_limits<double>::max();
+    // When set, only triangles for which it returns true are considered.
+    std::function<bool(int32_t)> TriangleFilterF;
+    // Queries of a tree whose mesh changed after the build are refused unless this is set.
+    bool bAllowUnsafeModifiedMeshQueries = false;
+
+    FQueryOptions() = default;
+    explicit FQueryOptions(double InMaxDistance) : MaxDistance(InMaxDistance) {}
+    FQueryOptions(double InMaxDistance, std::function<bool(int32_t)> Filter) : MaxDistance(InMaxDistance), TriangleFilterF(std::move(Filter)) {}
+};
+} // namespace IMeshSpatial
+
+class FDynamicMeshAABBTree3
+{
+public:
+    static constexpr int32_t InvalidID = -1;
+
+    explicit FDynamicMeshAABBTree3(const FDynamicMesh3* InMesh = nullptr, bool bAutoBuild = true);
+
+    void SetMesh(const FDynamicMesh3* InMesh, bool bAutoBuild = true);
+    const FDynamicMesh3* GetMesh() const { return Mesh; }
+    // (Re)builds the tree from the mesh's current triangles.
+    void Build();
+    // True when the tree has been built and the mesh has not changed since.
+    bool IsValid(bool bAllowUnsafeModifiedMeshQueries = false) const;
+    // The mesh change stamp the tree was built at.
+    uint64_t GetBuildChangeStamp() const { return BuildChangeStamp; }
+    FAxisAlignedBox3d GetBoundingBox() const;
+    int32_t GetTriangleCount() const { return int32_t(TriangleIDs.size()); }
+
+    // The triangle the ray hits first (either side), or InvalidID.
+    int32_t FindNearestHitTriangle(const FRay3d& Ray, const IMeshSpatial::FQueryOptions& Options = IMeshSpatial::FQueryOptions()) const;
+    // As above, with the ray parameter of the hit and its barycentric coordinates (weights of the corners A, B, C).
+    bool FindNearestHitTriangle(const FRay3d& Ray, double& NearestT, int32_t& TriangleID, FVector3d& BaryCoords,
+                                const IMeshSpatial::FQueryOptions& Options = IMeshSpatial::FQueryOptions()) const;
+    bool FindNearestHitTriangle(const FRay3d& Ray, double& NearestT, int32_t& TriangleID,
+                                const IMeshSpatial::FQueryOptions& Options = IMeshSpatial::FQueryOptions()) const;
+    // True when the ray hits any triangle within the options' distance.
+    bool TestAnyHitTriangle(const FRay3d& Ray, const IMeshSpatial::FQueryOptions& Options = IMeshSpatial::FQueryOptions()) const;
+    // The triangle nearest to P (InvalidID when none lies within MaxDistance), and the squared distance.
+    int32_t FindNearestTriangle(const FVector3d& P, double& NearestDistSqr,
+                                const IMeshSpatial::FQueryOptions& Options = IMeshSpatial::FQueryOptions()) const;
+    // The nearest point on the mesh to P (P itself when the tree is empty or nothing is within range).
+    FVector3d FindNearestPoint(const FVector3d& P, const IMeshSpatial::FQueryOptions& Options = IMeshSpatial::FQueryOptions()) const;
+    // Every triangle whose bounds overlap Box.
+    void FindTrianglesInBox(const FAxisAlignedBox3d& Box, std::vector<int32_t>& TrianglesOut) const;
+
+private:
+    // A binary node of the build: a float box and either two children (at FirstOrChild and FirstOrChild + 1)
+    // or a run of Count triangles starting at FirstOrChild.
+    struct FNode
+    {
+        float Min[3];
+        int32_t FirstOrChild;
+        float Max[3];
+        int32_t Count; // 0 for an inner node
+    };
+    // The query tree: four children per node, boxes laid out by axis so one ray meets all four at once.
+    // Child k is an inner node (Count[k] == 0), a run of Count[k] triangles from Child[k], or empty (-1).
+    struct alignas(64) FNode4
+    {
+        float Bounds[6][4]; // MinX, MinY, MinZ, MaxX, MaxY, MaxZ; empty slots hold an inverted box
+        int32_t Child[4];
+        int32_t Count[4];
+    };
+    // A triangle as the intersection test wants it, in leaf order.
+    struct FTriangleCorners
+    {
+        FVector3d V0, Edge1, Edge2;
+    };
+    friend class FDynamicMeshAABBTreeBuilder;
+    void CollapseToWideNodes(const std::vector<FNode>& BinaryNodes);
+
+    bool CanQuery(const IMeshSpatial::FQueryOptions& Options) const;
+    bool RayCast(const FRay3d& Ray, const IMeshSpatial::FQueryOptions& Options, bool bAnyHit, double& NearestT, int32_t& HitIndex,
+                 double& HitU, double& HitV) const;
+
+    const FDynamicMesh3* Mesh = nullptr;
+    uint64_t BuildChangeStamp = 0;
+    bool bBuilt = false;
+    std::vector<FNode4> Nodes;
+    FAxisAlignedBox3d RootBounds;
+    std::vector<int32_t> TriangleIDs;          // in leaf order
+    std::vector<FTriangleCorners> Corners;     // in leaf order
+};
+} // namespace UE::Geometry

@@ -1,0 +1,123 @@
+// FSmallListSet: many short lists of int32 (one per vertex: its edges) in a few shared arrays.
+// Each list keeps its first eight values in a fixed block and chains the rest through a shared pool,
+// so appending millions of lists allocates nothing per list.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <type_traits>
+#include <vector>
+
+namespace UE::Geometry
+{
+class FSmallListSet
+{
+public:
+    static constexpr int32_t BlockSize = 8;
+
+    // Number of list slots (one past the largest list index).
+    int32_t Size() const { return int32_t(ListHeads.size()); }
+    // Makes room for list Index (empty); existing lists are untouched.
+    void Resize(int32_t NewSize);
+    void Reserve(int32_t ListCount) { ListHeads.reserve(size_t(ListCount)); }
+    bool IsAllocated(int32_t ListIndex) const { return ListIndex >= 0 && ListIndex < Size() && ListHeads[size_t(ListIndex)] >= 0; }
+    void Insert(int32_t ListIndex, int32_t Value);
+    // Removes one occurrence of Value; false when the list does not hold it.
+    bool Remove(int32_t ListIndex, int32_t Value);
+    bool Contains(int32_t ListIndex, int32_t Value) const;
+    int32_t Count(int32_t ListIndex) const
+    {
+        const int32_t Block = ListHeads[size_t(ListIndex)];
+        return Block < 0 ? 0 : Blocks[size_t(Block)];
+    }
+    // The first value of the list; the list must not be empty.
+    int32_t First(int32_t ListIndex) const { return Blocks[size_t(ListHeads[size_t(ListIndex)]) + 1]; }
+    // Empties one list and returns its storage to the pools.
+    void Clear(int32_t ListIndex);
+    // Empties everything.
+    void Reset();
+
+    // Calls Func(value) for each value; stops early when Func returns false (when it returns bool).
+    template <typename FuncType> void Enumerate(int32_t ListIndex, FuncType&& Func) const
+    {
+        const int32_t Block = ListHeads[size_t(ListIndex)];
+        if (Block < 0) return;
+        const int32_t N = Blocks[size_t(Block)];
+        const int32_t InBlock = N < BlockSize ? N : BlockSize;
+        for (int32_t I = 0; I < InBlock; ++I)
+        {
+            if (!Call(Func, Blocks[size_t(Block + 1 + I)])) return;
+        }
+        for (int32_t Node = Blocks[size_t(Block + 1 + BlockSize)]; Node >= 0; Node = Linked[size_t(Node) + 1])
+        {
+            if (!Call(Func, Linked[size_t(Node)])) return;
+        }
+    }
+    // The first value for which Pred(value) holds, or InvalidValue.
+    template <typename PredType> int32_t Find(int32_t ListIndex, PredType&& Pred, int32_t InvalidValue = -1) const
+    {
+        int32_t Found = InvalidValue;
+        Enumerate(ListIndex, [&](int32_t Value) {
+            if (Pred(Value))
+            {
+                Found = Value;
+                return false;
+            }
+            return true;
+        });
+        return Found;
+    }
+
+    // Forward iteration over one list's values.
+    class FValueIterator
+    {
+    public:
+        FValueIterator(const FSmallListSet* InSet, int32_t InBlock, int32_t InPosition, int32_t InNode)
+            : Set(InSet), Block(InBlock), Position(InPosition), Node(InNode)
+        {
+        }
+        int32_t operator*() const
+        {
+            return Node >= 0 ? Set->Linked[size_t(Node)] : Set->Blocks[size_t(Block + 1 + Position)];
+        }
+        FValueIterator& operator++();
+        bool operator==(const FValueIterator& O) const { return Block == O.Block && Position == O.Position && Node == O.Node; }
+        bool operator!=(const FValueIterator& O) const { return !(*this == O); }
+
+    private:
+        const FSmallListSet* Set;
+        int32_t Block;
+        int32_t Position;
+        int32_t Node;
+    };
+    struct FValueRange
+    {
+        FValueIterator Begin, End;
+        FValueIterator begin() const { return Begin; }
+        FValueIterator end() const { return End; }
+    };
+    FValueRange Values(int32_t ListIndex) const;
+
+private:
+    template <typename FuncType> static bool Call(FuncType& Func, int32_t Value)
+    {
+        if constexpr (std::is_same_v<decltype(Func(Value)), bool>) return Func(Value);
+        else
+        {
+            Func(Value);
+            return true;
+        }
+    }
+    int32_t AllocateBlock();
+    int32_t AllocateNode();
+
+    // Block layout: [count, BlockSize values, head node of the overflow chain].
+    static constexpr int32_t BlockStride = BlockSize + 2;
+    std::vector<int32_t> ListHeads;
+    std::vector<int32_t> Blocks;
+    std::vector<int32_t> FreeBlocks;
+    // Overflow nodes: [value, next node].
+    std::vector<int32_t> Linked;
+    std::vector<int32_t> FreeNodes;
+};
+} // namespace UE::Geometry
