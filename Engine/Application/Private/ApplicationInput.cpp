@@ -1,0 +1,52 @@
+#include "Application/ApplicationInput.h"
+
+void FApplicationInputState::BeginFrame()
+{
+    PressedThisFrame.clear();
+    ReleasedThisFrame.clear();
+    FrameEvents.clear();
+    WheelDelta = 0.0f;
+}
+
+void FApplicationInputState::ApplyEvent(const FApplicationInputEvent& Event, bool bConsumed)
+{
+    FrameEvents.emplace_back(Event, bConsumed);
+    Modifiers = Event.Modifiers;
+    switch (Event.Type)
+    {
+    case EApplicationInputEventType::KeyDown:
+    case EApplicationInputEventType::MouseButtonDown:
+        if (!bConsumed && HeldKeys.insert(Event.Key).second)
+        {
+            PressedThisFrame.insert(Event.Key);
+        }
+        break;
+    case EApplicationInputEventType::KeyUp:
+    case EApplicationInputEventType::MouseButtonUp:
+        // Releases always count, so a press the engine saw never stays held after a consumed release.
+        if (HeldKeys.erase(Event.Key) != 0)
+        {
+            ReleasedThisFrame.insert(Event.Key);
+        }
+        break;
+    case EApplicationInputEventType::MouseMove:
+        CursorPosition = Event.CursorPosition;
+        break;
+    case EApplicationInputEventType::MouseWheel:
+        if (!bConsumed)
+        {
+            WheelDelta += Event.WheelDelta;
+        }
+        break;
+    case EApplicationInputEventType::FocusChanged:
+        bHasFocus = Event.bFocused;
+        if (!bHasFocus)
+        {
+            HeldKeys.clear();  // releases that happen while another window has focus never arrive
+        }
+        break;
+    case EApplicationInputEventType::KeyRepeat:
+    case EApplicationInputEventType::Character:
+        break;
+    }
+}

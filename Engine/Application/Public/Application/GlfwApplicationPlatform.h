@@ -1,0 +1,83 @@
+#pragma once
+
+// FGlfwApplicationPlatform: a GLFW window with an OpenGL 3.3 core context. It feeds window input to
+// FApplicationWindowHooks (pre-processors first, then the engine's input state), announces dropped
+// files, offers the clipboard, and applies the window mode and resolution of UGameUserSettings; it
+// also answers the convenient windowed resolutions from the monitor's video modes.
+
+#include "Application/ApplicationInput.h"
+#include "Application/ApplicationPlatform.h"
+#include "Application/Viewport.h"
+#include "GameFramework/GameUserSettings.h"
+
+#include <memory>
+
+struct GLFWwindow;
+
+struct FWindowSettings
+{
+    FString Title = "Qelmark 2";
+    FIntPoint Size = FIntPoint(1280, 720);
+    EWindowMode::Type Mode = EWindowMode::Windowed;
+    /** Hidden windows still draw (offscreen tests and benchmarks). */
+    bool bVisible = true;
+    /** Swap interval: true waits for the display's refresh. */
+    bool bVSync = false;
+};
+
+class FGlfwApplicationPlatform : public IApplicationPlatform, public FViewport
+{
+public:
+    /** Opens the window; null (logged) when there is no display or no OpenGL 3.3 context. Only one
+        window exists at a time. */
+    static std::unique_ptr<FGlfwApplicationPlatform> Create(const FWindowSettings& Settings);
+    ~FGlfwApplicationPlatform() override;
+
+    void PumpMessages() override;
+    bool IsCloseRequested() const override;
+    FViewport* GetViewport() const override { return const_cast<FGlfwApplicationPlatform*>(this); }
+    FIntPoint GetViewportSize() const override { return FramebufferSize; }
+
+    FIntPoint GetSizeXY() const override { return FramebufferSize; }
+    void MakeCurrent() override;
+    void Present() override;
+
+    FString GetClipboardText() const;
+    void SetClipboardText(const FString& Text);
+    bool HasFocus() const { return bFocused; }
+    void RequestClose();
+
+    /** Resizes the window or switches it to full screen (on its current monitor). */
+    void ApplyWindowSettings(FIntPoint Resolution, EWindowMode::Type Mode);
+    /** Distinct video-mode sizes of the primary monitor that fit inside its work area, smallest first. */
+    std::vector<FIntPoint> GetConvenientWindowedResolutions() const;
+
+    /** The path the window's drop callback takes: null entries are skipped, the rest are broadcast. */
+    void HandleDroppedFiles(int32 Count, const char** Paths);
+
+    GLFWwindow* GetWindowHandle() const { return Window; }
+
+private:
+    explicit FGlfwApplicationPlatform(GLFWwindow* InWindow);
+    void InstallCallbacks();
+    void InstallSettingsHooks();
+    void Dispatch(FApplicationInputEvent& Event);
+    FApplicationModifierState ReadModifiers(int32 GlfwMods) const;
+    FVector2D ToFramebufferPixels(double X, double Y) const;
+
+    static void OnKey(GLFWwindow* Window, int Key, int ScanCode, int Action, int Mods);
+    static void OnChar(GLFWwindow* Window, unsigned int CodePoint);
+    static void OnMouseButton(GLFWwindow* Window, int Button, int Action, int Mods);
+    static void OnCursorPos(GLFWwindow* Window, double X, double Y);
+    static void OnScroll(GLFWwindow* Window, double X, double Y);
+    static void OnDrop(GLFWwindow* Window, int Count, const char** Paths);
+    static void OnFocus(GLFWwindow* Window, int Focused);
+    static void OnFramebufferSize(GLFWwindow* Window, int Width, int Height);
+
+    GLFWwindow* Window = nullptr;
+    FIntPoint FramebufferSize = FIntPoint(0, 0);
+    FIntPoint WindowedPosition = FIntPoint(100, 100);
+    FApplicationModifierState Modifiers;
+    bool bFocused = true;
+    bool bCloseRequested = false;
+};

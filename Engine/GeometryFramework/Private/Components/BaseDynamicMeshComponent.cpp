@@ -1,0 +1,188 @@
+#include "Components/BaseDynamicMeshComponent.h"
+
+#include "UObject/Reflection.h"
+
+BEGIN_OBJECT_CLASS(UBaseDynamicMeshComponent, "GeometryFramework")
+    CLASS_FLAGS(CLASS_Abstract)
+    OBJECT_PROPERTY(bExplicitShowWireframe)
+    OBJECT_PROPERTY(bEnableColorModeMaterial)
+    OBJECT_PROPERTY(bEnableComplexCollision)
+    OBJECT_PROPERTY(bDeferCollisionUpdates)
+END_OBJECT_CLASS()
+
+namespace
+{
+// Display setters share this: only a real change costs a proxy rebuild.
+template <typename T>
+bool Assign(T& Field, const T& Value)
+{
+    if (Field == Value)
+    {
+        return false;
+    }
+    Field = Value;
+    return true;
+}
+} // namespace
+
+void UBaseDynamicMeshComponent::NotifyMeshUpdated()
+{
+    UpdateBounds();
+    MarkRenderStateDirty();
+    InvalidateCollision();
+}
+
+void UBaseDynamicMeshComponent::SetOverrideRenderMaterial(UMaterialInterface* Material)
+{
+    if (OverrideRenderMaterial.Get() != Material)
+    {
+        OverrideRenderMaterial = Material;
+        MarkRenderStateDirty();
+    }
+}
+
+void UBaseDynamicMeshComponent::SetSecondaryRenderMaterial(UMaterialInterface* Material)
+{
+    if (SecondaryRenderMaterial.Get() != Material)
+    {
+        SecondaryRenderMaterial = Material;
+        MarkRenderStateDirty();
+    }
+}
+
+void UBaseDynamicMeshComponent::SetSecondaryBuffersVisibility(bool bSecondaryVisibility)
+{
+    if (Assign(bDrawSecondaryBuffers, bSecondaryVisibility))
+    {
+        MarkRenderStateDirty();
+    }
+}
+
+void UBaseDynamicMeshComponent::SetShadowsEnabled(bool bEnabled)
+{
+    if (Assign(bCastDynamicShadow, bEnabled))
+    {
+        MarkRenderStateDirty();
+    }
+}
+
+void UBaseDynamicMeshComponent::SetColorOverrideMode(EDynamicMeshComponentColorOverrideMode Mode)
+{
+    if (Assign(ColorMode, Mode))
+    {
+        MarkRenderStateDirty();
+    }
+}
+
+void UBaseDynamicMeshComponent::SetConstantOverrideColor(FColor Color)
+{
+    if (Assign(ConstantColor, Color) && ColorMode == EDynamicMeshComponentColorOverrideMode::Constant)
+    {
+        MarkRenderStateDirty();
+    }
+}
+
+void UBaseDynamicMeshComponent::SetVertexColorSpaceTransformMode(EDynamicMeshVertexColorTransformMode Mode)
+{
+    if (Assign(ColorSpaceMode, Mode))
+    {
+        MarkRenderStateDirty();
+    }
+}
+
+void UBaseDynamicMeshComponent::SetEnableFlatShading(bool bEnable)
+{
+    if (Assign(bEnableFlatShading, bEnable))
+    {
+        MarkRenderStateDirty();
+    }
+}
+
+void UBaseDynamicMeshComponent::SetEnableWireframeRenderPass(bool bEnable)
+{
+    if (Assign(bExplicitShowWireframe, bEnable))
+    {
+        MarkRenderStateDirty();
+    }
+}
+
+void UBaseDynamicMeshComponent::SetEnableBarycentricUVChannel(bool bEnable, int32 ChannelIndex)
+{
+    const int32 Channel = std::clamp(ChannelIndex, 0, 7);
+    const bool bChanged = Assign(bEnableBarycentricUVChannel, bEnable);
+    if (Assign(BarycentricUVChannelIndex, Channel) || bChanged)
+    {
+        MarkRenderStateDirty();
+    }
+}
+
+void UBaseDynamicMeshComponent::SetTangentsType(EDynamicMeshComponentTangentsMode Mode)
+{
+    if (Assign(TangentsType, Mode))
+    {
+        MarkRenderStateDirty();
+    }
+}
+
+void UBaseDynamicMeshComponent::ConfigureMaterialSet(const std::vector<UMaterialInterface*>& NewMaterialSet)
+{
+    bool bChanged = OverrideMaterials.size() != NewMaterialSet.size();
+    OverrideMaterials.resize(NewMaterialSet.size());
+    for (size_t Index = 0; Index < NewMaterialSet.size(); ++Index)
+    {
+        if (OverrideMaterials[Index].Get() != NewMaterialSet[Index])
+        {
+            OverrideMaterials[Index] = NewMaterialSet[Index];
+            bChanged = true;
+        }
+    }
+    if (bChanged)
+    {
+        MarkRenderStateDirty();
+    }
+}
+
+UMaterialInterface* UBaseDynamicMeshComponent::GetRenderMaterial(int32 MaterialIndex) const
+{
+    if (OverrideRenderMaterial)
+    {
+        return OverrideRenderMaterial;
+    }
+    return GetMaterial(MaterialIndex);
+}
+
+void UBaseDynamicMeshComponent::SetComplexAsSimpleCollisionEnabled(bool bEnabled, bool bImmediateUpdate)
+{
+    const ECollisionTraceFlag NewType = bEnabled ? CTF_UseComplexAsSimple : CTF_UseDefault;
+    if (bEnableComplexCollision != bEnabled || CollisionType != NewType)
+    {
+        bEnableComplexCollision = bEnabled;
+        CollisionType = NewType;
+        bCollisionDirty = true;
+    }
+    if (bImmediateUpdate)
+    {
+        UpdateCollision(true);
+    }
+}
+
+void UBaseDynamicMeshComponent::UpdateCollision(bool bOnlyIfPending)
+{
+    if (bOnlyIfPending && !bCollisionDirty)
+    {
+        return;
+    }
+    // Queries trace the mesh itself (its AABB tree lives with the mesh), so a rebuild only has to
+    // mark the collision current.
+    bCollisionDirty = false;
+    ++CollisionBuildCount;
+}
+
+void UBaseDynamicMeshComponent::InvalidateCollision()
+{
+    bCollisionDirty = true;
+    if (!bDeferCollisionUpdates && bEnableComplexCollision)
+    {
+        UpdateCollision(true);
+    }
+}

@@ -1,0 +1,213 @@
+#include "Components/DynamicMeshComponent.h"
+
+#include "UObject/Reflection.h"
+
+BEGIN_OBJECT_CLASS(UDynamicMeshComponent, "GeometryFramework")
+    OBJECT_PROPERTY(MeshObject)
+END_OBJECT_CLASS()
+
+using UE::Geometry::FDynamicMesh3;
+
+std::function<FPrimitiveSceneProxy*(UDynamicMeshComponent*)> UDynamicMeshComponent::SceneProxyFactory;
+
+UDynamicMeshComponent::UDynamicMeshComponent()
+{
+    MeshObject = CreateDefaultSubobject<UDynamicMesh>(FName("DynamicMesh"));
+    BindMeshObject();
+}
+
+void UDynamicMeshComponent::BeginDestroy()
+{
+    UnbindMeshObject();
+    UBaseDynamicMeshComponent::BeginDestroy();
+}
+
+void UDynamicMeshComponent::BindMeshObject()
+{
+    if (MeshObject)
+    {
+        MeshChangedHandle = MeshObject->OnMeshChanged.AddLambda(
+            [this](UDynamicMesh*, const FDynamicMeshChangeInfo& Change) { OnMeshObjectChanged(Change); });
+    }
+}
+
+void UDynamicMeshComponent::UnbindMeshObject()
+{
+    if (MeshObject)
+    {
+        MeshObject->OnMeshChanged.Remove(MeshChangedHandle);
+    }
+    MeshChangedHandle = FDelegateHandle();
+}
+
+void UDynamicMeshComponent::SetDynamicMesh(UDynamicMesh* NewMesh)
+{
+    if (!NewMesh || NewMesh == MeshObject.Get())
+    {
+        return;
+    }
+    UnbindMeshObject();
+    MeshObject = NewMesh;
+    BindMeshObject();
+    NotifyMeshUpdated();
+}
+
+void UDynamicMeshComponent::SetMesh(const FDynamicMesh3& NewMesh)
+{
+    MeshObject->SetMesh(NewMesh);
+}
+
+void UDynamicMeshComponent::SetMesh(FDynamicMesh3&& NewMesh)
+{
+    MeshObject->SetMesh(std::move(NewMesh));
+}
+
+void UDynamicMeshComponent::EditMesh(const std::function<void(FDynamicMesh3&)>& EditFunc,
+                                     EDynamicMeshComponentRenderUpdateMode UpdateMode)
+{
+    // The object's own notification would force a full rebuild; this edit says which update it needs.
+    MeshObject->EditMesh(EditFunc, EDynamicMeshChangeType::GeneralEdit, EDynamicMeshAttributeChangeFlags::Unknown, true);
+    switch (UpdateMode)
+    {
+    case EDynamicMeshComponentRenderUpdateMode::FullUpdate: NotifyMeshUpdated(); break;
+    case EDynamicMeshComponentRenderUpdateMode::FastUpdate: FastNotifyPositionsUpdated(true, true, true); break;
+    case EDynamicMeshComponentRenderUpdateMode::NoUpdate: break;
+    }
+}
+
+void UDynamicMeshComponent::OnMeshObjectChanged(const FDynamicMeshChangeInfo& Change)
+{
+    using EFlags = EDynamicMeshAttributeChangeFlags;
+    const uint8 Flags = uint8(Change.Flags);
+    const bool bTopology = Flags == 0 || (Flags & uint8(EFlags::MeshTopology)) != 0;
+    const bool bVertexOnly = Change.Type == EDynamicMeshChangeType::MeshVertexChange ||
+                             Change.Type == EDynamicMeshChangeType::DeformationEdit ||
+                             Change.Type == EDynamicMeshChangeType::AttributeEdit;
+    if (!bVertexOnly || bTopology)
+    {
+        NotifyMeshUpdated();
+        return;
+    }
+    EMeshRenderAttributeFlags Update = EMeshRenderAttributeFlags::None;
+    if (Flags & uint8(EFlags::VertexPositions)) Update = Update | EMeshRenderAttributeFlags::Positions;
+    if (Flags & uint8(EFlags::NormalsTangents)) Update = Update | EMeshRenderAttributeFlags::VertexNormals;
+    if (Flags & uint8(EFlags::VertexColors)) Update = Update | EMeshRenderAttributeFlags::VertexColors;
+    if (Flags & uint8(EFlags::UVs)) Update = Update | EMeshRenderAttributeFlags::VertexUVs;
+    if (Flags & uint8(EFlags::TriangleGroups)) Update = Update | EMeshRenderAttributeFlags::VertexColors;
+    FastUpdate(Update);
+    if (::HasAnyFlags(Update, EMeshRenderAttributeFlags::Positions))
+    {
+        UpdateBounds();
+        InvalidateCollision();
+    }
+}
+
+void UDynamicMeshComponent::NotifyMeshUpdated()
+{
+    ++FullUpdateCount;
+    UBaseDynamicMeshComponent::NotifyMeshUpdated();
+}
+
+void UDynamicMeshComponent::FastUpdate(EMeshRenderAttributeFlags Flags)
+{
+    ++FastUpdateCount;
+    if (RenderProxy && !IsRenderStateDirty())
+    {
+        RenderProxy->UpdateFromComponent(Flags);
+    }
+}
+
+void UDynamicMeshComponent::FastNotifyPositionsUpdated(bool bNormals, bool bColors, bool bUVs)
+{
+    EMeshRenderAttributeFlags Flags = EMeshRenderAttributeFlags::Positions;
+    if (bNormals) Flags = Flags | EMeshRenderAttributeFlags::VertexNormals;
+    if (bColors) Flags = Flags | EMeshRenderAttributeFlags::VertexColors;
+    if (bUVs) Flags = Flags | EMeshRenderAttributeFlags::VertexUVs;
+    FastUpdate(Flags);
+    UpdateBounds();
+    InvalidateCollision();
+}
+
+void UDynamicMeshComponent::FastNotifyVertexAttributesUpdated(bool bNormals, bool bColors, bool bUVs)
+{
+    EMeshRenderAttributeFlags Flags = EMeshRenderAttributeFlags::None;
+    if (bNormals) Flags = Flags | EMeshRenderAttributeFlags::VertexNormals;
+    if (bColors) Flags = Flags | EMeshRenderAttributeFlags::VertexColors;
+    if (bUVs) Flags = Flags | EMeshRenderAttributeFlags::VertexUVs;
+    FastNotifyVertexAttributesUpdated(Flags);
+}
+
+void UDynamicMeshComponent::FastNotifyVertexAttributesUpdated(EMeshRenderAttributeFlags UpdatedAttributes)
+{
+    if (::HasAnyFlags(UpdatedAttributes, EMeshRenderAttributeFlags::Positions))
+    {
+        UpdateBounds();
+        InvalidateCollision();
+    }
+    if (UpdatedAttributes != EMeshRenderAttributeFlags::None)
+    {
+        FastUpdate(UpdatedAttributes);
+    }
+}
+
+void UDynamicMeshComponent::FastNotifyColorsUpdated()
+{
+    FastUpdate(EMeshRenderAttributeFlags::VertexColors);
+}
+
+void UDynamicMeshComponent::FastNotifyUVsUpdated()
+{
+    FastUpdate(EMeshRenderAttributeFlags::VertexUVs);
+}
+
+void UDynamicMeshComponent::FastNotifySecondaryTrianglesChanged()
+{
+    FastUpdate(EMeshRenderAttributeFlags::SecondaryIndexBuffers);
+}
+
+void UDynamicMeshComponent::EnableSecondaryTriangleBuffers(FTriangleFilter Filter)
+{
+    SecondaryTriFilter = std::move(Filter);
+    MarkRenderStateDirty();
+}
+
+void UDynamicMeshComponent::DisableSecondaryTriangleBuffers()
+{
+    if (SecondaryTriFilter)
+    {
+        SecondaryTriFilter = nullptr;
+        MarkRenderStateDirty();
+    }
+}
+
+FPrimitiveSceneProxy* UDynamicMeshComponent::CreateSceneProxy()
+{
+    const FDynamicMesh3* Mesh = GetMesh();
+    if (!SceneProxyFactory || !Mesh || Mesh->TriangleCount() == 0)
+    {
+        return nullptr;
+    }
+    return SceneProxyFactory(this);
+}
+
+FBoxSphereBounds UDynamicMeshComponent::CalcBounds(const FTransform& LocalToWorld) const
+{
+    const FDynamicMesh3* Mesh = GetMesh();
+    if (!Mesh || Mesh->VertexCount() == 0)
+    {
+        return UBaseDynamicMeshComponent::CalcBounds(LocalToWorld);
+    }
+    FBox LocalBox(ForceInit);
+    for (const int32 VertexID : Mesh->VertexIndicesItr())
+    {
+        LocalBox += Mesh->GetVertex(VertexID);
+    }
+    FBox Box(ForceInit);
+    for (int32 Corner = 0; Corner < 8; ++Corner)
+    {
+        const FVector Point((Corner & 1) ? LocalBox.Max.X : LocalBox.Min.X, (Corner & 2) ? LocalBox.Max.Y : LocalBox.Min.Y,
+                            (Corner & 4) ? LocalBox.Max.Z : LocalBox.Min.Z);
+        Box += LocalToWorld.TransformPosition(Point);
+    }
+    return FBoxSphereBounds(Box);
+}
