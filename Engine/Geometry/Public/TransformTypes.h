@@ -7,6 +7,8 @@
 #include "Math/Transform.h"
 #include "Math/Vector.h"
 
+#include <algorithm>
+#include <cmath>
 #include <vector>
 
 namespace UE::Geometry
@@ -49,7 +51,7 @@ public:
         const T D = GetDeterminant();
         FVec Cofactor(N.X * Scale3D.Y * Scale3D.Z, N.Y * Scale3D.X * Scale3D.Z, N.Z * Scale3D.X * Scale3D.Y);
         if (D < T(0)) Cofactor = -Cofactor;
-        return Rotation.RotateVector(Cofactor).GetSafeNormal();
+        return Rotation.RotateVector(ScaledToUnitMax(Cofactor)).GetSafeNormal();
     }
     FVec InverseTransformPosition(const FVec& P, T Tolerance = T(1e-8)) const
     {
@@ -61,7 +63,7 @@ public:
         const FVec Local = Rotation.UnrotateVector(N);
         FVec Scaled(Local.X * Scale3D.X, Local.Y * Scale3D.Y, Local.Z * Scale3D.Z);
         if (GetDeterminant() < T(0)) Scaled = -Scaled;
-        return Scaled.GetSafeNormal();
+        return ScaledToUnitMax(Scaled).GetSafeNormal();
     }
     // The inverse (exact for uniform scale); scale components below Tolerance invert to 0.
     TTransformSRT3 Inverse(T Tolerance = T(1e-8)) const
@@ -72,6 +74,14 @@ public:
     }
 
 private:
+    // Only the direction of a transformed normal matters, but its length goes with the scale squared:
+    // at a scale of 0.01 it falls under GetSafeNormal's zero threshold. Dividing by the largest
+    // component first keeps the direction exact at any scale.
+    static FVec ScaledToUnitMax(const FVec& V)
+    {
+        const T Largest = std::max({std::abs(V.X), std::abs(V.Y), std::abs(V.Z)});
+        return Largest > T(0) ? V / Largest : V;
+    }
     FVec SafeReciprocal(T Tolerance) const
     {
         const auto Inv = [Tolerance](T S) { return std::abs(S) < Tolerance ? T(0) : T(1) / S; };

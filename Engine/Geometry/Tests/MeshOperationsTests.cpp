@@ -112,6 +112,22 @@ TEST(MeshTransforms, TransformsMoveNormalsAndFixMirroring)
     EXPECT_TRUE(Point.GetVertex(0).Equals(FVector3d(1, -3, 2), 1e-12));
 }
 
+TEST(MeshTransforms, SmallScalesKeepUnitNormals)
+{
+    // Centimetres to metres and beyond: the normals' direction must survive any uniform scale.
+    for (const double Factor : {0.01, 0.001, 1e-5, -0.01})
+    {
+        FDynamicMesh3 Mesh = MakeSphere();
+        MeshTransforms::Scale(Mesh, FVector3d(Factor, Factor, Factor), FVector3d::Zero(), true);
+        const FDynamicMeshNormalOverlay& Normals = *Mesh.Attributes()->PrimaryNormals();
+        for (int32_t Eid : Normals.ElementIndicesItr())
+        {
+            EXPECT_NEAR(Normals.GetElement(Eid).Length(), 1.0f, 1e-4f) << "factor " << Factor;
+        }
+        ExpectNormalsFaceOutward(Mesh);
+    }
+}
+
 TEST(MeshNormals, VertexNormalsAndOverlayTopologies)
 {
     FDynamicMesh3 Sphere = MakeSphere();
