@@ -16,51 +16,10 @@
 #include <thread>
 #include <unistd.h>
 
+#include "XvfbDisplay.h"
+
 namespace
 {
-class FXvfbDisplay
-{
-public:
-    bool Start()
-    {
-        const char* Binary = "/usr/bin/Xvfb";
-        if (access(Binary, X_OK) != 0)
-        {
-            return false;
-        }
-        int Display = 90;
-        while (Display < 200 && (std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(Display)) ||
-                                 std::filesystem::exists("/tmp/.X" + std::to_string(Display) + "-lock")))
-        {
-            ++Display;
-        }
-        const std::string Name = ":" + std::to_string(Display);
-        Pid = fork();
-        if (Pid == 0)
-        {
-            execl(Binary, Binary, Name.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp", static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        for (int Attempt = 0; Attempt < 100 && !std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(Display)); ++Attempt)
-        {
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-        setenv("DISPLAY", Name.c_str(), 1);
-        return std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(Display));
-    }
-    ~FXvfbDisplay()
-    {
-        if (Pid > 0)
-        {
-            kill(Pid, SIGTERM);
-            waitpid(Pid, nullptr, 0);
-        }
-    }
-
-private:
-    pid_t Pid = -1;
-};
-
 int ColorDistance(const FColor& A, const FColor& B)
 {
     return std::abs(A.R - B.R) + std::abs(A.G - B.G) + std::abs(A.B - B.B);
