@@ -1,0 +1,5 @@
+#include "GeometryBuffersUEModule.h"
+
+#include "Modules/ModuleManager.h"
+
+IMPLEMENT_MODULE(FGeometryBuffersUEModule, GeometryBuffersUE);

@@ -1,0 +1,3 @@
+#include "ZorvaneLog.h"
+
+DEFINE_LOG_CATEGORY(LogZorvane);

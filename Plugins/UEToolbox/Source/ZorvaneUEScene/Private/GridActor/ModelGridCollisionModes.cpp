@@ -1,0 +1,4 @@
+#include "GridActor/ModelGridCollisionModes.h"
+
+IMPLEMENT_ENUM(EModelGridMeshCollisionMode, "ZorvaneUEScene", NoCollision, ComplexAsSimple)
+IMPLEMENT_ENUM(EModelGridComponentCollisionMode, "ZorvaneUEScene", NoCollision, GridCollider)
