@@ -16,7 +16,8 @@ void FApplicationInputState::ApplyEvent(const FApplicationInputEvent& Event, boo
     {
     case EApplicationInputEventType::KeyDown:
     case EApplicationInputEventType::MouseButtonDown:
-        if (!bConsumed && HeldKeys.insert(Event.Key).second)
+        // Keys without a name (codes the engine does not know) would all alias one held "None" key.
+        if (!bConsumed && !Event.Key.IsNone() && HeldKeys.insert(Event.Key).second)
         {
             PressedThisFrame.insert(Event.Key);
         }
@@ -42,7 +43,10 @@ void FApplicationInputState::ApplyEvent(const FApplicationInputEvent& Event, boo
         bHasFocus = Event.bFocused;
         if (!bHasFocus)
         {
-            HeldKeys.clear();  // releases that happen while another window has focus never arrive
+            // Releases that happen while another window has focus never arrive: release everything
+            // now, and say so, so code waiting for a release sees one.
+            ReleasedThisFrame.insert(HeldKeys.begin(), HeldKeys.end());
+            HeldKeys.clear();
         }
         break;
     case EApplicationInputEventType::KeyRepeat:

@@ -112,7 +112,11 @@ UMaterial* FMaterialRegistry::FindMaterial(const FString& Path)
 
 UMaterial* FMaterialRegistry::GetDefaultSurfaceMaterial()
 {
-    return FindMaterial("/Game/RuntimeToolsFrameworkMaterials/DefaultObjectMaterial");
+    if (!DefaultSurface)
+    {
+        DefaultSurface = FindMaterial("/Game/RuntimeToolsFrameworkMaterials/DefaultObjectMaterial");
+    }
+    return DefaultSurface;
 }
 
 namespace

@@ -10,9 +10,11 @@
 #include "GameFramework/PlayerController.h"
 #include "HAL/ConsoleManager.h"
 #include "Rendering/RenderCommands.h"
+#include "ScreenshotFiles.h"
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 
 DEFINE_LOG_CATEGORY_STATIC(LogOpenGLRenderer, Log, All);
 
@@ -99,6 +101,9 @@ void FOpenGLRenderer::RegisterConsoleCommands()
                 UE_LOG(LogOpenGLRenderer, Warning, "Unknown view mode '%s'", Arguments.front().c_str());
             }
         }));
+    ConsoleCommandIds.push_back(IConsoleManager::Get().RegisterConsoleCommand(
+        "HighResShot", "Writes the next frame's scene to a numbered PNG file in the screenshots folder",
+        [this](const std::vector<FString>&) { RequestHighResScreenshot(); }));
 }
 
 bool FOpenGLRenderer::SetViewModeByName(const FString& Name)
@@ -199,8 +204,43 @@ void FOpenGLRenderer::RequestPixelCapture(const FIntRect& Rect, FPixelCaptureCal
 {
     if (Callback)
     {
-        Captures.push_back({Rect, std::move(Callback)});
+        Captures.push_back({Rect, std::move(Callback), true});
     }
+}
+
+void FOpenGLRenderer::RequestScreenshot(const FString& Filename, std::optional<FIntRect> Rect, bool bIncludeOverlay,
+                                        std::function<void(bool bWritten)> OnWritten)
+{
+    // Larger than any viewport: clipping makes it the whole viewport.
+    const FIntRect Area = Rect.value_or(FIntRect(0, 0, std::numeric_limits<int32>::max(), std::numeric_limits<int32>::max()));
+    auto Write = [Filename, OnWritten = std::move(OnWritten)](const std::vector<FColor>& Pixels, FIntPoint Size) {
+        const bool bWritten = SaveScreenshotPng(Filename, Pixels, Size);
+        if (OnWritten)
+        {
+            OnWritten(bWritten);
+        }
+    };
+    Captures.push_back({Area, std::move(Write), bIncludeOverlay});
+}
+
+void FOpenGLRenderer::RequestHighResScreenshot(std::function<void(const FString& Filename, bool bWritten)> OnWritten)
+{
+    const FString Filename = FindNextScreenshotFilename(GetScreenshotFolder(), NextScreenshotIndex);
+    if (Filename.empty())
+    {
+        UE_LOG(LogOpenGLRenderer, Warning, "The screenshots folder %s has no free screenshot name left", GetScreenshotFolder().c_str());
+        if (OnWritten)
+        {
+            OnWritten(Filename, false);
+        }
+        return;
+    }
+    RequestScreenshot(Filename, std::nullopt, false, [Filename, OnWritten = std::move(OnWritten)](bool bWritten) {
+        if (OnWritten)
+        {
+            OnWritten(Filename, bWritten);
+        }
+    });
 }
 
 void FOpenGLRenderer::ResolveView(UGameViewportClient* ViewportClient, FIntPoint Size)
@@ -238,6 +278,8 @@ void FOpenGLRenderer::DrawFrame(UGameViewportClient* ViewportClient)
         return;  // minimised
     }
     Viewport->MakeCurrent();
+    // Captures asked for while this frame draws (by overlays or capture callbacks) wait for the next one.
+    FrameCaptures.swap(Captures);
     ResolveView(ViewportClient, Size);
     FlushRenderingCommands();
 
@@ -291,40 +333,49 @@ void FOpenGLRenderer::DrawFrame(UGameViewportClient* ViewportClient)
     glBindVertexArray(0);
     glUseProgram(0);
 
+    RunCaptures(Size, false);
     FApplicationWindowHooks::Get().RunOverlayDrawCallbacks(Size);
-    RunCaptures(Size);
+    RunCaptures(Size, true);
     Viewport->Present();
 }
 
-void FOpenGLRenderer::RunCaptures(FIntPoint Size)
+void FOpenGLRenderer::RunCaptures(FIntPoint Size, bool bAfterOverlay)
 {
-    if (Captures.empty())
+    for (FCaptureRequest& Request : FrameCaptures)
+    {
+        if (Request.bAfterOverlay == bAfterOverlay)
+        {
+            FIntPoint CaptureSize;
+            ReadPixels(Request.Rect, Size, CaptureSize);
+            Request.Callback(CapturePixels, CaptureSize);
+        }
+    }
+    if (bAfterOverlay)
+    {
+        FrameCaptures.clear();
+    }
+}
+
+void FOpenGLRenderer::ReadPixels(const FIntRect& Rect, FIntPoint ViewportSize, FIntPoint& OutSize)
+{
+    const int32 X0 = std::clamp(Rect.Min.X, 0, ViewportSize.X);
+    const int32 Y0 = std::clamp(Rect.Min.Y, 0, ViewportSize.Y);
+    const int32 X1 = std::clamp(Rect.Max.X, X0, ViewportSize.X);
+    const int32 Y1 = std::clamp(Rect.Max.Y, Y0, ViewportSize.Y);
+    OutSize = FIntPoint(X1 - X0, Y1 - Y0);
+    const size_t RowPixels = size_t(OutSize.X);
+    CapturePixels.resize(RowPixels * size_t(OutSize.Y));
+    if (CapturePixels.empty())
     {
         return;
     }
-    // Callbacks may ask for the next frame's capture; those wait for it.
-    RunningCaptures.swap(Captures);
+    CaptureScratch.resize(CapturePixels.size() * 4);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    for (FCaptureRequest& Request : RunningCaptures)
+    // OpenGL rows start at the bottom; captures list the top row first.
+    glReadPixels(X0, ViewportSize.Y - Y1, OutSize.X, OutSize.Y, GL_BGRA, GL_UNSIGNED_BYTE, CaptureScratch.data());
+    for (int32 Row = 0; Row < OutSize.Y; ++Row)
     {
-        const int32 X0 = std::clamp(Request.Rect.Min.X, 0, Size.X);
-        const int32 Y0 = std::clamp(Request.Rect.Min.Y, 0, Size.Y);
-        const int32 X1 = std::clamp(Request.Rect.Max.X, X0, Size.X);
-        const int32 Y1 = std::clamp(Request.Rect.Max.Y, Y0, Size.Y);
-        const FIntPoint CaptureSize(X1 - X0, Y1 - Y0);
-        std::vector<FColor> Pixels(size_t(CaptureSize.X) * size_t(CaptureSize.Y));
-        if (!Pixels.empty())
-        {
-            CaptureScratch.resize(Pixels.size() * 4);
-            // OpenGL rows start at the bottom; captures list the top row first.
-            glReadPixels(X0, Size.Y - Y1, CaptureSize.X, CaptureSize.Y, GL_BGRA, GL_UNSIGNED_BYTE, CaptureScratch.data());
-            for (int32 Row = 0; Row < CaptureSize.Y; ++Row)
-            {
-                const uint8* Source = &CaptureScratch[size_t(CaptureSize.Y - 1 - Row) * size_t(CaptureSize.X) * 4];
-                std::memcpy(&Pixels[size_t(Row) * size_t(CaptureSize.X)], Source, size_t(CaptureSize.X) * 4);
-            }
-        }
-        Request.Callback(Pixels, CaptureSize);
+        const uint8* Source = &CaptureScratch[size_t(OutSize.Y - 1 - Row) * RowPixels * 4];
+        std::memcpy(&CapturePixels[size_t(Row) * RowPixels], Source, RowPixels * 4);
     }
-    RunningCaptures.clear();
 }

@@ -12,6 +12,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class FPrimitiveSceneProxy;
 class FGLResources;
@@ -39,7 +40,8 @@ struct FGroundGridSettings
     FLinearColor LineColor = FLinearColor(0.35f, 0.35f, 0.35f, 1.0f);
 };
 
-/** Pixels of a captured rectangle: BGRA8, rows top first, Size.X * Size.Y entries. */
+/** Pixels of a captured rectangle: BGRA8, rows top first, Size.X * Size.Y entries. The storage is the
+    renderer's and is reused by the next capture: copy what must outlive the call. */
 using FPixelCaptureCallback = std::function<void(const std::vector<FColor>& Pixels, FIntPoint Size)>;
 
 class FOpenGLRenderer : public IRenderer, public FSceneInterface
@@ -75,8 +77,18 @@ public:
     /** Lines and points of the current frame; cleared after each drawn frame. */
     FRenderLineBatch& GetLineBatch() { return LineBatch; }
 
-    /** Reads Rect (viewport pixels, clipped to the viewport) after the next drawn frame. */
+    /** Reads Rect (viewport pixels, clipped to the viewport) after the next drawn frame, overlays
+        included. */
     void RequestPixelCapture(const FIntRect& Rect, FPixelCaptureCallback Callback);
+    /** Writes the next drawn frame, or Rect of it (viewport pixels, clipped), to a PNG file (see
+        SaveScreenshotPng); bIncludeOverlay keeps the overlays (the UI) in the picture. OnWritten, when
+        set, hears whether the file was written. */
+    void RequestScreenshot(const FString& Filename, std::optional<FIntRect> Rect = std::nullopt, bool bIncludeOverlay = true,
+                           std::function<void(bool bWritten)> OnWritten = nullptr);
+    /** The high-resolution screenshot ("HighResShot" on the console): the next frame's scene, without
+        overlays, at the viewport's size, to the next free numbered file of GetScreenshotFolder().
+        OnWritten, when set, hears the file name and whether it was written. */
+    void RequestHighResScreenshot(std::function<void(const FString& Filename, bool bWritten)> OnWritten = nullptr);
     int32 GetNumProxies() const { return static_cast<int32>(Proxies.size()); }
 
 private:
@@ -89,17 +101,21 @@ private:
     {
         FIntRect Rect;
         FPixelCaptureCallback Callback;
+        bool bAfterOverlay = true;
     };
 
     void ResolveView(UGameViewportClient* ViewportClient, FIntPoint Size);
-    void RunCaptures(FIntPoint Size);
+    void RunCaptures(FIntPoint Size, bool bAfterOverlay);
+    void ReadPixels(const FIntRect& Rect, FIntPoint ViewportSize, FIntPoint& OutSize);
     void RegisterConsoleCommands();
 
     std::unique_ptr<FGLResources> GL;
     std::vector<FProxyEntry> Proxies;
     std::vector<FCaptureRequest> Captures;
-    std::vector<FCaptureRequest> RunningCaptures;
+    std::vector<FCaptureRequest> FrameCaptures;
     std::vector<uint8> CaptureScratch;
+    std::vector<FColor> CapturePixels;
+    int32 NextScreenshotIndex = 0;
     FRenderLineBatch LineBatch;
     FGroundGridSettings Grid;
     FSceneViewDesc LastView;

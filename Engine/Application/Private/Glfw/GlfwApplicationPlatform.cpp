@@ -1,6 +1,7 @@
 #include "Application/GlfwApplicationPlatform.h"
 
 #include "Application/ApplicationWindowHooks.h"
+#include "Glfw/ConvenientResolutions.h"
 #include "Glfw/GlfwKeyNames.h"
 #include "Kismet/KismetSystemLibrary.h"
 
@@ -188,11 +189,10 @@ void FGlfwApplicationPlatform::ApplyWindowSettings(FIntPoint Resolution, EWindow
 
 std::vector<FIntPoint> FGlfwApplicationPlatform::GetConvenientWindowedResolutions() const
 {
-    std::vector<FIntPoint> Result;
     GLFWmonitor* Monitor = glfwGetPrimaryMonitor();
     if (!Monitor)
     {
-        return Result;
+        return {};
     }
     int AreaX = 0;
     int AreaY = 0;
@@ -201,18 +201,12 @@ std::vector<FIntPoint> FGlfwApplicationPlatform::GetConvenientWindowedResolution
     glfwGetMonitorWorkarea(Monitor, &AreaX, &AreaY, &AreaWidth, &AreaHeight);
     int Count = 0;
     const GLFWvidmode* Modes = glfwGetVideoModes(Monitor, &Count);
+    std::vector<FIntPoint> ModeSizes;
     for (int Index = 0; Modes && Index < Count; ++Index)
     {
-        const FIntPoint Size(Modes[Index].width, Modes[Index].height);
-        if (Size.X <= AreaWidth && Size.Y <= AreaHeight && std::find(Result.begin(), Result.end(), Size) == Result.end())
-        {
-            Result.push_back(Size);
-        }
+        ModeSizes.emplace_back(Modes[Index].width, Modes[Index].height);
     }
-    std::sort(Result.begin(), Result.end(), [](const FIntPoint& A, const FIntPoint& B) {
-        return A.X != B.X ? A.X < B.X : A.Y < B.Y;
-    });
-    return Result;
+    return SelectConvenientWindowedResolutions(ModeSizes, FIntPoint(AreaWidth, AreaHeight));
 }
 
 void FGlfwApplicationPlatform::HandleDroppedFiles(int32 Count, const char** Paths)

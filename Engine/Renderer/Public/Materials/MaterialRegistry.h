@@ -21,5 +21,7 @@ public:
 private:
     FMaterialRegistry();
     std::unordered_map<FString, TObjectPtr<UMaterial>> Loaded;
+    // Every draw of a component without materials asks for it: kept, so no path is built per draw.
+    TObjectPtr<UMaterial> DefaultSurface;
     int32 LoaderId = -1;
 };
