@@ -99,7 +99,8 @@ void UWorld::NotifyBeginPlay()
         return;
     }
     bBegunPlay = true;
-    for (const TObjectPtr<AActor>& Actor : std::vector<TObjectPtr<AActor>>(Actors))
+    TickActorsSnapshot = Actors;
+    for (const TObjectPtr<AActor>& Actor : TickActorsSnapshot)
     {
         if (IsValid(Actor))
         {
@@ -110,7 +111,8 @@ void UWorld::NotifyBeginPlay()
 
 void UWorld::EndPlay(EEndPlayReason::Type Reason)
 {
-    for (const TObjectPtr<AActor>& Actor : std::vector<TObjectPtr<AActor>>(Actors))
+    TickActorsSnapshot = Actors;
+    for (const TObjectPtr<AActor>& Actor : TickActorsSnapshot)
     {
         if (IsValid(Actor))
         {
@@ -142,7 +144,8 @@ void UWorld::Tick(ELevelTick TickType, float InDeltaSeconds)
         Function.SinceLastTick = 0.0f;
         return true;
     };
-    for (const TObjectPtr<AActor>& Actor : std::vector<TObjectPtr<AActor>>(Actors))
+    TickActorsSnapshot = Actors;
+    for (const TObjectPtr<AActor>& Actor : TickActorsSnapshot)
     {
         if (!IsValid(Actor) || Actor->IsActorBeingDestroyed() || !Actor->HasActorBegunPlay())
         {
@@ -153,9 +156,8 @@ void UWorld::Tick(ELevelTick TickType, float InDeltaSeconds)
         {
             Actor->Tick(Delta);
         }
-        std::vector<UActorComponent*> Components;
-        Actor->GetComponents(Components);
-        for (UActorComponent* Component : Components)
+        Actor->GetComponents(TickComponentsSnapshot);
+        for (UActorComponent* Component : TickComponentsSnapshot)
         {
             if (IsValid(Component) && Component->IsRegistered() && Component->HasBegunPlay() &&
                 IsDue(Component->PrimaryComponentTick, Delta))
@@ -164,6 +166,7 @@ void UWorld::Tick(ELevelTick TickType, float InDeltaSeconds)
             }
         }
     }
+    TickActorsSnapshot.clear();
 }
 
 void UWorld::MarkComponentRenderStateDirty(UActorComponent* Component)
@@ -186,7 +189,8 @@ void UWorld::SendAllEndOfFrameUpdates()
 
 void UWorld::DestroyAllActors()
 {
-    for (const TObjectPtr<AActor>& Actor : std::vector<TObjectPtr<AActor>>(Actors))
+    TickActorsSnapshot = Actors;
+    for (const TObjectPtr<AActor>& Actor : TickActorsSnapshot)
     {
         DestroyActor(Actor);
     }

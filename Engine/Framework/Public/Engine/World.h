@@ -92,6 +92,10 @@ private:
 
     TObjectPtr<ULevel> PersistentLevel;
     std::vector<TObjectPtr<AActor>> Actors;
+    // Tick walks snapshots, since ticks may spawn or destroy actors and components; the snapshots
+    // keep their storage between frames so that an idle frame allocates nothing.
+    std::vector<TObjectPtr<AActor>> TickActorsSnapshot;
+    std::vector<UActorComponent*> TickComponentsSnapshot;
     std::vector<TWeakObjectPtr<UActorComponent>> DirtyRenderState;
     std::vector<TWeakObjectPtr<APlayerController>> PlayerControllers;
     UGameInstance* OwningGameInstance = nullptr;
