@@ -1,0 +1,45 @@
+#pragma once
+
+// The private state of a SceneRepo, shared by its open/close, commit and restore halves.
+
+#include "MeshScene/SceneRepo.h"
+
+#include "HAL/CriticalSection.h"
+#include "SQLite/SQLiteDatabase.h"
+
+#include <array>
+
+enum ESceneRepoStatement : int32
+{
+    InsertMesh,
+    SelectMeshByKey,
+    SelectMeshSizeByKey,
+    SelectMeshKeys,
+    DeleteMeshes,
+    InsertObject,
+    SelectObjectByKey,
+    SelectObjects,
+    DeleteObjects,
+    InsertImage,
+    SelectImages,
+    DeleteImages,
+    InsertMaterial,
+    SelectMaterials,
+    DeleteMaterials,
+    NumSceneRepoStatements,
+};
+
+struct SceneRepo::FState
+{
+    FString FilePath;
+    FSQLiteDatabase Database;
+    std::array<FSQLitePreparedStatement, NumSceneRepoStatements> Statements;
+    FCriticalSection Lock;
+    int32 NumUnstoredObjects = 0;
+
+    FSQLitePreparedStatement& Get(ESceneRepoStatement Which) { return Statements[Which]; }
+    /** Releases the statements and closes the database; the caller holds the lock. */
+    void CloseDatabase();
+    bool Commit();
+    bool Restore();
+};

@@ -1,0 +1,377 @@
+#include "RuntimeToolsFramework/RuntimeToolsFrameworkSubsystem.h"
+
+#include "RuntimeToolsFramework/SceneObjectSelectionInteraction.h"
+#include "RuntimeToolsFramework/SceneObjectTransformInteraction.h"
+#include "RuntimeToolsFramework/ToolsContextActor.h"
+#include "RuntimeToolsFramework/ToolsContextInputMapping.h"
+#include "RuntimeToolsFramework/ZVDesktopPlatformAPI.h"
+#include "RuntimeToolsFramework/ZVInputHandler.h"
+#include "RuntimeToolsFramework/ToolsContextRenderComponent.h"
+#include "FrameworkUI/ZVHotkeySubsystem.h"
+#include "Rendering/RenderCommands.h"
+#include "ZVPlatformSubsystem.h"
+#include "RuntimeToolsFramework/ZVToolManager.h"
+#include "RuntimeToolsFramework/ZVToolsContext.h"
+#include "RuntimeToolsFramework/ZVToolsContextQueriesAPI.h"
+
+#include "BaseGizmos/GizmoViewContext.h"
+#include "BaseGizmos/TransformGizmoUtil.h"
+#include "Engine/Engine.h"
+#include "Engine/GameViewportClient.h"
+#include "Engine/World.h"
+#include "InteractiveToolPropertySet.h"
+#include "InteractiveToolQueryInterfaces.h"
+#include "Logging/Log.h"
+#include "MeshScene/SceneHistoryManager.h"
+#include "MeshScene/ZVSceneSettings.h"
+#include "MeshScene/ZVSceneSubsystem.h"
+#include "MeshScene/ZVSceneTransactionsAPI.h"
+#include "UObject/Reflection.h"
+
+#include <algorithm>
+#include <cmath>
+
+BEGIN_OBJECT_CLASS(URuntimeToolsFrameworkSubsystem, "RuntimeToolsSystem")
+    OBJECT_PROPERTY(TargetWorld)
+    OBJECT_PROPERTY(ToolsContext)
+    OBJECT_PROPERTY(ContextActor)
+    OBJECT_PROPERTY(SelectionInteraction)
+    OBJECT_PROPERTY(TransformInteraction)
+    OBJECT_PROPERTY(SceneHistory)
+    OBJECT_PROPERTY(InputHandler)
+    OBJECT_PROPERTY(PDIRenderActor)
+    OBJECT_PROPERTY(PDIRenderComponent)
+END_OBJECT_CLASS()
+
+namespace
+{
+URuntimeToolsFrameworkSubsystem* GInstance = nullptr;
+}
+
+FRay FZVSceneViewInfo::PixelToWorldRay(const FVector2D& Pixel) const
+{
+    const FQuat Q = Rotation.Quaternion();
+    const double W = std::max(1, ViewportSize.X);
+    const double H = std::max(1, ViewportSize.Y);
+    const double TanHalf = std::tan(HorizontalFOVDegrees * 0.5 * UE_DOUBLE_PI / 180.0);
+    const double NdcX = 2.0 * (Pixel.X + 0.5) / W - 1.0;
+    const double NdcY = 1.0 - 2.0 * (Pixel.Y + 0.5) / H;
+    const FVector Direction =
+        Q.GetAxisX() + Q.GetAxisY() * (NdcX * TanHalf) + Q.GetAxisZ() * (NdcY * TanHalf * H / W);
+    return FRay(Location, Direction, false);
+}
+
+void URuntimeToolsFrameworkSubsystem::SetInstance(URuntimeToolsFrameworkSubsystem* Subsystem) { GInstance = Subsystem; }
+URuntimeToolsFrameworkSubsystem* URuntimeToolsFrameworkSubsystem::GetInstance() { return GInstance; }
+UWorld* URuntimeToolsFrameworkSubsystem::GetCurrentTargetWorld() { return GInstance ? GInstance->TargetWorld.Get() : nullptr; }
+
+void URuntimeToolsFrameworkSubsystem::Deinitialize()
+{
+    ShutdownToolsContext();
+    if (GInstance == this)
+    {
+        GInstance = nullptr;
+    }
+}
+
+UZVToolManager* URuntimeToolsFrameworkSubsystem::GetToolManager() const
+{
+    return ToolsContext ? Cast<UZVToolManager>(ToolsContext->ToolManager.Get()) : nullptr;
+}
+
+void URuntimeToolsFrameworkSubsystem::InitializeToolsContext(UWorld* World)
+{
+    TargetWorld = World;
+    ToolsContext = NewObject<UZVToolsContext>(World);
+    ToolsContext->SetCreateToolManagerFunc(
+        [this](UInteractiveToolsContext* Context) -> UInteractiveToolManager*
+        {
+            UZVToolManager* Manager = NewObject<UZVToolManager>(Context);
+            Manager->InitializeToolManager(QueriesAPI.get(), TransactionsAPI.get(), Context->InputRouter);
+            return Manager;
+        });
+    QueriesAPI = std::make_shared<FZVToolsContextQueriesAPI>(ToolsContext, World);
+    if (ContextActor)
+    {
+        QueriesAPI->SetContextActor(ContextActor);
+    }
+    InputHandler = NewObject<UZVInputHandler>(this);
+    InputHandler->Initialize();
+    // The history comes before the transactions interface that feeds it.
+    SceneHistory = NewObject<USceneHistoryManager>(this);
+    TransactionsAPI = std::make_shared<FZVSceneTransactionsAPI>(SceneHistory);
+    SetGlobalSceneTransactionsAPI(TransactionsAPI.get());
+    ToolsContext->Initialize(QueriesAPI.get(), TransactionsAPI.get());
+
+    ToolsContext->ToolManager->OnToolStarted.AddUObject(this, &URuntimeToolsFrameworkSubsystem::HandleToolStarted);
+    ToolsContext->ToolManager->OnToolEnded.AddUObject(this, &URuntimeToolsFrameworkSubsystem::HandleToolEnded);
+    SceneHistory->OnHistoryModified.AddUObject(this, &URuntimeToolsFrameworkSubsystem::HandleHistoryModified);
+
+    auto CanChange = [this] { return CanChangeSelection(); };
+    SelectionInteraction = NewObject<USceneObjectSelectionInteraction>(GetTransientPackage());
+    SelectionInteraction->Initialize(CanChange);
+    ToolsContext->InputRouter->RegisterSource(SelectionInteraction);
+    TransformInteraction = NewObject<USceneObjectTransformInteraction>(GetTransientPackage());
+    TransformInteraction->Initialize(ToolsContext, CanChange);
+
+    PDIRenderActor = World->SpawnActor<AActor>(AActor::StaticClass(), FTransform::Identity);
+    PDIRenderComponent = NewObject<UToolsContextRenderComponent>(PDIRenderActor);
+    PDIRenderActor->SetRootComponent(PDIRenderComponent);
+    PDIRenderComponent->RegisterComponent();
+
+    UE::TransformGizmoUtil::RegisterTransformGizmoContextObject(ToolsContext);
+    // Desktop dialogs: every file dialog of the application goes through this provider.
+    PushPlatformAPI(std::make_shared<FZVDesktopPlatformAPI>());
+    bPushedPlatformAPI = true;
+    GizmoSettingsHandle =
+        UZVSceneSettings::OnGizmoSettingsModified().AddUObject(this, &URuntimeToolsFrameworkSubsystem::ApplySceneSettings);
+    ApplySceneSettings();
+}
+
+void URuntimeToolsFrameworkSubsystem::ShutdownToolsContext()
+{
+    bIsShuttingDown = true;
+    if (bPushedPlatformAPI)
+    {
+        PopPlatformAPI();
+        bPushedPlatformAPI = false;
+    }
+    UZVSceneSettings::OnGizmoSettingsModified().Remove(GizmoSettingsHandle);
+    if (ToolsContext)
+    {
+        CancelOrCompleteActiveTool(false);
+        TransformInteraction->Shutdown();
+        ToolsContext->InputRouter->DeregisterSource(SelectionInteraction);
+        UE::TransformGizmoUtil::DeregisterTransformGizmoContextObject(ToolsContext);
+        ToolsContext->Shutdown();
+    }
+    if (PDIRenderActor)
+    {
+        PDIRenderActor->Destroy();
+    }
+    PDIRenderActor = nullptr;
+    PDIRenderComponent = nullptr;
+    if (InputHandler)
+    {
+        InputHandler->Shutdown();
+        InputHandler = nullptr;
+    }
+    for (UObject* KeptAlive : PropertySetKeepAlives)
+    {
+        KeptAlive->RemoveFromRoot();
+    }
+    PropertySetKeepAlives.clear();
+    if (GetGlobalSceneTransactionsAPI() == TransactionsAPI.get())
+    {
+        SetGlobalSceneTransactionsAPI(nullptr);
+    }
+    TargetWorld = nullptr;
+    ToolsContext = nullptr;
+    ContextActor = nullptr;
+    QueriesAPI.reset();
+    TransactionsAPI.reset();
+    SelectionInteraction = nullptr;
+    TransformInteraction = nullptr;
+    bIsShuttingDown = false;
+}
+
+bool URuntimeToolsFrameworkSubsystem::BuildSceneView(FZVSceneViewInfo& ViewOut) const
+{
+    UGameViewportClient* Viewport = GEngine ? GEngine->GameViewport.Get() : nullptr;
+    if (!Viewport || Viewport->GetViewportSizeXY().X <= 0 || Viewport->GetViewportSizeXY().Y <= 0)
+    {
+        return false;
+    }
+    const FTransform Camera = ContextActor->GetCameraTransform();
+    ViewOut.Location = Camera.GetLocation();
+    ViewOut.Rotation = Camera.Rotator();
+    ViewOut.HorizontalFOVDegrees = 90.0;
+    ViewOut.ViewportSize = Viewport->GetViewportSizeXY();
+    return true;
+}
+
+void URuntimeToolsFrameworkSubsystem::Tick(float DeltaTime)
+{
+    if (!ContextActor || !ToolsContext)
+    {
+        return;
+    }
+    FInputDeviceState State = CurrentMouseState;
+    State.InputDevice = EInputDevices::Mouse;
+    const FApplicationCursorSample Cursor = ZV::SampleApplicationCursor();
+    State.SetModifierKeyStates(Cursor.bLeftShift, Cursor.bAlt, Cursor.bCtrl, Cursor.bCmd);
+    State.Mouse.Position2D = Cursor.Position;
+    State.Mouse.Delta2D = Cursor.Position - PrevMousePosition;
+    PrevMousePosition = Cursor.Position;
+
+    FZVSceneViewInfo View;
+    if (!BuildSceneView(View))
+    {
+        return;
+    }
+    CurrentViewInfo = View;
+    CurrentViewCameraState.Position = View.Location;
+    CurrentViewCameraState.Orientation = View.Rotation.Quaternion();
+    CurrentViewCameraState.HorizontalFOVDegrees = View.HorizontalFOVDegrees;
+    CurrentViewCameraState.OrthoWorldCoordinateWidth = 1.0;
+    CurrentViewCameraState.AspectRatio = double(View.ViewportSize.X) / double(View.ViewportSize.Y);
+    CurrentViewCameraState.bIsOrthographic = false;
+    CurrentViewCameraState.bIsVR = false;
+    if (UGizmoViewContext* GizmoView = ToolsContext->ContextObjectStore->FindContext<UGizmoViewContext>())
+    {
+        GizmoView->ResetFromCameraState(CurrentViewCameraState, FIntRect(0, 0, View.ViewportSize.X, View.ViewportSize.Y));
+    }
+    State.Mouse.WorldRay = View.PixelToWorldRay(Cursor.Position);
+    RouteMouseState(State);
+
+    ToolsContext->ToolManager->Tick(DeltaTime);
+    ToolsContext->GizmoManager->Tick(DeltaTime);
+
+    FZVToolsContextRenderAPI RenderAPI(PDIRenderComponent->MakeDrawInterface(), CurrentViewCameraState);
+    if (UZVSceneSettings::GetShowGrid())
+    {
+        ZV::DrawToolsContextGroundGrid(RenderAPI);
+    }
+    ToolsContext->ToolManager->Render(&RenderAPI);
+    ToolsContext->GizmoManager->Render(&RenderAPI);
+
+    if (UZVSceneSubsystem* Scene = UZVSceneSubsystem::GetInstance())
+    {
+        Scene->RunDeferredActions();
+    }
+    FlushRenderingCommands();
+    PDIRenderComponent->SubmitToRenderer();
+}
+
+void URuntimeToolsFrameworkSubsystem::RouteMouseState(FInputDeviceState& State)
+{
+    // Tools and gizmos see only the left and right buttons.
+    State.Mouse.WheelDelta = 0.0f;
+    State.Mouse.Middle = FDeviceButtonState(EKeys::MiddleMouseButton);
+    UInputRouter* Router = ToolsContext->InputRouter;
+    if (ContextActor->InCameraInteraction())
+    {
+        if (bPendingMouseStateChange)
+        {
+            UE_LOG(LogTemp, Warning, "bPendingMouseStateChange=true in bCameraControl loop in URuntimeToolsFrameworkSubsystem::Tick()");
+        }
+        return;
+    }
+    if (bPendingMouseStateChange || Router->HasActiveMouseCapture())
+    {
+        Router->PostInputEvent(State);
+    }
+    else
+    {
+        Router->PostHoverInputEvent(State);
+    }
+    if (bPendingMouseStateChange)
+    {
+        for (FDeviceButtonState* Button : {&CurrentMouseState.Mouse.Left, &CurrentMouseState.Mouse.Right})
+        {
+            Button->bPressed = false;
+            Button->bReleased = false;
+            Button->bDoubleClicked = false;
+        }
+        bPendingMouseStateChange = false;
+    }
+}
+
+// ---- Tool start and end, history, settings -----------------------------------------------------------
+
+void URuntimeToolsFrameworkSubsystem::HandleToolStarted(UInteractiveToolManager* Manager, UInteractiveTool* Tool)
+{
+    UpdatePropertySetKeepAlives(Tool);
+    if (TransformInteraction)
+    {
+        TransformInteraction->ForceUpdateGizmoState();
+    }
+    if (UZVHotkeySubsystem* Hotkeys = UZVHotkeySubsystem::GetInstance())
+    {
+        Hotkeys->PushToolHotkeys(Tool);
+    }
+    OnToolStarted.Broadcast(Cast<UZVToolManager>(Manager), Tool);
+}
+
+void URuntimeToolsFrameworkSubsystem::HandleToolEnded(UInteractiveToolManager* Manager, UInteractiveTool* Tool)
+{
+    if (bIsShuttingDown)
+    {
+        return;
+    }
+    UpdatePropertySetKeepAlives(Tool);
+    if (UZVHotkeySubsystem* Hotkeys = UZVHotkeySubsystem::GetInstance())
+    {
+        Hotkeys->PopToolHotkeys(Tool);
+    }
+    if (TransformInteraction)
+    {
+        TransformInteraction->ForceUpdateGizmoState();
+    }
+    OnToolEnded.Broadcast(Cast<UZVToolManager>(Manager), Tool);
+    if (SceneHistory)
+    {
+        SceneHistory->CompactHistory();
+    }
+}
+
+void URuntimeToolsFrameworkSubsystem::HandleHistoryModified()
+{
+    if (!bIsShuttingDown && TransformInteraction)
+    {
+        TransformInteraction->ForceUpdateGizmoState();
+    }
+}
+
+void URuntimeToolsFrameworkSubsystem::UpdatePropertySetKeepAlives(UInteractiveTool* Tool)
+{
+    for (UObject* Object : Tool->GetToolProperties(false))
+    {
+        auto* PropertySet = Cast<UInteractiveToolPropertySet>(Object);
+        if (!PropertySet)
+        {
+            continue;
+        }
+        const auto* Defaults = Cast<UInteractiveToolPropertySet>(PropertySet->GetClass()->GetDefaultObject());
+        bool bFound = false;
+        for (const auto& [Identifier, Cached] : Defaults ? Defaults->CachedPropertiesMap
+                                                         : decltype(PropertySet->CachedPropertiesMap){})
+        {
+            (void)Identifier;
+            if (!Cached)
+            {
+                continue;
+            }
+            bFound = true;
+            if (std::find(PropertySetKeepAlives.begin(), PropertySetKeepAlives.end(), Cached.Get()) ==
+                PropertySetKeepAlives.end())
+            {
+                PropertySetKeepAlives.push_back(Cached.Get());
+                Cached->AddToRoot();
+            }
+        }
+        if (!bFound)
+        {
+            UE_LOG(LogTemp, Warning, "Failed to find PropertySet Keepalive for %s!",
+                   PropertySet->GetClass()->GetName().c_str());
+        }
+    }
+}
+
+void URuntimeToolsFrameworkSubsystem::CycleCurrentCoordinateSystem()
+{
+    const EToolContextCoordinateSystem Next = CurrentCoordinateSystem == EToolContextCoordinateSystem::World
+                                                  ? EToolContextCoordinateSystem::Local
+                                                  : EToolContextCoordinateSystem::World;
+    UZVSceneSettings::SetActiveGizmoCoordSystem(Next);
+    CurrentCoordinateSystem = UZVSceneSettings::GetActiveGizmoCoordSystem();
+}
+
+void URuntimeToolsFrameworkSubsystem::ApplySceneSettings()
+{
+    if (TransformInteraction)
+    {
+        TransformInteraction->SetSelectedGizmoEnabled(UZVSceneSettings::GetShowSelectedObjectsGizmo());
+    }
+    CurrentCoordinateSystem = UZVSceneSettings::GetActiveGizmoCoordSystem();
+}

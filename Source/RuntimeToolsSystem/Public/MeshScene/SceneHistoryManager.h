@@ -1,0 +1,80 @@
+#pragma once
+
+// The undo history: changes gathered into transactions, stepped through by Undo and Redo, and the
+// count of applied scene-modifying records by which the scene knows it has unsaved changes.
+
+#include "CoreMinimal.h"
+#include "Delegates/Delegate.h"
+#include "InteractiveToolChange.h"
+#include "Internationalization/Text.h"
+#include "UObject/ObjectGlobals.h"
+
+#include <memory>
+#include <vector>
+
+/** One recorded change. Copies share the change; it goes with the last record that holds it. */
+struct FChangeHistoryRecord
+{
+    TObjectPtr<UObject> TargetObject;
+    FText Description;
+    bool bIsSceneModificationChange = false;
+    std::shared_ptr<FToolCommandChange> Change;
+
+    /** True when the change reports itself expired for its target (a record without change too). */
+    bool HasExpired() const;
+};
+
+struct FChangeHistoryTransaction
+{
+    std::vector<FChangeHistoryRecord> Records;
+    FText Description;
+
+    /** True when every record has expired, and for a transaction without records. */
+    bool HasExpired() const;
+};
+
+class USceneHistoryManager : public UObject
+{
+    OBJECT_BODY(USceneHistoryManager, UObject)
+
+    /** Opens a transaction, or nests into the open one (the nested description is not used). Opening
+        the outermost level drops the redo tail. */
+    void BeginTransaction(const FText& Description);
+    /** Records Change (moved in) for Target; with no open transaction the record gets its own. */
+    void AppendChange(UObject* Target, std::unique_ptr<FToolCommandChange> Change, const FText& Description,
+                      bool bIsSceneModifying);
+    /** Closes one nesting level; the outermost level stores the transaction when it has records. */
+    void EndTransaction();
+
+    /** Reverts the last applied live transaction, passing over fully expired ones. Broadcasts
+        OnHistoryModified whenever a record was processed. */
+    void Undo();
+    /** Re-applies the next live transaction, passing over fully expired ones; broadcasts as Undo. */
+    void Redo();
+
+    /** Drops every closed transaction; the open one and the nesting depth are left alone. */
+    void ResetHistory();
+    /** Drops the transactions whose records have all expired; does nothing inside a transaction. */
+    void CompactHistory();
+    /** Writes the history to the log. */
+    void DebugPrint();
+
+    int32 GetSceneModificationCount() const { return SceneModificationCount; }
+    bool IsBuildingTransaction() const { return TransactionDepth > 0; }
+    int32 GetCurrentIndex() const { return CurrentIndex; }
+    const std::vector<FChangeHistoryTransaction>& GetTransactions() const { return Transactions; }
+
+    /** Sent after an undo or redo step changed something. */
+    TMulticastDelegate<void()> OnHistoryModified;
+
+protected:
+    std::vector<FChangeHistoryTransaction> Transactions;
+    int32 CurrentIndex = 0;
+    FChangeHistoryTransaction ActiveTransaction;
+    int32 SceneModificationCount = 0;
+    int32 TransactionDepth = 0;
+
+private:
+    /** Reverts (bRevert) or applies one transaction's live records; returns how many records it took. */
+    int32 StepTransaction(FChangeHistoryTransaction& Transaction, bool bRevert);
+};

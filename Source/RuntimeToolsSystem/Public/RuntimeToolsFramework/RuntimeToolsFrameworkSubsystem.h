@@ -1,0 +1,148 @@
+#pragma once
+
+// URuntimeToolsFrameworkSubsystem: hosts the interactive tools framework at run time. It builds the
+// tools context with its tool manager, queries and transactions interfaces, the undo history, the
+// click-selection and gizmo interactions and the tool-target factory; every frame it turns the
+// mouse into an input-device state, routes it to the active tool, gizmos and interactions, ticks and
+// draws them and runs the scene's deferred actions; and it starts, accepts, cancels and queries tools.
+// One instance per application (SetInstance / GetInstance).
+
+#include "InputState.h"
+#include "InteractiveTool.h"
+#include "MeshScene/SceneHistoryManager.h"
+#include "RuntimeToolsFramework/ToolsContextRenderComponent.h"
+#include "RuntimeToolsFramework/ZVInputHandler.h"
+#include "GameFramework/Actor.h"
+#include "Delegates/Delegate.h"
+#include "Subsystems/GameInstanceSubsystem.h"
+#include "ToolContextInterfaces.h"
+
+#include <memory>
+#include <vector>
+
+class AActor;
+class AToolsContextActor;
+class FZVSceneTransactionsAPI;
+class FZVToolsContextQueriesAPI;
+class USceneHistoryManager;
+class USceneObjectSelectionInteraction;
+class USceneObjectTransformInteraction;
+class UDynamicMeshSO;
+class UWorld;
+class UZVToolManager;
+class UZVToolsContext;
+class UZVInputHandler;
+
+/** The camera of the last routed frame, used to turn viewport pixels into world rays outside the tick. */
+struct FZVSceneViewInfo
+{
+    FVector Location = FVector(0, 0, 0);
+    FRotator Rotation = FRotator(0, 0, 0);
+    double HorizontalFOVDegrees = 90.0;
+    FIntPoint ViewportSize = FIntPoint(0, 0);
+
+    bool IsValid() const { return ViewportSize.X > 0 && ViewportSize.Y > 0; }
+    /** The world ray through a viewport pixel (origin top left). */
+    FRay PixelToWorldRay(const FVector2D& Pixel) const;
+};
+
+class URuntimeToolsFrameworkSubsystem : public UGameInstanceSubsystem
+{
+    OBJECT_BODY(URuntimeToolsFrameworkSubsystem, UGameInstanceSubsystem)
+
+    static void SetInstance(URuntimeToolsFrameworkSubsystem* Subsystem);
+    static URuntimeToolsFrameworkSubsystem* GetInstance();
+    /** The instance's world, or null before start-up. */
+    static UWorld* GetCurrentTargetWorld();
+
+    void Deinitialize() override;
+
+    /** Builds the tools context and everything it needs for World; the scene subsystem should already
+        know the world (its selection events are followed from here on). */
+    virtual void InitializeToolsContext(UWorld* World);
+    /** Cancels the active tool and releases everything InitializeToolsContext made. */
+    virtual void ShutdownToolsContext();
+    /** One frame: route the mouse, tick and draw tools and gizmos, run the scene's deferred actions.
+        Does nothing before the context actor began play or without a viewport. */
+    virtual void Tick(float DeltaTime);
+
+    // ---- Tool operations ---------------------------------------------------------------------------
+    /** Selects and activates the tool registered as Name; null (and a warning) when that fails. */
+    UInteractiveTool* BeginToolByName(const FString& Name);
+    bool CanActivateToolByName(const FString& Name) const { (void)Name; return true; }
+    bool HaveActiveTool() const;
+    UInteractiveTool* GetActiveTool() const;
+    bool IsActiveToolAcceptCancelType() const;
+    bool CanAcceptActiveTool() const;
+    /** Ends the active tool with Accept when it can be accepted; true exactly when it did. */
+    bool AcceptActiveTool();
+    /** A nested cancel when the tool offers one (unless bForceShutdown) and it succeeded: true, the
+        tool keeps running. Otherwise ends the tool (Cancel, or Completed) and returns false. */
+    bool CancelOrCompleteActiveTool(bool bForceShutdown);
+    bool IsCapturingMouse() const;
+    bool IsWorldCoordinateSystem() const { return CurrentCoordinateSystem == EToolContextCoordinateSystem::World; }
+    /** Switches World/Local in the scene settings and reads it back. */
+    void CycleCurrentCoordinateSystem();
+    /** The active tool's world focus box / point, when it offers one. */
+    bool GetActiveToolWorldFocusBox(FBox& BoxOut) const;
+    bool GetActiveToolWorldFocusPoint(const FRay& WorldRay, FVector& PointOut) const;
+    USceneHistoryManager* GetSceneHistory() const { return SceneHistory; }
+    /** Reads the OBJ file (relative paths that do not exist as given are taken from the project's
+        "Content/" folder) into a new, undoable mesh scene object. Null, with a warning and no change to
+        the scene, when the file cannot be read. */
+    UDynamicMeshSO* ImportMeshSceneObject(const FString& Path, bool bFlipOrientation);
+
+    /** Re-reads the gizmo switch and the coordinate system from the scene settings. */
+    void ApplySceneSettings();
+
+    /** Called by the context actor (and tests) to store a button transition for the next routing. */
+    FInputDeviceState& GetStoredMouseState() { return CurrentMouseState; }
+    void SetPendingMouseStateChange() { bPendingMouseStateChange = true; }
+    bool HasPendingMouseStateChange() const { return bPendingMouseStateChange; }
+    FVector2D GetLastMousePosition() const { return PrevMousePosition; }
+    const FZVSceneViewInfo& GetCurrentViewInfo() const { return CurrentViewInfo; }
+    FZVToolsContextQueriesAPI* GetQueriesAPI() const { return QueriesAPI.get(); }
+    FZVSceneTransactionsAPI* GetTransactionsAPI() const { return TransactionsAPI.get(); }
+    UZVToolManager* GetToolManager() const;
+
+    TMulticastDelegate<void(UZVToolManager*, UInteractiveTool*)> OnToolStarted;
+    TMulticastDelegate<void(UZVToolManager*, UInteractiveTool*)> OnToolEnded;
+
+    EToolContextCoordinateSystem CurrentCoordinateSystem = EToolContextCoordinateSystem::World;
+    TObjectPtr<UWorld> TargetWorld;
+    TObjectPtr<UZVToolsContext> ToolsContext;
+    /** Set by the context actor when it begins play. */
+    TObjectPtr<AToolsContextActor> ContextActor;
+    TObjectPtr<USceneObjectSelectionInteraction> SelectionInteraction;
+    TObjectPtr<USceneObjectTransformInteraction> TransformInteraction;
+    TObjectPtr<USceneHistoryManager> SceneHistory;
+    TObjectPtr<UZVInputHandler> InputHandler;
+    /** A plain actor carrying the render component of tool and gizmo lines. */
+    TObjectPtr<AActor> PDIRenderActor;
+    TObjectPtr<UToolsContextRenderComponent> PDIRenderComponent;
+    std::vector<TObjectPtr<UObject>> PropertySetKeepAlives;
+
+protected:
+    void HandleToolStarted(UInteractiveToolManager* Manager, UInteractiveTool* Tool);
+    void HandleToolEnded(UInteractiveToolManager* Manager, UInteractiveTool* Tool);
+    void HandleHistoryModified();
+    void UpdatePropertySetKeepAlives(UInteractiveTool* Tool);
+    void InternalConsistencyChecks() const;
+    /** True while a routed tool or gizmo may not be interrupted by selection changes. */
+    bool CanChangeSelection() const { return !HaveActiveTool(); }
+
+    std::shared_ptr<FZVToolsContextQueriesAPI> QueriesAPI;
+    std::shared_ptr<FZVSceneTransactionsAPI> TransactionsAPI;
+    bool bIsShuttingDown = false;
+    bool bPushedPlatformAPI = false;
+    FVector2D PrevMousePosition = FVector2D(0, 0);
+    FInputDeviceState CurrentMouseState;
+    bool bPendingMouseStateChange = false;
+    FViewCameraState CurrentViewCameraState;
+    FZVSceneViewInfo CurrentViewInfo;
+    FDelegateHandle GizmoSettingsHandle;
+
+private:
+    void RouteMouseState(FInputDeviceState& State);
+    bool BuildSceneView(FZVSceneViewInfo& ViewOut) const;
+};
