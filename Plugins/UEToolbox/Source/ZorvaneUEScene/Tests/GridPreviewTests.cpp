@@ -1,0 +1,163 @@
+#include "Components/DynamicMeshComponent.h"
+#include "Engine/World.h"
+#include "GridActor/ZVModelGridPreview.h"
+#include "Materials/MaterialInterface.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+#include <numbers>
+
+using UE::Geometry::FDynamicMesh3;
+using UE::Geometry::FIndex3i;
+using UE::Geometry::FRay3d;
+
+namespace
+{
+void AppendTriangle(FDynamicMesh3& Mesh, const FVector& A, const FVector& B, const FVector& C)
+{
+    const int32 V0 = Mesh.AppendVertex(A), V1 = Mesh.AppendVertex(B), V2 = Mesh.AppendVertex(C);
+    Mesh.AppendTriangle(FIndex3i(V0, V1, V2));
+}
+
+// A horizontal square over [0, 100]² at height Z, facing up.
+void AppendFloor(FDynamicMesh3& Mesh, double Z)
+{
+    AppendTriangle(Mesh, {0, 0, Z}, {100, 0, Z}, {0, 100, Z});
+    AppendTriangle(Mesh, {100, 0, Z}, {100, 100, Z}, {0, 100, Z});
+}
+
+void ExpectNear(const FVector& Actual, const FVector& Expected, double Tolerance = 1e-6)
+{
+    EXPECT_NEAR(Actual.X, Expected.X, Tolerance);
+    EXPECT_NEAR(Actual.Y, Expected.Y, Tolerance);
+    EXPECT_NEAR(Actual.Z, Expected.Z, Tolerance);
+}
+}
+
+class GridPreviewTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        World = UWorld::CreateWorld(FName("GridPreviewTest"));
+        World->AddToRoot();
+        Preview = NewObject<UZVModelGridPreview>(World);
+        Preview->Initialize(World);
+    }
+    void TearDown() override
+    {
+        Preview->Shutdown();
+        EXPECT_EQ(Preview->PreviewActor.Get(), nullptr);
+        World->DestroyAllActors();
+        World->RemoveFromRoot();
+        World->MarkAsGarbage();
+    }
+    // Meshes each chunk as a floor at the height HeightOf gives its key.
+    void MeshFloors(const std::vector<FIntPoint>& Keys)
+    {
+        Preview->UpdateChunkMeshes(Keys, [this](int32 X, int32 Y, FDynamicMesh3& Mesh) {
+            Mesh.Clear();
+            AppendFloor(Mesh, Heights.at({X, Y}));
+        });
+    }
+    bool PickDown(FZVPreviewRayHit& Hit)
+    {
+        return Preview->FindRayHit(FRay3d(FVector(30, 60, 1000), FVector(0, 0, -1)), Hit);
+    }
+
+    UWorld* World = nullptr;
+    UZVModelGridPreview* Preview = nullptr;
+    std::map<std::pair<int32, int32>, double> Heights;
+};
+
+TEST_F(GridPreviewTest, NewKeysGetComponentsWithTheMaterialsOfTheirTime)
+{
+    UMaterialInterface* First = NewObject<UMaterialInterface>();
+    UMaterialInterface* Second = NewObject<UMaterialInterface>();
+    Heights = {{{0, 0}, 10.0}, {{3, -2}, 20.0}};
+    Preview->SetActiveMaterials({First});
+    MeshFloors({{0, 0}});
+    UDynamicMeshComponent* Existing = Preview->FindChunkComponent(0, 0);
+    ASSERT_NE(Existing, nullptr);
+
+    Preview->SetActiveMaterials({Second});
+    MeshFloors({{0, 0}, {3, -2}});
+    EXPECT_EQ(Preview->GetNumChunks(), 2);
+    ASSERT_EQ(Preview->GetChunkComponents().size(), 2u);
+    EXPECT_EQ(Preview->FindChunkComponent(0, 0), Existing) << "a known key reuses its component";
+    EXPECT_EQ(Existing->GetMaterial(0), First);
+    EXPECT_EQ(Preview->FindChunkComponent(3, -2)->GetMaterial(0), Second);
+    EXPECT_EQ(Preview->FindChunkComponent(3, -2)->GetMesh()->TriangleCount(), 2);
+    EXPECT_EQ(Existing->GetAttachParent(), Preview->PreviewActor->GetRootComponent());
+}
+
+TEST_F(GridPreviewTest, RayPicksTheNearestChunkOnlyOnceItsCollisionIsUpdated)
+{
+    Heights = {{{0, 0}, 10.0}, {{1, 0}, 20.0}};
+    MeshFloors({{0, 0}, {1, 0}});
+    FZVPreviewRayHit Hit;
+    EXPECT_FALSE(PickDown(Hit)) << "no picking data before the first collision update";
+
+    Preview->UpdateCollisionAsync();
+    ASSERT_TRUE(PickDown(Hit));
+    EXPECT_DOUBLE_EQ(Hit.Location.Z, 20.0) << "the nearer of two overlapping chunks";
+    EXPECT_DOUBLE_EQ(Hit.Distance, 980.0);
+    ExpectNear(Hit.Normal, FVector(0, 0, 1));
+    EXPECT_GE(Hit.FaceIndex, 0);
+
+    Heights[{1, 0}] = 30.0;  // an edit raises chunk (1, 0)
+    MeshFloors({{1, 0}});
+    ASSERT_TRUE(PickDown(Hit));
+    EXPECT_DOUBLE_EQ(Hit.Location.Z, 10.0) << "the edited chunk is skipped until its collision is rebuilt";
+
+    Preview->UpdateCollisionAsync();
+    Preview->UpdateCollisionAsync();  // waits for the first
+    ASSERT_TRUE(PickDown(Hit));
+    EXPECT_DOUBLE_EQ(Hit.Location.Z, 30.0);
+}
+
+TEST_F(GridPreviewTest, HitsAreMappedThroughAScaledRotatedTransform)
+{
+    struct FCase
+    {
+        FVector A, B, C;       // one local triangle
+        FVector LocalPoint;    // where the local ray meets it
+        FVector LocalNormal;   // its face normal, unit length
+    };
+    const double R = 1.0 / std::numbers::sqrt2;
+    const FCase Cases[] = {
+        {{5, -50, -50}, {5, 50, -50}, {5, 0, 50}, {5, 0, 0}, {1, 0, 0}},
+        {{10, 0, -50}, {0, 10, -50}, {5, 5, 50}, {5, 5, 0}, {R, R, 0}},
+    };
+    const FTransform Transform(FQuat(FVector(0, 0, 1), std::numbers::pi / 2), FVector(100, 0, 0), FVector(2, 1, 1));
+    Preview->SetTransform(Transform);
+    EXPECT_EQ(Preview->PreviewActor->GetActorScale3D().X, 2.0);
+    int32 Key = 0;
+    for (const FCase& Case : Cases)
+    {
+        Preview->UpdateChunkMeshes({{Key, 0}}, [&](int32, int32, FDynamicMesh3& Mesh) {
+            Mesh.Clear();
+            AppendTriangle(Mesh, Case.A, Case.B, Case.C);
+        });
+        if (Key > 0)
+        {
+            Preview->UpdateChunkMeshes({{Key - 1, 0}}, [](int32, int32, FDynamicMesh3& Mesh) { Mesh.Clear(); });
+        }
+        ++Key;
+        Preview->UpdateCollisionAsync();
+
+        const FVector LocalOrigin = Case.LocalPoint + Case.LocalNormal * 15.0;
+        const FRay3d WorldRay(Transform.TransformPosition(LocalOrigin), Transform.TransformVector(-Case.LocalNormal));
+        FZVPreviewRayHit Hit;
+        ASSERT_TRUE(Preview->FindRayHit(WorldRay, Hit));
+        ExpectNear(Hit.Location, Transform.TransformPosition(Case.LocalPoint));
+        ExpectNear(Hit.ImpactPoint, Hit.Location);
+        EXPECT_NEAR(Hit.Distance, 15.0, 1e-6) << "measured in preview space";
+        // Normals follow the inverse transpose of the scale: (Sy·Sz, Sx·Sz, Sx·Sy).
+        const FVector Scaled = FVector(Case.LocalNormal.X * 1.0, Case.LocalNormal.Y * 2.0, Case.LocalNormal.Z * 2.0).GetSafeNormal();
+        ExpectNear(Hit.Normal, Transform.GetRotation().RotateVector(Scaled));
+        ExpectNear(Hit.ImpactNormal, Hit.Normal);
+    }
+}
