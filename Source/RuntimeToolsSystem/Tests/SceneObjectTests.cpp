@@ -1,7 +1,7 @@
 #include "SceneTestFixture.h"
 
 #include "MeshScene/SceneObjectChanges.h"
-#include "MeshScene/ZVMeshWireframeComponent.h"
+#include "Drawing/MeshWireframeComponent.h"
 
 #include "Materials/MaterialRegistry.h"
 
@@ -142,20 +142,53 @@ TEST_F(SceneObjectTest, DisablingAnEmptyElementSelectionTurnsTheBuffersOffWithou
     EXPECT_FALSE(Object->IsElementSelectionEnabled());
 }
 
-TEST_F(SceneObjectTest, EdgeDisplayShowsOpenBordersAndEmptyMeshesHaveZeroBounds)
+TEST_F(SceneObjectTest, EdgeDisplayDrawsOnlyTheOpenBordersAndFollowsEdits)
 {
     UDynamicMeshSO* Object = AddPlane();
-    std::vector<FVector> Endpoints;
-    std::vector<FColor> Colors;
-    Object->GetWireframeComponent()->CollectLines(Endpoints, Colors);
-    EXPECT_EQ(Colors.size(), 12u) << "a 3 x 3 grid has 12 border edges";
-    EXPECT_EQ(Colors[0], FColor(15, 15, 200, 255));
+    UMeshWireframeComponent* Wireframe = Object->GetWireframeComponent();
+    ASSERT_NE(Wireframe, nullptr);
+    EXPECT_EQ(Wireframe->GetAttachParent(), Object->GetDynamicMeshComponent());
+    const std::vector<FMeshWireframeLine>& Lines = Wireframe->GetLines();
+    EXPECT_EQ(Lines.size(), 12u) << "a 3 x 3 grid has 12 border edges and no others are drawn";
+    for (const FMeshWireframeLine& Line : Lines)
+    {
+        EXPECT_EQ(Line.Type, EMeshWireframeLineType::BoundaryEdge);
+        EXPECT_EQ(Line.Color, FColor(15, 15, 200, 255));
+        EXPECT_FLOAT_EQ(Line.Thickness, 4.0f);
+    }
 
-    UDynamicMeshSO* Empty = AddMesh(UE::Geometry::FDynamicMesh3());
-    const FBoxSphereBounds Bounds = Empty->GetWireframeComponent()->CalcBounds(FTransform::Identity);
-    EXPECT_EQ(Bounds.Origin, FVector(0, 0, 0));
-    EXPECT_EQ(Bounds.BoxExtent, FVector(0, 0, 0));
-    EXPECT_EQ(Bounds.SphereRadius, 0.0);
+    Object->EditMesh([](UE::Geometry::FDynamicMesh3& Mesh) { Mesh = MakeGridPlane(1, 10); });
+    EXPECT_EQ(Wireframe->GetLines().size(), 4u) << "an edit redraws the borders";
+}
+
+TEST_F(SceneObjectTest, EdgeDisplayBoundsEncloseTheMeshAndAreZeroWhenEmpty)
+{
+    struct FCase
+    {
+        const char* Name;
+        UE::Geometry::FDynamicMesh3 Mesh;
+        FVector Origin;
+        FVector Extent;
+    };
+    const FCase Cases[] = {
+        {"empty", UE::Geometry::FDynamicMesh3(), FVector(0, 0, 0), FVector(0, 0, 0)},
+        {"away from the origin", MakeGridPlane(2, 20, 100.0), FVector(100, 0, 0), FVector(0, 10, 10)},
+    };
+    for (const FCase& Case : Cases)
+    {
+        UDynamicMeshSO* Object = AddMesh(Case.Mesh);
+        const FBoxSphereBounds Bounds = Object->GetWireframeComponent()->CalcBounds(FTransform::Identity);
+        EXPECT_EQ(Bounds.Origin, Case.Origin) << Case.Name;
+        EXPECT_EQ(Bounds.BoxExtent, Case.Extent) << Case.Name;
+        EXPECT_DOUBLE_EQ(Bounds.SphereRadius, Case.Extent.Size()) << Case.Name;
+    }
+
+    // The display counts in the actor's bounds: they must stay those of the mesh alone.
+    UDynamicMeshSO* Away = AddMesh(MakeGridPlane(2, 20, 100.0), FTransform(FVector(0, 0, 50)));
+    const FBox ObjectBounds = Away->GetBounds();
+    EXPECT_NEAR(ObjectBounds.Min.X, 100.0, 1e-9);
+    EXPECT_NEAR(ObjectBounds.Min.Z, 40.0, 1e-9);
+    EXPECT_NEAR(ObjectBounds.Max.Z, 60.0, 1e-9);
 }
 
 TEST_F(SceneObjectTest, EditsOfTheComponentsMeshReachTheObjectsOwnMesh)

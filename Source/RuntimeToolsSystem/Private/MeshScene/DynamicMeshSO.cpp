@@ -2,7 +2,6 @@
 
 #include "MeshScene/SceneObjectChanges.h"
 #include "MeshScene/ZVMaterial.h"
-#include "MeshScene/ZVMeshWireframeComponent.h"
 #include "MeshScene/ZVSceneSubsystem.h"
 
 #include "Engine/World.h"
@@ -32,7 +31,41 @@ UMaterialInterface* DefaultSurfaceMaterial()
 {
     return FMaterialRegistry::Get().GetDefaultSurfaceMaterial();
 }
+
+// The edge display of a mesh object. Its bounds enclose the object's mesh: the component counts in
+// the actor's bounds, which must stay those of the mesh wherever the mesh lies.
+class UDynamicMeshSOWireframeComponent : public UMeshWireframeComponent
+{
+    OBJECT_BODY(UDynamicMeshSOWireframeComponent, UMeshWireframeComponent)
+
+    /** Held weakly: the display must not keep a deleted object alive. */
+    TWeakObjectPtr<UDynamicMeshSO> MeshObject;
+
+    /** The sphere around the mesh's bounding box; all zero for an empty mesh or a deleted object. */
+    FBoxSphereBounds CalcBounds(const FTransform& LocalToWorld) const override
+    {
+        FBoxSphereBounds Result(FVector(0, 0, 0), FVector(0, 0, 0), 0.0);
+        const UDynamicMeshSO* Object = MeshObject.Get();
+        if (!Object)
+        {
+            return Result;
+        }
+        Object->ProcessMesh([&](const FDynamicMesh3& Mesh) {
+            if (Mesh.VertexCount() == 0)
+            {
+                return;
+            }
+            const auto Box = Mesh.GetBounds();
+            const FBox LocalBox(FVector(Box.Min), FVector(Box.Max));
+            Result = FBoxSphereBounds(LocalBox.TransformBy(LocalToWorld.ToMatrixWithScale()));
+        });
+        return Result;
+    }
+};
 }
+
+BEGIN_OBJECT_CLASS(UDynamicMeshSOWireframeComponent, "RuntimeToolsSystem")
+END_OBJECT_CLASS()
 
 void ConfigureDynamicMeshComponentDisplay(UDynamicMeshComponent* Component, bool bFlatShading, bool bGroupColors)
 {
@@ -87,18 +120,29 @@ void UDynamicMeshSO::CreateMeshActor(UWorld* World)
     Component->SetColorOverrideMode(EDynamicMeshComponentColorOverrideMode::Polygroups);
     Component->SetEnableBarycentricUVChannel(true, 1);
 
-    WireframeComponent = NewObject<UZVMeshWireframeComponent>(MeshActor.Get());
+    auto* Wireframe = NewObject<UDynamicMeshSOWireframeComponent>(MeshActor.Get());
+    Wireframe->MeshObject = this;
+    WireframeComponent = Wireframe;
     WireframeComponent->SetupAttachment(Component);
-    WireframeComponent->LineMaterial =
-        LoadObject<UMaterialInterface>(nullptr, "/MeshModelingToolsetExp/Materials/LineSetComponentMaterial");
+    WireframeComponent->SetLineMaterial(
+        LoadObject<UMaterialInterface>(nullptr, "/MeshModelingToolsetExp/Materials/LineSetComponentMaterial"));
+    WireframeComponent->bEnableWireframe = false;
+    WireframeComponent->bEnableBoundaryEdges = true;
+    WireframeComponent->BoundaryEdgeColor = FColor(15, 15, 200, 255);
+    WireframeComponent->BoundaryEdgeThickness = 4.0f;
+    WireframeComponent->bEnableUVSeams = false;
+    WireframeComponent->bEnableNormalSeams = false;
+    WireframeComponent->bEnableTangentSeams = false;
+    WireframeComponent->bEnableColorSeams = false;
     // The source holds this object weakly: the display must not keep a deleted object alive.
     TWeakObjectPtr<UDynamicMeshSO> WeakThis(this);
-    WireframeComponent->SetMeshSource([WeakThis](const UZVMeshWireframeComponent::FMeshVisitor& Visitor) {
-        if (UDynamicMeshSO* Self = WeakThis.Get())
-        {
-            Self->ProcessMesh(Visitor);
-        }
-    });
+    WireframeComponent->SetWireframeSourceProvider(
+        [WeakThis](const std::function<void(const FDynamicMesh3&)>& Visitor) {
+            if (UDynamicMeshSO* Self = WeakThis.Get())
+            {
+                Self->ProcessMesh(Visitor);
+            }
+        });
     WireframeComponent->RegisterComponent();
 }
 
@@ -116,7 +160,8 @@ void UDynamicMeshSO::OnSourceMeshChanged(bool bUpdateComponent)
     }
     if (WireframeComponent)
     {
-        WireframeComponent->UpdateWireframe();
+        WireframeComponent->NotifyMeshChanged();
+        WireframeComponent->UpdateBounds();
     }
 }
 

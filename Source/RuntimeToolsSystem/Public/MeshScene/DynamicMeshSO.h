@@ -2,13 +2,13 @@
 
 // UDynamicMeshSO: a scene object holding a triangle mesh, shown through an engine dynamic-mesh actor.
 // The object keeps its own copy of the mesh (SourceMesh) with a ray-query tree over it, its per-slot
-// materials, a boundary-edge display and a triangle (element) selection.
+// materials, a boundary-edge display (drawn through the renderer's line batch) and a triangle (element) selection.
 
 #include "MeshScene/ZVMaterial.h"
-#include "MeshScene/ZVMeshWireframeComponent.h"
 #include "MeshScene/ZVSceneObject.h"
 
 #include "Actors/DynamicMeshActor.h"
+#include "Drawing/MeshWireframeComponent.h"
 #include "Spatial/DynamicMeshAABBTree3.h"
 
 #include <memory>
@@ -92,7 +92,7 @@ class UDynamicMeshSO : public UZVSceneObject
 
     const std::vector<TObjectPtr<UMaterialInterface>>& GetMaterials() const { return Materials; }
     UMaterialInterface* GetCurrentOverrideMaterial() const { return CurOverrideMaterial.Get(); }
-    UZVMeshWireframeComponent* GetWireframeComponent() const { return WireframeComponent.Get(); }
+    UMeshWireframeComponent* GetWireframeComponent() const { return WireframeComponent.Get(); }
 
     /** Element identifier of a triangle (triangle ID in the low 32 bits), and its swapped form. */
     static uint64 TriangleToElementID(int32 TriangleID) { return static_cast<uint32>(TriangleID); }
@@ -112,7 +112,7 @@ protected:
     std::unique_ptr<FDynamicMeshAABBTree3> MeshAABBTree;
     std::vector<TObjectPtr<UMaterialInterface>> Materials;
     bool bElementSelectionEnabled = false;
-    TObjectPtr<UZVMeshWireframeComponent> WireframeComponent;
+    TObjectPtr<UMeshWireframeComponent> WireframeComponent;
 
 private:
     void CreateMeshActor(UWorld* World);

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <filesystem>
 #include <limits>
 #include <optional>
 
@@ -41,8 +42,21 @@ int32_t CountOf(const std::vector<tinyobj::real_t>& Values, size_t Width)
     return Count > size_t(std::numeric_limits<int32_t>::max()) ? -1 : int32_t(Count);
 }
 
+// A folder or device opens like an empty (or endless) file, which the parser would report read.
+bool IsNonRegularFile(const FString& Path)
+{
+    std::error_code Error;
+    const std::filesystem::file_status Status = std::filesystem::status(std::filesystem::path(Path.c_str()), Error);
+    return std::filesystem::exists(Status) && !std::filesystem::is_regular_file(Status);
+}
+
 bool ParseFile(const FString& Path, FParsedOBJ& Parsed)
 {
+    if (IsNonRegularFile(Path))
+    {
+        UE_LOG(LogTemp, Display, "Cannot read %s: not a regular file", Path.c_str());
+        return false;
+    }
     std::vector<tinyobj::material_t> UnusedMaterials;
     std::string Warnings;
     std::string Errors;

@@ -13,7 +13,7 @@ namespace RTGUtils
 // reverses every triangle and flips its normals. Faces naming a position the file does not hold are
 // skipped; a corner naming a normal or texture coordinate the file does not hold leaves that
 // triangle without normals or UVs. Returns false, logging why and leaving Mesh untouched, when the
-// file cannot be opened or parsed.
+// path is not a regular file or the file cannot be opened or parsed.
 bool ReadOBJMesh(const FString& Path, UE::Geometry::FDynamicMesh3& Mesh, bool bNormals, bool bTexCoords, bool bVertexColors,
                  bool bReverseOrientation);
 } // namespace RTGUtils

@@ -199,8 +199,10 @@ TEST(OBJReader, ReverseOrientationFlipsWindingAndNormals)
 TEST(OBJReader, FailedReadLogsAndLeavesTheMeshAlone)
 {
     FTestOBJFiles Files;
-    // A missing file, and an index of 0, which OBJ does not allow and the parser rejects.
-    const std::string Paths[] = {Files.Missing(), Files.Write("zero.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 0 1 2\nf 1 2 3\n")};
+    // A missing file, a folder (which opens like an empty file), a device that never ends, and an
+    // index of 0, which OBJ does not allow and the parser rejects.
+    const std::string Paths[] = {Files.Missing(), Files.MakeFolder("folder.obj"), "/dev/zero",
+                                 Files.Write("zero.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 0 1 2\nf 1 2 3\n")};
     for (const std::string& Path : Paths)
     {
         SCOPED_TRACE(Path);

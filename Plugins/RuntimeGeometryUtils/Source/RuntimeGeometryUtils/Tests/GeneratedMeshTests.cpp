@@ -134,22 +134,50 @@ TEST(GeneratedMesh, ReadMeshFromFileReplacesTheMeshAndResetsTheTransform)
     }
 }
 
+// A readable file is a success even when none of its faces makes a triangle: its points replace the mesh.
+TEST(GeneratedMesh, ReadMeshFromFileWithoutUsableTrianglesKeepsThePoints)
+{
+    FTestOBJFiles Files;
+    struct FCase
+    {
+        const char* Name;
+        const char* Text;
+        int32_t Vertices;
+    };
+    const FCase Cases[] = {
+        {"points only", "v 0 0 0\nv 1 0 0\nv 0 1 0\n", 3},
+        {"faces past the last point", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 9\n", 3},
+        {"empty file", "", 0},
+    };
+    for (const FCase& Case : Cases)
+    {
+        UGeneratedMesh* Generated = MakeGeneratedMesh();
+        Generated->SetAppendTransform(FTransform(FVector(7, 0, 0)))->AppendSphere(1.0f, 8, 6);
+        ASSERT_TRUE(Generated->ReadMeshFromFile(Files.Write("points.obj", Case.Text), false)) << Case.Name;
+        EXPECT_EQ(Generated->GetMesh().VertexCount(), Case.Vertices) << Case.Name;
+        EXPECT_EQ(Generated->GetMesh().TriangleCount(), 0) << Case.Name;
+        EXPECT_TRUE(Generated->GetMesh().HasAttributes()) << Case.Name;
+    }
+}
+
 TEST(GeneratedMesh, ReadMeshFromFileFailureKeepsEverything)
 {
     FTestOBJFiles Files;
-    UGeneratedMesh* Generated = MakeGeneratedMesh();
-    const FTransform Moved(FVector(7, 0, 0));
-    Generated->SetAppendTransform(Moved)->AppendSphere(1.0f, 8, 6);
-    const int32_t Vertices = Generated->GetMesh().VertexCount();
+    const std::string Paths[] = {Files.Missing(), Files.MakeFolder("folder.obj"), ""};
+    for (const std::string& Path : Paths)
+    {
+        SCOPED_TRACE(Path);
+        UGeneratedMesh* Generated = MakeGeneratedMesh();
+        const FTransform Moved(FVector(7, 0, 0));
+        Generated->SetAppendTransform(Moved)->AppendSphere(1.0f, 8, 6);
+        const int32_t Vertices = Generated->GetMesh().VertexCount();
 
-    FCapturedLog Log;
-    EXPECT_FALSE(Generated->ReadMeshFromFile(Files.Missing(), false));
-    EXPECT_TRUE(Log.Contains("Error reading mesh file " + Files.Missing(), ELogVerbosity::Warning));
-    EXPECT_EQ(Generated->GetMesh().VertexCount(), Vertices);
-    EXPECT_TRUE(Generated->GetAppendTransform().Equals(Moved));
-
-    EXPECT_FALSE(Generated->ReadMeshFromFile("", false));
-    EXPECT_TRUE(Log.Contains("Error reading mesh file ", ELogVerbosity::Warning));
+        FCapturedLog Log;
+        EXPECT_FALSE(Generated->ReadMeshFromFile(Path, false));
+        EXPECT_TRUE(Log.Contains("Error reading mesh file " + Path, ELogVerbosity::Warning));
+        EXPECT_EQ(Generated->GetMesh().VertexCount(), Vertices);
+        EXPECT_TRUE(Generated->GetAppendTransform().Equals(Moved));
+    }
 }
 
 TEST(GeneratedMesh, EditMeshInPlaceHandsOutTheOwnedMesh)

@@ -39,6 +39,13 @@ public:
         return Path.string();
     }
     std::string Missing() const { return (Folder / "missing.obj").string(); }
+    /** An existing folder whose name looks like a mesh file. */
+    std::string MakeFolder(const std::string& Name) const
+    {
+        const std::filesystem::path Path = Folder / Name;
+        std::filesystem::create_directories(Path);
+        return Path.string();
+    }
 
 private:
     std::filesystem::path Folder;

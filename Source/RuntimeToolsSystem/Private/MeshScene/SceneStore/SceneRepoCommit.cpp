@@ -1,6 +1,8 @@
 // Writing the scene into the store's file. The whole save is one transaction: the old rows are
 // deleted and the new ones written inside it, so a failed row or a crash leaves the previous save
-// in place and a failure is never reported as success.
+// in place and a failure is never reported as success. A failed statement may already have ended
+// the transaction (a trigger's RAISE(ROLLBACK), a full disk): every row written after it would then
+// be committed on its own over the previous save, so the save stops at its first failure.
 
 #include "MeshScene/SceneStore/SceneRepoRecords.h"
 #include "MeshScene/SceneStore/SceneRepoState.h"
@@ -83,6 +85,7 @@ bool SceneRepo::FState::Commit()
         {DeleteImages, "stored images"}, {DeleteMaterials, "stored materials"}};
     for (const auto& [Which, Words] : Deletes)
     {
+        if (!bSuccess) break;
         // Inside the transaction a failed delete would leave old rows beside the new ones, so
         // unlike a plain sequence of statements it fails the save.
         if (!RunAndReset(Get(Which)))
@@ -96,7 +99,7 @@ bool SceneRepo::FState::Commit()
     const FNumberedMaterials Numbered = NumberMaterials(Objects);
 
     FSQLitePreparedStatement& InsertImageRow = Get(InsertImage);
-    for (int32 Key = 0; Key < static_cast<int32>(Numbered.Images.size()); ++Key)
+    for (int32 Key = 0; bSuccess && Key < static_cast<int32>(Numbered.Images.size()); ++Key)
     {
         const FImage& Image = *Numbered.Images[size_t(Key)];
         const int64 PixelBytes = static_cast<int64>(Image.RawData.size());
@@ -123,7 +126,7 @@ bool SceneRepo::FState::Commit()
     }
 
     FSQLitePreparedStatement& InsertMaterialRow = Get(InsertMaterial);
-    for (int32 Key = 0; Key < static_cast<int32>(Numbered.Materials.size()); ++Key)
+    for (int32 Key = 0; bSuccess && Key < static_cast<int32>(Numbered.Materials.size()); ++Key)
     {
         const UZVMaterial& Material = *Numbered.Materials[size_t(Key)];
         const std::vector<uint8> Info = EncodeMaterialInfo(
@@ -145,6 +148,7 @@ bool SceneRepo::FState::Commit()
     int32 MeshKey = 0;
     for (UZVSceneObject* Object : Objects)
     {
+        if (!bSuccess) break;
         UDynamicMeshSO* MeshObject = Cast<UDynamicMeshSO>(Object);
         if (!MeshObject)
         {
