@@ -43,18 +43,6 @@ void RotateZUpToYUp(FDynamicMesh3& Mesh)
     const FTransformSRT3d Transform(Rotation, FVector3d::Zero(), FVector3d(1.0, 1.0, 1.0));
     MeshTransforms::ApplyTransform(Mesh, Transform, false);
 }
-
-// A uniform scale about the origin leaves unit normals as they are, or points them the other way
-// when it mirrors. Written out rather than through the general normal transform, whose cofactor
-// (Factor squared) drops below the zero-length tolerance at small factors such as 0.01 and so
-// would erase normals of a metre export.
-void ScaleUniformly(FDynamicMesh3& Mesh, double Factor)
-{
-    const float NormalSign = Factor < 0.0 ? -1.0f : 1.0f;
-    MeshTransforms::ApplyTransform(
-        Mesh, [Factor](const FVector3d& P) { return P * Factor; },
-        [NormalSign](const FVector3f& N) { return N * NormalSign; });
-}
 }
 
 void ApplyExportMeshTransform(FDynamicMesh3& Mesh, bool bFlipHandedness, bool bZUpToYUp, EExportMeshDestUnits Units,
@@ -72,6 +60,7 @@ void ApplyExportMeshTransform(FDynamicMesh3& Mesh, bool bFlipHandedness, bool bZ
     const double Factor = Units == EExportMeshDestUnits::Centimeters ? Scale : Scale * GetExportUnitsFactor(Units);
     if (std::abs(Factor - 1.0) > 1e-8)
     {
-        ScaleUniformly(Mesh, Factor);
+        // Mirroring by a negative factor keeps the triangle order, as a mirrored export expects.
+        MeshTransforms::Scale(Mesh, FVector3d(Factor, Factor, Factor), FVector3d::Zero(), false);
     }
 }
