@@ -6,17 +6,11 @@
 #include "Application/GlfwApplicationPlatform.h"
 #include "Generators/GridBoxMeshGenerator.h"
 #include "OpenGLRenderer.h"
+#include "XvfbDisplay.h"
 
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <cstdlib>
-#include <filesystem>
-#include <sys/wait.h>
-#include <thread>
-#include <unistd.h>
-
-#include "XvfbDisplay.h"
 
 namespace
 {
