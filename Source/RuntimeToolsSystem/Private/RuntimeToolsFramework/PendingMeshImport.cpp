@@ -1,0 +1,4 @@
+#include "RuntimeToolsFramework/PendingMeshImport.h"
+
+FString PendingImportFilePath;
+bool bPendingImportNonInteractive = false;
