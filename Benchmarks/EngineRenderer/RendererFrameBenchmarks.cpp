@@ -1,12 +1,14 @@
 // Frame times of a 1280x720 window drawing a two-million-triangle mesh: an idle frame (nothing
-// changed), a frame after the vertex positions moved (partial update), and a frame after a full mesh
-// update (the render buffers rebuilt and uploaded). Runs on a private Xvfb server; without one it says
-// so and exits.
+// changed, with and without the wireframe overlay), a frame after the vertex positions moved (partial
+// update), and a frame after a full mesh update (the render buffers rebuilt and uploaded); and the CPU
+// side of those updates alone. Frames also report the work they gave the GL. Runs on a private Xvfb
+// server; without one it says so and exits.
 
 #include "Actors/DynamicMeshActor.h"
 #include "Application/EngineApplication.h"
 #include "Application/GlfwApplicationPlatform.h"
 #include "Generators/SphereGenerator.h"
+#include "MeshRenderBuffers.h"
 #include "OpenGLRenderer.h"
 #include "XvfbDisplay.h"
 
@@ -14,6 +16,7 @@
 #include <epoxy/gl.h>
 
 #include <cstdio>
+#include <functional>
 #include <memory>
 
 namespace
@@ -76,6 +79,37 @@ void DrawFrame()
     glFinish();
 }
 
+// The work one more frame gives the GL (counted by the driver's pipeline statistics, when it keeps
+// them): vertex shader runs, primitives submitted and fragment shader runs, per frame.
+void CountFrameWork(benchmark::State& State, const std::function<void()>& BeforeFrame)
+{
+    if (!epoxy_has_gl_extension("GL_ARB_pipeline_statistics_query"))
+    {
+        return;
+    }
+    const GLenum Targets[] = {GL_VERTEX_SHADER_INVOCATIONS_ARB, GL_PRIMITIVES_SUBMITTED_ARB, GL_FRAGMENT_SHADER_INVOCATIONS_ARB};
+    const char* Names[] = {"vertex_shader_runs", "primitives", "fragment_shader_runs"};
+    GLuint Queries[3];
+    glGenQueries(3, Queries);
+    if (BeforeFrame)
+    {
+        BeforeFrame();
+    }
+    for (int32 Index = 0; Index < 3; ++Index)
+    {
+        glBeginQuery(Targets[Index], Queries[Index]);
+    }
+    DrawFrame();
+    for (int32 Index = 0; Index < 3; ++Index)
+    {
+        glEndQuery(Targets[Index]);
+        GLuint64 Value = 0;
+        glGetQueryObjectui64v(Queries[Index], GL_QUERY_RESULT, &Value);
+        State.counters[Names[Index]] = double(Value);
+    }
+    glDeleteQueries(3, Queries);
+}
+
 void BM_IdleFrame(benchmark::State& State)
 {
     for (auto _ : State)
@@ -83,6 +117,21 @@ void BM_IdleFrame(benchmark::State& State)
         DrawFrame();
     }
     State.counters["triangles"] = double(GScene->Mesh->GetMesh()->TriangleCount());
+    CountFrameWork(State, nullptr);
+}
+
+// The same idle frame with the wireframe overlay drawn over the surface.
+void BM_IdleFrameWithWireframe(benchmark::State& State)
+{
+    GScene->Mesh->SetEnableWireframeRenderPass(true);
+    GScene->Application->RunFrames(2);
+    for (auto _ : State)
+    {
+        DrawFrame();
+    }
+    CountFrameWork(State, nullptr);
+    GScene->Mesh->SetEnableWireframeRenderPass(false);
+    GScene->Application->RunFrames(2);
 }
 
 void BM_FrameAfterPositionUpdate(benchmark::State& State)
@@ -92,6 +141,7 @@ void BM_FrameAfterPositionUpdate(benchmark::State& State)
         GScene->Mesh->FastNotifyPositionsUpdated();
         DrawFrame();
     }
+    CountFrameWork(State, [] { GScene->Mesh->FastNotifyPositionsUpdated(); });
 }
 
 void BM_FrameAfterFullMeshUpdate(benchmark::State& State)
@@ -101,12 +151,37 @@ void BM_FrameAfterFullMeshUpdate(benchmark::State& State)
         GScene->Mesh->NotifyMeshUpdated();
         DrawFrame();
     }
+    CountFrameWork(State, [] { GScene->Mesh->NotifyMeshUpdated(); });
+}
+// The CPU side of a full update and of a position update alone, without drawing.
+void BM_BuildRenderBuffers(benchmark::State& State)
+{
+    FMeshRenderBuffers Buffers;
+    for (auto _ : State)
+    {
+        Buffers.Build(*GScene->Mesh->GetMesh(), FMeshRenderBuildOptions());
+    }
+    State.counters["render_vertices"] = double(Buffers.GetVertexCount());
+}
+
+void BM_UpdateRenderBufferPositions(benchmark::State& State)
+{
+    FMeshRenderBuffers Buffers;
+    Buffers.Build(*GScene->Mesh->GetMesh(), FMeshRenderBuildOptions());
+    for (auto _ : State)
+    {
+        benchmark::DoNotOptimize(Buffers.UpdateVertexData(*GScene->Mesh->GetMesh(), FMeshRenderBuildOptions(),
+                                                          EMeshRenderAttributeFlags::Positions));
+    }
 }
 } // namespace
 
 BENCHMARK(BM_IdleFrame)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_IdleFrameWithWireframe)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 BENCHMARK(BM_FrameAfterPositionUpdate)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 BENCHMARK(BM_FrameAfterFullMeshUpdate)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_BuildRenderBuffers)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
+BENCHMARK(BM_UpdateRenderBufferPositions)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
 
 int main(int argc, char** argv)
 {

@@ -1,6 +1,7 @@
 // Meshing throughput of the grid mesher, serial and on oneTBB, over a 128 x 128 x 128-cell filled
-// sphere with random colours and over a flat slab (one flat surface per block). Prints cells per
-// second, microseconds per block and the parallel speed-up.
+// sphere with random colours and over a flat slab (one flat surface per block), into builders that
+// take the mesher's batches in bulk and, for comparison, into builders that take them one element
+// at a time. Prints cells per second, microseconds per block and the parallel speed-up.
 #include "ZorvaneGrid/ModelGrid.h"
 #include "ZorvaneGrid/ModelGridMesher.h"
 #include "ZorvaneTestBackends/ParallelBackends.h"
@@ -21,10 +22,13 @@ namespace
 
 using namespace ZV;
 
-// A chunk mesh in flat arrays whose blocks are kept across Reset, as a host mesh would be.
+// A chunk mesh in flat arrays whose blocks are kept across Reset, as a host mesh would be. With
+// `bBulk` it appends the mesher's batches in bulk; without, through the one-by-one calls.
 class FlatChunkMeshBuilder : public IModelGridChunkMeshBuilder
 {
 public:
+    explicit FlatChunkMeshBuilder(bool bInBulk) : bBulk(bInBulk) {}
+
     void Reset() override
     {
         Positions.clear();
@@ -60,6 +64,40 @@ public:
     int32_t AppendUV(const Vector2f& uv) override { return Append(UVs, uv); }
     void SetTriangleUVs(int32_t triangle, const Index3i& elements) override { TriangleUVs[triangle] = elements; }
 
+    void AppendBatch(const ModelGridChunkMeshBatch& batch) override
+    {
+        if (!bBulk)
+        {
+            IModelGridChunkMeshBuilder::AppendBatch(batch);
+            return;
+        }
+        const int32_t v = int32_t(Positions.size()), c = int32_t(Colors.size()), n = int32_t(Normals.size());
+        const int32_t u = int32_t(UVs.size()), g = NumGroups;
+        Positions.insert(Positions.end(), batch.Positions, batch.Positions + batch.NumPositions);
+        Colors.insert(Colors.end(), batch.Colors, batch.Colors + batch.NumColors);
+        Normals.insert(Normals.end(), batch.Normals, batch.Normals + batch.NumNormals);
+        UVs.insert(UVs.end(), batch.UVs, batch.UVs + batch.NumUVs);
+        NumGroups += batch.NumGroups;
+        const auto offset = [](const Index3i& local, int32_t base) {
+            return Index3i(local.a + base, local.b + base, local.c + base);
+        };
+        const std::size_t count = Triangles.size() + std::size_t(batch.NumTriangles);
+        for (auto* list : {&Triangles, &TriangleColors, &TriangleNormals, &TriangleUVs})
+            list->reserve(count);
+        TriangleGroups.reserve(count);
+        TriangleMaterials.reserve(count);
+        for (int32_t i = 0; i < batch.NumTriangles; ++i)
+        {
+            const ModelGridChunkTriangle& t = batch.Triangles[i];
+            Triangles.push_back(offset(t.Vertices, v));
+            TriangleGroups.push_back(t.Group + g);
+            TriangleMaterials.push_back(t.MaterialId);
+            TriangleColors.push_back(offset(t.Colors, c));
+            TriangleNormals.push_back(offset(t.Normals, n));
+            TriangleUVs.push_back(t.bHasUVs ? offset(t.UVs, u) : Index3i::Invalid());
+        }
+    }
+
     std::vector<Index3i> Triangles;
 
 private:
@@ -80,12 +118,17 @@ private:
     std::vector<Vector3f> Normals;
     std::vector<Vector2f> UVs;
     int32_t NumGroups = 0;
+    bool bBulk = true;
 };
 
 class FlatBuilderFactory : public IModelGridChunkMeshBuilderFactory
 {
 public:
-    std::unique_ptr<IModelGridChunkMeshBuilder> CreateBuilder() override { return std::make_unique<FlatChunkMeshBuilder>(); }
+    explicit FlatBuilderFactory(bool bInBulk) : bBulk(bInBulk) {}
+    std::unique_ptr<IModelGridChunkMeshBuilder> CreateBuilder() override { return std::make_unique<FlatChunkMeshBuilder>(bBulk); }
+
+private:
+    bool bBulk = true;
 };
 
 class TriangleCounter : public IModelGridChunkMeshVisitor
@@ -151,10 +194,10 @@ const ModelGrid& SlabGrid()
 
 std::map<std::string, double> g_secondsPerMeshing;
 
-void MeshGrid(benchmark::State& state, const ModelGrid& grid, const char* gridName, bool bParallel)
+void MeshGrid(benchmark::State& state, const ModelGrid& grid, const char* gridName, bool bParallel, bool bBulk = true)
 {
     bParallel ? Testing::UseTbbBackend() : Testing::UseSerialBackend();
-    FlatBuilderFactory factory;
+    FlatBuilderFactory factory(bBulk);
     ModelGridMesher mesher;
     mesher.Initialize(grid.CellDimensions, factory);
     mesher.AppendMeshForBox(grid, WholeGrid, [](uint64_t) {});  // builders exist and hold their blocks
@@ -169,7 +212,8 @@ void MeshGrid(benchmark::State& state, const ModelGrid& grid, const char* gridNa
     TriangleCounter counter;
     mesher.ForEachChunkMesh(counter);
     const double perMeshing = seconds / double(state.iterations());
-    g_secondsPerMeshing[std::string(gridName) + (bParallel ? " tbb" : " serial")] = perMeshing;
+    if (bBulk)
+        g_secondsPerMeshing[std::string(gridName) + (bParallel ? " tbb" : " serial")] = perMeshing;
 
     const double cells = double(Extent) * Extent * Extent;
     state.counters["cells/s"] = benchmark::Counter(cells * double(state.iterations()), benchmark::Counter::kIsRate);
@@ -185,11 +229,16 @@ void BM_MeshSphereSerial(benchmark::State& state) { MeshGrid(state, SphereGrid()
 void BM_MeshSphereTbb(benchmark::State& state) { MeshGrid(state, SphereGrid(), "sphere", true); }
 void BM_MeshSlabSerial(benchmark::State& state) { MeshGrid(state, SlabGrid(), "slab", false); }
 void BM_MeshSlabTbb(benchmark::State& state) { MeshGrid(state, SlabGrid(), "slab", true); }
+// Hosts that keep the one-by-one builder calls.
+void BM_MeshSphereSerialPerElement(benchmark::State& state) { MeshGrid(state, SphereGrid(), "sphere", false, false); }
+void BM_MeshSlabSerialPerElement(benchmark::State& state) { MeshGrid(state, SlabGrid(), "slab", false, false); }
 
 BENCHMARK(BM_MeshSphereSerial)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_MeshSphereTbb)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_MeshSlabSerial)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_MeshSlabTbb)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_MeshSphereSerialPerElement)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_MeshSlabSerialPerElement)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 

@@ -154,9 +154,11 @@ void FEngineApplication::TickFrame(float DeltaTime)
     {
         ViewportClient->Viewport = Platform->GetViewport();
         ViewportClient->ViewportSize = Platform->GetViewportSize();
-        ViewportClient->Draw(ViewportClient->Viewport, nullptr);
         Renderer->DrawFrame(ViewportClient);
+        // The viewport client sees the frame after it is drawn and before it is shown.
+        ViewportClient->Draw(ViewportClient->Viewport, nullptr);
     }
+    Platform->FinishFrame();
     FCoreDelegates::OnEndFrame.Broadcast();
 
     SinceGarbageCollection += DeltaTime;

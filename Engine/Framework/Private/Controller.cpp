@@ -35,6 +35,16 @@ void AController::Possess(APawn* InPawn)
     }
 }
 
+void AController::GetActorEyesViewPoint(FVector& OutLocation, FRotator& OutRotation) const
+{
+    if (Pawn)
+    {
+        Pawn->GetActorEyesViewPoint(OutLocation, OutRotation);
+        return;
+    }
+    AActor::GetActorEyesViewPoint(OutLocation, OutRotation);
+}
+
 void AController::UnPossess()
 {
     if (APawn* Previous = Pawn)

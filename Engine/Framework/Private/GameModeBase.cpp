@@ -36,7 +36,7 @@ void AGameModeBase::RestartPlayer(APlayerController* NewPlayer)
     {
         return;
     }
-    if (APawn* Pawn = World->SpawnActor<APawn>(DefaultPawnClass))
+    if (APawn* Pawn = World->SpawnActor<APawn>(DefaultPawnClass, PlayerStart))
     {
         NewPlayer->Possess(Pawn);
     }

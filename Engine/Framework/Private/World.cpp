@@ -99,8 +99,9 @@ void UWorld::NotifyBeginPlay()
         return;
     }
     bBegunPlay = true;
-    TickActorsSnapshot = Actors;
-    for (const TObjectPtr<AActor>& Actor : TickActorsSnapshot)
+    // Not per frame, and possibly reached from inside a tick: a snapshot of its own leaves the tick's intact.
+    const std::vector<TObjectPtr<AActor>> Snapshot = Actors;
+    for (const TObjectPtr<AActor>& Actor : Snapshot)
     {
         if (IsValid(Actor))
         {
@@ -111,8 +112,8 @@ void UWorld::NotifyBeginPlay()
 
 void UWorld::EndPlay(EEndPlayReason::Type Reason)
 {
-    TickActorsSnapshot = Actors;
-    for (const TObjectPtr<AActor>& Actor : TickActorsSnapshot)
+    const std::vector<TObjectPtr<AActor>> Snapshot = Actors;
+    for (const TObjectPtr<AActor>& Actor : Snapshot)
     {
         if (IsValid(Actor))
         {
@@ -124,6 +125,10 @@ void UWorld::EndPlay(EEndPlayReason::Type Reason)
 
 void UWorld::Tick(ELevelTick TickType, float InDeltaSeconds)
 {
+    if (bTicking)
+    {
+        return;  // a tick reached from inside a tick would overwrite the snapshots being walked
+    }
     DeltaSeconds = InDeltaSeconds;
     TimeSeconds += InDeltaSeconds;
     if (TickType == LEVELTICK_TimeOnly || TickType == LEVELTICK_PauseTick)
@@ -144,6 +149,8 @@ void UWorld::Tick(ELevelTick TickType, float InDeltaSeconds)
         Function.SinceLastTick = 0.0f;
         return true;
     };
+    bTicking = true;
+    // Copying into storage kept from earlier frames allocates only when the actor count grew.
     TickActorsSnapshot = Actors;
     for (const TObjectPtr<AActor>& Actor : TickActorsSnapshot)
     {
@@ -167,6 +174,7 @@ void UWorld::Tick(ELevelTick TickType, float InDeltaSeconds)
         }
     }
     TickActorsSnapshot.clear();
+    bTicking = false;
 }
 
 void UWorld::MarkComponentRenderStateDirty(UActorComponent* Component)
@@ -176,21 +184,23 @@ void UWorld::MarkComponentRenderStateDirty(UActorComponent* Component)
 
 void UWorld::SendAllEndOfFrameUpdates()
 {
-    std::vector<TWeakObjectPtr<UActorComponent>> Dirty;
-    Dirty.swap(DirtyRenderState);
-    for (const TWeakObjectPtr<UActorComponent>& Weak : Dirty)
+    // Recreating may mark components dirty again: those wait in the emptied list for the next frame.
+    // Both lists keep their storage, so frames with updates do not allocate either.
+    DirtyRenderStateInFlight.swap(DirtyRenderState);
+    for (const TWeakObjectPtr<UActorComponent>& Weak : DirtyRenderStateInFlight)
     {
         if (UActorComponent* Component = Weak.Get(); Component && Component->IsRenderStateDirty())
         {
             Component->RecreateRenderState();
         }
     }
+    DirtyRenderStateInFlight.clear();
 }
 
 void UWorld::DestroyAllActors()
 {
-    TickActorsSnapshot = Actors;
-    for (const TObjectPtr<AActor>& Actor : TickActorsSnapshot)
+    const std::vector<TObjectPtr<AActor>> Snapshot = Actors;
+    for (const TObjectPtr<AActor>& Actor : Snapshot)
     {
         DestroyActor(Actor);
     }

@@ -64,3 +64,40 @@ TEST(DynamicMeshComponent, MaterialSetAndComplexCollision)
     EXPECT_EQ(Component->CollisionType, CTF_UseDefault);
     EXPECT_TRUE(Component->IsCollisionPending());
 }
+
+TEST(DynamicMeshComponent, EditMeshAnnouncesToMeshListenersWithOneUpdate)
+{
+    UDynamicMeshComponent* Component = NewObject<UDynamicMeshComponent>(GetTransientPackage());
+    UE::Geometry::FGridBoxMeshGenerator Box;
+    Component->SetMesh(UE::Geometry::FDynamicMesh3(&Box.Generate()));
+    int32 Heard = 0;
+    int32 TrianglesSeen = -1;
+    Component->GetDynamicMesh()->OnMeshChanged.AddLambda([&](UDynamicMesh* Mesh, const FDynamicMeshChangeInfo&) {
+        ++Heard;
+        TrianglesSeen = Mesh->GetTriangleCount();
+    });
+    const int32 FullBefore = Component->GetFullUpdateCount();
+    Component->EditMesh([](UE::Geometry::FDynamicMesh3& Mesh) { Mesh.RemoveTriangle(0); });
+    EXPECT_EQ(Heard, 1);
+    EXPECT_EQ(TrianglesSeen, Component->GetMesh()->TriangleCount());
+    // The component's own listener stands aside: the edit rebuilds once, as its update mode says.
+    EXPECT_EQ(Component->GetFullUpdateCount(), FullBefore + 1);
+    Component->EditMesh([](UE::Geometry::FDynamicMesh3&) {}, EDynamicMeshComponentRenderUpdateMode::NoUpdate);
+    EXPECT_EQ(Heard, 2);
+    EXPECT_EQ(Component->GetFullUpdateCount(), FullBefore + 1);
+}
+
+TEST(DynamicMeshComponent, ColourOverrideModesDrawWithTheDefaultVertexColourMaterial)
+{
+    UDynamicMeshComponent* Component = NewObject<UDynamicMeshComponent>(GetTransientPackage());
+    UMaterialInterface* Slot = NewObject<UMaterialInterface>(GetTransientPackage());
+    UMaterialInterface* VertexColors = NewObject<UMaterialInterface>(GetTransientPackage());
+    Component->ConfigureMaterialSet({Slot});
+    UBaseDynamicMeshComponent::SetDefaultVertexColorMaterial(VertexColors);
+    EXPECT_EQ(Component->GetRenderMaterial(0), Slot);
+    Component->SetColorOverrideMode(EDynamicMeshComponentColorOverrideMode::Polygroups);
+    EXPECT_EQ(Component->GetRenderMaterial(0), VertexColors);
+    Component->bEnableColorModeMaterial = false;
+    EXPECT_EQ(Component->GetRenderMaterial(0), Slot);
+    UBaseDynamicMeshComponent::SetDefaultVertexColorMaterial(nullptr);
+}

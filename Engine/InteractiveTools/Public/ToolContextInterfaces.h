@@ -50,11 +50,14 @@ struct FViewCameraState
     double GetFOVAngleNormalizationFactor() const;
 };
 
+class UEnum;
+
 enum class EToolContextCoordinateSystem : uint8
 {
     World = 0,
     Local = 1,
 };
+DECLARE_ENUM(EToolContextCoordinateSystem);
 
 enum class EToolContextTransformGizmoMode : uint8
 {

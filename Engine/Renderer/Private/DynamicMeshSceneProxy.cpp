@@ -4,7 +4,24 @@
 #include "Materials/MaterialRegistry.h"
 #include "Rendering/RenderCommands.h"
 
-#include <cstddef>
+namespace
+{
+// Reallocates when the element count changed, else rewrites in place.
+template <typename T>
+void UploadStream(GLenum Target, GLuint Buffer, const std::vector<T>& Data, size_t UploadedCount)
+{
+    glBindBuffer(Target, Buffer);
+    const GLsizeiptr Bytes = GLsizeiptr(Data.size() * sizeof(T));
+    if (Data.size() != UploadedCount)
+    {
+        glBufferData(Target, Bytes, Data.data(), GL_DYNAMIC_DRAW);
+    }
+    else if (Bytes > 0)
+    {
+        glBufferSubData(Target, 0, Bytes, Data.data());
+    }
+}
+} // namespace
 
 FDynamicMeshSceneProxy::FDynamicMeshSceneProxy(UBaseDynamicMeshComponent* InComponent, FMeshRenderBuildOptions InOptions)
     : FPrimitiveSceneProxy(InComponent), MeshComponent(InComponent), Options(std::move(InOptions))
@@ -25,42 +42,91 @@ FDynamicMeshSceneProxy::FDynamicMeshSceneProxy(UBaseDynamicMeshComponent* InComp
         }
         Materials[size_t(Range.MaterialIndex)] = InComponent->GetRenderMaterial(Range.MaterialIndex);
     }
-    EnqueueUpload(true);
+    ResolveRangeMaterials();
+    QueueUpload(EMeshRenderAttributeFlags::AllVertexAttribs, true);
 }
 
-void FDynamicMeshSceneProxy::EnqueueUpload(bool bReallocate)
+void FDynamicMeshSceneProxy::QueueUpload(EMeshRenderAttributeFlags Streams, bool bIndices)
 {
-    ENQUEUE_RENDER_COMMAND(FDynamicMeshSceneProxy_Upload)([this, bReallocate](FRHICommandListImmediate&) {
-        const auto& Vertices = Buffers.GetVertices();
-        if (Vao == 0)
-        {
-            glGenVertexArrays(1, &Vao);
-            glGenBuffers(1, &Vbo);
-            glBindVertexArray(Vao);
-            glBindBuffer(GL_ARRAY_BUFFER, Vbo);
-            const GLsizei Stride = sizeof(FMeshRenderVertex);
-            glEnableVertexAttribArray(0);
-            glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, Stride, reinterpret_cast<void*>(offsetof(FMeshRenderVertex, Position)));
-            glEnableVertexAttribArray(1);
-            glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, Stride, reinterpret_cast<void*>(offsetof(FMeshRenderVertex, Normal)));
-            glEnableVertexAttribArray(2);
-            glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, Stride, reinterpret_cast<void*>(offsetof(FMeshRenderVertex, UV)));
-            glEnableVertexAttribArray(3);
-            glVertexAttribPointer(3, 4, GL_UNSIGNED_BYTE, GL_TRUE, Stride, reinterpret_cast<void*>(offsetof(FMeshRenderVertex, Color)));
-            glBindVertexArray(0);
-        }
-        glBindBuffer(GL_ARRAY_BUFFER, Vbo);
-        const GLsizeiptr Bytes = GLsizeiptr(Vertices.size() * sizeof(FMeshRenderVertex));
-        if (bReallocate || int32(Vertices.size()) != UploadedVertexCount)
-        {
-            glBufferData(GL_ARRAY_BUFFER, Bytes, Vertices.data(), GL_DYNAMIC_DRAW);
-        }
-        else
-        {
-            glBufferSubData(GL_ARRAY_BUFFER, 0, Bytes, Vertices.data());
-        }
-        UploadedVertexCount = int32(Vertices.size());
-    });
+    PendingStreams = PendingStreams | Streams;
+    bPendingIndices = bPendingIndices || bIndices;
+    if (bUploadQueued)
+    {
+        return;
+    }
+    bUploadQueued = true;
+    ENQUEUE_RENDER_COMMAND(FDynamicMeshSceneProxy_Upload)([this](FRHICommandListImmediate&) { UploadPending(); });
+}
+
+void FDynamicMeshSceneProxy::CreateVertexArray()
+{
+    glGenVertexArrays(1, &Vao);
+    glGenBuffers(StreamCount, Vbos);
+    glGenBuffers(1, &Ibo);
+    glBindVertexArray(Vao);
+    const struct
+    {
+        EStream Stream;
+        GLint Components;
+        GLenum Type;
+        GLboolean bNormalized;
+    } Layout[] = {
+        {PositionStream, 3, GL_FLOAT, GL_FALSE},
+        {NormalStream, 3, GL_FLOAT, GL_FALSE},
+        {UVStream, 2, GL_FLOAT, GL_FALSE},
+        {ColorStream, 4, GL_UNSIGNED_BYTE, GL_TRUE},
+        {CornerStream, 1, GL_UNSIGNED_BYTE, GL_FALSE},
+    };
+    for (const auto& Attribute : Layout)
+    {
+        glBindBuffer(GL_ARRAY_BUFFER, Vbos[Attribute.Stream]);
+        glEnableVertexAttribArray(GLuint(Attribute.Stream));
+        glVertexAttribPointer(GLuint(Attribute.Stream), Attribute.Components, Attribute.Type, Attribute.bNormalized, 0, nullptr);
+    }
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, Ibo);  // recorded in the vertex array
+}
+
+void FDynamicMeshSceneProxy::UploadPending()
+{
+    if (Vao == 0)
+    {
+        CreateVertexArray();
+    }
+    glBindVertexArray(Vao);
+    // A stream whose size moved (the buffers were rebuilt since the last upload) goes whole.
+    const size_t Vertices = size_t(Buffers.GetVertexCount());
+    const bool bResized = Vertices != UploadedVertices;
+    auto Wants = [&](EMeshRenderAttributeFlags Flag) { return bResized || HasAnyFlags(PendingStreams, Flag); };
+    if (Wants(EMeshRenderAttributeFlags::Positions))
+    {
+        UploadStream(GL_ARRAY_BUFFER, Vbos[PositionStream], Buffers.GetPositions(), UploadedVertices);
+    }
+    if (Wants(EMeshRenderAttributeFlags::VertexNormals))
+    {
+        UploadStream(GL_ARRAY_BUFFER, Vbos[NormalStream], Buffers.GetNormals(), UploadedVertices);
+    }
+    if (Wants(EMeshRenderAttributeFlags::VertexUVs))
+    {
+        UploadStream(GL_ARRAY_BUFFER, Vbos[UVStream], Buffers.GetUVs(), UploadedVertices);
+    }
+    if (Wants(EMeshRenderAttributeFlags::VertexColors))
+    {
+        UploadStream(GL_ARRAY_BUFFER, Vbos[ColorStream], Buffers.GetColors(), UploadedVertices);
+    }
+    if (bResized)
+    {
+        UploadStream(GL_ARRAY_BUFFER, Vbos[CornerStream], Buffers.GetCornerNumbers(), UploadedVertices);  // fixed by the build
+    }
+    if (bPendingIndices || Buffers.GetIndices().size() != UploadedIndices)
+    {
+        UploadStream(GL_ELEMENT_ARRAY_BUFFER, Ibo, Buffers.GetIndices(), UploadedIndices);
+    }
+    glBindVertexArray(0);
+    UploadedVertices = Vertices;
+    UploadedIndices = Buffers.GetIndices().size();
+    PendingStreams = EMeshRenderAttributeFlags::None;
+    bPendingIndices = false;
+    bUploadQueued = false;
 }
 
 void FDynamicMeshSceneProxy::UpdateFromComponent(EMeshRenderAttributeFlags Flags)
@@ -76,16 +142,30 @@ void FDynamicMeshSceneProxy::UpdateFromComponent(EMeshRenderAttributeFlags Flags
         {
             Options.SecondaryFilter = Component->GetSecondaryTriangleFilter();
         }
-        Buffers.Build(*Mesh, Options);
-        EnqueueUpload(false);
-        return;
+        if (!Buffers.UpdateTriangleOrder(*Mesh, Options))
+        {
+            MeshComponent->MarkRenderStateDirty();  // the triangles changed after all: rebuild the proxy
+            return;
+        }
+        ResolveRangeMaterials();
+        QueueUpload(EMeshRenderAttributeFlags::None, true);
     }
-    if (!Buffers.UpdateVertexData(*Mesh, Options, Flags))
+    EMeshRenderAttributeFlags Streams = Flags & EMeshRenderAttributeFlags::AllVertexAttribs;
+    if (Options.bFlatShading)
     {
-        MeshComponent->MarkRenderStateDirty();  // the triangles changed after all: rebuild the proxy
+        Streams = Streams & (EMeshRenderAttributeFlags::Positions | EMeshRenderAttributeFlags::VertexUVs |
+                             EMeshRenderAttributeFlags::VertexColors);
+    }
+    if (Streams == EMeshRenderAttributeFlags::None)
+    {
         return;
     }
-    EnqueueUpload(false);
+    if (!Buffers.UpdateVertexData(*Mesh, Options, Streams))
+    {
+        MeshComponent->MarkRenderStateDirty();
+        return;
+    }
+    QueueUpload(Streams, false);
 }
 
 const UMaterial* FDynamicMeshSceneProxy::MaterialForRange(const FMeshDrawRange& Range) const
@@ -100,14 +180,16 @@ const UMaterial* FDynamicMeshSceneProxy::MaterialForRange(const FMeshDrawRange& 
         Material = Materials[size_t(Range.MaterialIndex)];
     }
     const UMaterial* Concrete = Cast<UMaterial>(Material);
-    if (!Concrete)
-    {
-        if (const auto* Instance = Cast<UMaterialInstanceDynamic>(Material))
-        {
-            Concrete = Instance;
-        }
-    }
     return Concrete ? Concrete : FMaterialRegistry::Get().GetDefaultSurfaceMaterial();
+}
+
+void FDynamicMeshSceneProxy::ResolveRangeMaterials()
+{
+    RangeMaterials.clear();
+    for (const FMeshDrawRange& Range : Buffers.GetRanges())
+    {
+        RangeMaterials.push_back(MaterialForRange(Range));
+    }
 }
 
 void FDynamicMeshSceneProxy::Draw(const FMeshDrawContext& Context, bool bTranslucentPass)
@@ -116,33 +198,49 @@ void FDynamicMeshSceneProxy::Draw(const FMeshDrawContext& Context, bool bTranslu
     {
         return;
     }
-    FMeshProgram& Program = Context.GL->Mesh;
-    float Matrix[16];
-    ToShaderMatrix(LocalToWorld * Context.WorldToClip, Matrix);
-    glUniformMatrix4fv(Program.LocalToClip, 1, GL_FALSE, Matrix);
-    ToShaderMatrix(LocalToWorld, Matrix);
-    glUniformMatrix4fv(Program.LocalToWorld, 1, GL_FALSE, Matrix);
-    glUniform1i(Program.Wireframe, bWireframe ? 1 : 0);
-    glBindVertexArray(Vao);
-    for (const FMeshDrawRange& Range : Buffers.GetRanges())
+    const bool bWireframeView = Context.ViewMode == EViewModeIndex::Wireframe;
+    const std::vector<FMeshDrawRange>& Ranges = Buffers.GetRanges();
+    const GLuint LastVertex = GLuint(std::max(0, Buffers.GetVertexCount() - 1));
+    bool bProgramReady = false;
+    for (size_t Index = 0; Index < Ranges.size(); ++Index)
     {
-        if (Range.bSecondary && !bShowSecondary)
+        const FMeshDrawRange& Range = Ranges[Index];
+        const UMaterial* Material = RangeMaterials[Index];
+        // The wireframe view draws everything once, in the opaque pass.
+        const bool bInOtherPass = bWireframeView ? bTranslucentPass : FGLResources::IsTranslucent(Material) != bTranslucentPass;
+        if ((Range.bSecondary && !bShowSecondary) || bInOtherPass || Range.IndexCount == 0)
         {
             continue;
         }
-        const bool bTranslucent = Context.GL->BindMaterial(MaterialForRange(Range));
-        const bool bWireframeView = Context.ViewMode == EViewModeIndex::Wireframe;
-        if (bWireframeView ? bTranslucentPass : bTranslucent != bTranslucentPass)
+        if (!bProgramReady)
         {
-            continue;
+            // A proxy built for the overlay has corner numbers; the wireframe view alone falls back to
+            // the geometry stage rather than rebuilding every mesh.
+            const FMeshProgram& Program =
+                Context.GL->UseMeshProgram(bWireframe || bWireframeView, Options.bFlatShading, Options.bCornerNumbers);
+            float Matrix[16];
+            ToShaderMatrix(LocalToWorld * Context.WorldToClip, Matrix);
+            glUniformMatrix4fv(Program.LocalToClip, 1, GL_FALSE, Matrix);
+            ToShaderMatrix(LocalToWorld, Matrix);
+            glUniformMatrix4fv(Program.LocalToWorld, 1, GL_FALSE, Matrix);
+            glUniform1i(Program.Wireframe, bWireframe ? 1 : 0);
+            glBindVertexArray(Vao);
+            bProgramReady = true;
         }
-        glDrawArrays(GL_TRIANGLES, Range.FirstVertex, Range.VertexCount);
+        Context.GL->BindMaterial(Material);
+        glDrawRangeElements(GL_TRIANGLES, 0, LastVertex, Range.IndexCount, GL_UNSIGNED_INT,
+                            reinterpret_cast<void*>(size_t(Range.FirstIndex) * sizeof(uint32)));
     }
 }
 
 void FDynamicMeshSceneProxy::ReleaseResources()
 {
-    glDeleteBuffers(1, &Vbo);
+    glDeleteBuffers(StreamCount, Vbos);
+    glDeleteBuffers(1, &Ibo);
     glDeleteVertexArrays(1, &Vao);
-    Vbo = Vao = 0;
+    Vao = Ibo = 0;
+    for (GLuint& Vbo : Vbos)
+    {
+        Vbo = 0;
+    }
 }

@@ -1,7 +1,8 @@
 #pragma once
 
-// FDynamicMeshSceneProxy: draws a UBaseDynamicMeshComponent from its FMeshRenderBuffers. The CPU
-// buffers are built on the game thread; uploads run as render commands.
+// FDynamicMeshSceneProxy: draws a UBaseDynamicMeshComponent from its FMeshRenderBuffers as indexed
+// triangles, one draw per range. The CPU buffers are built on the game thread; uploads run as render
+// commands, at most one queued at a time, carrying every stream changed since the last one.
 
 #include "Components/BaseDynamicMeshComponent.h"
 #include "GLResources.h"
@@ -17,8 +18,25 @@ public:
     void ReleaseResources() override;
     void UpdateFromComponent(EMeshRenderAttributeFlags Flags) override;
 
+    const FMeshRenderBuffers& GetBuffers() const { return Buffers; }
+
 private:
-    void EnqueueUpload(bool bReallocate);
+    enum EStream : uint8
+    {
+        PositionStream,
+        NormalStream,
+        UVStream,
+        ColorStream,
+        CornerStream,
+        StreamCount,
+    };
+
+    /** Game thread: marks streams (and the index buffer) for the next upload command. */
+    void QueueUpload(EMeshRenderAttributeFlags Streams, bool bIndices);
+    /** Render thread: sends the marked data. */
+    void UploadPending();
+    void CreateVertexArray();
+    void ResolveRangeMaterials();
     const UMaterial* MaterialForRange(const FMeshDrawRange& Range) const;
 
     UBaseDynamicMeshComponent* MeshComponent = nullptr;
@@ -26,9 +44,17 @@ private:
     FMeshRenderBuffers Buffers;
     std::vector<TObjectPtr<UMaterialInterface>> Materials;
     TObjectPtr<UMaterialInterface> SecondaryMaterial;
+    /** The concrete material of each draw range. */
+    std::vector<const UMaterial*> RangeMaterials;
     bool bWireframe = false;
     bool bShowSecondary = true;
+
+    EMeshRenderAttributeFlags PendingStreams = EMeshRenderAttributeFlags::None;
+    bool bPendingIndices = false;
+    bool bUploadQueued = false;
     GLuint Vao = 0;
-    GLuint Vbo = 0;
-    int32 UploadedVertexCount = 0;
+    GLuint Vbos[StreamCount] = {0, 0, 0, 0, 0};
+    GLuint Ibo = 0;
+    size_t UploadedVertices = 0;
+    size_t UploadedIndices = 0;
 };

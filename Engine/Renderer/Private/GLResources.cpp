@@ -5,6 +5,7 @@
 #include "Materials/Material.h"
 
 #include <cstddef>
+#include <string>
 
 DEFINE_LOG_CATEGORY_STATIC(LogRenderer, Log, All);
 
@@ -28,22 +29,29 @@ GLuint CompileStage(GLenum Stage, const char* Source)
     return Shader;
 }
 
-GLuint LinkProgram(const char* VertexSource, const char* FragmentSource)
+GLuint LinkProgram(const char* VertexSource, const char* FragmentSource, const char* GeometrySource = nullptr)
 {
     const GLuint Vertex = CompileStage(GL_VERTEX_SHADER, VertexSource);
     const GLuint Fragment = CompileStage(GL_FRAGMENT_SHADER, FragmentSource);
-    if (!Vertex || !Fragment)
+    const GLuint Geometry = GeometrySource ? CompileStage(GL_GEOMETRY_SHADER, GeometrySource) : 0;
+    if (!Vertex || !Fragment || (GeometrySource && !Geometry))
     {
         glDeleteShader(Vertex);
         glDeleteShader(Fragment);
+        glDeleteShader(Geometry);
         return 0;
     }
     const GLuint Program = glCreateProgram();
     glAttachShader(Program, Vertex);
     glAttachShader(Program, Fragment);
+    if (Geometry)
+    {
+        glAttachShader(Program, Geometry);
+    }
     glLinkProgram(Program);
     glDeleteShader(Vertex);
     glDeleteShader(Fragment);
+    glDeleteShader(Geometry);
     GLint Linked = GL_FALSE;
     glGetProgramiv(Program, GL_LINK_STATUS, &Linked);
     if (Linked != GL_TRUE)
@@ -57,23 +65,30 @@ GLuint LinkProgram(const char* VertexSource, const char* FragmentSource)
     return Program;
 }
 
-void SetMatrix(GLint Location, const FMatrix& Matrix)
+FMeshProgram LinkMeshProgram(uint8 Variant)
 {
-    float Values[16];
-    ToShaderMatrix(Matrix, Values);
-    glUniformMatrix4fv(Location, 1, GL_FALSE, Values);
-}
-} // namespace
-
-bool FGLResources::Initialize()
-{
-    using namespace GLShaderSources;
-    Mesh.Program = LinkProgram(MeshVertex, MeshFragment);
-    GridProgram = LinkProgram(GridVertex, GridFragment);
-    LineProgram = LinkProgram(LineVertex, LineFragment);
-    if (!Mesh.Program || !GridProgram || !LineProgram)
+    std::string Prefix = "#version 330 core\n";
+    if (Variant & MeshVariantWireframe)
     {
-        return false;
+        Prefix += "#define WIREFRAME 1\n";
+    }
+    if (Variant & MeshVariantFlat)
+    {
+        Prefix += "#define FLAT 1\n";
+    }
+    if (Variant & MeshVariantCornerNumbers)
+    {
+        Prefix += "#define CORNER_NUMBERS 1\n";
+    }
+    const bool bGeometryStage = (Variant & MeshVariantWireframe) && !(Variant & MeshVariantCornerNumbers);
+    const std::string Vertex = Prefix + GLShaderSources::MeshVertex;
+    const std::string Fragment = Prefix + GLShaderSources::MeshFragment;
+    const std::string Geometry = Prefix + GLShaderSources::MeshGeometry;
+    FMeshProgram Mesh;
+    Mesh.Program = LinkProgram(Vertex.c_str(), Fragment.c_str(), bGeometryStage ? Geometry.c_str() : nullptr);
+    if (!Mesh.Program)
+    {
+        return Mesh;
     }
     const GLuint P = Mesh.Program;
     Mesh.LocalToClip = glGetUniformLocation(P, "uLocalToClip");
@@ -90,6 +105,52 @@ bool FGLResources::Initialize()
     Mesh.Density = glGetUniformLocation(P, "uDensity");
     Mesh.CellDims = glGetUniformLocation(P, "uCellDims");
     Mesh.WireColor = glGetUniformLocation(P, "uWireColor");
+    glUseProgram(P);
+    glUniform1i(Mesh.Texture, 0);  // the texture always sits on unit 0
+    glUseProgram(0);
+    return Mesh;
+}
+
+UTexture2D* BaseTextureOf(const UMaterial* Material)
+{
+    static const FName TextureNames[] = {FName("BaseColorTexture"), FName("Texture"), FName("BaseTexture")};
+    for (const FName& Name : TextureNames)
+    {
+        if (UTexture2D* Texture = Material ? Cast<UTexture2D>(Material->GetTextureParameterValue(Name)) : nullptr)
+        {
+            return Texture;
+        }
+    }
+    return nullptr;
+}
+
+void SetMatrix(GLint Location, const FMatrix& Matrix)
+{
+    float Values[16];
+    ToShaderMatrix(Matrix, Values);
+    glUniformMatrix4fv(Location, 1, GL_FALSE, Values);
+}
+} // namespace
+
+bool FGLResources::Initialize()
+{
+    using namespace GLShaderSources;
+    bool bMeshProgramsBuilt = true;
+    for (uint8 Variant = 0; Variant < MeshVariantCount; ++Variant)
+    {
+        if ((Variant & MeshVariantCornerNumbers) && !(Variant & MeshVariantWireframe))
+        {
+            continue;  // corner numbers serve only the wire overlay
+        }
+        MeshPrograms[Variant] = LinkMeshProgram(Variant);
+        bMeshProgramsBuilt = bMeshProgramsBuilt && MeshPrograms[Variant].Program != 0;
+    }
+    GridProgram = LinkProgram(GridVertex, GridFragment);
+    LineProgram = LinkProgram(LineVertex, LineFragment);
+    if (!bMeshProgramsBuilt || !GridProgram || !LineProgram)
+    {
+        return false;
+    }
     GridWorldToClip = glGetUniformLocation(GridProgram, "uWorldToClip");
     GridCell = glGetUniformLocation(GridProgram, "uCell");
     GridColor = glGetUniformLocation(GridProgram, "uColor");
@@ -119,13 +180,18 @@ bool FGLResources::Initialize()
 
 void FGLResources::Release()
 {
-    glDeleteProgram(Mesh.Program);
+    for (FMeshProgram& Mesh : MeshPrograms)
+    {
+        glDeleteProgram(Mesh.Program);
+        Mesh = FMeshProgram();
+    }
+    CurrentMesh = nullptr;
+    CurrentProgram = BoundTextureHandle = 0;
     glDeleteProgram(GridProgram);
     glDeleteProgram(LineProgram);
     glDeleteVertexArrays(1, &GridVao);
     glDeleteVertexArrays(1, &LineVao);
     glDeleteBuffers(1, &LineVbo);
-    Mesh = FMeshProgram();
     GridProgram = LineProgram = GridVao = LineVao = LineVbo = 0;
 }
 
@@ -162,13 +228,64 @@ void FGLResources::UploadTexture(UTexture2D* Texture)
     Texture->PendingRegions.clear();
 }
 
-bool FGLResources::BindMaterial(const UMaterial* Material)
+void FGLResources::EndFrame()
+{
+    glBindVertexArray(0);
+    glUseProgram(0);
+    CurrentProgram = 0;
+    CurrentMesh = nullptr;
+}
+
+void FGLResources::UseProgram(GLuint Program)
+{
+    if (Program != CurrentProgram)
+    {
+        glUseProgram(Program);
+        CurrentProgram = Program;
+    }
+}
+
+void FGLResources::BeginMeshPasses(EViewModeIndex ViewMode, const FVector& CameraLocation, const FLinearColor& WireColor)
+{
+    CurrentProgram = 0;  // others (the overlays) may have bound programs since the last frame
+    for (FMeshProgram& Mesh : MeshPrograms)
+    {
+        if (Mesh.Program == 0)
+        {
+            continue;
+        }
+        UseProgram(Mesh.Program);
+        glUniform1i(Mesh.ViewMode, int(ViewMode));
+        glUniform3f(Mesh.CameraPos, float(CameraLocation.X), float(CameraLocation.Y), float(CameraLocation.Z));
+        glUniform4f(Mesh.WireColor, WireColor.R, WireColor.G, WireColor.B, WireColor.A);
+        Mesh.bHasMaterial = false;
+    }
+    CurrentMesh = nullptr;
+    BoundTextureHandle = 0;  // the overlays of the last frame bound their own textures
+}
+
+const FMeshProgram& FGLResources::UseMeshProgram(bool bWireframe, bool bFlat, bool bCornerNumbers)
+{
+    const uint8 Variant = (bWireframe ? MeshVariantWireframe : 0) | (bFlat ? MeshVariantFlat : 0) |
+                          (bWireframe && bCornerNumbers ? MeshVariantCornerNumbers : 0);
+    FMeshProgram& Mesh = MeshPrograms[Variant];
+    UseProgram(Mesh.Program);
+    CurrentMesh = &Mesh;
+    return Mesh;
+}
+
+bool FGLResources::IsTranslucent(const UMaterial* Material)
+{
+    static const FName OpacityName("Opacity");
+    return Material && (Material->bTranslucent || Material->GetScalarParameterValue(OpacityName, 1.0f) < 1.0f);
+}
+
+void FGLResources::UploadMaterialUniforms(FMeshProgram& Mesh, const UMaterial* Material)
 {
     static const FName BaseColorName("BaseColor");
     static const FName OpacityName("Opacity");
     static const FName DensityName("Density");
     static const FName CellName("CellDimensions");
-    static const FName TextureNames[] = {FName("BaseColorTexture"), FName("Texture"), FName("BaseTexture")};
     const FLinearColor Base = Material ? Material->GetVectorParameterValue(BaseColorName) : FLinearColor(0.7f, 0.7f, 0.7f, 1);
     const float Opacity = Material ? Material->GetScalarParameterValue(OpacityName, 1.0f) : 1.0f;
     glUniform4f(Mesh.BaseColor, Base.R, Base.G, Base.B, Base.A);
@@ -178,25 +295,46 @@ bool FGLResources::BindMaterial(const UMaterial* Material)
     glUniform1f(Mesh.Density, Material ? Material->GetScalarParameterValue(DensityName, 1.0f) : 1.0f);
     const FLinearColor Cells = Material ? Material->GetVectorParameterValue(CellName, FLinearColor(10, 10, 10, 0)) : FLinearColor(10, 10, 10, 0);
     glUniform3f(Mesh.CellDims, Cells.R, Cells.G, Cells.B);
-    UTexture2D* Texture = nullptr;
-    for (const FName& Name : TextureNames)
+    Mesh.BoundTexture = BaseTextureOf(Material);
+    glUniform1i(Mesh.HasTexture, Mesh.BoundTexture && Mesh.BoundTexture->GetSizeX() > 0 ? 1 : 0);
+    Mesh.BoundMaterial = Material;
+    Mesh.BoundRevision = Material ? Material->GetParameterRevision() : 0;
+    Mesh.bBoundTranslucent = Material && (Material->bTranslucent || Opacity < 1.0f);
+    Mesh.bHasMaterial = true;
+}
+
+void FGLResources::BindTexture(UTexture2D* Texture)
+{
+    if (!Texture || Texture->GetSizeX() <= 0)
     {
-        if (Material && !Texture)
-        {
-            Texture = Cast<UTexture2D>(Material->GetTextureParameterValue(Name));
-        }
+        return;
     }
-    glUniform1i(Mesh.HasTexture, Texture ? 1 : 0);
-    if (Texture && Texture->GetSizeX() > 0)
+    if (Texture->GpuHandle == 0 || Texture->bFullUploadPending || !Texture->PendingRegions.empty())
     {
         glActiveTexture(GL_TEXTURE0);
-        if (Texture->GpuHandle == 0 || Texture->bFullUploadPending || !Texture->PendingRegions.empty())
-        {
-            UploadTexture(Texture);
-        }
-        glBindTexture(GL_TEXTURE_2D, Texture->GpuHandle);
-        glUniform1i(Mesh.Texture, 0);
+        UploadTexture(Texture);
+        BoundTextureHandle = Texture->GpuHandle;
     }
+    if (BoundTextureHandle != Texture->GpuHandle)
+    {
+        glActiveTexture(GL_TEXTURE0);
+        glBindTexture(GL_TEXTURE_2D, Texture->GpuHandle);
+        BoundTextureHandle = Texture->GpuHandle;
+    }
+}
+
+bool FGLResources::BindMaterial(const UMaterial* Material)
+{
+    if (!CurrentMesh)
+    {
+        UseMeshProgram(false, false);
+    }
+    FMeshProgram& Mesh = *CurrentMesh;
+    if (!Mesh.bHasMaterial || Mesh.BoundMaterial != Material || Mesh.BoundRevision != (Material ? Material->GetParameterRevision() : 0))
+    {
+        UploadMaterialUniforms(Mesh, Material);
+    }
+    BindTexture(Mesh.BoundTexture);
     if (Material && Material->bDisableDepthTest)
     {
         glDisable(GL_DEPTH_TEST);
@@ -205,12 +343,12 @@ bool FGLResources::BindMaterial(const UMaterial* Material)
     {
         glEnable(GL_DEPTH_TEST);
     }
-    return Material && (Material->bTranslucent || Opacity < 1.0f);
+    return Mesh.bBoundTranslucent;
 }
 
 void FGLResources::DrawGrid(const FMeshDrawContext& Context, const FGroundGridSettings& Grid)
 {
-    glUseProgram(GridProgram);
+    UseProgram(GridProgram);
     SetMatrix(GridWorldToClip, Context.WorldToClip);
     glUniform1f(GridCell, std::max(1.0f, Grid.CellSize));
     glUniform4f(GridColor, Grid.LineColor.R, Grid.LineColor.G, Grid.LineColor.B, Grid.LineColor.A);
@@ -272,7 +410,7 @@ void FGLResources::DrawLines(const FMeshDrawContext& Context, const FRenderLineB
     {
         return;
     }
-    glUseProgram(LineProgram);
+    UseProgram(LineProgram);
     SetMatrix(LineWorldToClip, Context.WorldToClip);
     glUniform2f(LineViewport, float(std::max(1, ViewportSize.X)), float(std::max(1, ViewportSize.Y)));
     glBindVertexArray(LineVao);

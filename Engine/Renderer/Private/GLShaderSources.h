@@ -5,39 +5,106 @@
 
 namespace GLShaderSources
 {
-inline constexpr const char* MeshVertex = R"(#version 330 core
+// The mesh program's stages come without a version line: the renderer puts "#version 330 core" and
+// the variant's defines in front. WIREFRAME adds the barycentric coordinates of the wire overlay: from
+// the vertices' corner numbers with CORNER_NUMBERS, else from a geometry stage that numbers each
+// triangle's corners (shared indexed vertices have no corner number of their own). FLAT drops the
+// vertex normal: the face normal comes from the derivatives of the surface position.
+inline constexpr const char* MeshVertex = R"(
 layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec3 aNormal;
 layout(location = 2) in vec2 aUV;
 layout(location = 3) in vec4 aColor;
+layout(location = 4) in float aCorner;
 uniform mat4 uLocalToClip;
 uniform mat4 uLocalToWorld;
-out vec3 vWorldPosition;
-out vec3 vWorldNormal;
-out vec3 vLocalPosition;
-out vec2 vUV;
-out vec4 vColor;
-out vec3 vBarycentric;
+out MeshVaryings
+{
+    vec4 LocalPositionU;  // the texture coordinate rides in the spare components: fewer varyings
+#ifndef FLAT
+    vec4 WorldNormalV;
+#else
+    float V;
+#endif
+    vec4 Color;
+#if defined(WIREFRAME) && defined(CORNER_NUMBERS)
+    vec3 Barycentric;
+#endif
+} Out;
 void main()
 {
     gl_Position = uLocalToClip * vec4(aPosition, 1.0);
-    vWorldPosition = (uLocalToWorld * vec4(aPosition, 1.0)).xyz;
-    vWorldNormal = mat3(uLocalToWorld) * aNormal;
-    vLocalPosition = aPosition;
-    vUV = aUV;
-    vColor = aColor;
-    int Corner = gl_VertexID % 3;
-    vBarycentric = vec3(Corner == 0, Corner == 1, Corner == 2);
+    Out.LocalPositionU = vec4(aPosition, aUV.x);
+#ifndef FLAT
+    Out.WorldNormalV = vec4(mat3(uLocalToWorld) * aNormal, aUV.y);
+#else
+    Out.V = aUV.y;
+#endif
+    Out.Color = aColor;
+#if defined(WIREFRAME) && defined(CORNER_NUMBERS)
+    Out.Barycentric = vec3(aCorner == 0.0, aCorner == 1.0, aCorner == 2.0);
+#endif
 }
 )";
 
-inline constexpr const char* MeshFragment = R"(#version 330 core
-in vec3 vWorldPosition;
-in vec3 vWorldNormal;
-in vec3 vLocalPosition;
-in vec2 vUV;
-in vec4 vColor;
-in vec3 vBarycentric;
+inline constexpr const char* MeshGeometry = R"(
+layout(triangles) in;
+layout(triangle_strip, max_vertices = 3) out;
+in MeshVaryings
+{
+    vec4 LocalPositionU;  // the texture coordinate rides in the spare components: fewer varyings
+#ifndef FLAT
+    vec4 WorldNormalV;
+#else
+    float V;
+#endif
+    vec4 Color;
+} In[];
+out MeshVaryings
+{
+    vec4 LocalPositionU;  // the texture coordinate rides in the spare components: fewer varyings
+#ifndef FLAT
+    vec4 WorldNormalV;
+#else
+    float V;
+#endif
+    vec4 Color;
+    vec3 Barycentric;
+} Out;
+void main()
+{
+    for (int Corner = 0; Corner < 3; ++Corner)
+    {
+        gl_Position = gl_in[Corner].gl_Position;
+        Out.LocalPositionU = In[Corner].LocalPositionU;
+#ifndef FLAT
+        Out.WorldNormalV = In[Corner].WorldNormalV;
+#else
+        Out.V = In[Corner].V;
+#endif
+        Out.Color = In[Corner].Color;
+        Out.Barycentric = vec3(Corner == 0, Corner == 1, Corner == 2);
+        EmitVertex();
+    }
+    EndPrimitive();
+}
+)";
+
+inline constexpr const char* MeshFragment = R"(
+in MeshVaryings
+{
+    vec4 LocalPositionU;  // the texture coordinate rides in the spare components: fewer varyings
+#ifndef FLAT
+    vec4 WorldNormalV;
+#else
+    float V;
+#endif
+    vec4 Color;
+#ifdef WIREFRAME
+    vec3 Barycentric;
+#endif
+} In;
+uniform mat4 uLocalToWorld;
 uniform vec4 uBaseColor;
 uniform float uOpacity;
 uniform int uUseVertexColor;
@@ -53,34 +120,51 @@ uniform vec4 uWireColor;
 out vec4 FragColor;
 void main()
 {
+    vec3 LocalPosition = In.LocalPositionU.xyz;
+#ifndef FLAT
+    vec2 UV = vec2(In.LocalPositionU.w, In.WorldNormalV.w);
+#else
+    vec2 UV = vec2(In.LocalPositionU.w, In.V);
+#endif
+    // The world position is rebuilt here rather than interpolated: one varying less for every triangle.
+    vec3 WorldPosition = (uLocalToWorld * vec4(LocalPosition, 1.0)).xyz;
     vec3 Albedo = uBaseColor.rgb;
     float Alpha = uBaseColor.a * uOpacity;
-    if (uUseVertexColor != 0) { Albedo *= vColor.rgb; Alpha *= vColor.a; }
-    if (uHasTexture != 0) { vec4 T = texture(uTexture, vUV); Albedo *= T.rgb; Alpha *= T.a; }
+    if (uUseVertexColor != 0) { Albedo *= In.Color.rgb; Alpha *= In.Color.a; }
+    if (uHasTexture != 0) { vec4 T = texture(uTexture, UV); Albedo *= T.rgb; Alpha *= T.a; }
     if (uShader == 2)
     {
-        vec2 Cell = floor(vUV * max(uDensity, 0.001));
+        vec2 Cell = floor(UV * max(uDensity, 0.001));
         Albedo *= mix(0.55, 1.0, mod(Cell.x + Cell.y, 2.0));
     }
     if (uShader == 3)
     {
-        vec3 Coord = vLocalPosition / max(uCellDims, vec3(0.001));
+        vec3 Coord = LocalPosition / max(uCellDims, vec3(0.001));
         vec3 Width = fwidth(Coord);
         vec3 Edge = abs(fract(Coord) - 0.5);
         bvec3 OnLine = greaterThan(Edge, vec3(0.5) - Width);
         if (any(OnLine)) Albedo *= 0.6;
     }
-    vec3 N = normalize(gl_FrontFacing ? vWorldNormal : -vWorldNormal);
-    vec3 V = normalize(uCameraPos - vWorldPosition);
+    vec3 V = normalize(uCameraPos - WorldPosition);
+#ifdef FLAT
+    // The face normal turned towards the camera, as a face normal flipped on back faces is. The
+    // derivatives are taken in local space, whose smaller coordinates keep more precision.
+    mat3 LocalToWorld3 = mat3(uLocalToWorld);
+    vec3 N = normalize(cross(LocalToWorld3 * dFdx(LocalPosition), LocalToWorld3 * dFdy(LocalPosition)));
+    if (dot(N, V) < 0.0) N = -N;
+#else
+    vec3 N = normalize(gl_FrontFacing ? In.WorldNormalV.xyz : -In.WorldNormalV.xyz);
+#endif
     float Light = 0.3 + 0.7 * abs(dot(N, V));
     vec3 Color = (uShader == 1) ? Albedo : Albedo * Light;
     if (uViewMode == 1 || uViewMode == 5) Color = Albedo;
     if (uViewMode == 3 || uViewMode == 4) Color = vec3(0.8) * Light;
     if (uViewMode == 6) Color = N * 0.5 + 0.5;
+#ifdef WIREFRAME
     if (uWireframe != 0 || uViewMode == 2)
     {
-        vec3 Delta = fwidth(vBarycentric);
-        vec3 Ramp = smoothstep(vec3(0.0), Delta * 1.5, vBarycentric);
+        vec3 Delta = fwidth(In.Barycentric);
+        vec3 Ramp = smoothstep(vec3(0.0), Delta * 1.5, In.Barycentric);
         float Interior = min(min(Ramp.x, Ramp.y), Ramp.z);
         if (uViewMode == 2)
         {
@@ -93,6 +177,7 @@ void main()
             Color = mix(uWireColor.rgb, Color, Interior);
         }
     }
+#endif
     FragColor = vec4(Color, Alpha);
 }
 )";

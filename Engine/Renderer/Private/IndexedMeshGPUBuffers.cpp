@@ -84,13 +84,14 @@ void FIndexedMeshGPUBuffers::Draw(const FMeshDrawContext& Context, const FMatrix
     {
         return;
     }
-    const bool bTranslucent = Context.GL->BindMaterial(ConcreteMaterial(Material));
+    const UMaterial* Concrete = ConcreteMaterial(Material);
     const bool bWireframeView = Context.ViewMode == EViewModeIndex::Wireframe;
-    if (bWireframeView ? bTranslucentPass : bTranslucent != bTranslucentPass)
+    if (bWireframeView ? bTranslucentPass : FGLResources::IsTranslucent(Concrete) != bTranslucentPass)
     {
         return;
     }
-    FMeshProgram& Program = Context.GL->Mesh;
+    const FMeshProgram& Program = Context.GL->UseMeshProgram(bWireframeView, false);
+    Context.GL->BindMaterial(Concrete);
     float Matrix[16];
     ToShaderMatrix(LocalToWorld * Context.WorldToClip, Matrix);
     glUniformMatrix4fv(Program.LocalToClip, 1, GL_FALSE, Matrix);

@@ -1,15 +1,21 @@
 #include "MeshRenderBuffers.h"
 
+#include "TriangleClusterOrder.h"
+
 #include "Async/ParallelFor.h"
 #include "DynamicMesh/DynamicMeshAttributeSet.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 using UE::Geometry::FDynamicMesh3;
+using UE::Geometry::FIndex3i;
 
 namespace
 {
+constexpr int32 StreamBatch = 8192;
+
 uint8 ToByte(float Value)
 {
     return static_cast<uint8>(std::clamp(Value, 0.0f, 1.0f) * 255.0f + 0.5f);
@@ -33,6 +39,56 @@ int32 MaterialOf(const FDynamicMesh3& Mesh, int32 TriangleID)
     const auto* Attributes = Mesh.Attributes();
     return Attributes && Attributes->HasMaterialID() ? std::max(0, int32(Attributes->GetMaterialID()->GetValue(TriangleID))) : 0;
 }
+
+bool ShowsVertexColors(const FMeshRenderBuildOptions& Options)
+{
+    return Options.ColorMode == EDynamicMeshComponentColorOverrideMode::None ||
+           Options.ColorMode == EDynamicMeshComponentColorOverrideMode::VertexColors;
+}
+
+// The overlays a build reads, null where the mesh has none or the options ignore them.
+struct FOverlays
+{
+    const UE::Geometry::FDynamicMeshNormalOverlay* Normals = nullptr;
+    const UE::Geometry::FDynamicMeshUVOverlay* UVs = nullptr;
+    const UE::Geometry::FDynamicMeshColorOverlay* Colors = nullptr;
+
+    FOverlays(const FDynamicMesh3& Mesh, const FMeshRenderBuildOptions& Options)
+    {
+        if (const auto* Attributes = Mesh.Attributes())
+        {
+            Normals = Options.bFlatShading ? nullptr : Attributes->PrimaryNormals();
+            UVs = Attributes->PrimaryUV();
+            Colors = ShowsVertexColors(Options) ? Attributes->PrimaryColors() : nullptr;
+        }
+    }
+};
+
+template <typename OverlayType>
+FIndex3i ElementsOf(const OverlayType* Overlay, int32 TriangleID)
+{
+    return Overlay && Overlay->IsSetTriangle(TriangleID) ? Overlay->GetTriangle(TriangleID) : FIndex3i(-1, -1, -1);
+}
+
+using FVertexKey = FMeshRenderBuffers::FVertexKey;
+
+void TriangleKeys(const FDynamicMesh3& Mesh, const FOverlays& Overlays, bool bGroups, int32 TriangleID, FVertexKey OutKeys[3])
+{
+    const FIndex3i Triangle = Mesh.GetTriangle(TriangleID);
+    const FIndex3i NormalElements = ElementsOf(Overlays.Normals, TriangleID);
+    const FIndex3i UVElements = ElementsOf(Overlays.UVs, TriangleID);
+    const FIndex3i ColorElements = ElementsOf(Overlays.Colors, TriangleID);
+    const int32 Group = bGroups ? Mesh.GetTriangleGroup(TriangleID) : 0;
+    for (int32 Corner = 0; Corner < 3; ++Corner)
+    {
+        OutKeys[Corner] = {Triangle[Corner], NormalElements[Corner], UVElements[Corner], ColorElements[Corner], Group, 0};
+    }
+}
+
+bool ShowsGroupColors(const FMeshRenderBuildOptions& Options)
+{
+    return Options.ColorMode == EDynamicMeshComponentColorOverrideMode::Polygroups;
+}
 } // namespace
 
 FColor FMeshRenderBuffers::GetGroupColor(int32 Group)
@@ -52,138 +108,307 @@ FColor FMeshRenderBuffers::GetGroupColor(int32 Group)
 
 void FMeshRenderBuffers::Build(const FDynamicMesh3& Mesh, const FMeshRenderBuildOptions& Options)
 {
-    struct FSortKey
+    SortTriangles(Mesh, Options);
+    ShareCorners(Mesh, Options);
+    const size_t VertexCount = Keys.size();
+    Positions.resize(VertexCount);
+    Normals.assign(VertexCount, FVector3f(0, 0, 0));
+    UVs.resize(VertexCount);
+    Colors.resize(VertexCount);
+    CornerNumbers.resize(VertexCount);
+    for (size_t Index = 0; Index < VertexCount; ++Index)
     {
-        int32 Secondary;
-        int32 Material;
-        int32 TriangleID;
-    };
-    std::vector<FSortKey> Keys;
-    Keys.reserve(size_t(Mesh.TriangleCount()));
-    for (const int32 TriangleID : Mesh.TriangleIndicesItr())
-    {
-        const bool bSecondary = Options.SecondaryFilter && Options.SecondaryFilter(&Mesh, TriangleID);
-        Keys.push_back({bSecondary ? 1 : 0, MaterialOf(Mesh, TriangleID), TriangleID});
+        CornerNumbers[Index] = uint8(Keys[Index].Corner);
     }
-    std::stable_sort(Keys.begin(), Keys.end(), [](const FSortKey& A, const FSortKey& B) {
-        return A.Secondary != B.Secondary ? A.Secondary < B.Secondary : A.Material < B.Material;
-    });
-    TriangleOrder.resize(Keys.size());
-    Ranges.clear();
-    for (size_t Slot = 0; Slot < Keys.size(); ++Slot)
-    {
-        TriangleOrder[Slot] = Keys[Slot].TriangleID;
-        const bool bSecondary = Keys[Slot].Secondary != 0;
-        if (Ranges.empty() || Ranges.back().bSecondary != bSecondary || Ranges.back().MaterialIndex != Keys[Slot].Material)
-        {
-            Ranges.push_back({int32(Slot) * 3, 0, Keys[Slot].Material, bSecondary});
-        }
-        Ranges.back().VertexCount += 3;
-    }
-    Vertices.resize(Keys.size() * 3);
     BuiltTriangleCount = Mesh.TriangleCount();
     BuiltMaxTriangleID = Mesh.MaxTriangleID();
-    WriteCorners(Mesh, Options, EMeshRenderAttributeFlags::AllVertexAttribs);
+    WriteStreams(Mesh, Options, EMeshRenderAttributeFlags::AllVertexAttribs);
 }
 
 bool FMeshRenderBuffers::UpdateVertexData(const FDynamicMesh3& Mesh, const FMeshRenderBuildOptions& Options,
                                           EMeshRenderAttributeFlags Flags)
 {
+    if (!MatchesMesh(Mesh, Options, Flags))
+    {
+        return false;
+    }
+    WriteStreams(Mesh, Options, Flags);
+    return true;
+}
+
+bool FMeshRenderBuffers::UpdateTriangleOrder(const FDynamicMesh3& Mesh, const FMeshRenderBuildOptions& Options)
+{
+    if (!MatchesMesh(Mesh, Options, EMeshRenderAttributeFlags::None))
+    {
+        return false;
+    }
+    std::vector<int32> SlotOfTriangle(size_t(std::max(0, Mesh.MaxTriangleID())), -1);
+    for (size_t Slot = 0; Slot < TriangleOrder.size(); ++Slot)
+    {
+        SlotOfTriangle[size_t(TriangleOrder[Slot])] = int32(Slot);
+    }
+    const std::vector<uint32> OldIndices = Indices;
+    SortTriangles(Mesh, Options);
+    ParallelFor("FMeshRenderBuffers::UpdateTriangleOrder", int32(TriangleOrder.size()), StreamBatch, [&](int32 Slot) {
+        const size_t OldSlot = size_t(SlotOfTriangle[size_t(TriangleOrder[size_t(Slot)])]);
+        std::copy_n(&OldIndices[OldSlot * 3], 3, &Indices[size_t(Slot) * 3]);
+    });
+    return true;
+}
+
+void FMeshRenderBuffers::SortTriangles(const FDynamicMesh3& Mesh, const FMeshRenderBuildOptions& Options)
+{
+    // A counting sort over the few (secondary, material) buckets a mesh has, linear in the triangles;
+    // each bucket is then ordered in clusters of neighbours for vertex reuse.
+    struct FBucket
+    {
+        int32 Secondary = 0;
+        int32 Material = 0;
+        int32 Count = 0;
+        int32 Start = 0;
+    };
+    std::vector<FBucket> Buckets;
+    std::vector<int32> BucketOfTriangle(size_t(std::max(0, Mesh.MaxTriangleID())), -1);
+    int32 LastBucket = -1;
+    for (const int32 TriangleID : Mesh.TriangleIndicesItr())
+    {
+        const int32 Secondary = Options.SecondaryFilter && Options.SecondaryFilter(&Mesh, TriangleID) ? 1 : 0;
+        const int32 Material = MaterialOf(Mesh, TriangleID);
+        if (LastBucket < 0 || Buckets[size_t(LastBucket)].Secondary != Secondary || Buckets[size_t(LastBucket)].Material != Material)
+        {
+            const auto Found = std::find_if(Buckets.begin(), Buckets.end(), [&](const FBucket& Bucket) {
+                return Bucket.Secondary == Secondary && Bucket.Material == Material;
+            });
+            LastBucket = int32(Found - Buckets.begin());
+            if (Found == Buckets.end())
+            {
+                Buckets.push_back({Secondary, Material, 0, 0});
+            }
+        }
+        ++Buckets[size_t(LastBucket)].Count;
+        BucketOfTriangle[size_t(TriangleID)] = LastBucket;
+    }
+    std::vector<int32> DrawOrder(Buckets.size());
+    for (size_t Index = 0; Index < DrawOrder.size(); ++Index)
+    {
+        DrawOrder[Index] = int32(Index);
+    }
+    std::sort(DrawOrder.begin(), DrawOrder.end(), [&](int32 A, int32 B) {
+        const FBucket& BA = Buckets[size_t(A)];
+        const FBucket& BB = Buckets[size_t(B)];
+        return BA.Secondary != BB.Secondary ? BA.Secondary < BB.Secondary : BA.Material < BB.Material;
+    });
+    Ranges.clear();
+    int32 Start = 0;
+    for (const int32 Index : DrawOrder)
+    {
+        FBucket& Bucket = Buckets[size_t(Index)];
+        Bucket.Start = Start;
+        Ranges.push_back({Start * 3, Bucket.Count * 3, Bucket.Material, Bucket.Secondary != 0});
+        Start += Bucket.Count;
+    }
+    TriangleOrder.resize(size_t(Start));
+    Indices.resize(size_t(Start) * 3);
+    std::vector<int32> SlotOfTriangle(BucketOfTriangle.size(), -1);
+    for (const int32 TriangleID : Mesh.TriangleIndicesItr())
+    {
+        const int32 Slot = Buckets[size_t(BucketOfTriangle[size_t(TriangleID)])].Start++;
+        TriangleOrder[size_t(Slot)] = TriangleID;
+        SlotOfTriangle[size_t(TriangleID)] = Slot;
+    }
+    // Each range is ordered in spans of consecutive ids (neighbours, mostly), a span per task.
+    constexpr size_t SpanTriangles = 65536;
+    std::vector<std::pair<size_t, size_t>> Spans;
+    for (const FMeshDrawRange& Range : Ranges)
+    {
+        const size_t End = size_t(Range.FirstIndex + Range.IndexCount) / 3;
+        for (size_t Begin = size_t(Range.FirstIndex) / 3; Begin < End; Begin += SpanTriangles)
+        {
+            Spans.emplace_back(Begin, std::min(End, Begin + SpanTriangles));
+        }
+    }
+    std::vector<uint8> ClusterState(BucketOfTriangle.size(), 0);
+    ParallelFor("FMeshRenderBuffers::SortTriangles", int32(Spans.size()), 1, [&](int32 Index) {
+        OrderTrianglesInClusters(Mesh, TriangleOrder, Spans[size_t(Index)].first, Spans[size_t(Index)].second, SlotOfTriangle, ClusterState);
+    });
+}
+
+int32 FMeshRenderBuffers::FindVertex(const FVertexKey& Key) const
+{
+    int32 RenderVertex = FirstOfVertex[size_t(Key.Vertex)];
+    while (RenderVertex >= 0 && !(Keys[size_t(RenderVertex)] == Key))
+    {
+        RenderVertex = NextOfVertex[size_t(RenderVertex)];
+    }
+    return RenderVertex;
+}
+
+int32 FMeshRenderBuffers::AddVertex(const FVertexKey& Key)
+{
+    const int32 RenderVertex = int32(Keys.size());
+    Keys.push_back(Key);
+    NextOfVertex.push_back(FirstOfVertex[size_t(Key.Vertex)]);
+    FirstOfVertex[size_t(Key.Vertex)] = RenderVertex;
+    return RenderVertex;
+}
+
+void FMeshRenderBuffers::NumberCorners(FVertexKey Corners[3]) const
+{
+    // Of the six ways to hand out 0, 1, 2, the one that finds the most render vertices already made.
+    static constexpr int32 Orders[6][3] = {{0, 1, 2}, {0, 2, 1}, {1, 0, 2}, {1, 2, 0}, {2, 0, 1}, {2, 1, 0}};
+    int32 BestOrder = 0;
+    int32 BestFound = -1;
+    for (int32 Order = 0; Order < 6 && BestFound < 3; ++Order)
+    {
+        int32 Found = 0;
+        for (int32 Corner = 0; Corner < 3; ++Corner)
+        {
+            FVertexKey Key = Corners[Corner];
+            Key.Corner = Orders[Order][Corner];
+            Found += FindVertex(Key) >= 0 ? 1 : 0;
+        }
+        if (Found > BestFound)
+        {
+            BestFound = Found;
+            BestOrder = Order;
+        }
+    }
+    for (int32 Corner = 0; Corner < 3; ++Corner)
+    {
+        Corners[Corner].Corner = Orders[BestOrder][Corner];
+    }
+}
+
+void FMeshRenderBuffers::ShareCorners(const FDynamicMesh3& Mesh, const FMeshRenderBuildOptions& Options)
+{
+    // Each mesh vertex heads a short chain of the render vertices made for it (one, unless seams meet
+    // there). Render vertices are numbered in draw order, which keeps the vertex fetches local. The
+    // corners' keys are read in parallel, a block at a time; the chains grow in order.
+    FirstOfVertex.assign(size_t(std::max(0, Mesh.MaxVertexID())), -1);
+    NextOfVertex.clear();
+    Keys.clear();
+    Keys.reserve(size_t(Mesh.VertexCount()) + size_t(Mesh.VertexCount()) / 8);
+    NextOfVertex.reserve(Keys.capacity());
+    const FOverlays Overlays(Mesh, Options);
+    const bool bGroups = ShowsGroupColors(Options);
+    constexpr size_t BlockTriangles = 65536;
+    std::vector<FVertexKey> BlockKeys(std::min(BlockTriangles, TriangleOrder.size()) * 3);
+    for (size_t BlockStart = 0; BlockStart < TriangleOrder.size(); BlockStart += BlockTriangles)
+    {
+        const size_t BlockSize = std::min(BlockTriangles, TriangleOrder.size() - BlockStart);
+        ParallelFor("FMeshRenderBuffers::ShareCorners", int32(BlockSize), StreamBatch, [&](int32 Index) {
+            TriangleKeys(Mesh, Overlays, bGroups, TriangleOrder[BlockStart + size_t(Index)], &BlockKeys[size_t(Index) * 3]);
+        });
+        for (size_t Triangle = 0; Triangle < BlockSize; ++Triangle)
+        {
+            FVertexKey* Corners = &BlockKeys[Triangle * 3];
+            if (Options.bCornerNumbers)
+            {
+                NumberCorners(Corners);
+            }
+            for (size_t Corner = 0; Corner < 3; ++Corner)
+            {
+                int32 RenderVertex = FindVertex(Corners[Corner]);
+                if (RenderVertex < 0)
+                {
+                    RenderVertex = AddVertex(Corners[Corner]);
+                }
+                Indices[(BlockStart + Triangle) * 3 + Corner] = uint32(RenderVertex);
+            }
+        }
+    }
+    // The chains serve only this build.
+    FirstOfVertex = std::vector<int32>();
+    NextOfVertex = std::vector<int32>();
+}
+
+bool FMeshRenderBuffers::MatchesMesh(const FDynamicMesh3& Mesh, const FMeshRenderBuildOptions& Options,
+                                     EMeshRenderAttributeFlags Flags) const
+{
     if (Mesh.TriangleCount() != BuiltTriangleCount || Mesh.MaxTriangleID() != BuiltMaxTriangleID)
     {
         return false;
     }
-    for (const int32 TriangleID : TriangleOrder)
-    {
-        if (!Mesh.IsTriangle(TriangleID))
-        {
-            return false;
-        }
-    }
-    WriteCorners(Mesh, Options, Flags);
-    return true;
-}
-
-void FMeshRenderBuffers::WriteCorners(const FDynamicMesh3& Mesh, const FMeshRenderBuildOptions& Options,
-                                      EMeshRenderAttributeFlags Flags)
-{
-    const auto* Attributes = Mesh.Attributes();
-    const auto* Normals = Attributes ? Attributes->PrimaryNormals() : nullptr;
-    const auto* UVs = Attributes ? Attributes->PrimaryUV() : nullptr;
-    const auto* Colors = Attributes ? Attributes->PrimaryColors() : nullptr;
-    const bool bPositions = HasAnyFlags(Flags, EMeshRenderAttributeFlags::Positions);
-    // Flat normals follow the positions, so a position update refreshes them too.
-    const bool bNormals = HasAnyFlags(Flags, EMeshRenderAttributeFlags::VertexNormals) || (bPositions && Options.bFlatShading);
+    // Every corner must still name its render vertex's mesh vertex, and the seams of the attributes
+    // being rewritten must not have moved; the other layers are not read.
+    const FOverlays All(Mesh, Options);
+    FOverlays Asked = All;
+    Asked.Normals = HasAnyFlags(Flags, EMeshRenderAttributeFlags::VertexNormals) ? All.Normals : nullptr;
+    Asked.UVs = HasAnyFlags(Flags, EMeshRenderAttributeFlags::VertexUVs) ? All.UVs : nullptr;
+    Asked.Colors = HasAnyFlags(Flags, EMeshRenderAttributeFlags::VertexColors) ? All.Colors : nullptr;
+    const bool bNormals = HasAnyFlags(Flags, EMeshRenderAttributeFlags::VertexNormals);
     const bool bUVs = HasAnyFlags(Flags, EMeshRenderAttributeFlags::VertexUVs);
     const bool bColors = HasAnyFlags(Flags, EMeshRenderAttributeFlags::VertexColors);
-
-    ParallelFor("FMeshRenderBuffers::WriteCorners", int32(TriangleOrder.size()), 4096, [&](int32 Slot) {
+    const bool bGroups = bColors && ShowsGroupColors(Options);
+    std::atomic<bool> bMatches{true};
+    ParallelFor("FMeshRenderBuffers::MatchesMesh", int32(TriangleOrder.size()), StreamBatch, [&](int32 Slot) {
         const int32 TriangleID = TriangleOrder[size_t(Slot)];
-        const UE::Geometry::FIndex3i Triangle = Mesh.GetTriangle(TriangleID);
-        FMeshRenderVertex* Corner = &Vertices[size_t(Slot) * 3];
-        const FVector3f FaceNormal = bNormals ? FVector3f(Mesh.GetTriNormal(TriangleID)) : FVector3f();
-        const bool bHasNormalElements = Normals && Normals->IsSetTriangle(TriangleID);
-        const bool bHasUVElements = UVs && UVs->IsSetTriangle(TriangleID);
-        const bool bHasColorElements = Colors && Colors->IsSetTriangle(TriangleID);
-        FColor TriangleColor = Options.ConstantColor;
-        if (Options.ColorMode == EDynamicMeshComponentColorOverrideMode::Polygroups)
+        if (!Mesh.IsTriangle(TriangleID))
         {
-            TriangleColor = GetGroupColor(Mesh.GetTriangleGroup(TriangleID));
+            bMatches.store(false, std::memory_order_relaxed);
+            return;
         }
-        for (int32 Index = 0; Index < 3; ++Index)
+        FVertexKey Corners[3];
+        TriangleKeys(Mesh, Asked, bGroups, TriangleID, Corners);
+        for (int32 Corner = 0; Corner < 3; ++Corner)
         {
-            const int32 VertexID = Triangle[Index];
-            FMeshRenderVertex& Out = Corner[Index];
-            if (bPositions)
+            const FVertexKey& Built = Keys[Indices[size_t(Slot) * 3 + size_t(Corner)]];
+            const FVertexKey& Now = Corners[Corner];
+            if (Built.Vertex != Now.Vertex || (bNormals && Built.Normal != Now.Normal) || (bUVs && Built.UV != Now.UV) ||
+                (bColors && (Built.Color != Now.Color || Built.Group != Now.Group)))
             {
-                const FVector3d& P = Mesh.GetVertexRef(VertexID);
-                Out.Position[0] = float(P.X);
-                Out.Position[1] = float(P.Y);
-                Out.Position[2] = float(P.Z);
+                bMatches.store(false, std::memory_order_relaxed);
             }
-            if (bNormals)
+        }
+    });
+    return bMatches.load();
+}
+
+void FMeshRenderBuffers::WriteStreams(const FDynamicMesh3& Mesh, const FMeshRenderBuildOptions& Options,
+                                      EMeshRenderAttributeFlags Flags)
+{
+    const FOverlays Overlays(Mesh, Options);
+    const bool bPositions = HasAnyFlags(Flags, EMeshRenderAttributeFlags::Positions);
+    const bool bNormals = HasAnyFlags(Flags, EMeshRenderAttributeFlags::VertexNormals) && !Options.bFlatShading;
+    const bool bUVs = HasAnyFlags(Flags, EMeshRenderAttributeFlags::VertexUVs);
+    const bool bColors = HasAnyFlags(Flags, EMeshRenderAttributeFlags::VertexColors);
+    const bool bVertexColors = ShowsVertexColors(Options);
+    const bool bGroupColors = ShowsGroupColors(Options);
+
+    ParallelFor("FMeshRenderBuffers::WriteStreams", int32(Keys.size()), StreamBatch, [&](int32 Index) {
+        const FVertexKey& Key = Keys[size_t(Index)];
+        if (bPositions)
+        {
+            Positions[size_t(Index)] = FVector3f(Mesh.GetVertexRef(Key.Vertex));
+        }
+        if (bNormals)
+        {
+            Normals[size_t(Index)] = Key.Normal >= 0 ? Overlays.Normals->GetElement(Key.Normal) : Mesh.GetVertexNormal(Key.Vertex);
+        }
+        if (bUVs)
+        {
+            UVs[size_t(Index)] = Key.UV >= 0 ? Overlays.UVs->GetElement(Key.UV) : Mesh.GetVertexUV(Key.Vertex);
+        }
+        if (bColors)
+        {
+            FColor Color = bGroupColors ? GetGroupColor(Key.Group) : Options.ConstantColor;
+            if (bVertexColors)
             {
-                FVector3f N = FaceNormal;
-                if (!Options.bFlatShading)
+                FVector4f Linear(1, 1, 1, 1);
+                if (Key.Color >= 0)
                 {
-                    N = bHasNormalElements ? Normals->GetElement(Normals->GetTriangle(TriangleID)[Index])
-                                           : Mesh.GetVertexNormal(VertexID);
+                    Linear = Overlays.Colors->GetElement(Key.Color);
                 }
-                Out.Normal[0] = N.X;
-                Out.Normal[1] = N.Y;
-                Out.Normal[2] = N.Z;
-            }
-            if (bUVs)
-            {
-                const FVector2f UV = bHasUVElements ? UVs->GetElement(UVs->GetTriangle(TriangleID)[Index]) : Mesh.GetVertexUV(VertexID);
-                Out.UV[0] = UV.X;
-                Out.UV[1] = UV.Y;
-            }
-            if (bColors)
-            {
-                FColor Color = TriangleColor;
-                if (Options.ColorMode == EDynamicMeshComponentColorOverrideMode::None ||
-                    Options.ColorMode == EDynamicMeshComponentColorOverrideMode::VertexColors)
+                else if (Mesh.HasVertexColors())
                 {
-                    FVector4f Linear(1, 1, 1, 1);
-                    if (bHasColorElements)
-                    {
-                        Linear = Colors->GetElement(Colors->GetTriangle(TriangleID)[Index]);
-                    }
-                    else if (Mesh.HasVertexColors())
-                    {
-                        const FVector3f C = Mesh.GetVertexColor(VertexID);
-                        Linear = FVector4f(C.X, C.Y, C.Z, 1.0f);
-                    }
-                    Color = FColor(ToByte(TransformColorChannel(Linear.X, Options.ColorSpace)),
-                                   ToByte(TransformColorChannel(Linear.Y, Options.ColorSpace)),
-                                   ToByte(TransformColorChannel(Linear.Z, Options.ColorSpace)), ToByte(Linear.W));
+                    const FVector3f C = Mesh.GetVertexColor(Key.Vertex);
+                    Linear = FVector4f(C.X, C.Y, C.Z, 1.0f);
                 }
-                Out.Color[0] = Color.R;
-                Out.Color[1] = Color.G;
-                Out.Color[2] = Color.B;
-                Out.Color[3] = Color.A;
+                Color = FColor(ToByte(TransformColorChannel(Linear.X, Options.ColorSpace)),
+                               ToByte(TransformColorChannel(Linear.Y, Options.ColorSpace)),
+                               ToByte(TransformColorChannel(Linear.Z, Options.ColorSpace)), ToByte(Linear.W));
             }
+            Colors[size_t(Index)] = {Color.R, Color.G, Color.B, Color.A};
         }
     });
 }

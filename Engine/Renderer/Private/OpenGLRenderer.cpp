@@ -26,6 +26,8 @@ FMeshRenderBuildOptions OptionsFor(UBaseDynamicMeshComponent* Component)
 {
     FMeshRenderBuildOptions Options;
     Options.bFlatShading = Component->GetFlatShadingEnabled();
+    // The overlay reads corner numbers from the vertices: much cheaper to draw than a geometry stage.
+    Options.bCornerNumbers = Component->GetEnableWireframeRenderPass();
     Options.ColorMode = Component->GetColorOverrideMode();
     Options.ConstantColor = Component->GetConstantOverrideColor();
     Options.ColorSpace = Component->GetVertexColorSpaceTransformMode();
@@ -299,10 +301,7 @@ void FOpenGLRenderer::DrawFrame(UGameViewportClient* ViewportClient)
     glDisable(GL_CULL_FACE);
     glDisable(GL_BLEND);
 
-    glUseProgram(GL->Mesh.Program);
-    glUniform1i(GL->Mesh.ViewMode, int(ViewMode));
-    glUniform3f(GL->Mesh.CameraPos, float(LastView.Location.X), float(LastView.Location.Y), float(LastView.Location.Z));
-    glUniform4f(GL->Mesh.WireColor, 0.05f, 0.05f, 0.05f, 1.0f);
+    GL->BeginMeshPasses(ViewMode, LastView.Location, FLinearColor(0.05f, 0.05f, 0.05f, 1.0f));
     for (const FProxyEntry& Entry : Proxies)
     {
         Entry.Proxy->bVisible = Entry.Component->IsVisible();
@@ -313,11 +312,11 @@ void FOpenGLRenderer::DrawFrame(UGameViewportClient* ViewportClient)
         glEnable(GL_BLEND);
         glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
         glDepthMask(GL_FALSE);
+        glEnable(GL_DEPTH_TEST);  // whatever the last material drawn asked for
         GL->DrawGrid(Context, Grid);
         glDepthMask(GL_TRUE);
         glDisable(GL_BLEND);
     }
-    glUseProgram(GL->Mesh.Program);
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glDepthMask(GL_FALSE);
@@ -330,8 +329,7 @@ void FOpenGLRenderer::DrawFrame(UGameViewportClient* ViewportClient)
     glEnable(GL_DEPTH_TEST);
     GL->DrawLines(Context, LineBatch, Size);
     LineBatch.Clear();
-    glBindVertexArray(0);
-    glUseProgram(0);
+    GL->EndFrame();
 
     RunCaptures(Size, false);
     FApplicationWindowHooks::Get().RunOverlayDrawCallbacks(Size);

@@ -1,28 +1,22 @@
 #pragma once
 
-// FMeshRenderBuffers: the CPU side of a drawn dynamic mesh: one vertex per triangle corner (so flat
-// shading, per-corner overlays and the barycentric wireframe need no extra data), triangles ordered
-// into draw ranges by (secondary set, material). Partial updates rewrite the vertex data in place in
-// the same order.
+// FMeshRenderBuffers: the CPU side of a drawn dynamic mesh as an indexed triangle list. Corners share a
+// render vertex unless a normal, UV, colour or polygroup seam separates them (flat shading needs no
+// normals: the shaders take face normals from screen-space derivatives), or, for the wire overlay,
+// their triangles need different corner numbers there. Triangles are ordered into
+// draw ranges by (secondary set, material). The vertex data lives in separate streams so a partial
+// update rewrites, and uploads, only the streams that changed.
 
 #include "Components/DynamicMeshRenderTypes.h"
 #include "DynamicMesh/DynamicMesh3.h"
 
+#include <array>
 #include <functional>
-
-struct FMeshRenderVertex
-{
-    float Position[3];
-    float Normal[3];
-    float UV[2];
-    uint8 Color[4];  // RGBA8
-};
-static_assert(sizeof(FMeshRenderVertex) == 36);
 
 struct FMeshDrawRange
 {
-    int32 FirstVertex = 0;
-    int32 VertexCount = 0;
+    int32 FirstIndex = 0;
+    int32 IndexCount = 0;
     int32 MaterialIndex = 0;
     bool bSecondary = false;
 };
@@ -30,23 +24,41 @@ struct FMeshDrawRange
 struct FMeshRenderBuildOptions
 {
     bool bFlatShading = false;
+    /** Numbers the corners of every triangle 0, 1, 2 (splitting vertices where a numbering cannot be
+        shared), so the wire overlay reads barycentric coordinates from the vertices. */
+    bool bCornerNumbers = false;
     EDynamicMeshComponentColorOverrideMode ColorMode = EDynamicMeshComponentColorOverrideMode::None;
     FColor ConstantColor = FColor(255, 255, 255, 255);
     EDynamicMeshVertexColorTransformMode ColorSpace = EDynamicMeshVertexColorTransformMode::NoTransform;
     std::function<bool(const UE::Geometry::FDynamicMesh3*, int32)> SecondaryFilter;
 };
 
+/** RGBA8. */
+using FMeshRenderColor = std::array<uint8, 4>;
+
 class FMeshRenderBuffers
 {
 public:
     /** Rebuilds everything from the mesh. */
     void Build(const UE::Geometry::FDynamicMesh3& Mesh, const FMeshRenderBuildOptions& Options);
-    /** Rewrites the named vertex data of every corner; false (nothing changed) when the mesh's triangles
-        are no longer the ones built, which needs a full Build. */
+    /** Rewrites the streams Flags names. False (nothing changed) when the mesh's triangles, or the seams
+        of the named attributes, are no longer the ones built: that needs a full Build. */
     bool UpdateVertexData(const UE::Geometry::FDynamicMesh3& Mesh, const FMeshRenderBuildOptions& Options,
                           EMeshRenderAttributeFlags Flags);
+    /** Re-sorts the triangles into draw ranges with Options' secondary filter; the vertex streams stay.
+        False (nothing changed) when the mesh's triangles are no longer the ones built. */
+    bool UpdateTriangleOrder(const UE::Geometry::FDynamicMesh3& Mesh, const FMeshRenderBuildOptions& Options);
 
-    const std::vector<FMeshRenderVertex>& GetVertices() const { return Vertices; }
+    int32 GetVertexCount() const { return int32(Keys.size()); }
+    const std::vector<FVector3f>& GetPositions() const { return Positions; }
+    /** Zero when flat shading, which does not read them. */
+    const std::vector<FVector3f>& GetNormals() const { return Normals; }
+    const std::vector<FVector2f>& GetUVs() const { return UVs; }
+    const std::vector<FMeshRenderColor>& GetColors() const { return Colors; }
+    /** Each render vertex's corner number (0, 1 or 2; all 0 without bCornerNumbers). */
+    const std::vector<uint8>& GetCornerNumbers() const { return CornerNumbers; }
+    /** Three render vertices per triangle slot. */
+    const std::vector<uint32>& GetIndices() const { return Indices; }
     const std::vector<FMeshDrawRange>& GetRanges() const { return Ranges; }
     /** Triangle id drawn at each triangle slot. */
     const std::vector<int32>& GetTriangleOrder() const { return TriangleOrder; }
@@ -54,11 +66,42 @@ public:
     /** The colour polygroup Group shows (stable, well spread hues). */
     static FColor GetGroupColor(int32 Group);
 
+    /** What makes a corner's render vertex: its mesh vertex and the elements (-1: the vertex's own
+        value) or polygroup whose values it shows. */
+    struct FVertexKey
+    {
+        int32 Vertex = -1;
+        int32 Normal = -1;
+        int32 UV = -1;
+        int32 Color = -1;
+        int32 Group = 0;
+        int32 Corner = 0;
+        bool operator==(const FVertexKey&) const = default;
+    };
+
 private:
-    void WriteCorners(const UE::Geometry::FDynamicMesh3& Mesh, const FMeshRenderBuildOptions& Options,
+    void SortTriangles(const UE::Geometry::FDynamicMesh3& Mesh, const FMeshRenderBuildOptions& Options);
+    void ShareCorners(const UE::Geometry::FDynamicMesh3& Mesh, const FMeshRenderBuildOptions& Options);
+    /** The render vertex with Key, or -1. */
+    int32 FindVertex(const FVertexKey& Key) const;
+    int32 AddVertex(const FVertexKey& Key);
+    /** Gives a triangle's corners distinct corner numbers, reusing as many render vertices as it can. */
+    void NumberCorners(FVertexKey Corners[3]) const;
+    bool MatchesMesh(const UE::Geometry::FDynamicMesh3& Mesh, const FMeshRenderBuildOptions& Options,
+                     EMeshRenderAttributeFlags Flags) const;
+    void WriteStreams(const UE::Geometry::FDynamicMesh3& Mesh, const FMeshRenderBuildOptions& Options,
                       EMeshRenderAttributeFlags Flags);
 
-    std::vector<FMeshRenderVertex> Vertices;
+    std::vector<FVertexKey> Keys;
+    std::vector<FVector3f> Positions;
+    std::vector<FVector3f> Normals;
+    std::vector<FVector2f> UVs;
+    std::vector<FMeshRenderColor> Colors;
+    std::vector<uint8> CornerNumbers;
+    // Per mesh vertex, the first of its render vertices; per render vertex, the next one (-1 ends).
+    std::vector<int32> FirstOfVertex;
+    std::vector<int32> NextOfVertex;
+    std::vector<uint32> Indices;
     std::vector<FMeshDrawRange> Ranges;
     std::vector<int32> TriangleOrder;
     int32 BuiltTriangleCount = 0;

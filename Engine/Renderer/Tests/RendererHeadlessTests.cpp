@@ -1,10 +1,15 @@
 #include "Materials/MaterialRegistry.h"
 #include "MeshRenderBuffers.h"
+#include "PanelMesh.h"
 #include "SceneView.h"
 
 #include "Generators/GridBoxMeshGenerator.h"
+#include "Generators/SphereGenerator.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <unordered_set>
 
 using UE::Geometry::FDynamicMesh3;
 
@@ -72,6 +77,25 @@ FDynamicMesh3 MakeBox()
 }
 } // namespace
 
+namespace
+{
+// Every triangle slot draws its triangle's corners at the mesh's positions.
+void ExpectCornersAtMeshPositions(const FMeshRenderBuffers& Buffers, const FDynamicMesh3& Mesh)
+{
+    ASSERT_EQ(Buffers.GetIndices().size(), Buffers.GetTriangleOrder().size() * 3);
+    for (size_t Slot = 0; Slot < Buffers.GetTriangleOrder().size(); ++Slot)
+    {
+        const UE::Geometry::FIndex3i Triangle = Mesh.GetTriangle(Buffers.GetTriangleOrder()[Slot]);
+        for (int32 Corner = 0; Corner < 3; ++Corner)
+        {
+            const uint32 RenderVertex = Buffers.GetIndices()[Slot * 3 + size_t(Corner)];
+            ASSERT_LT(RenderVertex, uint32(Buffers.GetVertexCount()));
+            EXPECT_EQ(Buffers.GetPositions()[RenderVertex], FVector3f(Mesh.GetVertex(Triangle[Corner]))) << "slot " << Slot;
+        }
+    }
+}
+} // namespace
+
 TEST(MeshRenderBuffers, SecondaryTrianglesFormTheirOwnRangeAndPartialUpdatesKeepTheOrder)
 {
     FDynamicMesh3 Mesh = MakeBox();
@@ -80,32 +104,199 @@ TEST(MeshRenderBuffers, SecondaryTrianglesFormTheirOwnRangeAndPartialUpdatesKeep
     Options.SecondaryFilter = [](const FDynamicMesh3*, int32 TriangleID) { return TriangleID % 2 == 0; };
     FMeshRenderBuffers Buffers;
     Buffers.Build(Mesh, Options);
-    ASSERT_EQ(Buffers.GetVertices().size(), size_t(Mesh.TriangleCount()) * 3);
-    int32 SecondaryTriangles = 0;
-    for (const FMeshDrawRange& Range : Buffers.GetRanges())
-    {
-        for (int32 Slot = Range.FirstVertex / 3; Slot < (Range.FirstVertex + Range.VertexCount) / 3; ++Slot)
+    ASSERT_EQ(Buffers.GetTriangleOrder().size(), size_t(Mesh.TriangleCount()));
+    auto CountSecondary = [&Buffers](int32 Parity) {
+        int32 SecondaryTriangles = 0;
+        for (const FMeshDrawRange& Range : Buffers.GetRanges())
         {
-            EXPECT_EQ(Range.bSecondary, Buffers.GetTriangleOrder()[size_t(Slot)] % 2 == 0);
+            for (int32 Slot = Range.FirstIndex / 3; Slot < (Range.FirstIndex + Range.IndexCount) / 3; ++Slot)
+            {
+                EXPECT_EQ(Range.bSecondary, Buffers.GetTriangleOrder()[size_t(Slot)] % 2 == Parity);
+            }
+            SecondaryTriangles += Range.bSecondary ? Range.IndexCount / 3 : 0;
         }
-        SecondaryTriangles += Range.bSecondary ? Range.VertexCount / 3 : 0;
-    }
-    EXPECT_EQ(SecondaryTriangles, (Mesh.TriangleCount() + 1) / 2);
+        return SecondaryTriangles;
+    };
+    EXPECT_EQ(CountSecondary(0), (Mesh.TriangleCount() + 1) / 2);
+    ExpectCornersAtMeshPositions(Buffers, Mesh);
 
-    // Moving a vertex rewrites its corners, and flat normals follow the new positions.
-    const int32 Slot = 0;
-    const int32 TriangleID = Buffers.GetTriangleOrder()[Slot];
-    const int32 VertexID = Mesh.GetTriangle(TriangleID).A;
+    // Moving a vertex rewrites the render vertices made for it.
+    const int32 VertexID = Mesh.GetTriangle(Buffers.GetTriangleOrder()[0]).A;
     Mesh.SetVertex(VertexID, Mesh.GetVertex(VertexID) + FVector(0, 0, 5));
     ASSERT_TRUE(Buffers.UpdateVertexData(Mesh, Options, EMeshRenderAttributeFlags::Positions));
-    EXPECT_FLOAT_EQ(Buffers.GetVertices()[0].Position[2], float(Mesh.GetVertex(VertexID).Z));
-    const FVector3f Normal(Mesh.GetTriNormal(TriangleID));
-    EXPECT_NEAR(Buffers.GetVertices()[1].Normal[0], Normal.X, 1e-5);
-    EXPECT_NEAR(Buffers.GetVertices()[1].Normal[2], Normal.Z, 1e-5);
+    ExpectCornersAtMeshPositions(Buffers, Mesh);
 
-    // A changed topology refuses the partial update.
-    Mesh.RemoveTriangle(TriangleID);
+    // Another filter re-sorts the triangles; the corners stay with their triangles.
+    Options.SecondaryFilter = [](const FDynamicMesh3*, int32 TriangleID) { return TriangleID % 2 == 1; };
+    ASSERT_TRUE(Buffers.UpdateTriangleOrder(Mesh, Options));
+    EXPECT_EQ(CountSecondary(1), Mesh.TriangleCount() / 2);
+    ExpectCornersAtMeshPositions(Buffers, Mesh);
+
+    // A changed topology refuses the partial updates.
+    Mesh.RemoveTriangle(Buffers.GetTriangleOrder()[0]);
     EXPECT_FALSE(Buffers.UpdateVertexData(Mesh, Options, EMeshRenderAttributeFlags::Positions));
+    EXPECT_FALSE(Buffers.UpdateTriangleOrder(Mesh, Options));
+}
+
+TEST(MeshRenderBuffers, LargeMeshesDrawEveryTriangleOnceInRunsThatReuseVertices)
+{
+    UE::Geometry::FSphereGenerator Sphere;
+    // Long rings: 800 triangles a row, so a run of 341 in row order would meet about 340 vertices.
+    Sphere.NumPhi = 12;
+    Sphere.NumTheta = 400;
+    FDynamicMesh3 Mesh(&Sphere.Generate());
+    FMeshRenderBuildOptions Options;
+    Options.SecondaryFilter = [](const FDynamicMesh3* Source, int32 TriangleID) { return Source->GetTriCentroid(TriangleID).Z > 0; };
+    FMeshRenderBuffers Buffers;
+    Buffers.Build(Mesh, Options);
+    ASSERT_EQ(Buffers.GetRanges().size(), 2u);
+
+    std::vector<int32> Drawn = Buffers.GetTriangleOrder();
+    std::sort(Drawn.begin(), Drawn.end());
+    std::vector<int32> All;
+    for (const int32 TriangleID : Mesh.TriangleIndicesItr())
+    {
+        All.push_back(TriangleID);
+    }
+    EXPECT_EQ(Drawn, All);
+    ExpectCornersAtMeshPositions(Buffers, Mesh);
+    for (const FMeshDrawRange& Range : Buffers.GetRanges())
+    {
+        for (int32 Slot = Range.FirstIndex / 3; Slot < (Range.FirstIndex + Range.IndexCount) / 3; ++Slot)
+        {
+            EXPECT_EQ(Mesh.GetTriCentroid(Buffers.GetTriangleOrder()[size_t(Slot)]).Z > 0, Range.bSecondary);
+        }
+    }
+
+    // A full run of 341 neighbouring triangles needs far fewer than one new vertex per triangle (a
+    // row-by-row order needs about one).
+    const std::vector<uint32>& Indices = Buffers.GetIndices();
+    for (size_t Start = 0; Start + 341 * 3 <= size_t(Buffers.GetRanges()[0].IndexCount); Start += 341 * 3)
+    {
+        const std::unordered_set<uint32> Used(Indices.begin() + std::ptrdiff_t(Start), Indices.begin() + std::ptrdiff_t(Start + 341 * 3));
+        EXPECT_LT(Used.size(), 270u) << "run at index " << Start;
+    }
+}
+
+TEST(MeshRenderBuffers, CornerNumbersDifferInEveryTriangleAndSplitFewVertices)
+{
+    UE::Geometry::FSphereGenerator Sphere;
+    Sphere.NumPhi = 30;
+    Sphere.NumTheta = 40;
+    FDynamicMesh3 Mesh(&Sphere.Generate());
+    // A vertex of odd valence: no numbering of the closed sphere's corners is shared everywhere then.
+    UE::Geometry::FPokeTriangleInfo PokeInfo;
+    ASSERT_EQ(Mesh.PokeTriangle(*Mesh.TriangleIndicesItr().begin(), FVector3d(1.0 / 3, 1.0 / 3, 1.0 / 3), PokeInfo),
+              UE::Geometry::EMeshResult::Ok);
+    FMeshRenderBuildOptions Options;
+    FMeshRenderBuffers Plain;
+    Plain.Build(Mesh, Options);
+    Options.bCornerNumbers = true;
+    FMeshRenderBuffers Numbered;
+    Numbered.Build(Mesh, Options);
+    ExpectCornersAtMeshPositions(Numbered, Mesh);
+    for (size_t Slot = 0; Slot < Numbered.GetTriangleOrder().size(); ++Slot)
+    {
+        uint8 Seen[3] = {0, 0, 0};
+        for (int32 Corner = 0; Corner < 3; ++Corner)
+        {
+            const uint8 Number = Numbered.GetCornerNumbers()[Numbered.GetIndices()[Slot * 3 + size_t(Corner)]];
+            ASSERT_LT(Number, 3);
+            ++Seen[Number];
+        }
+        EXPECT_TRUE(Seen[0] == 1 && Seen[1] == 1 && Seen[2] == 1) << "slot " << Slot;
+    }
+    EXPECT_GT(Numbered.GetVertexCount(), Plain.GetVertexCount());
+    EXPECT_LT(Numbered.GetVertexCount(), Plain.GetVertexCount() * 3 / 2);
+}
+
+TEST(MeshRenderBuffers, CornersShareVerticesExceptAcrossTheSeamsTheyShow)
+{
+    // The panel's middle column (2 of its 6 vertices) is where its two halves may differ.
+    struct FCase
+    {
+        const char* Label;
+        EDynamicMeshComponentColorOverrideMode ColorMode;
+        bool bFlatShading;
+        std::function<void(FDynamicMesh3&)> Split;
+        int32 ExpectedVertices;
+    };
+    auto SplitColors = [](FDynamicMesh3& Panel) {
+        Panel.Attributes()->EnablePrimaryColors();
+        PanelMesh::SplitOverlay(Panel, *Panel.Attributes()->PrimaryColors(), FVector4f(1, 0, 0, 1), FVector4f(0, 1, 0, 1));
+    };
+    auto SplitNormals = [](FDynamicMesh3& Panel) {
+        PanelMesh::SplitOverlay(Panel, *Panel.Attributes()->PrimaryNormals(), FVector3f(-1, 0, 0), FVector3f(0, -1, 0));
+    };
+    const FCase Cases[] = {
+        {"no seams", EDynamicMeshComponentColorOverrideMode::None, false, nullptr, 6},
+        {"colour seam", EDynamicMeshComponentColorOverrideMode::None, false, SplitColors, 8},
+        {"colour seam under a constant colour", EDynamicMeshComponentColorOverrideMode::Constant, false, SplitColors, 6},
+        {"normal seam", EDynamicMeshComponentColorOverrideMode::None, false, SplitNormals, 8},
+        {"normal seam, flat shaded", EDynamicMeshComponentColorOverrideMode::None, true, SplitNormals, 6},
+        {"UV seam", EDynamicMeshComponentColorOverrideMode::None, false,
+         [](FDynamicMesh3& Panel) {
+             PanelMesh::SplitOverlay(Panel, *Panel.Attributes()->PrimaryUV(), FVector2f(0, 0), FVector2f(1, 0));
+         },
+         8},
+        {"polygroup boundary", EDynamicMeshComponentColorOverrideMode::Polygroups, false, nullptr, 8},
+    };
+    for (const FCase& Case : Cases)
+    {
+        FDynamicMesh3 Panel = PanelMesh::MakePanel();
+        if (Case.Split)
+        {
+            Case.Split(Panel);
+        }
+        FMeshRenderBuildOptions Options;
+        Options.ColorMode = Case.ColorMode;
+        Options.bFlatShading = Case.bFlatShading;
+        FMeshRenderBuffers Buffers;
+        Buffers.Build(Panel, Options);
+        EXPECT_EQ(Buffers.GetVertexCount(), Case.ExpectedVertices) << Case.Label;
+        ExpectCornersAtMeshPositions(Buffers, Panel);
+    }
+
+    // Each half's corners show that half's colour.
+    FDynamicMesh3 Panel = PanelMesh::MakePanel();
+    SplitColors(Panel);
+    FMeshRenderBuffers Buffers;
+    Buffers.Build(Panel, FMeshRenderBuildOptions());
+    for (size_t Slot = 0; Slot < Buffers.GetTriangleOrder().size(); ++Slot)
+    {
+        const bool bLeft = Buffers.GetTriangleOrder()[Slot] < 2;
+        for (int32 Corner = 0; Corner < 3; ++Corner)
+        {
+            const FMeshRenderColor& Color = Buffers.GetColors()[Buffers.GetIndices()[Slot * 3 + size_t(Corner)]];
+            EXPECT_EQ(Color, (bLeft ? FMeshRenderColor{255, 0, 0, 255} : FMeshRenderColor{0, 255, 0, 255})) << "slot " << Slot;
+        }
+    }
+}
+
+TEST(MeshRenderBuffers, PartialUpdatesRefuseChangedSeamsAndTriangles)
+{
+    FDynamicMesh3 Panel = PanelMesh::MakePanel();
+    auto& Colors = (Panel.Attributes()->EnablePrimaryColors(), *Panel.Attributes()->PrimaryColors());
+    PanelMesh::SplitOverlay(Panel, Colors, FVector4f(1, 0, 0, 1), FVector4f(0, 1, 0, 1));
+    const FMeshRenderBuildOptions Options;
+    FMeshRenderBuffers Buffers;
+    Buffers.Build(Panel, Options);
+
+    // New colour values on the same elements are a partial update.
+    Colors.SetElement(Colors.GetTriangle(0).A, FVector4f(0, 0, 1, 1));
+    EXPECT_TRUE(Buffers.UpdateVertexData(Panel, Options, EMeshRenderAttributeFlags::VertexColors));
+    // One colour everywhere removes the seam: the shared render vertices are wrong now for colours,
+    // though still right for positions.
+    PanelMesh::ShareOverlay(Panel, Colors, [](int32) { return FVector4f(1, 1, 1, 1); });
+    EXPECT_FALSE(Buffers.UpdateVertexData(Panel, Options, EMeshRenderAttributeFlags::VertexColors));
+    EXPECT_TRUE(Buffers.UpdateVertexData(Panel, Options, EMeshRenderAttributeFlags::Positions));
+
+    // A flipped edge keeps the triangle ids but not their vertices.
+    FDynamicMesh3 Flipped = PanelMesh::MakePanel();
+    Buffers.Build(Flipped, Options);
+    UE::Geometry::FEdgeFlipInfo FlipInfo;
+    ASSERT_EQ(Flipped.FlipEdge(Flipped.FindEdge(0, 4), FlipInfo), UE::Geometry::EMeshResult::Ok);
+    EXPECT_FALSE(Buffers.UpdateVertexData(Flipped, Options, EMeshRenderAttributeFlags::Positions));
 }
 
 TEST(MeshRenderBuffers, PolygroupColoursDifferBetweenGroups)
@@ -118,7 +309,7 @@ TEST(MeshRenderBuffers, PolygroupColoursDifferBetweenGroups)
     for (size_t Slot = 0; Slot < Buffers.GetTriangleOrder().size(); ++Slot)
     {
         const FColor Expected = FMeshRenderBuffers::GetGroupColor(Mesh.GetTriangleGroup(Buffers.GetTriangleOrder()[Slot]));
-        EXPECT_EQ(Buffers.GetVertices()[Slot * 3].Color[0], Expected.R);
+        EXPECT_EQ(Buffers.GetColors()[Buffers.GetIndices()[Slot * 3]][0], Expected.R);
     }
     EXPECT_NE(FMeshRenderBuffers::GetGroupColor(1).R * 65536 + FMeshRenderBuffers::GetGroupColor(1).G * 256 + FMeshRenderBuffers::GetGroupColor(1).B,
               FMeshRenderBuffers::GetGroupColor(2).R * 65536 + FMeshRenderBuffers::GetGroupColor(2).G * 256 + FMeshRenderBuffers::GetGroupColor(2).B);

@@ -1,5 +1,6 @@
 #include "ZorvaneGrid/ModelGridCellMeshAppend.h"
 
+#include "ModelGridChunkMeshBatchWriter.h"
 #include "ModelGridPreparedShape.h"
 #include "ZorvaneGrid/ModelGridCellMeshCache.h"
 
@@ -10,15 +11,17 @@ namespace ZV
 namespace
 {
 
-// Single-cell previews are rare, so the shape is laid out afresh for each one.
+// Single-cell previews are rare, so the shape is laid out afresh for each one. The batch's ids
+// stand in for the scratch tables.
 void AppendWholeCell(const PolyMesh& mesh, const ModelGridCellMeshCache& cache, const AxisBox3d& cellBox,
                      const ModelGridCellMeshMaterial& material, IModelGridChunkMeshBuilder& builder,
-                     const ModelGridCellTransform& transform, ModelGridCellMeshScratch& scratch)
+                     const ModelGridCellTransform& transform, ModelGridCellMeshScratch&)
 {
     ModelGridPreparedShape shape;
     shape.Prepare(mesh);
-    AppendModelGridPreparedShape(shape, cellBox, material, builder, &transform, ModelGridAllFacesMask, cache.bEmitUVs != 0,
-                                 scratch);
+    ModelGridChunkMeshBatchWriter batch;
+    AppendModelGridPreparedShape(shape, cellBox, material, batch, &transform, ModelGridAllFacesMask, cache.bEmitUVs != 0);
+    batch.Flush(builder);
 }
 
 } // namespace

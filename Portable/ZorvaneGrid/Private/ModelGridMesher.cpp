@@ -1,13 +1,17 @@
 #include "ZorvaneGrid/ModelGridMesher.h"
 
 #include "ModelGridBlockRange.h"
+#include "ModelGridChunkMeshBatchWriter.h"
+#include "ModelGridFilledNeighbourhood.h"
 #include "ModelGridPreparedShape.h"
+#include "ModelGridThreadScratch.h"
 #include "ZorvaneCore/ParallelFor.h"
 #include "ZorvaneGrid/ModelGrid.h"
 #include "ZorvaneGrid/ModelGridCellMeshAppend.h"
 #include "ZorvaneGrid/ModelGridCellTransform.h"
 
 #include <algorithm>
+#include <bit>
 #include <vector>
 
 namespace ZV
@@ -17,21 +21,11 @@ namespace
 
 constexpr int BlockSize = ModelGrid::BlockDimension;
 
-// Neighbour directions in face-mask bit order: +X, -X, +Y, -Y, +Z, -Z.
-constexpr int NeighbourAxis[6] = {0, 0, 1, 1, 2, 2};
-constexpr int NeighbourStep[6] = {1, -1, 1, -1, 1, -1};
-constexpr int CellIndexStride[3] = {1, BlockSize, BlockSize * BlockSize};
+constexpr std::size_t BatchFlushVertices = 4096;
 
 Vector3i GetBlockOrigin(const ModelGrid& grid, const Vector3i& blockKey)
 {
     return blockKey * BlockSize + grid.MinCoordCorner;
-}
-
-bool IsBlockInsideBounds(const ModelGrid& grid, const Vector3i& blockKey)
-{
-    const Vector3i low = GetBlockOrigin(grid, blockKey);
-    const Vector3i high = low + Vector3i(BlockSize - 1, BlockSize - 1, BlockSize - 1);
-    return grid.CellIndexBounds.Contains(low) && grid.CellIndexBounds.Contains(high);
 }
 
 } // namespace
@@ -126,115 +120,44 @@ bool ModelGridMesher::AppendMeshForBox(const ModelGrid& grid, const AxisBox3d& w
     return true;
 }
 
-// The type arrays around a block, so that hidden-face tests are plain array reads. A direction
-// whose neighbouring keys cannot all be read that way (a block at the edge of the grid's key
-// range) falls back to the grid's own lookup.
-struct ModelGridMesher::BlockNeighbourhood
-{
-    const uint16_t* Types = nullptr;
-    bool bInsideBounds = false;
-    const uint16_t* NeighbourTypes[6] = {};  // null for an unallocated neighbour block
-    bool bNeighbourDirect[6] = {};
-};
-
 void ModelGridMesher::MeshBlock(const ModelGrid& grid, const ModelGridBlock& block, const Vector3i& blockKey,
                                 IModelGridChunkMeshBuilder& builder) const
 {
-    BlockNeighbourhood around;
-    around.Types = block.CellType.data();
-    around.bInsideBounds = IsBlockInsideBounds(grid, blockKey);
-    for (int direction = 0; direction < 6; ++direction)
-    {
-        Vector3i neighbourKey = blockKey;
-        neighbourKey[NeighbourAxis[direction]] += NeighbourStep[direction];
-        const bool bInLattice = neighbourKey[NeighbourAxis[direction]] >= 0 &&
-                                neighbourKey[NeighbourAxis[direction]] < ModelGrid::BlocksPerAxis;
-        around.bNeighbourDirect[direction] = around.bInsideBounds && bInLattice && IsBlockInsideBounds(grid, neighbourKey);
-        if (around.bNeighbourDirect[direction])
-            if (const ModelGridBlock* neighbour = FindAllocatedModelGridBlock(grid, neighbourKey))
-                around.NeighbourTypes[direction] = neighbour->CellType.data();
-    }
-
+    const ModelGridThreadScratch<ModelGridFilledNeighbourhood> around;
+    around->Gather(grid, block, blockKey, IndependentChunkMeshes);
+    const ModelGridThreadScratch<ModelGridChunkMeshBatchWriter> batch;
+    batch->Clear();
     ModelGridCellMeshScratch scratch;
-    for (int cellIndex = 0; cellIndex < ModelGrid::CellsPerBlock; ++cellIndex)
-    {
-        const uint16_t type = around.Types[cellIndex];
-        if (type == 0)
-            continue;
-        // Most Filled cells of a solid are hidden: decide that before unpacking the cell.
-        uint32_t faceMask = ModelGridAllFacesMask;
-        if (type == uint16_t(EModelGridCellType::Filled))
-        {
-            faceMask = ComputeFilledFaceMask(grid, around, blockKey, cellIndex);
-            if (faceMask == 0)
-                continue;
-        }
-        MeshCell(grid, block, blockKey, cellIndex, faceMask, builder, scratch);
-    }
-}
 
-uint32_t ModelGridMesher::ComputeFilledFaceMask(const ModelGrid& grid, const BlockNeighbourhood& around, const Vector3i& blockKey,
-                                                int cellIndex) const
-{
-    const int local[3] = {cellIndex % BlockSize, (cellIndex / BlockSize) % BlockSize, cellIndex / (BlockSize * BlockSize)};
-    const uint16_t filled = uint16_t(EModelGridCellType::Filled);
-    const bool bInterior = around.bInsideBounds && local[0] > 0 && local[0] < BlockSize - 1 && local[1] > 0 &&
-                           local[1] < BlockSize - 1 && local[2] > 0 && local[2] < BlockSize - 1;
-    if (bInterior)
-    {
-        const uint16_t* types = around.Types + cellIndex;
-        return uint32_t(types[1] != filled) | uint32_t(types[-1] != filled) << 1 |
-               uint32_t(types[BlockSize] != filled) << 2 | uint32_t(types[-BlockSize] != filled) << 3 |
-               uint32_t(types[BlockSize * BlockSize] != filled) << 4 | uint32_t(types[-BlockSize * BlockSize] != filled) << 5;
-    }
-    uint32_t mask = 0;
-    for (int direction = 0; direction < 6; ++direction)
-    {
-        const int axis = NeighbourAxis[direction];
-        const int step = NeighbourStep[direction];
-        const int neighbourLocal = local[axis] + step;
-        bool bVisible;
-        if (neighbourLocal >= 0 && neighbourLocal < BlockSize && around.bInsideBounds)
-            bVisible = around.Types[cellIndex + step * CellIndexStride[axis]] != filled;
-        else if (neighbourLocal < 0 || neighbourLocal >= BlockSize)
-        {
-            if (IndependentChunkMeshes)
-                bVisible = true;
-            else if (around.bNeighbourDirect[direction])
+    const uint16_t* types = block.CellType.data();
+    for (int z = 0; z < BlockSize; ++z)
+        for (int y = 0; y < BlockSize; ++y)
+            // Rows of a solid's inside have no cell to mesh; the rest go cell by cell in index order.
+            for (uint32_t cells = around->CellsToMesh(y, z); cells != 0; cells &= cells - 1)
             {
-                // The same cell position on the far side of the shared block face.
-                const int wrapped = cellIndex + (step > 0 ? -(BlockSize - 1) : (BlockSize - 1)) * CellIndexStride[axis];
-                bVisible = around.NeighbourTypes[direction] == nullptr || around.NeighbourTypes[direction][wrapped] != filled;
+                const int x = std::countr_zero(cells);
+                const int cellIndex = x + BlockSize * (y + BlockSize * z);
+                const uint32_t faceMask = types[cellIndex] == uint16_t(EModelGridCellType::Filled) ? around->FaceMask(x, y, z)
+                                                                                                   : ModelGridAllFacesMask;
+                // Bounded batches stay in cache while the builder copies them.
+                if (batch->Positions.size() >= BatchFlushVertices)
+                    batch->Flush(builder);
+                MeshCell(grid, block, blockKey, Vector3i(x, y, z), cellIndex, faceMask, builder, *batch, scratch);
             }
-            else
-                bVisible = !IsFilledAt(grid, blockKey, local, axis, step);
-        }
-        else
-            bVisible = !IsFilledAt(grid, blockKey, local, axis, step);
-        mask |= uint32_t(bVisible) << direction;
-    }
-    return mask;
+    batch->Flush(builder);
 }
 
-bool ModelGridMesher::IsFilledAt(const ModelGrid& grid, const Vector3i& blockKey, const int* local, int axis, int step)
-{
-    Vector3i neighbour = GetBlockOrigin(grid, blockKey) + Vector3i(local[0], local[1], local[2]);
-    neighbour[axis] += step;
-    bool bInside = false;
-    return grid.GetCellType(neighbour, bInside) == EModelGridCellType::Filled && bInside;
-}
-
-void ModelGridMesher::MeshCell(const ModelGrid& grid, const ModelGridBlock& block, const Vector3i& blockKey, int cellIndex,
-                               uint32_t faceMask, IModelGridChunkMeshBuilder& builder, ModelGridCellMeshScratch& scratch) const
+void ModelGridMesher::MeshCell(const ModelGrid& grid, const ModelGridBlock& block, const Vector3i& blockKey,
+                               const Vector3i& local, int cellIndex, uint32_t faceMask, IModelGridChunkMeshBuilder& builder,
+                               ModelGridChunkMeshBatchWriter& batch, ModelGridCellMeshScratch& scratch) const
 {
     const std::size_t index = std::size_t(cellIndex);
     const EModelGridCellType type = EModelGridCellType(block.CellType[index]);
-    if (type != EModelGridCellType::Filled && !HasCellShape(type))
-        return;
-    const Vector3i key = GetBlockOrigin(grid, blockKey) +
-                         Vector3i(cellIndex % BlockSize, (cellIndex / BlockSize) % BlockSize, cellIndex / (BlockSize * BlockSize));
-    const ModelGridCell cell = ModelGrid::UnpackCell(block.CellType[index], block.CellData[index], block.Material[index],
-                                                     block.FaceMaterials, ModelGrid::CurrentFormatVersion);
+    const Vector3i key = GetBlockOrigin(grid, blockKey) + local;
+    // A Filled cell has no shape word to read; skipping it spares a cache miss per surface cell.
+    const uint64_t shapeWord = type == EModelGridCellType::Filled ? 0 : block.CellData[index];
+    const ModelGridCell cell = ModelGrid::UnpackCell(block.CellType[index], shapeWord, block.Material[index], block.FaceMaterials,
+                                                     ModelGrid::CurrentFormatVersion);
     ModelGridCellMeshMaterial material = ModelGridCellMeshMaterial::FromCell(cell);
     if (cell.MaterialType == EModelGridCellMaterialType::RGBColorPlusIndex && m_materialMap)
     {
@@ -249,15 +172,20 @@ void ModelGridMesher::MeshCell(const ModelGrid& grid, const ModelGridBlock& bloc
     const bool bEmitUVs = m_cache.bEmitUVs != 0;
     if (type == EModelGridCellType::Filled)
     {
-        AppendModelGridPreparedShape(m_shapes->Box, box, material, builder, nullptr, faceMask, bEmitUVs, scratch);
+        AppendModelGridPreparedShape(m_shapes->Box, box, material, batch, nullptr, faceMask, bEmitUVs);
         return;
     }
     ModelGridCellTransform transform;
     ModelGridCell::GetShapeTransform(cell, dimensions, transform, false);
     if (const ModelGridPreparedShape* shape = m_shapes->Find(type))
-        AppendModelGridPreparedShape(*shape, box, material, builder, &transform, ModelGridAllFacesMask, bEmitUVs, scratch);
+        AppendModelGridPreparedShape(*shape, box, material, batch, &transform, ModelGridAllFacesMask, bEmitUVs);
     else
+    {
+        // Parametric polygons take their normals only once the builder accepts a triangle, so
+        // they go to the builder directly, after what the batch holds.
+        batch.Flush(builder);
         AppendModelGridParametricCell(type, cell.CellData, box, material, builder, transform, scratch);
+    }
 }
 
 void ModelGridMesher::ForEachChunkMesh(IModelGridChunkMeshVisitor& visitor)

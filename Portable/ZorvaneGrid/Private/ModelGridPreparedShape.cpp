@@ -1,5 +1,7 @@
 #include "ModelGridPreparedShape.h"
 
+#include "ModelGridChunkMeshBatchWriter.h"
+
 #include "ZorvaneCore/SRGBColor.h"
 #include "ZorvaneGrid/ModelGridCellMeshAppend.h"
 #include "ZorvaneGrid/ModelGridCellMeshCache.h"
@@ -10,6 +12,7 @@
 #include "ZorvaneGrid/ModelGridParametricShape.h"
 
 #include <algorithm>
+#include <bit>
 
 namespace ZV
 {
@@ -105,49 +108,167 @@ Vector3f PlaceNormal(const Vector3f& normal, const ModelGridCellTransform* trans
     return ToModelGridFloatNormal(transform->TransformNormal(Vector3d(normal)));
 }
 
-// Fan triangles (0, i, i + 1), or (0, i + 1, i) when mirrored, each with its per-corner elements.
-void AppendFace(const ModelGridPreparedShape& shape, const ModelGridPreparedShape::Face& face, const ResolvedMaterial& material,
-                IModelGridChunkMeshBuilder& builder, const ModelGridCellTransform* transform, bool bUVs,
-                const ModelGridCellMeshScratch& scratch)
+// Without a target flag for it, std::popcount becomes a library call.
+std::size_t CountBits(uint32_t bits)
 {
-    const int32_t* corners = &shape.CornerVertices[std::size_t(face.FirstCorner)];
-    const int n = face.NumCorners;
-    int32_t vertexIds[ModelGridPreparedShape::MaxFaceCorners];
-    int32_t normalIds[ModelGridPreparedShape::MaxFaceCorners];
+    bits = bits - ((bits >> 1) & 0x55555555u);
+    bits = (bits & 0x33333333u) + ((bits >> 2) & 0x33333333u);
+    return std::size_t((((bits + (bits >> 4)) & 0x0F0F0F0Fu) * 0x01010101u) >> 24);
+}
+
+// Where the current face's elements go in the batch; each array was grown once for the cell.
+struct CellOutput
+{
+    int32_t FirstVertex = 0;
+    int32_t FirstVertexColor = -1;  // -1 with per-face colours
+    int32_t FirstGroup = 0;
+    int32_t NextCorner = 0;         // batch index of the face's first normal
+    int32_t FirstFaceColor = 0;     // with per-face colours: batch index of the face's first colour
+    int32_t FirstUV = 0;            // with UVs: batch index of the face's first UV
+    ModelGridChunkTriangle* NextTriangle = nullptr;
+};
+
+// The face's corner normals, colours and UVs, then its fan triangles (0, i, i + 1), or
+// (0, i + 1, i) when mirrored, each with its per-corner elements. `FixedCorners` above 0 is the
+// face's known corner count, so that quad faces compile to straight-line code.
+template <int FixedCorners>
+void AppendFace(const ModelGridPreparedShape& shape, const ModelGridPreparedShape::Face& face, const ResolvedMaterial& material,
+                ModelGridChunkMeshBatchWriter& out, const ModelGridCellTransform* transform, bool bUVs, CellOutput& at)
+{
+    const std::size_t first = std::size_t(face.FirstCorner);
+    const int32_t* corners = &shape.CornerVertices[first];
+    const int n = FixedCorners > 0 ? FixedCorners : face.NumCorners;
+    const int32_t normal0 = at.NextCorner;
+
+    Vector3f* normals = out.Normals.data() + normal0;
+    if (transform == nullptr)
+        for (int c = 0; c < n; ++c)
+            normals[c] = shape.CornerNormals[first + std::size_t(c)];
+    else
+        for (int c = 0; c < n; ++c)
+            normals[c] = PlaceNormal(shape.CornerNormals[first + std::size_t(c)], transform);
+
     int32_t colorIds[ModelGridPreparedShape::MaxFaceCorners];
-    int32_t uvIds[ModelGridPreparedShape::MaxFaceCorners];
-    for (int c = 0; c < n; ++c)
-    {
-        vertexIds[c] = scratch.VertexIds[corners[c]];
-        normalIds[c] = builder.AppendNormal(PlaceNormal(shape.CornerNormals[std::size_t(face.FirstCorner + c)], transform));
-    }
     if (material.bPerFace)
     {
+        const int32_t color0 = at.FirstFaceColor;
         const Vector4f color = material.SlotColor(face.Group);
+        Vector4f* colors = out.Colors.data() + color0;
         for (int c = 0; c < n; ++c)
-            colorIds[c] = builder.AppendColor(color, true);
+        {
+            colors[c] = color;
+            colorIds[c] = color0 + c;
+        }
     }
     else
         for (int c = 0; c < n; ++c)
-            colorIds[c] = scratch.ColorIds[corners[c]];
+            colorIds[c] = at.FirstVertexColor + corners[c];
     if (bUVs)
+    {
+        Vector2f* uvs = out.UVs.data() + at.FirstUV;
         for (int c = 0; c < n; ++c)
-            uvIds[c] = builder.AppendUV(shape.CornerUVs[std::size_t(face.FirstCorner + c)]);
+            uvs[c] = shape.CornerUVs[first + std::size_t(c)];
+    }
 
-    const int32_t groupId = scratch.GroupIds[face.Group];
     const bool bMirrored = transform != nullptr && transform->bParity;
+    const int32_t groupId = at.FirstGroup + face.GroupOrdinal;
     for (int i = 1; i + 1 < n; ++i)
     {
         const int b = bMirrored ? i + 1 : i;
         const int c = bMirrored ? i : i + 1;
-        const int32_t triangle = builder.AppendTriangle(Index3i(vertexIds[0], vertexIds[b], vertexIds[c]), groupId);
-        if (triangle < 0)
-            continue;
-        builder.SetTriangleNormals(triangle, Index3i(normalIds[0], normalIds[b], normalIds[c]));
-        builder.SetTriangleMaterialID(triangle, material.MaterialId);
-        builder.SetTriangleColors(triangle, Index3i(colorIds[0], colorIds[b], colorIds[c]));
+        ModelGridChunkTriangle& t = *at.NextTriangle++;
+        t.Vertices = Index3i(at.FirstVertex + corners[0], at.FirstVertex + corners[b], at.FirstVertex + corners[c]);
+        t.Group = groupId;
+        t.MaterialId = material.MaterialId;
+        t.Normals = Index3i(normal0, normal0 + b, normal0 + c);
+        t.Colors = Index3i(colorIds[0], colorIds[b], colorIds[c]);
+        t.UVs = Index3i(at.FirstUV, at.FirstUV + b, at.FirstUV + c);
+        t.bHasUVs = bUVs;
+    }
+    at.NextCorner += n;
+    if (material.bPerFace)
+        at.FirstFaceColor += n;
+    if (bUVs)
+        at.FirstUV += n;
+}
+
+// The box of a Filled cell (eight vertices, six quads, no transform): what the general path
+// below gives, in straight-line code (the loops are unrolled), since most of a grid's surface is
+// boxes.
+bool IsPlainBox(const ModelGridPreparedShape& shape)
+{
+    return shape.Positions.size() == 8 && shape.Faces.size() == 6 && shape.bAllQuads;
+}
+
+void AppendPlainBox(const ModelGridPreparedShape& box, const Vector3d& low, const ResolvedMaterial& material,
+                    ModelGridChunkMeshBatchWriter& out, uint32_t faceMask, bool bUVs)
+{
+    const uint32_t faces = faceMask & 0x3Fu;
+    const std::size_t numCorners = 4 * CountBits(faces);
+    const int32_t v0 = int32_t(out.Positions.append_n(8));
+    Vector3d* positions = out.Positions.data() + v0;
+    #pragma GCC unroll 8
+    for (int v = 0; v < 8; ++v)
+        positions[v] = box.Positions[std::size_t(v)] + low;
+    int32_t vertexColor0 = -1;
+    if (!material.bPerFace)
+    {
+        vertexColor0 = int32_t(out.Colors.append_n(8));
+        Vector4f* colors = out.Colors.data() + vertexColor0;
+        #pragma GCC unroll 8
+        for (int v = 0; v < 8; ++v)
+            colors[v] = material.VertexColor;
+    }
+    const int32_t group0 = out.NumGroups;
+    out.NumGroups += int32_t(box.Groups.size());
+
+    int32_t normal = int32_t(out.Normals.append_n(numCorners));
+    int32_t faceColor = material.bPerFace ? int32_t(out.Colors.append_n(numCorners)) : 0;
+    int32_t uv = bUVs ? int32_t(out.UVs.append_n(numCorners)) : 0;
+    const std::size_t triangle0 = out.Triangles.append_n(numCorners / 2);
+    ModelGridChunkTriangle* triangle = out.Triangles.data() + triangle0;
+    for (uint32_t remaining = faces; remaining != 0; remaining &= remaining - 1)
+    {
+        const ModelGridPreparedShape::Face& face = box.Faces[std::size_t(std::countr_zero(remaining))];
+        const std::size_t first = std::size_t(face.FirstCorner);
+        const int32_t* k = &box.CornerVertices[first];
+        Vector3f* normals = out.Normals.data() + normal;
+        #pragma GCC unroll 4
+        for (int c = 0; c < 4; ++c)
+            normals[c] = box.CornerNormals[first + std::size_t(c)];
+        int32_t colorIds[4];
+        if (material.bPerFace)
+        {
+            const Vector4f color = material.SlotColor(face.Group);
+            Vector4f* colors = out.Colors.data() + faceColor;
+            #pragma GCC unroll 4
+            for (int c = 0; c < 4; ++c)
+            {
+                colors[c] = color;
+                colorIds[c] = faceColor + c;
+            }
+            faceColor += 4;
+        }
+        else
+            #pragma GCC unroll 4
+            for (int c = 0; c < 4; ++c)
+                colorIds[c] = vertexColor0 + k[c];
         if (bUVs)
-            builder.SetTriangleUVs(triangle, Index3i(uvIds[0], uvIds[b], uvIds[c]));
+        {
+            Vector2f* uvs = out.UVs.data() + uv;
+            #pragma GCC unroll 4
+            for (int c = 0; c < 4; ++c)
+                uvs[c] = box.CornerUVs[first + std::size_t(c)];
+        }
+        const int32_t group = group0 + face.GroupOrdinal;
+        triangle[0] = {Index3i(v0 + k[0], v0 + k[1], v0 + k[2]), group, material.MaterialId, Index3i(normal, normal + 1, normal + 2),
+                       Index3i(colorIds[0], colorIds[1], colorIds[2]), Index3i(uv, uv + 1, uv + 2), bUVs};
+        triangle[1] = {Index3i(v0 + k[0], v0 + k[2], v0 + k[3]), group, material.MaterialId, Index3i(normal, normal + 2, normal + 3),
+                       Index3i(colorIds[0], colorIds[2], colorIds[3]), Index3i(uv, uv + 2, uv + 3), bUVs};
+        triangle += 2;
+        normal += 4;
+        if (bUVs)
+            uv += 4;
     }
 }
 
@@ -211,15 +332,17 @@ void ModelGridPreparedShape::Prepare(const PolyMesh& mesh)
                             std::all_of(vertices, vertices + count, [&](int32_t v) { return v >= 0 && std::size_t(v) < numVertices; });
         if (!bValid)
             continue;
-        Faces.push_back({group, int32_t(CornerVertices.size()), count});
+        auto known = std::find(Groups.begin(), Groups.end(), group);
+        if (known == Groups.end())
+            known = Groups.insert(Groups.end(), group);
+        Faces.push_back({group, int32_t(known - Groups.begin()), int32_t(CornerVertices.size()), count});
+        bAllQuads = bAllQuads && count == 4;
         for (int c = 0; c < count; ++c)
         {
             CornerVertices.push_back(vertices[c]);
             CornerNormals.push_back(ReadElement(mesh.Normals, normals[c], Vector3f()));
             CornerUVs.push_back(ReadElement(mesh.UVs, uvs[c], Vector2f()));
         }
-        if (std::find(Groups.begin(), Groups.end(), group) == Groups.end())
-            Groups.push_back(group);
     }
 }
 
@@ -259,24 +382,76 @@ const ModelGridPreparedShape* ModelGridPreparedShapeSet::Find(EModelGridCellType
 }
 
 void AppendModelGridPreparedShape(const ModelGridPreparedShape& shape, const AxisBox3d& cellBox,
-                                  const ModelGridCellMeshMaterial& cellMaterial, IModelGridChunkMeshBuilder& builder,
-                                  const ModelGridCellTransform* transform, uint32_t faceMask, bool bEmitUVs,
-                                  ModelGridCellMeshScratch& scratch)
+                                  const ModelGridCellMeshMaterial& cellMaterial, ModelGridChunkMeshBatchWriter& out,
+                                  const ModelGridCellTransform* transform, uint32_t faceMask, bool bEmitUVs)
 {
     const ResolvedMaterial material(cellMaterial);
-    for (std::size_t v = 0; v < shape.Positions.size(); ++v)
+    if (transform == nullptr && IsPlainBox(shape))
     {
-        const Vector3d local = transform ? transform->TransformPoint(shape.Positions[v]) : shape.Positions[v];
-        scratch.VertexIds[v] = builder.AppendVertex(local + cellBox.Min);
-        scratch.ColorIds[v] = material.bPerFace ? -1 : builder.AppendColor(material.VertexColor, true);
+        AppendPlainBox(shape, cellBox.Min, material, out, faceMask, bEmitUVs && shape.bHasUVs);
+        return;
     }
-    for (const int32_t group : shape.Groups)
-        scratch.GroupIds[group] = builder.AllocateGroupID();
+    const auto isSelected = [faceMask](std::size_t f) { return f >= 32 || (faceMask & (1u << f)) != 0; };
+    // Shapes of at most 32 quads (the box of every Filled cell) go by the set bits of the mask.
+    const bool bQuads = shape.bAllQuads && shape.Faces.size() <= 32;
+    const uint32_t quadFaces = !bQuads ? 0u : shape.Faces.size() == 32 ? faceMask : faceMask & ((1u << shape.Faces.size()) - 1u);
+    std::size_t numCorners = 0;
+    std::size_t numTriangles = 0;
+    if (bQuads)
+    {
+        const std::size_t numFaces = CountBits(quadFaces);
+        numCorners = 4 * numFaces;
+        numTriangles = 2 * numFaces;
+    }
+    else
+        for (std::size_t f = 0; f < shape.Faces.size(); ++f)
+            if (isSelected(f))
+            {
+                numCorners += std::size_t(shape.Faces[f].NumCorners);
+                numTriangles += std::size_t(std::max(shape.Faces[f].NumCorners - 2, 0));
+            }
 
+    CellOutput at;
+    const std::size_t numVertices = shape.Positions.size();
+    at.FirstVertex = int32_t(out.Positions.append_n(numVertices));
+    Vector3d* positions = out.Positions.data() + at.FirstVertex;
+    if (transform)
+        for (std::size_t v = 0; v < numVertices; ++v)
+            positions[v] = transform->TransformPoint(shape.Positions[v]) + cellBox.Min;
+    else if (numVertices == 8)  // the box of a Filled cell, unrolled
+        for (std::size_t v = 0; v < 8; ++v)
+            positions[v] = shape.Positions[v] + cellBox.Min;
+    else
+        for (std::size_t v = 0; v < numVertices; ++v)
+            positions[v] = shape.Positions[v] + cellBox.Min;
+    if (!material.bPerFace)
+    {
+        at.FirstVertexColor = int32_t(out.Colors.append_n(numVertices));
+        Vector4f* colors = out.Colors.data() + at.FirstVertexColor;
+        for (std::size_t v = 0; v < numVertices; ++v)
+            colors[v] = material.VertexColor;
+    }
+    at.FirstGroup = out.NumGroups;
+    out.NumGroups += int32_t(shape.Groups.size());
+
+    // Element order per kind stays face by face, as appending face after face would give.
     const bool bUVs = bEmitUVs && shape.bHasUVs;
+    at.NextCorner = int32_t(out.Normals.append_n(numCorners));
+    if (material.bPerFace)
+        at.FirstFaceColor = int32_t(out.Colors.append_n(numCorners));
+    if (bUVs)
+        at.FirstUV = int32_t(out.UVs.append_n(numCorners));
+    const std::size_t firstTriangle = out.Triangles.append_n(numTriangles);
+    at.NextTriangle = out.Triangles.data() + firstTriangle;
+    if (bQuads)
+    {
+        for (uint32_t faces = quadFaces; faces != 0; faces &= faces - 1)
+            AppendFace<4>(shape, shape.Faces[std::size_t(std::countr_zero(faces))], material, out, transform, bUVs, at);
+        return;
+    }
     for (std::size_t f = 0; f < shape.Faces.size(); ++f)
-        if (f >= 32 || (faceMask & (1u << f)) != 0)
-            AppendFace(shape, shape.Faces[f], material, builder, transform, bUVs, scratch);
+        if (isSelected(f))
+            AppendFace<0>(shape, shape.Faces[f], material, out, transform, bUVs, at);
 }
 
 void AppendModelGridParametricCell(EModelGridCellType cellType, uint64_t cellData, const AxisBox3d& cellBox,

@@ -17,6 +17,7 @@ class ModelGridCellMeshCache;
 class ModelGridCellTransform;
 struct ModelGridCellMeshMaterial;
 struct ModelGridCellMeshScratch;
+struct ModelGridChunkMeshBatchWriter;
 
 // A cached shape mesh laid out flat for the per-cell appends, so that meshing a cell only walks
 // arrays: faces with their colour group, corner vertices, corner normals and corner UVs.
@@ -25,6 +26,7 @@ struct ModelGridPreparedShape
     struct Face
     {
         int32_t Group = 0;
+        int32_t GroupOrdinal = 0;  // position of Group in Groups
         int32_t FirstCorner = 0;
         int32_t NumCorners = 0;
     };
@@ -38,6 +40,7 @@ struct ModelGridPreparedShape
     std::vector<Vector2f> CornerUVs;  // (0, 0) for corners without a UV
     std::vector<int32_t> Groups;      // distinct face groups in the order faces meet them
     bool bHasUVs = false;             // the mesh has exactly one UV channel
+    bool bAllQuads = true;            // every face has four corners
 
     // Reads a cached mesh; faces that name missing vertices or groups outside the scratch tables
     // are left out.
@@ -58,14 +61,13 @@ struct ModelGridPreparedShapeSet
 // -Y, +Z, -Z. Faces from index 32 on are always emitted.
 inline constexpr uint32_t ModelGridAllFacesMask = 0xFFFFFFFFu;
 
-// Appends a prepared shape placed in the cell whose box is `cellBox`: every vertex (through
+// Adds a prepared shape placed in the cell whose box is `cellBox` to a batch: every vertex (through
 // `transform` when given, then offset by the box's low corner), one group per distinct face group,
 // and the faces selected by `faceMask` with normals, material ids, colours and, with `bEmitUVs`,
-// UVs. A mirroring transform reverses the winding. Refused triangles get no attributes.
+// UVs. A mirroring transform reverses the winding.
 void AppendModelGridPreparedShape(const ModelGridPreparedShape& shape, const AxisBox3d& cellBox,
-                                  const ModelGridCellMeshMaterial& material, IModelGridChunkMeshBuilder& builder,
-                                  const ModelGridCellTransform* transform, uint32_t faceMask, bool bEmitUVs,
-                                  ModelGridCellMeshScratch& scratch);
+                                  const ModelGridCellMeshMaterial& material, ModelGridChunkMeshBatchWriter& out,
+                                  const ModelGridCellTransform* transform, uint32_t faceMask, bool bEmitUVs);
 
 // Appends a parametric cell (type 11 corner cut or 12 edge chamfer) from the cut depths of its
 // shape word, in one group, without UVs; collapsed polygons add nothing. Other types add nothing.

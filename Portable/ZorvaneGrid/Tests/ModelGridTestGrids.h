@@ -36,7 +36,9 @@ inline void ExpectGridsEqual(const ModelGrid& actual, const ModelGrid& expected)
         EXPECT_TRUE(std::equal(a.CellData.begin(), a.CellData.end(), b.CellData.begin(), b.CellData.end())) << "slot " << slot;
         EXPECT_TRUE(std::equal(a.Material.begin(), a.Material.end(), b.Material.begin(), b.Material.end())) << "slot " << slot;
         ASSERT_EQ(a.FaceMaterials.size(), b.FaceMaterials.size()) << "slot " << slot;
-        EXPECT_EQ(std::memcmp(a.FaceMaterials.data(), b.FaceMaterials.data(), a.FaceMaterials.size() * sizeof(ModelGridFaceColorsEntry)), 0);
+        // memcmp must not see the null data of empty lists, even for zero bytes.
+        if (!a.FaceMaterials.empty())
+            EXPECT_EQ(std::memcmp(a.FaceMaterials.data(), b.FaceMaterials.data(), a.FaceMaterials.size() * sizeof(ModelGridFaceColorsEntry)), 0);
     }
 }
 

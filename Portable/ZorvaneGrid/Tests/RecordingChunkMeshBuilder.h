@@ -34,6 +34,9 @@ public:
     int32_t NumResets = 0;
     // Vertex triples the builder refuses, as a host refuses degenerate or duplicate triangles.
     bool bRefuseDegenerate = true;
+    // When above 0, every n-th triangle since the last Reset is refused as well.
+    int32_t RefuseEveryNth = 0;
+    int32_t NumTriangleCalls = 0;
 
     void Reset() override
     {
@@ -43,6 +46,7 @@ public:
         Normals.clear();
         UVs.clear();
         NumGroups = 0;
+        NumTriangleCalls = 0;
         ++NumResets;
     }
     int32_t AppendVertex(const Vector3d& position) override
@@ -54,7 +58,10 @@ public:
     int32_t AllocateGroupID() override { return NumGroups++; }
     int32_t AppendTriangle(const Index3i& vertices, int32_t groupId) override
     {
+        ++NumTriangleCalls;
         if (bRefuseDegenerate && (vertices.a == vertices.b || vertices.b == vertices.c || vertices.a == vertices.c))
+            return -1;
+        if (RefuseEveryNth > 0 && NumTriangleCalls % RefuseEveryNth == 0)
             return -1;
         Triangles.push_back({vertices, groupId});
         return int32_t(Triangles.size()) - 1;
@@ -88,14 +95,59 @@ public:
     }
 };
 
+// Takes the mesher's batches in bulk, as a host with flat arrays would, and counts the batch
+// indices that fall outside their batch.
+class BulkRecordingChunkMeshBuilder : public RecordingChunkMeshBuilder
+{
+public:
+    int32_t NumBatches = 0;
+    int32_t NumIndicesOutsideBatch = 0;
+
+    void AppendBatch(const ModelGridChunkMeshBatch& batch) override
+    {
+        ++NumBatches;
+        const int32_t v = int32_t(Vertices.size()), c = int32_t(Colors.size()), n = int32_t(Normals.size());
+        const int32_t u = int32_t(UVs.size()), g = NumGroups;
+        Vertices.insert(Vertices.end(), batch.Positions, batch.Positions + batch.NumPositions);
+        Colors.insert(Colors.end(), batch.Colors, batch.Colors + batch.NumColors);
+        Normals.insert(Normals.end(), batch.Normals, batch.Normals + batch.NumNormals);
+        UVs.insert(UVs.end(), batch.UVs, batch.UVs + batch.NumUVs);
+        NumGroups += batch.NumGroups;
+        const auto place = [this](const Index3i& local, int32_t count, int32_t base) {
+            for (const int32_t i : {local.a, local.b, local.c})
+                NumIndicesOutsideBatch += (i < 0 || i >= count) ? 1 : 0;
+            return Index3i(local.a + base, local.b + base, local.c + base);
+        };
+        for (int32_t i = 0; i < batch.NumTriangles; ++i)
+        {
+            const ModelGridChunkTriangle& t = batch.Triangles[i];
+            const Index3i vertices = place(t.Vertices, batch.NumPositions, v);
+            if (bRefuseDegenerate && (vertices.a == vertices.b || vertices.b == vertices.c || vertices.a == vertices.c))
+                continue;
+            NumIndicesOutsideBatch += (t.Group < 0 || t.Group >= batch.NumGroups) ? 1 : 0;
+            Triangle& added = Triangles.emplace_back();
+            added.Vertices = vertices;
+            added.Group = t.Group + g;
+            added.MaterialId = t.MaterialId;
+            added.Colors = place(t.Colors, batch.NumColors, c);
+            added.Normals = place(t.Normals, batch.NumNormals, n);
+            if (t.bHasUVs)
+                added.UVs = place(t.UVs, batch.NumUVs, u);
+        }
+    }
+};
+
 class RecordingBuilderFactory : public IModelGridChunkMeshBuilderFactory
 {
 public:
     std::vector<RecordingChunkMeshBuilder*> Created;
+    int32_t RefuseEveryNth = 0;  // passed to every builder made
+    bool bBulk = false;          // make BulkRecordingChunkMeshBuilder
 
     std::unique_ptr<IModelGridChunkMeshBuilder> CreateBuilder() override
     {
-        auto builder = std::make_unique<RecordingChunkMeshBuilder>();
+        auto builder = bBulk ? std::make_unique<BulkRecordingChunkMeshBuilder>() : std::make_unique<RecordingChunkMeshBuilder>();
+        builder->RefuseEveryNth = RefuseEveryNth;
         Created.push_back(builder.get());
         return builder;
     }

@@ -9,6 +9,7 @@
 #include <GLFW/glfw3.h>
 
 #include <algorithm>
+#include <cstring>
 
 DEFINE_LOG_CATEGORY_STATIC(LogWindow, Log, All);
 
@@ -115,6 +116,8 @@ void FGlfwApplicationPlatform::InstallSettingsHooks()
 
 void FGlfwApplicationPlatform::PumpMessages()
 {
+    // A frame drawn outside the application's loop (which ends its frames itself) is shown now.
+    FinishFrame();
     FApplicationWindowHooks::Get().GetInputState().BeginFrame();
     glfwPollEvents();
 }
@@ -136,7 +139,47 @@ void FGlfwApplicationPlatform::MakeCurrent()
 
 void FGlfwApplicationPlatform::Present()
 {
-    glfwSwapBuffers(Window);
+    bSwapPending = true;
+}
+
+void FGlfwApplicationPlatform::FinishFrame()
+{
+    if (bSwapPending)
+    {
+        bSwapPending = false;
+        glfwSwapBuffers(Window);
+    }
+}
+
+bool FGlfwApplicationPlatform::ReadPixels(std::vector<FColor>& OutPixels, const FIntRect& Rect)
+{
+    OutPixels.clear();
+    const FIntPoint Size = FramebufferSize;
+    if (Rect.Min.X < 0 || Rect.Min.Y < 0 || Rect.Max.X > Size.X || Rect.Max.Y > Size.Y || Rect.Max.X <= Rect.Min.X ||
+        Rect.Max.Y <= Rect.Min.Y)
+    {
+        return false;
+    }
+    const int32 Width = Rect.Max.X - Rect.Min.X;
+    const int32 Height = Rect.Max.Y - Rect.Min.Y;
+    const size_t RowBytes = size_t(Width) * 4;
+    PixelScratch.resize(RowBytes * size_t(Height));
+    glfwMakeContextCurrent(Window);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    glReadBuffer(GL_BACK);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    // OpenGL rows start at the bottom.
+    glReadPixels(Rect.Min.X, Size.Y - Rect.Max.Y, Width, Height, GL_BGRA, GL_UNSIGNED_BYTE, PixelScratch.data());
+    if (glGetError() != GL_NO_ERROR)
+    {
+        return false;
+    }
+    OutPixels.resize(size_t(Width) * size_t(Height));
+    for (int32 Row = 0; Row < Height; ++Row)
+    {
+        std::memcpy(&OutPixels[size_t(Row) * size_t(Width)], &PixelScratch[size_t(Height - 1 - Row) * RowBytes], RowBytes);
+    }
+    return true;
 }
 
 FString FGlfwApplicationPlatform::GetClipboardText() const

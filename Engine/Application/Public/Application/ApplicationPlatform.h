@@ -18,6 +18,8 @@ public:
     /** The viewport to draw into, or null without a window. */
     virtual FViewport* GetViewport() const = 0;
     virtual FIntPoint GetViewportSize() const = 0;
+    /** Ends a frame: shows what was drawn and presented in it. Called once after each frame's drawing. */
+    virtual void FinishFrame() {}
 };
 
 class FNullApplicationPlatform : public IApplicationPlatform

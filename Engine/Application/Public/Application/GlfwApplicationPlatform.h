@@ -41,6 +41,9 @@ public:
     FIntPoint GetSizeXY() const override { return FramebufferSize; }
     void MakeCurrent() override;
     void Present() override;
+    bool ReadPixels(std::vector<FColor>& OutPixels, const FIntRect& Rect) override;
+    /** Swaps the buffers when a frame was presented since the last swap. */
+    void FinishFrame() override;
 
     FString GetClipboardText() const;
     void SetClipboardText(const FString& Text);
@@ -80,4 +83,6 @@ private:
     FApplicationModifierState Modifiers;
     bool bFocused = true;
     bool bCloseRequested = false;
+    bool bSwapPending = false;
+    std::vector<uint8> PixelScratch;
 };

@@ -1,7 +1,7 @@
 #pragma once
 
-// UGameViewportClient: draws the game world into the application's viewport each frame. Without a
-// window there is no viewport, and drawing only runs the hooks of subclasses.
+// UGameViewportClient: the game's view of the application's viewport. Without a window there is no
+// viewport, and drawing only runs the hooks of subclasses.
 
 #include "CoreMinimal.h"
 #include "UObject/ObjectGlobals.h"
@@ -14,7 +14,9 @@ class UGameViewportClient : public UObject
 {
     OBJECT_BODY(UGameViewportClient, UObject)
 
-    /** Draws one frame; subclasses call the parent first. Viewport and canvas are null when headless. */
+    /** The client's part of each frame, once the renderer has drawn the world and the overlays and before
+        the frame is shown, so the frame's pixels can still be read from the viewport. Subclasses call
+        the parent first. Viewport and canvas are null when headless. */
     virtual void Draw(FViewport* InViewport, FCanvas* SceneCanvas) { (void)InViewport; (void)SceneCanvas; }
     /** The viewport's size in pixels; (0, 0) without a viewport. */
     void GetViewportSize(FVector2D& OutSize) const;

@@ -97,10 +97,12 @@ private:
     std::vector<TObjectPtr<AActor>> TickActorsSnapshot;
     std::vector<UActorComponent*> TickComponentsSnapshot;
     std::vector<TWeakObjectPtr<UActorComponent>> DirtyRenderState;
+    std::vector<TWeakObjectPtr<UActorComponent>> DirtyRenderStateInFlight;
     std::vector<TWeakObjectPtr<APlayerController>> PlayerControllers;
     UGameInstance* OwningGameInstance = nullptr;
     TObjectPtr<AGameModeBase> AuthorityGameMode;
     double TimeSeconds = 0.0;
     float DeltaSeconds = 0.0f;
     bool bBegunPlay = false;
+    bool bTicking = false;
 };

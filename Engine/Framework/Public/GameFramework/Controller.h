@@ -20,6 +20,8 @@ class AController : public AActor
     }
     FRotator GetControlRotation() const { return ControlRotation; }
     virtual void SetControlRotation(const FRotator& NewRotation) { ControlRotation = NewRotation; }
+    /** The player looks through its pawn: the pawn's eyes when it has one, its own location otherwise. */
+    void GetActorEyesViewPoint(FVector& OutLocation, FRotator& OutRotation) const override;
 
 private:
     APawn* Pawn = nullptr;

@@ -16,7 +16,7 @@ class AGameModeBase : public AActor
 
     /** Spawns the player controller of PlayerControllerClass and registers it with the world. */
     virtual APlayerController* SpawnPlayerController();
-    /** Spawns the default pawn at the origin and gives it to the controller. */
+    /** Spawns the default pawn at PlayerStart and gives it to the controller. */
     virtual void RestartPlayer(APlayerController* NewPlayer);
     /** Starts play: the world's actors begin play. Overrides call the parent first. */
     virtual void StartPlay();
@@ -24,6 +24,8 @@ class AGameModeBase : public AActor
 
     TSubclassOf<APawn> DefaultPawnClass;
     TSubclassOf<APlayerController> PlayerControllerClass;
+    /** Where players start (a level's player start; our worlds have no levels of content). */
+    FTransform PlayerStart = FTransform::Identity;
 
 private:
     bool bStarted = false;

@@ -3,6 +3,8 @@
 #include "DynamicMesh/DynamicMeshAttributeSet.h"
 #include "Math/VectorUtil.h"
 
+#include <algorithm>
+
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_reduce.h>
 
@@ -124,19 +126,26 @@ void FDynamicMesh3::Clear()
     UpdateChangeStamps(true, true);
 }
 
+// Appending many small meshes one after another asks for a little more room each time; growing
+// geometrically keeps such a series of appends linear instead of copying everything every time.
+template <typename VectorType> static void ReserveGrowing(VectorType& Values, size_t Count)
+{
+    if (Count > Values.capacity()) Values.reserve(std::max(Count, Values.capacity() * 2));
+}
+
 void FDynamicMesh3::ReserveVertices(int32_t Count)
 {
-    Vertices.reserve(size_t(Count));
-    VertexEdgeLists.Reserve(Count);
+    ReserveGrowing(Vertices, size_t(Count));
+    VertexEdgeLists.Reserve(int32_t(std::max(size_t(Count), Vertices.capacity())));
 }
 
 void FDynamicMesh3::ReserveTriangles(int32_t Count)
 {
-    Triangles.reserve(size_t(Count));
-    TriangleEdges.reserve(size_t(Count));
+    ReserveGrowing(Triangles, size_t(Count));
+    ReserveGrowing(TriangleEdges, size_t(Count));
     // A closed manifold mesh has 1.5 edges per triangle.
-    Edges.reserve(size_t(Count) * 3 / 2 + 16);
-    if (bHasTriangleGroups) TriangleGroups.reserve(size_t(Count));
+    ReserveGrowing(Edges, size_t(Count) * 3 / 2 + 16);
+    if (bHasTriangleGroups) ReserveGrowing(TriangleGroups, size_t(Count));
 }
 
 // ---- optional parts ---------------------------------------------------------------------------------

@@ -318,6 +318,10 @@ public:
     // Reserves room for appends (an optimisation only).
     void ReserveVertices(int32_t Count);
     void ReserveTriangles(int32_t Count);
+    // Appends NewTriangles (with Groups[i] when Groups has one per triangle, else group 0) exactly as
+    // AppendTriangle would one by one in order: same ids, refusals and edges. ResultsOut[i] receives
+    // the id or refusal code. On a mesh without triangles this runs in bulk and in parallel.
+    void AppendTriangles(const std::vector<FIndex3i>& NewTriangles, const std::vector<int32_t>& Groups, std::vector<int32_t>& ResultsOut);
 
 private:
     // 0 when the triangle may be added, else the refusal code; ExistingEdges receives its edges found (-1: new).

@@ -1,6 +1,7 @@
 #include "Components/BaseDynamicMeshComponent.h"
 
 #include "UObject/Reflection.h"
+#include "UObject/WeakObjectPtr.h"
 
 BEGIN_OBJECT_CLASS(UBaseDynamicMeshComponent, "GeometryFramework")
     CLASS_FLAGS(CLASS_Abstract)
@@ -142,13 +143,45 @@ void UBaseDynamicMeshComponent::ConfigureMaterialSet(const std::vector<UMaterial
     }
 }
 
+namespace
+{
+// Not owned: whoever sets them keeps them alive (a destroyed material reads as none).
+TWeakObjectPtr<UMaterialInterface> GDefaultVertexColorMaterial;
+TWeakObjectPtr<UMaterialInterface> GDefaultWireframeMaterial;
+}
+
 UMaterialInterface* UBaseDynamicMeshComponent::GetRenderMaterial(int32 MaterialIndex) const
 {
     if (OverrideRenderMaterial)
     {
         return OverrideRenderMaterial;
     }
+    UMaterialInterface* VertexColorMaterial = GDefaultVertexColorMaterial.Get();
+    if (bEnableColorModeMaterial && ColorMode != EDynamicMeshComponentColorOverrideMode::None && VertexColorMaterial)
+    {
+        return VertexColorMaterial;
+    }
     return GetMaterial(MaterialIndex);
+}
+
+void UBaseDynamicMeshComponent::SetDefaultVertexColorMaterial(UMaterialInterface* Material)
+{
+    GDefaultVertexColorMaterial = Material;
+}
+
+UMaterialInterface* UBaseDynamicMeshComponent::GetDefaultVertexColorMaterial()
+{
+    return GDefaultVertexColorMaterial.Get();
+}
+
+void UBaseDynamicMeshComponent::SetDefaultWireframeMaterial(UMaterialInterface* Material)
+{
+    GDefaultWireframeMaterial = Material;
+}
+
+UMaterialInterface* UBaseDynamicMeshComponent::GetDefaultWireframeMaterial()
+{
+    return GDefaultWireframeMaterial.Get();
 }
 
 void UBaseDynamicMeshComponent::SetComplexAsSimpleCollisionEnabled(bool bEnabled, bool bImmediateUpdate)

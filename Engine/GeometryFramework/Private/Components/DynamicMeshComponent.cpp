@@ -27,7 +27,12 @@ void UDynamicMeshComponent::BindMeshObject()
     if (MeshObject)
     {
         MeshChangedHandle = MeshObject->OnMeshChanged.AddLambda(
-            [this](UDynamicMesh*, const FDynamicMeshChangeInfo& Change) { OnMeshObjectChanged(Change); });
+            [this](UDynamicMesh*, const FDynamicMeshChangeInfo& Change) {
+                if (!bIgnoreOwnMeshChange)
+                {
+                    OnMeshObjectChanged(Change);
+                }
+            });
     }
 }
 
@@ -66,7 +71,11 @@ void UDynamicMeshComponent::EditMesh(const std::function<void(FDynamicMesh3&)>& 
                                      EDynamicMeshComponentRenderUpdateMode UpdateMode)
 {
     // The object's own notification would force a full rebuild; this edit says which update it needs.
+    // Other listeners of the mesh object (whoever mirrors the mesh) still hear of the edit.
     MeshObject->EditMesh(EditFunc, EDynamicMeshChangeType::GeneralEdit, EDynamicMeshAttributeChangeFlags::Unknown, true);
+    bIgnoreOwnMeshChange = true;
+    MeshObject->BroadcastChange(EDynamicMeshChangeType::GeneralEdit, EDynamicMeshAttributeChangeFlags::Unknown);
+    bIgnoreOwnMeshChange = false;
     switch (UpdateMode)
     {
     case EDynamicMeshComponentRenderUpdateMode::FullUpdate: NotifyMeshUpdated(); break;

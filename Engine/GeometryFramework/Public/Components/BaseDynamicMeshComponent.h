@@ -52,8 +52,16 @@ class UBaseDynamicMeshComponent : public UMeshComponent
 
     /** Gives the component exactly these materials, one per slot; extra slots are removed. */
     void ConfigureMaterialSet(const std::vector<UMaterialInterface*>& NewMaterialSet);
-    /** The material a triangle with this material id draws with (override first, then the slot). */
+    /** The material a triangle with this material id draws with: the override, else the default
+        vertex-colour material while a colour override mode is on (and bEnableColorModeMaterial), else the slot. */
     UMaterialInterface* GetRenderMaterial(int32 MaterialIndex) const;
+
+    /** Process-wide materials of every dynamic-mesh component: the one a colour override mode draws
+        with, and the one wireframe views draw with. Null until the application sets them. */
+    static void SetDefaultVertexColorMaterial(UMaterialInterface* Material);
+    static UMaterialInterface* GetDefaultVertexColorMaterial();
+    static void SetDefaultWireframeMaterial(UMaterialInterface* Material);
+    static UMaterialInterface* GetDefaultWireframeMaterial();
 
     /** Collision is built from the mesh's triangles; bImmediateUpdate rebuilds it now. */
     void SetComplexAsSimpleCollisionEnabled(bool bEnabled, bool bImmediateUpdate = true);

@@ -73,4 +73,6 @@ private:
     FTriangleFilter SecondaryTriFilter;
     int32 FullUpdateCount = 0;
     int32 FastUpdateCount = 0;
+    /** Set while EditMesh announces its own edit, whose render update it makes itself. */
+    bool bIgnoreOwnMeshChange = false;
 };

@@ -12,6 +12,36 @@
 namespace ZV
 {
 
+// One triangle of a chunk-mesh batch. Every index is local to the batch: the vertices index its
+// positions, the group its groups, and the three element triples its normals, colours and UVs.
+struct ModelGridChunkTriangle
+{
+    Index3i Vertices;
+    int32_t Group = 0;
+    int32_t MaterialId = 0;
+    Index3i Normals;
+    Index3i Colors;
+    Index3i UVs;
+    bool bHasUVs = false;  // when false the triangle's UVs are left unset
+};
+
+// A self-contained piece of a chunk mesh: new elements, a number of new groups and triangles that
+// refer to them by their position in the batch. Colours are linear.
+struct ModelGridChunkMeshBatch
+{
+    const Vector3d* Positions = nullptr;
+    int32_t NumPositions = 0;
+    const Vector4f* Colors = nullptr;
+    int32_t NumColors = 0;
+    const Vector3f* Normals = nullptr;
+    int32_t NumNormals = 0;
+    const Vector2f* UVs = nullptr;
+    int32_t NumUVs = 0;
+    int32_t NumGroups = 0;
+    const ModelGridChunkTriangle* Triangles = nullptr;
+    int32_t NumTriangles = 0;
+};
+
 // The host's mesh of one grid block, filled by the mesher. Element operations may return -1 when
 // the builder keeps no such attribute; the mesher passes returned ids through unchanged.
 class IModelGridChunkMeshBuilder
@@ -35,6 +65,12 @@ public:
     virtual void SetTriangleNormals(int32_t triangle, const Index3i& elements) = 0;
     virtual int32_t AppendUV(const Vector2f& uv) = 0;
     virtual void SetTriangleUVs(int32_t triangle, const Index3i& elements) = 0;
+
+    // Appends a batch. The default does what the one-by-one operations would: every position,
+    // colour (linear), normal and UV in order, the groups, then each triangle, whose normals,
+    // material id, colours and (with bHasUVs) UVs are set only when the triangle is accepted.
+    // Hosts override it to append in bulk; the resulting mesh must be the same.
+    virtual void AppendBatch(const ModelGridChunkMeshBatch& batch);
 };
 
 class IModelGridChunkMeshBuilderFactory

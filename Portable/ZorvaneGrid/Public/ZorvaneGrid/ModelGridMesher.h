@@ -19,6 +19,7 @@ namespace ZV
 class ModelGrid;
 struct ModelGridBlock;
 struct ModelGridCellMeshScratch;
+struct ModelGridChunkMeshBatchWriter;
 struct ModelGridPreparedShapeSet;
 
 // Column key of a block column: block x in the low 32 bits, block y in the high 32 bits.
@@ -28,9 +29,10 @@ constexpr uint64_t MakeModelGridColumnKey(int32_t blockX, int32_t blockY)
 }
 
 // Turns a grid into one chunk mesh per allocated 16 x 16 x 16 block, written into builders made by
-// the host's factory. Filled cells become boxes without the faces toward Filled neighbours; shaped
-// cells become their shapes. Blocks are rebuilt in parallel (ParallelFor) and kept per block
-// column, so an edit rebuilds only the blocks its box touches.
+// the host's factory, mostly as batches (IModelGridChunkMeshBuilder::AppendBatch). Filled cells
+// become boxes without the faces toward Filled neighbours; shaped cells become their shapes.
+// Blocks are rebuilt in parallel (ParallelFor) and kept per block column, so an edit rebuilds only
+// the blocks its box touches.
 class ModelGridMesher
 {
 public:
@@ -84,16 +86,16 @@ private:
 
     // The block's builder, created and registered in its column on first use; null when the factory fails.
     IModelGridChunkMeshBuilder* FindOrCreateBuilder(const Vector3i& blockKey);
-    struct BlockNeighbourhood;
 
+    // Meshes every cell of the block that adds geometry into the builder, mostly through batches
+    // collected in this thread's scratch.
     void MeshBlock(const ModelGrid& grid, const ModelGridBlock& block, const Vector3i& blockKey,
                    IModelGridChunkMeshBuilder& builder) const;
-    // Bit d set when the Filled cell's face toward direction d (+X, -X, +Y, -Y, +Z, -Z) shows.
-    uint32_t ComputeFilledFaceMask(const ModelGrid& grid, const BlockNeighbourhood& around, const Vector3i& blockKey,
-                                   int cellIndex) const;
-    static bool IsFilledAt(const ModelGrid& grid, const Vector3i& blockKey, const int* local, int axis, int step);
-    void MeshCell(const ModelGrid& grid, const ModelGridBlock& block, const Vector3i& blockKey, int cellIndex,
-                  uint32_t faceMask, IModelGridChunkMeshBuilder& builder, ModelGridCellMeshScratch& scratch) const;
+    // Meshes the non-empty cell at `local` (0..15 per axis) of the block into the batch, or, for
+    // the parametric types, flushes the batch and appends to the builder directly.
+    void MeshCell(const ModelGrid& grid, const ModelGridBlock& block, const Vector3i& blockKey, const Vector3i& local,
+                  int cellIndex, uint32_t faceMask, IModelGridChunkMeshBuilder& builder, ModelGridChunkMeshBatchWriter& batch,
+                  ModelGridCellMeshScratch& scratch) const;
 
     IModelGridChunkMeshBuilderFactory* m_factory = nullptr;
     ModelGridCellMeshCache m_cache;

@@ -17,7 +17,12 @@ namespace
 constexpr float RecentColorTolerance = 1.0f / 512.0f;
 constexpr int RecentColorsPerLine = 12;
 
-std::vector<ZV::Vector4<float>> GRecentColors;
+// Every picker starts with the primaries, their mixes and a grey ramp, so "Recent" is never empty at first.
+std::vector<ZV::Vector4<float>> GRecentColors = {
+    {1.0f, 0.0f, 0.0f, 1.0f},    {0.0f, 1.0f, 0.0f, 1.0f},    {0.0f, 0.0f, 1.0f, 1.0f},    {1.0f, 1.0f, 0.0f, 1.0f},
+    {1.0f, 0.0f, 1.0f, 1.0f},    {0.0f, 1.0f, 1.0f, 1.0f},    {1.0f, 1.0f, 1.0f, 1.0f},    {0.75f, 0.75f, 0.75f, 1.0f},
+    {0.5f, 0.5f, 0.5f, 1.0f},    {0.25f, 0.25f, 0.25f, 1.0f}, {0.0f, 0.0f, 0.0f, 1.0f},
+};
 
 // The picker whose popup is open, and its colour when the popup opened. Held weakly: it only has
 // to be recognised, and a picker destroyed while its popup is open must not be mistaken for a new one.

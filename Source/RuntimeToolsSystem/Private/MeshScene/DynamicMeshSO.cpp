@@ -1,5 +1,7 @@
 #include "MeshScene/DynamicMeshSO.h"
 
+#include "MeshDescription/MeshDescription.h"
+
 #include "MeshScene/SceneObjectChanges.h"
 #include "MeshScene/ZVMaterial.h"
 #include "MeshScene/ZVSceneSubsystem.h"
@@ -191,6 +193,13 @@ void UDynamicMeshSO::InitializeFromMesh(UWorld* World, const FDynamicMesh3& Mesh
     ApplyMaterialsToComponent();
 }
 
+void UDynamicMeshSO::InitializeFromMeshDescription(UWorld* World, const FMeshDescription* MeshDescription)
+{
+    FDynamicMesh3 Mesh;
+    FMeshDescriptionToDynamicMesh().Convert(MeshDescription, Mesh);
+    InitializeFromMovedMesh(World, std::move(Mesh));
+}
+
 void UDynamicMeshSO::CopyMesh(const FDynamicMesh3& Mesh)
 {
     *SourceMesh = Mesh;
@@ -355,6 +364,14 @@ void UDynamicMeshSO::EditMesh(const std::function<void(FDynamicMesh3&)>& Func)
 {
     Func(*SourceMesh);
     OnSourceMeshChanged(true);
+}
+
+void UDynamicMeshSO::ApplyChange(const FMeshChange* Change, bool bRevert)
+{
+    if (Change)
+    {
+        EditMesh([&](FDynamicMesh3& Mesh) { Change->ApplyChangeToMesh(Mesh, bRevert); });
+    }
 }
 
 void UDynamicMeshSO::SetMaterialSet(UZVMaterialSet* Set)

@@ -33,6 +33,7 @@ BEGIN_OBJECT_CLASS(UZVSceneSubsystem, "RuntimeToolsSystem")
     OBJECT_FUNCTION(SetSelectedObjectsVisibility)
     OBJECT_FUNCTION(ShowAllObjects)
     OBJECT_FUNCTION(GetActiveSelectionBounds)
+    OBJECT_FUNCTION(ImportMeshFile)
     OBJECT_FUNCTION(SetSelection)
     OBJECT_FUNCTION(SetSelected)
     OBJECT_FUNCTION(ToggleSelected)
@@ -156,10 +157,15 @@ UDynamicMeshSO* UZVSceneSubsystem::CreateDynamicMeshSO(const std::function<void(
     Object->SetAllMaterials(StandardMeshMaterial.Get());
     ApplyViewSettingsToObjects({Object});
     SceneObjects.push_back(Object);
-    if (!bEmitChange)
+    if (bEmitChange)
     {
-        return Object;
+        AppendAddRecordAndNotify(Object);
     }
+    return Object;
+}
+
+void UZVSceneSubsystem::AppendAddRecordAndNotify(UZVSceneObject* Object)
+{
     if (TransactionsAPI)
     {
         auto Change = std::make_unique<FAddRemoveSceneObjectChange>();
@@ -168,7 +174,6 @@ UDynamicMeshSO* UZVSceneSubsystem::CreateDynamicMeshSO(const std::function<void(
         TransactionsAPI->AppendChange(Object, std::move(Change), LOCTEXT("AddObjectChange", "Add SceneObject"), true);
     }
     OnSceneModified.Broadcast(this);
-    return Object;
 }
 
 void UZVSceneSubsystem::ForgetCachedInstances(UZVSceneObject* Object)

@@ -3,6 +3,7 @@
 #include "MeshScene/DynamicMeshSO.h"
 #include "MeshScene/ZVMaterial.h"
 #include "MeshScene/ZVSceneSettings.h"
+#include "Components/BaseDynamicMeshComponent.h"
 
 #include "Engine/Texture2D.h"
 #include "Materials/Material.h"
@@ -52,6 +53,8 @@ void UZVSceneSubsystem::LoadStandardMaterials()
     MeshSelectionMaterial = MakeInstance("/Game/RuntimeToolsFrameworkMaterials/M_MeshSelection");
     SectionPlaneMaterial = MakeInstance("/Game/RuntimeToolsFrameworkMaterials/M_SectionPlane");
     WireframeMaterial = LoadMaterialOrDefault("/Game/RuntimeToolsFrameworkMaterials/WireframeMaterial");
+    UBaseDynamicMeshComponent::SetDefaultWireframeMaterial(WireframeMaterial.Get());
+    UBaseDynamicMeshComponent::SetDefaultVertexColorMaterial(StandardMeshMaterial.Get());
 }
 
 UTexture2D* UZVSceneSubsystem::CreateTextureFromImage(const FImage& Image)

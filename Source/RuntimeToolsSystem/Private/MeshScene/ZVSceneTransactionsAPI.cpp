@@ -2,6 +2,7 @@
 
 #include "MeshScene/SceneHistoryManager.h"
 #include "MeshScene/ZVSceneSubsystem.h"
+#include "FrameworkUI/ZVToolMessages.h"
 
 #include "Logging/Log.h"
 
@@ -12,9 +13,10 @@ FZVSceneTransactionsAPI* GGlobalTransactionsAPI = nullptr;
 int32 GGlobalTransactionCount = 0;
 }
 
-void FZVSceneTransactionsAPI::DisplayMessage(const FText& Message, EToolMessageLevel)
+void FZVSceneTransactionsAPI::DisplayMessage(const FText& Message, EToolMessageLevel Level)
 {
-    UE_LOG(LogTemp, Log, "[ToolMessage] %s", Message.ToString().c_str());
+    // Logged there as a warning; user-level messages also go on screen.
+    FZVToolMessages::Get().Post(Message, Level);
 }
 
 void FZVSceneTransactionsAPI::BeginUndoTransaction(const FText& Description)

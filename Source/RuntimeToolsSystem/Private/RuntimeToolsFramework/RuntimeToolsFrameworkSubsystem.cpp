@@ -1,5 +1,7 @@
 #include "RuntimeToolsFramework/RuntimeToolsFrameworkSubsystem.h"
 
+#include "RuntimeToolsFramework/RuntimeDynamicMeshComponentToolTarget.h"
+#include "RuntimeToolsFramework/RuntimeModelingObjectsCreationAPI.h"
 #include "RuntimeToolsFramework/SceneObjectSelectionInteraction.h"
 #include "RuntimeToolsFramework/SceneObjectTransformInteraction.h"
 #include "RuntimeToolsFramework/ToolsContextActor.h"
@@ -102,6 +104,11 @@ void URuntimeToolsFrameworkSubsystem::InitializeToolsContext(UWorld* World)
     TransactionsAPI = std::make_shared<FZVSceneTransactionsAPI>(SceneHistory);
     SetGlobalSceneTransactionsAPI(TransactionsAPI.get());
     ToolsContext->Initialize(QueriesAPI.get(), TransactionsAPI.get());
+    // Tools edit scene objects through targets over their mesh components and add new objects
+    // through the creation interface they find in the context store.
+    ToolsContext->TargetManager->AddTargetFactory(
+        NewObject<URuntimeDynamicMeshComponentToolTargetFactory>(ToolsContext->TargetManager.Get()));
+    ToolsContext->ContextObjectStore->AddContextObject(NewObject<URuntimeModelingObjectsCreationAPI>(ToolsContext.Get()));
 
     ToolsContext->ToolManager->OnToolStarted.AddUObject(this, &URuntimeToolsFrameworkSubsystem::HandleToolStarted);
     ToolsContext->ToolManager->OnToolEnded.AddUObject(this, &URuntimeToolsFrameworkSubsystem::HandleToolEnded);

@@ -8,6 +8,7 @@
 #include "MeshScene/ZVSceneObject.h"
 
 #include "Actors/DynamicMeshActor.h"
+#include "Changes/MeshChange.h"
 #include "Drawing/MeshWireframeComponent.h"
 #include "Spatial/DynamicMeshAABBTree3.h"
 
@@ -17,12 +18,13 @@
 
 class UWorld;
 class FDynamicMeshSOSelectionChange;
+class FMeshDescription;
 
 /** Sets a dynamic-mesh component up the way scene meshes are shown: barycentric coordinates in UV
     channel 1, flat shading and polygroup colours when asked. */
 void ConfigureDynamicMeshComponentDisplay(UDynamicMeshComponent* Component, bool bFlatShading, bool bGroupColors);
 
-class UDynamicMeshSO : public UZVSceneObject
+class UDynamicMeshSO : public UZVSceneObject, public IMeshCommandChangeTarget
 {
     OBJECT_BODY(UDynamicMeshSO, UZVSceneObject)
 
@@ -71,9 +73,14 @@ class UDynamicMeshSO : public UZVSceneObject
     /** Shows or hides the boundary-edge display. */
     virtual void SetShowWireframe(bool bShow);
 
+    /** Runs a recorded mesh change on SourceMesh through EditMesh. */
+    void ApplyChange(const FMeshChange* Change, bool bRevert) override;
+
     /** Initialisers: spawn the actor in World and take over, copy or convert the mesh. */
     void InitializeFromMovedMesh(UWorld* World, FDynamicMesh3&& Mesh);
     void InitializeFromMesh(UWorld* World, const FDynamicMesh3& Mesh);
+    /** A null description gives an empty mesh. */
+    void InitializeFromMeshDescription(UWorld* World, const FMeshDescription* MeshDescription);
     /** SourceMesh becomes a copy of Mesh; tree, component and edge display follow. */
     void CopyMesh(const FDynamicMesh3& Mesh);
 

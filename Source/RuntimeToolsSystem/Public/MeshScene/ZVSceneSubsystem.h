@@ -26,6 +26,7 @@ class FMeshSceneSelectionChange;
 class FZVSceneTransactionsAPI;
 class SceneRepo;
 class UDynamicMeshSO;
+class UModelGridSO;
 class UMaterial;
 class UMaterialInstanceDynamic;
 class UMaterialInterface;
@@ -50,6 +51,11 @@ class UZVSceneSubsystem : public UGameInstanceSubsystem
 
     /** Stores the world and the (not owned) transactions interface; empties the deferred queue. */
     virtual void InitializeScene(UWorld* World, FZVSceneTransactionsAPI* TransactionsAPI);
+
+    /** Adds a grid object: its grid actor is made in TargetWorld with the grid material, then
+        Initializer runs; name and ID as for mesh objects. Always recorded ("Add SceneObject") when the
+        transactions interface is set; OnSceneModified is sent. */
+    virtual UModelGridSO* CreateModelGridSO(const std::function<void(UModelGridSO*)>& Initializer, int32 RequestedID = -1);
 
     /** Stores the process-wide instance, then loads the standard materials. */
     static void SetInstance(UZVSceneSubsystem* Subsystem);
@@ -87,6 +93,9 @@ class UZVSceneSubsystem : public UGameInstanceSubsystem
     void ShowAllObjects();
     /** Bounds of the selection, or of every object; the ±1000 box for an empty scene. */
     FBox GetActiveSelectionBounds() const;
+    /** Leaves File for the "Import Mesh" tool (accepting by itself unless bInteractive) and starts it;
+        a message box "Mesh file {0} does not exist" when there is no such file. */
+    void ImportMeshFile(const FString& File, bool bInteractive);
 
     // ---- Selection -------------------------------------------------------------------------------
 
@@ -185,6 +194,8 @@ private:
     void TryEnableElementSelection();
     bool SelectionEquals(const std::vector<UZVSceneObject*>& Objects) const;
     void AppendRemoveRecord(UZVSceneObject* Object);
+    /** Records the addition ("Add SceneObject") when the interface is set, then sends OnSceneModified. */
+    void AppendAddRecordAndNotify(UZVSceneObject* Object);
     UMaterialInstanceDynamic* MakeDescriptionInstance(UZVMaterial* Material);
     void ApplyDescriptionToInstance(UZVMaterial* Material, UMaterialInstanceDynamic* Instance) const;
     void ForgetCachedInstances(UZVSceneObject* Object);

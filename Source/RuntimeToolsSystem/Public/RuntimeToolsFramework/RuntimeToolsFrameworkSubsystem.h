@@ -91,6 +91,9 @@ class URuntimeToolsFrameworkSubsystem : public UGameInstanceSubsystem
         "Content/" folder) into a new, undoable mesh scene object. Null, with a warning and no change to
         the scene, when the file cannot be read. */
     UDynamicMeshSO* ImportMeshSceneObject(const FString& Path, bool bFlipOrientation);
+    /** Asks the renderer for a high-resolution screenshot of the next frame (console "HighResShot");
+        a warning when the renderer offers none. */
+    void CaptureScreenshot();
 
     /** Re-reads the gizmo switch and the coordinate system from the scene settings. */
     void ApplySceneSettings();

@@ -7,6 +7,7 @@
 #include "GridActor/ZVModelGridComponent.h"
 #include "Materials/MaterialRegistry.h"
 #include "UObject/Reflection.h"
+#include "ZVGridMeshSeams.h"
 #include "ZVJobSubsystem.h"
 #include "ZVModelGridToDynamicMesh.h"
 
@@ -35,10 +36,7 @@ void BuildGridPreviewMesh(const UZVModelGrid& Grid, const UZVGridMaterialSet* Ma
     Grid.ProcessGrid([&Mesh, &Table](const ZV::ModelGrid& SourceGrid) {
         ConvertModelGridToDynamicMesh(SourceGrid, Mesh, true, true, Table, nullptr);
     });
-    if (Mesh.TriangleCount() > 0)
-    {
-        Mesh.CompactInPlace();
-    }
+    WeldGridMeshSeams(Mesh);
     OutMesh = std::move(Mesh);
 }
 

@@ -24,8 +24,8 @@ struct FZVGridPreviewResult
 };
 
 /** Meshes Grid (read under its lock) with MaterialSet's table (null: the built-in default table) into
-    OutMesh, with material ids and UVs, compacted; OutMaterials receives the table's materials in slot
-    order. Runs on any thread. */
+    OutMesh, with material ids and UVs, welded across chunk seams and compacted; OutMaterials receives
+    the table's materials in slot order. Runs on any thread. */
 void BuildGridPreviewMesh(const UZVModelGrid& Grid, const UZVGridMaterialSet* MaterialSet, UE::Geometry::FDynamicMesh3& OutMesh,
                           std::vector<UMaterialInterface*>& OutMaterials);
 

@@ -1,0 +1,201 @@
+// Each stage of an import of a 2-million-triangle OBJ and binary STL (a 1000 × 1000 grid of quads,
+// generated once into the temporary folder): the raw read, the conversion to a dynamic mesh, the weld,
+// normals, and the whole preview operator. The operator should stay within twice the raw read.
+
+#include "DynamicMesh/DynamicMeshAttributeSet.h"
+#include "DynamicMesh/MeshNormals.h"
+#include "Operations/MergeCoincidentMeshEdges.h"
+#include "Tools/ZVAppImportMeshOp.h"
+#include "Tools/ZVMeshImportUtils.h"
+#include "ZorvaneIO/OBJReader.h"
+#include "ZorvaneIO/STLReader.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+
+using namespace UE::Geometry;
+
+namespace
+{
+constexpr int32 GridSize = 1000; // quads per side: 2 000 000 triangles
+
+double Height(int32 X, int32 Y) { return 0.01 * double((X * 7 + Y * 13) % 17); }
+
+const std::string& OBJPath()
+{
+    static const std::string Path = [] {
+        const std::string File = (std::filesystem::temp_directory_path() / "qelmark_bench_grid.obj").string();
+        std::FILE* Out = std::fopen(File.c_str(), "w");
+        for (int32 Y = 0; Y <= GridSize; ++Y)
+        {
+            for (int32 X = 0; X <= GridSize; ++X) std::fprintf(Out, "v %d %d %.3f\n", X, Y, Height(X, Y));
+        }
+        for (int32 Y = 0; Y < GridSize; ++Y)
+        {
+            for (int32 X = 0; X < GridSize; ++X)
+            {
+                const int32 A = Y * (GridSize + 1) + X + 1;
+                std::fprintf(Out, "f %d %d %d\nf %d %d %d\n", A, A + 1, A + GridSize + 2, A, A + GridSize + 2, A + GridSize + 1);
+            }
+        }
+        std::fclose(Out);
+        return File;
+    }();
+    return Path;
+}
+
+const std::string& STLPath()
+{
+    static const std::string Path = [] {
+        const std::string File = (std::filesystem::temp_directory_path() / "qelmark_bench_grid.stl").string();
+        std::ofstream Out(File, std::ios::binary);
+        char Header[80] = {};
+        Out.write(Header, 80);
+        const uint32 Count = uint32(GridSize) * uint32(GridSize) * 2;
+        Out.write(reinterpret_cast<const char*>(&Count), 4);
+        const auto Corner = [](int32 X, int32 Y, float* Out3) {
+            Out3[0] = float(X);
+            Out3[1] = float(Y);
+            Out3[2] = float(Height(X, Y));
+        };
+        for (int32 Y = 0; Y < GridSize; ++Y)
+        {
+            for (int32 X = 0; X < GridSize; ++X)
+            {
+                const int32 Tris[2][3][2] = {{{X, Y}, {X + 1, Y}, {X + 1, Y + 1}}, {{X, Y}, {X + 1, Y + 1}, {X, Y + 1}}};
+                for (const auto& T : Tris)
+                {
+                    char Facet[50] = {};
+                    float* F = reinterpret_cast<float*>(Facet);
+                    for (int32 K = 0; K < 3; ++K) Corner(T[K][0], T[K][1], F + 3 + 3 * K);
+                    Out.write(Facet, 50);
+                }
+            }
+        }
+        return File;
+    }();
+    return Path;
+}
+
+std::shared_ptr<FZVAppImportMeshContent> ReadOBJContent()
+{
+    auto Content = std::make_shared<FZVAppImportMeshContent>();
+    ZV::ReadOBJFile(OBJPath(), Content->OBJData, ZV::OBJReadOptions{});
+    return Content;
+}
+
+std::shared_ptr<FZVAppImportMeshContent> ReadSTLContent(bool bWeld)
+{
+    auto Content = std::make_shared<FZVAppImportMeshContent>();
+    Content->Format = EZVAppImportMeshFormatType::STLFormat;
+    Content->bSTLWeldVertices = bWeld;
+    ZV::ReadSTLFile(STLPath(), Content->STLData);
+    return Content;
+}
+
+void RunOperator(const std::shared_ptr<FZVAppImportMeshContent>& Content, bool bWeldOBJ)
+{
+    FZVAppImportMeshOp Op;
+    Op.Content = Content;
+    Op.bWeldVertices = bWeldOBJ;
+    Op.CalculateResult(nullptr);
+    benchmark::DoNotOptimize(Op.GetResultMesh()->TriangleCount());
+}
+
+void BM_OBJ_Read(benchmark::State& State)
+{
+    OBJPath();
+    for (auto _ : State) benchmark::DoNotOptimize(ReadOBJContent()->OBJData.Faces.size());
+}
+
+void BM_OBJ_Convert(benchmark::State& State)
+{
+    const auto Content = ReadOBJContent();
+    for (auto _ : State)
+    {
+        FDynamicMesh3 Mesh;
+        ZVMeshImportUtils::BuildDynamicMeshFromOBJ(Content->OBJData, 1.0, {}, Mesh);
+        benchmark::DoNotOptimize(Mesh.TriangleCount());
+    }
+}
+
+void BM_OBJ_Weld(benchmark::State& State)
+{
+    const auto Content = ReadOBJContent();
+    FDynamicMesh3 Source;
+    ZVMeshImportUtils::BuildDynamicMeshFromOBJ(Content->OBJData, 1.0, {}, Source);
+    for (auto _ : State)
+    {
+        State.PauseTiming();
+        FDynamicMesh3 Mesh = Source;
+        State.ResumeTiming();
+        ZVMeshImportUtils::WeldCoincidentEdges(Mesh, true);
+    }
+}
+
+void BM_OBJ_Normals(benchmark::State& State)
+{
+    const auto Content = ReadOBJContent();
+    FDynamicMesh3 Mesh;
+    ZVMeshImportUtils::BuildDynamicMeshFromOBJ(Content->OBJData, 1.0, {}, Mesh);
+    for (auto _ : State) FMeshNormals::InitializeOverlayToPerVertexNormals(Mesh.Attributes()->PrimaryNormals(), true);
+}
+
+void BM_OBJ_WholeImport(benchmark::State& State)
+{
+    for (auto _ : State) RunOperator(ReadOBJContent(), State.range(0) != 0);
+}
+
+void BM_STL_Read(benchmark::State& State)
+{
+    STLPath();
+    for (auto _ : State) benchmark::DoNotOptimize(ReadSTLContent(false)->STLData.Triangles.size());
+}
+
+void BM_STL_ConvertWithoutWeld(benchmark::State& State)
+{
+    const auto Content = ReadSTLContent(false);
+    for (auto _ : State) RunOperator(Content, false);
+}
+
+void BM_STL_ConvertWithWeld(benchmark::State& State)
+{
+    const auto Content = ReadSTLContent(true);
+    for (auto _ : State) RunOperator(Content, false);
+}
+
+void BM_STL_WeldClusterOnly(benchmark::State& State)
+{
+    const auto Content = ReadSTLContent(true);
+    std::vector<FVector3d> Corners;
+    for (size_t I = 0; I < Content->STLData.Triangles.size(); ++I)
+    {
+        const ZV::STLTriangle& T = Content->STLData.Triangles[I];
+        for (const ZV::Vector3f* V : {&T.Vertex0, &T.Vertex1, &T.Vertex2}) Corners.emplace_back(V->x, V->y, V->z);
+    }
+    std::vector<int32> Representative;
+    for (auto _ : State) ClusterCoincidentPoints(Corners, 1e-6, Representative);
+}
+
+void BM_STL_WholeImport(benchmark::State& State)
+{
+    for (auto _ : State) RunOperator(ReadSTLContent(true), false);
+}
+} // namespace
+
+BENCHMARK(BM_OBJ_Read)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_OBJ_Convert)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_OBJ_Weld)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_OBJ_Normals)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_OBJ_WholeImport)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_STL_Read)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_STL_WeldClusterOnly)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_STL_ConvertWithoutWeld)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_STL_ConvertWithWeld)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_STL_WholeImport)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK_MAIN();

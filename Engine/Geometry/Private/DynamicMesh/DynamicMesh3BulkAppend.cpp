@@ -1,0 +1,285 @@
+// FDynamicMesh3::AppendTriangles: a whole triangle list at once, with exactly the result of calling
+// AppendTriangle on each in order (ids, refusals, edge ids and the order of every vertex's edges).
+//
+// Half-edges are bucketed by their lower vertex and sorted by (upper vertex, position), which groups
+// each undirected edge's uses in input order. A triangle whose edges each have at most two uses and
+// which repeats no other triangle's vertices is always accepted; only the rest ("hot" triangles) are
+// decided one by one, in input order, against the edges they share.
+
+#include "DynamicMesh/DynamicMesh3.h"
+
+#include "DynamicMesh/DynamicMeshAttributeSet.h"
+
+#include <tbb/blocked_range.h>
+#include <tbb/parallel_for.h>
+
+#include <algorithm>
+#include <atomic>
+#include <limits>
+
+namespace UE::Geometry
+{
+namespace
+{
+constexpr int32_t GrainSize = 16384;
+
+struct FHalfEdge
+{
+    int32_t Upper;    // the higher vertex of the edge
+    int32_t Position; // 3 * triangle index + corner
+    bool operator<(const FHalfEdge& O) const { return Upper != O.Upper ? Upper < O.Upper : Position < O.Position; }
+};
+
+template <typename FuncType> void ParallelRange(size_t Count, FuncType&& Func)
+{
+    tbb::parallel_for(tbb::blocked_range<size_t>(0, Count, GrainSize), [&](const tbb::blocked_range<size_t>& R) {
+        for (size_t I = R.begin(); I != R.end(); ++I) Func(I);
+    });
+}
+
+bool SameVertexSet(const FIndex3i& A, const FIndex3i& B) { return B.Contains(A.A) && B.Contains(A.B) && B.Contains(A.C); }
+
+/** The uses of every undirected edge among the candidate triangles, grouped and in input order. */
+struct FEdgeGroups
+{
+    std::vector<FHalfEdge> Sorted;     // grouped by edge; positions ascending inside a group
+    std::vector<int32_t> GroupBegin;   // group G is Sorted[GroupBegin[G] .. GroupBegin[G + 1])
+    std::vector<int32_t> GroupOfHalfEdge; // by position; -1 for corners of refused triangles
+
+    int32_t NumGroups() const { return int32_t(GroupBegin.size()) - 1; }
+    int32_t Size(int32_t G) const { return GroupBegin[size_t(G) + 1] - GroupBegin[size_t(G)]; }
+};
+
+void BuildEdgeGroups(const std::vector<FIndex3i>& Tris, const std::vector<int32_t>& Results, int32_t NumVertices, FEdgeGroups& Out)
+{
+    const size_t NumHalf = Tris.size() * 3;
+    // Bucket offsets by lower vertex: a counting sort, as vertices are dense ids. Counts and slots are
+    // taken atomically in parallel; the sort inside each bucket below restores a fixed order.
+    std::vector<int32_t> BucketBegin(size_t(NumVertices) + 1, 0);
+    ParallelRange(Tris.size(), [&](size_t T) {
+        if (Results[T] != 0) return;
+        for (int32_t J = 0; J < 3; ++J)
+        {
+            std::atomic_ref<int32_t>(BucketBegin[size_t(std::min(Tris[T][J], Tris[T][(J + 1) % 3])) + 1]).fetch_add(1, std::memory_order_relaxed);
+        }
+    });
+    for (size_t V = 0; V < size_t(NumVertices); ++V) BucketBegin[V + 1] += BucketBegin[V];
+    Out.Sorted.resize(size_t(BucketBegin.back()));
+    {
+        std::vector<int32_t> Fill(BucketBegin.begin(), BucketBegin.end() - 1);
+        ParallelRange(Tris.size(), [&](size_t T) {
+            if (Results[T] != 0) return;
+            for (int32_t J = 0; J < 3; ++J)
+            {
+                const int32_t A = Tris[T][J], B = Tris[T][(J + 1) % 3];
+                const int32_t Slot = std::atomic_ref<int32_t>(Fill[size_t(std::min(A, B))]).fetch_add(1, std::memory_order_relaxed);
+                Out.Sorted[size_t(Slot)] = FHalfEdge{std::max(A, B), int32_t(3 * T) + J};
+            }
+        });
+    }
+    // Sort each bucket and count its groups.
+    std::vector<int32_t> GroupsBefore(size_t(NumVertices) + 1, 0);
+    ParallelRange(size_t(NumVertices), [&](size_t V) {
+        const auto Begin = Out.Sorted.begin() + BucketBegin[V], End = Out.Sorted.begin() + BucketBegin[V + 1];
+        std::sort(Begin, End);
+        int32_t Groups = 0;
+        for (auto It = Begin; It != End; ++It) Groups += (It == Begin || (It - 1)->Upper != It->Upper) ? 1 : 0;
+        GroupsBefore[V + 1] = Groups;
+    });
+    for (size_t V = 0; V < size_t(NumVertices); ++V) GroupsBefore[V + 1] += GroupsBefore[V];
+    Out.GroupBegin.assign(size_t(GroupsBefore.back()) + 1, int32_t(Out.Sorted.size()));
+    Out.GroupOfHalfEdge.assign(NumHalf, -1);
+    ParallelRange(size_t(NumVertices), [&](size_t V) {
+        int32_t Group = GroupsBefore[V] - 1;
+        for (int32_t I = BucketBegin[V]; I < BucketBegin[V + 1]; ++I)
+        {
+            if (I == BucketBegin[V] || Out.Sorted[size_t(I) - 1].Upper != Out.Sorted[size_t(I)].Upper) Out.GroupBegin[size_t(++Group)] = I;
+            Out.GroupOfHalfEdge[size_t(Out.Sorted[size_t(I)].Position)] = Group;
+        }
+    });
+}
+
+/** What OnNewTriangle does for triangles 0..NumTriangles-1 of a mesh that had none, in one step each. */
+void InitializeNewTriangles(FDynamicMeshAttributeSet& Attributes, int32_t NumTriangles)
+{
+    for (int32_t L = 0; L < Attributes.NumUVLayers(); ++L) Attributes.GetUVLayer(L)->InitializeTriangles(NumTriangles);
+    for (int32_t L = 0; L < Attributes.NumNormalLayers(); ++L) Attributes.GetNormalLayer(L)->InitializeTriangles(NumTriangles);
+    if (Attributes.PrimaryColors()) Attributes.PrimaryColors()->InitializeTriangles(NumTriangles);
+    const auto InitializeValues = [NumTriangles](auto& Attribute) {
+        if (!Attribute.GetValues().empty())
+        {
+            for (int32_t Tid = 0; Tid < NumTriangles; ++Tid) Attribute.OnNewTriangle(Tid);
+            return;
+        }
+        Attribute.Initialize(NumTriangles, Attribute.GetDefaultValue());
+    };
+    if (Attributes.GetMaterialID()) InitializeValues(*Attributes.GetMaterialID());
+    for (int32_t L = 0; L < Attributes.NumPolygroupLayers(); ++L) InitializeValues(*Attributes.GetPolygroupLayer(L));
+}
+
+/** Per hot edge: how far the input-order walk has got, and the (at most two) triangles accepted on it. */
+struct FHotEdgeState
+{
+    int32_t Cursor = 0;
+    int32_t NumAccepted = 0;
+    int32_t Accepted[2] = {-1, -1};
+};
+} // namespace
+
+void FDynamicMesh3::AppendTriangles(const std::vector<FIndex3i>& NewTriangles, const std::vector<int32_t>& Groups,
+                                    std::vector<int32_t>& ResultsOut)
+{
+    const size_t Count = NewTriangles.size();
+    ResultsOut.assign(Count, 0);
+    const bool bHaveGroups = Groups.size() == Count;
+    // The bulk path builds the edge and triangle spaces from nothing; otherwise append one by one.
+    if (MaxTriangleID() != 0 || MaxEdgeID() != 0 || Count > size_t(std::numeric_limits<int32_t>::max() / 3))
+    {
+        for (size_t T = 0; T < Count; ++T) ResultsOut[T] = AppendTriangle(NewTriangles[T], bHaveGroups ? Groups[T] : 0);
+        return;
+    }
+    if (Count == 0) return;
+
+    // 0 marks a candidate; refusals that need no neighbours are settled here.
+    ParallelRange(Count, [&](size_t T) {
+        const FIndex3i& Tri = NewTriangles[T];
+        if (!IsVertex(Tri.A) || !IsVertex(Tri.B) || !IsVertex(Tri.C)) ResultsOut[T] = InvalidID;
+        else if (Tri.A == Tri.B || Tri.B == Tri.C || Tri.C == Tri.A) ResultsOut[T] = DegenerateTriangleID;
+    });
+
+    FEdgeGroups EdgeGroups;
+    BuildEdgeGroups(NewTriangles, ResultsOut, MaxVertexID(), EdgeGroups);
+    const int32_t NumGroups = EdgeGroups.NumGroups();
+    const auto TriangleAt = [&](int32_t G, int32_t K) { return EdgeGroups.Sorted[size_t(EdgeGroups.GroupBegin[size_t(G)] + K)].Position / 3; };
+
+    // An edge is hot when more than two triangles use it, or two that repeat each other's vertices.
+    std::vector<uint8_t> HotGroup(size_t(NumGroups), 0);
+    std::atomic<bool> bAnyHot{false};
+    ParallelRange(size_t(NumGroups), [&](size_t G) {
+        const int32_t Size = EdgeGroups.Size(int32_t(G));
+        const bool bHot = Size > 2 || (Size == 2 && SameVertexSet(NewTriangles[size_t(TriangleAt(int32_t(G), 0))],
+                                                                   NewTriangles[size_t(TriangleAt(int32_t(G), 1))]));
+        if (!bHot) return;
+        HotGroup[G] = 1;
+        bAnyHot.store(true, std::memory_order_relaxed);
+    });
+
+    // Accepted[T] != 0 for accepted triangles; cold candidates are accepted whatever came before them.
+    std::vector<uint8_t> Accepted(Count, 0);
+    ParallelRange(Count, [&](size_t T) { Accepted[T] = ResultsOut[T] == 0 ? 1 : 0; });
+    if (bAnyHot.load())
+    {
+        std::vector<FHotEdgeState> Hot(static_cast<size_t>(NumGroups));
+        for (size_t T = 0; T < Count; ++T)
+        {
+            if (ResultsOut[T] != 0) continue;
+            int32_t TriGroups[3];
+            bool bIsHot = false;
+            for (int32_t J = 0; J < 3; ++J)
+            {
+                TriGroups[J] = EdgeGroups.GroupOfHalfEdge[3 * T + size_t(J)];
+                bIsHot = bIsHot || HotGroup[size_t(TriGroups[J])];
+            }
+            if (!bIsHot) continue;
+            // Bring each hot edge's walk up to this triangle: earlier uses are all decided by now.
+            int32_t Refusal = 0;
+            for (int32_t J = 0; J < 3; ++J)
+            {
+                const int32_t G = TriGroups[J];
+                if (!HotGroup[size_t(G)]) continue;
+                FHotEdgeState& State = Hot[size_t(G)];
+                for (int32_t Earlier; (Earlier = TriangleAt(G, State.Cursor)) != int32_t(T); ++State.Cursor)
+                {
+                    if (Accepted[size_t(Earlier)] && State.NumAccepted < 2) State.Accepted[State.NumAccepted++] = Earlier;
+                }
+                // A repeat shares all three edges, and they are all hot; AppendTriangle reports a repeat
+                // before a full edge.
+                for (int32_t K = 0; K < State.NumAccepted; ++K)
+                {
+                    if (SameVertexSet(NewTriangles[T], NewTriangles[size_t(State.Accepted[K])])) Refusal = DuplicateTriangleID;
+                }
+                if (Refusal == 0 && State.NumAccepted >= 2) Refusal = NonManifoldID;
+            }
+            ResultsOut[T] = Refusal;
+            Accepted[T] = Refusal == 0 ? 1 : 0;
+        }
+    }
+
+    // Triangle ids in input order.
+    int32_t NumAccepted = 0;
+    for (size_t T = 0; T < Count; ++T)
+    {
+        if (Accepted[T]) ResultsOut[T] = NumAccepted++;
+    }
+
+    // Each edge is made by the first accepted triangle that uses it, in input and corner order.
+    std::vector<int32_t> EdgeOfHalfEdge(Count * 3, -1);
+    std::vector<int32_t> MadeBy(size_t(NumGroups), -1);
+    ParallelRange(size_t(NumGroups), [&](size_t G) {
+        for (int32_t K = 0; K < EdgeGroups.Size(int32_t(G)); ++K)
+        {
+            const int32_t Position = EdgeGroups.Sorted[size_t(EdgeGroups.GroupBegin[G] + K)].Position;
+            if (!Accepted[size_t(Position / 3)]) continue;
+            MadeBy[G] = Position;
+            EdgeOfHalfEdge[size_t(Position)] = 0;
+            break;
+        }
+    });
+    int32_t NumEdges = 0;
+    for (size_t H = 0; H < EdgeOfHalfEdge.size(); ++H)
+    {
+        if (EdgeOfHalfEdge[H] == 0) EdgeOfHalfEdge[H] = NumEdges++;
+    }
+
+    Triangles.assign(size_t(NumAccepted), FIndex3i());
+    TriangleEdges.assign(size_t(NumAccepted), FIndex3i(-1, -1, -1));
+    if (bHasTriangleGroups) TriangleGroups.assign(size_t(NumAccepted), 0);
+    Edges.assign(size_t(NumEdges), FEdge{});
+    ParallelRange(Count, [&](size_t T) {
+        if (!Accepted[T]) return;
+        const int32_t Tid = ResultsOut[T];
+        Triangles[size_t(Tid)] = NewTriangles[T];
+        if (bHasTriangleGroups) TriangleGroups[size_t(Tid)] = bHaveGroups ? Groups[T] : 0;
+    });
+    ParallelRange(size_t(NumGroups), [&](size_t G) {
+        if (MadeBy[G] < 0) return;
+        const int32_t EdgeID = EdgeOfHalfEdge[size_t(MadeBy[G])];
+        FEdge& Edge = Edges[size_t(EdgeID)];
+        const FHalfEdge& First = EdgeGroups.Sorted[size_t(EdgeGroups.GroupBegin[G])];
+        const FIndex3i& Tri = NewTriangles[size_t(First.Position / 3)];
+        Edge.Vert = FIndex2i(std::min(Tri[First.Position % 3], Tri[(First.Position % 3 + 1) % 3]), First.Upper);
+        int32_t NumTris = 0;
+        for (int32_t K = 0; K < EdgeGroups.Size(int32_t(G)) && NumTris < 2; ++K)
+        {
+            const int32_t Position = EdgeGroups.Sorted[size_t(EdgeGroups.GroupBegin[G] + K)].Position;
+            if (!Accepted[size_t(Position / 3)]) continue;
+            const int32_t Tid = ResultsOut[size_t(Position / 3)];
+            Edge.Tri[NumTris++] = Tid;
+            TriangleEdges[size_t(Tid)][Position % 3] = EdgeID;
+        }
+    });
+
+    TriangleRefCounts.Rebuild(NumAccepted);
+    EdgeRefCounts.Rebuild(NumEdges);
+    // The lists must hold edges in creation order, as AppendTriangle leaves them.
+    for (int32_t EdgeID = 0; EdgeID < NumEdges; ++EdgeID)
+    {
+        VertexEdgeLists.Insert(Edges[size_t(EdgeID)].Vert.A, EdgeID);
+        VertexEdgeLists.Insert(Edges[size_t(EdgeID)].Vert.B, EdgeID);
+    }
+    // Each vertex counts its uses, then takes them in one step.
+    std::vector<uint32_t> Uses(size_t(MaxVertexID()), 0);
+    ParallelRange(size_t(NumAccepted), [&](size_t Tid) {
+        for (int32_t J = 0; J < 3; ++J) std::atomic_ref<uint32_t>(Uses[size_t(Triangles[Tid][J])]).fetch_add(1, std::memory_order_relaxed);
+    });
+    ParallelRange(Uses.size(), [&](size_t Vid) {
+        if (Uses[Vid] > 0) VertexRefCounts.Increment(int32_t(Vid), Uses[Vid]);
+    });
+    if (bHasTriangleGroups)
+    {
+        for (int32_t Tid = 0; Tid < NumAccepted; ++Tid) GroupIDCounter = std::max(GroupIDCounter, TriangleGroups[size_t(Tid)] + 1);
+    }
+    if (AttributeSet) InitializeNewTriangles(*AttributeSet, NumAccepted);
+    UpdateChangeStamps(true, true);
+}
+} // namespace UE::Geometry

@@ -1,0 +1,32 @@
+#pragma once
+
+// FPlaneCutOp: one background plane cut of a mesh, in the mesh's own space. It keeps the part
+// behind the plane (its normal points to the part that goes), optionally fills the holes the cut
+// opens, and optionally keeps the other part too, moved away along the normal.
+
+#include "ModelingOperators.h"
+
+#include <memory>
+
+class FPlaneCutOp : public FDynamicMeshOperator
+{
+public:
+    /** The mesh to cut; shared and never changed by the operator. */
+    std::shared_ptr<const UE::Geometry::FDynamicMesh3> OriginalMesh;
+    FVector3d LocalPlaneOrigin = FVector3d(0, 0, 0);
+    FVector3d LocalPlaneNormal = FVector3d(0, 0, 1);
+    bool bFillCutHole = true;
+    /** With bFillCutHole, also fill cut borders that end at openings of the mesh. */
+    bool bFillSpans = false;
+    /** Keep the part in front of the plane as well, SpacingBetweenHalves further along the normal. */
+    bool bKeepBothHalves = false;
+    double SpacingBetweenHalves = 0.0;
+
+    /** Cuts a copy of OriginalMesh; the result is Failure without a mesh or with a zero normal and
+        Cancelled when Progress asks to stop. */
+    void CalculateResult(FProgressCancel* Progress) override;
+
+    /** The same cut done at once on Mesh; false when the cut could not run. */
+    static bool CutMesh(UE::Geometry::FDynamicMesh3& Mesh, const FVector3d& Origin, const FVector3d& Normal,
+                        bool bFillHoles, bool bFillSpans, const std::function<bool()>& CancelF = {});
+};

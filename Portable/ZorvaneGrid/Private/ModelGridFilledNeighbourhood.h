@@ -1,0 +1,62 @@
+#pragma once
+
+#include "ZorvaneCore/Vector3.h"
+
+#include <cstdint>
+
+namespace ZV
+{
+
+class ModelGrid;
+struct ModelGridBlock;
+
+// The Filled cells of a block and of the layers just outside its six faces, gathered once per
+// block as bit rows, so that the cells with a face showing are found sixteen at a time and a
+// cell's face mask is a few shifts. A cell hides its neighbours' faces when it is Filled and inside
+// the grid's key bounds; with `bIndependent` the layers outside the block hide nothing.
+class ModelGridFilledNeighbourhood
+{
+public:
+    void Gather(const ModelGrid& grid, const ModelGridBlock& block, const Vector3i& blockKey, bool bIndependent);
+
+    // The cells of row (y, z) of the block (bit x for cell x) that add geometry: shaped cells, and
+    // Filled cells with at least one face showing.
+    uint32_t CellsToMesh(int y, int z) const
+    {
+        const uint32_t row = m_hides[z + 1][y + 1];
+        const uint32_t enclosed = (row >> 2) & row & (m_hides[z + 1][y + 2] >> 1) & (m_hides[z + 1][y] >> 1) &
+                                  (m_hides[z + 2][y + 1] >> 1) & (m_hides[z][y + 1] >> 1);
+        return (m_filled[z][y] & ~enclosed & RowMask) | m_shaped[z][y];
+    }
+
+    // Bit d set when the face of the Filled cell (x, y, z) (each 0..15) toward direction d
+    // (+X, -X, +Y, -Y, +Z, -Z) is not hidden.
+    uint32_t FaceMask(int x, int y, int z) const
+    {
+        const uint32_t row = m_hides[z + 1][y + 1];
+        const auto shows = [x](uint32_t bits, int shift) { return ((bits >> (x + shift)) & 1u) ^ 1u; };
+        return shows(row, 2) | shows(row, 0) << 1 | shows(m_hides[z + 1][y + 2], 1) << 2 | shows(m_hides[z + 1][y], 1) << 3 |
+               shows(m_hides[z + 2][y + 1], 1) << 4 | shows(m_hides[z][y + 1], 1) << 5;
+    }
+
+private:
+    static constexpr int Size = 16;
+    static constexpr uint32_t RowMask = 0xFFFFu;
+
+    void GatherInside(const ModelGrid& grid, const ModelGridBlock& block, const Vector3i& origin, bool bBlockInsideBounds);
+    void GatherFace(const ModelGrid& grid, const Vector3i& blockKey, const Vector3i& origin, bool bBlockInsideBounds,
+                    int direction);
+    void SetHides(int x, int y, int z, bool bHides)
+    {
+        uint32_t& row = m_hides[z + 1][y + 1];
+        row = (row & ~(1u << (x + 1))) | (uint32_t(bHides) << (x + 1));
+    }
+
+    // Rows [z + 1][y + 1] for z, y in -1..16, bit x + 1 for x in -1..16: the cell hides faces
+    // toward it. Rows and bits outside the block's faces are 0 and never read.
+    uint32_t m_hides[Size + 2][Size + 2];
+    uint32_t m_filled[Size][Size];  // [z][y], bit x: the block's Filled cells
+    uint32_t m_shaped[Size][Size];  // [z][y], bit x: cells of a type with a cell shape
+};
+
+} // namespace ZV

@@ -1,0 +1,83 @@
+#include "FrameworkUI/ZVToolMessages.h"
+
+#include "Logging/Log.h"
+
+#include "imgui.h"
+
+FZVToolMessages& FZVToolMessages::Get()
+{
+    static FZVToolMessages Instance;
+    return Instance;
+}
+
+bool FZVToolMessages::IsShownToUser(EToolMessageLevel Level)
+{
+    return Level >= EToolMessageLevel::UserNotification;
+}
+
+double FZVToolMessages::SecondsShown(EToolMessageLevel Level)
+{
+    return Level == EToolMessageLevel::UserNotification ? NotificationSeconds : 2.0 * NotificationSeconds;
+}
+
+void FZVToolMessages::Post(const FText& Message, EToolMessageLevel Level)
+{
+    const FString Text = Message.ToString();
+    UE_LOG(LogTemp, Warning, "[ToolMessage] %s", Text.c_str());
+    if (!IsShownToUser(Level) || Text.empty())
+    {
+        return;
+    }
+    if (Messages.size() >= MaxShown)
+    {
+        Messages.pop_front();
+    }
+    Messages.push_back({Text, Level, -1.0});
+}
+
+void FZVToolMessages::DropExpired(double Now)
+{
+    std::erase_if(Messages, [Now](const FZVToolMessage& Message)
+                  { return Message.ShownSince >= 0.0 && Now - Message.ShownSince > SecondsShown(Message.Level); });
+}
+
+void FZVToolMessages::Draw()
+{
+    const double Now = ImGui::GetTime();
+    DropExpired(Now);
+    if (Messages.empty())
+    {
+        return;
+    }
+    const ImGuiViewport* Viewport = ImGui::GetMainViewport();
+    ImGui::SetNextWindowPos(ImVec2(Viewport->WorkPos.x + Viewport->WorkSize.x * 0.5f, Viewport->WorkPos.y + 8.0f),
+                            ImGuiCond_Always, ImVec2(0.5f, 0.0f));
+    ImGui::SetNextWindowBgAlpha(0.85f);
+    const ImGuiWindowFlags Flags = ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_AlwaysAutoResize |
+                                   ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoFocusOnAppearing |
+                                   ImGuiWindowFlags_NoNav | ImGuiWindowFlags_NoMove;
+    bool bDismissed = false;
+    if (ImGui::Begin(WindowName, nullptr, Flags))
+    {
+        for (auto Message = Messages.rbegin(); Message != Messages.rend(); ++Message)
+        {
+            if (Message->ShownSince < 0.0)
+            {
+                Message->ShownSince = Now;
+            }
+            const ImVec4 Color = Message->Level == EToolMessageLevel::UserError     ? ImVec4(1.0f, 0.35f, 0.3f, 1.0f)
+                                 : Message->Level == EToolMessageLevel::UserWarning ? ImVec4(1.0f, 0.8f, 0.25f, 1.0f)
+                                                                                    : ImVec4(1.0f, 1.0f, 1.0f, 1.0f);
+            ImGui::PushStyleColor(ImGuiCol_Text, Color);
+            ImGui::TextUnformatted(Message->Text.c_str());
+            ImGui::PopStyleColor();
+        }
+        // A click on the messages dismisses them.
+        bDismissed = ImGui::IsWindowHovered() && ImGui::IsMouseClicked(ImGuiMouseButton_Left);
+    }
+    ImGui::End();
+    if (bDismissed)
+    {
+        Messages.clear();
+    }
+}

@@ -1,0 +1,279 @@
+#include "Tools/ZVAppImportMeshOp.h"
+
+#include "DynamicMesh/DynamicMeshAttributeSet.h"
+#include "DynamicMesh/MeshNormals.h"
+#include "MeshTransforms.h"
+#include "Operations/MergeCoincidentMeshEdges.h"
+#include "Tools/ZVAppImportMeshTool.h"
+#include "Tools/ZVMeshImportUtils.h"
+
+#include <tbb/blocked_range.h>
+#include <tbb/parallel_for.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+using namespace UE::Geometry;
+
+namespace
+{
+/** Files whose coordinates all lie within this extent are taken as metres. */
+constexpr double MinCentimeterExtent = 5.0;
+constexpr int64 MaxMeshVertices = std::numeric_limits<int32>::max() / 2;
+
+FVector3d ToVector(const ZV::Vector3f& V) { return FVector3d(V.x, V.y, V.z); }
+bool IsFinite(const FVector3d& P) { return std::isfinite(P.X) && std::isfinite(P.Y) && std::isfinite(P.Z); }
+
+void FlipNormalElements(FDynamicMesh3& Mesh)
+{
+    FDynamicMeshNormalOverlay* Normals = Mesh.HasAttributes() ? Mesh.Attributes()->PrimaryNormals() : nullptr;
+    if (!Normals) return;
+    for (int32 Element : Normals->ElementIndicesItr()) Normals->SetElement(Element, -Normals->GetElement(Element));
+}
+} // namespace
+
+void FZVAppImportMeshOp::CalculateResult(FProgressCancel* Progress)
+{
+    ResultMesh = std::make_unique<FDynamicMesh3>();
+    const bool bSuccess = GenerateMesh(*ResultMesh, Progress);
+    SetResultInfo(FGeometryResult(bSuccess ? EGeometryResultType::Success : EGeometryResultType::Failure));
+}
+
+bool FZVAppImportMeshOp::GenerateMesh(FDynamicMesh3& Result, FProgressCancel* Progress)
+{
+    (void)Progress;
+    if (!Content) return false;
+    EffectiveUnits = SourceUnits;
+    if (SourceUnits == EZVAppImportMeshSourceUnits::Centimeters)
+    {
+        const FAxisAlignedBox3d Bounds = ComputeContentBounds();
+        double Extent = 0.0;
+        if (!Bounds.IsEmpty())
+        {
+            Extent = std::max({Bounds.Max.X - Bounds.Min.X, Bounds.Max.Y - Bounds.Min.Y, Bounds.Max.Z - Bounds.Min.Z, 0.0});
+        }
+        if (!(Extent >= MinCentimeterExtent)) EffectiveUnits = EZVAppImportMeshSourceUnits::Meters;
+    }
+    EffectiveScale = GetImportUnitFactor(EffectiveUnits) * Scale;
+    switch (Content->Format)
+    {
+    case EZVAppImportMeshFormatType::OBJFormat: return BuildFromOBJ(Result);
+    case EZVAppImportMeshFormatType::STLFormat: return BuildFromSTL(Result);
+    case EZVAppImportMeshFormatType::GLTFFormat:
+    case EZVAppImportMeshFormatType::GLBFormat: return BuildFromGLTF(Result);
+    }
+    return false;
+}
+
+bool FZVAppImportMeshOp::BuildFromOBJ(FDynamicMesh3& Result)
+{
+    FDynamicMesh3 Mesh;
+    if (!ZVMeshImportUtils::BuildDynamicMeshFromOBJ(Content->OBJData, EffectiveScale, ZV::OBJBuildOptions{bWeldVertices, GroupMode}, Mesh))
+    {
+        return false;
+    }
+    ApplyImportTransforms(Mesh, Mesh.Attributes()->PrimaryNormals()->ElementCount() == 0);
+    Result = std::move(Mesh);
+    return true;
+}
+
+bool FZVAppImportMeshOp::BuildFromGLTF(FDynamicMesh3& Result)
+{
+    int32 MeshIndex = -1;
+    ZVMeshImportUtils::FGLTFWorldTransform World;
+    if (!ZVMeshImportUtils::FindFirstGLTFMeshNode(Content->GLTFDocument, MeshIndex, World)) return false;
+    FDynamicMesh3 Mesh;
+    if (!ZVMeshImportUtils::BuildDynamicMeshFromGLTFMesh(Content->GLTFDocument, Content->GLTFBuffers, MeshIndex, World, EffectiveScale,
+                                                         Content->GLTFOptions, Mesh))
+    {
+        return false;
+    }
+    ApplyImportTransforms(Mesh, Mesh.Attributes()->PrimaryNormals()->ElementCount() == 0);
+    Result = std::move(Mesh);
+    return true;
+}
+
+bool FZVAppImportMeshOp::BuildFromSTL(FDynamicMesh3& Result)
+{
+    const auto& Facets = Content->STLData.Triangles;
+    if (int64(Facets.size()) * 3 > MaxMeshVertices) return false;
+    std::vector<FVector3d> Corners(Facets.size() * 3);
+    tbb::parallel_for(tbb::blocked_range<size_t>(0, Facets.size(), 16384), [&](const tbb::blocked_range<size_t>& Range) {
+        for (size_t F = Range.begin(); F != Range.end(); ++F)
+        {
+            Corners[3 * F] = ToVector(Facets[F].Vertex0) * EffectiveScale;
+            Corners[3 * F + 1] = ToVector(Facets[F].Vertex1) * EffectiveScale;
+            Corners[3 * F + 2] = ToVector(Facets[F].Vertex2) * EffectiveScale;
+        }
+    });
+
+    // Welding a soup's coincident edges joins exactly the corners that coincide, so the welded
+    // vertices are found first and the mesh is built once. Facets that the welded mesh cannot take
+    // (a third triangle on an edge, a repeated facet, corners that coincide) keep corners of their own,
+    // as they would stay open in the soup; those vertices follow the welded ones, in facet order.
+    std::vector<int32> VertexOfCorner(Corners.size(), -1);
+    std::vector<int32> Representative;
+    if (Content->bSTLWeldVertices) ClusterCoincidentPoints(Corners, double(1e-6f), Representative);
+    const auto AppendWeldedVertices = [&](FDynamicMesh3& Mesh) {
+        if (!Content->bSTLWeldVertices) return;
+        Mesh.ReserveVertices(int32(Facets.size() / 2 + 16));
+        for (size_t C = 0; C < Corners.size(); ++C)
+        {
+            const int32 R = Representative[C];
+            VertexOfCorner[C] = size_t(R) == C ? Mesh.AppendVertex(Corners[C]) : VertexOfCorner[size_t(R)];
+        }
+    };
+    std::vector<size_t> FacetOfTriangle;
+    std::vector<FIndex3i> Triangles;
+    FacetOfTriangle.reserve(Facets.size());
+    for (size_t F = 0; F < Facets.size(); ++F)
+    {
+        if (!IsFinite(Corners[3 * F]) || !IsFinite(Corners[3 * F + 1]) || !IsFinite(Corners[3 * F + 2])) continue;
+        FacetOfTriangle.push_back(F);
+    }
+
+    FDynamicMesh3 Mesh;
+    std::vector<int32> Results;
+    bool bAllTaken = false;
+    if (Content->bSTLWeldVertices)
+    {
+        AppendWeldedVertices(Mesh);
+        Triangles.resize(FacetOfTriangle.size());
+        for (size_t T = 0; T < Triangles.size(); ++T)
+        {
+            const size_t F = FacetOfTriangle[T];
+            Triangles[T] = FIndex3i(VertexOfCorner[3 * F], VertexOfCorner[3 * F + 1], VertexOfCorner[3 * F + 2]);
+        }
+        Mesh.AppendTriangles(Triangles, {}, Results);
+        bAllTaken = std::all_of(Results.begin(), Results.end(), [](int32 Tid) { return Tid >= 0; });
+    }
+    if (!bAllTaken)
+    {
+        // Rebuild with corners of their own for every refused (or, without welding, every) facet.
+        Mesh = FDynamicMesh3();
+        AppendWeldedVertices(Mesh);
+        Mesh.ReserveVertices(Mesh.MaxVertexID() + int32(Facets.size()) * (Content->bSTLWeldVertices ? 0 : 3));
+        Triangles.resize(FacetOfTriangle.size());
+        for (size_t T = 0; T < Triangles.size(); ++T)
+        {
+            if (Content->bSTLWeldVertices && Results[T] >= 0) continue;
+            const size_t F = FacetOfTriangle[T];
+            const int32 A = Mesh.AppendVertex(Corners[3 * F]);
+            const int32 B = Mesh.AppendVertex(Corners[3 * F + 1]);
+            Triangles[T] = FIndex3i(A, B, Mesh.AppendVertex(Corners[3 * F + 2]));
+        }
+        Mesh.AppendTriangles(Triangles, {}, Results);
+    }
+    // Corners of skipped facets may have made vertices that no triangle uses.
+    if (Mesh.RemoveUnusedVertices() > 0) Mesh.CompactInPlace();
+    Mesh.EnableAttributes();
+    Mesh.EnableTriangleGroups(0);
+    ZVMeshImportUtils::SetGroupsFromConnectedTriangles(Mesh, false);
+    ApplyImportTransforms(Mesh, true);
+    Result = std::move(Mesh);
+    return true;
+}
+
+void FZVAppImportMeshOp::ApplyImportTransforms(FDynamicMesh3& Mesh, bool bInitializeNormals) const
+{
+    if (UpTransform == EZVAppImportMeshUpMode::YUpToZUp)
+    {
+        // +90 degrees about X: Y-up content stands on Z.
+        MeshTransforms::ApplyTransform(
+            Mesh, [](const FVector3d& P) { return FVector3d(P.X, -P.Z, P.Y); },
+            [](const FVector3f& N) { return FVector3f(N.X, -N.Z, N.Y); });
+    }
+    const bool bMirror = HandedTransform == EZVAppImportMeshHandedMode::RHStoLHS;
+    if (bMirror)
+    {
+        MeshTransforms::ApplyTransform(
+            Mesh, [](const FVector3d& P) { return FVector3d(-P.X, P.Y, P.Z); },
+            [](const FVector3f& N) { return FVector3f(-N.X, N.Y, N.Z); });
+    }
+    if (PivotLocation != EZVAppImportMeshPivotMode::FromFile && Mesh.TriangleCount() > 0)
+    {
+        const FAxisAlignedBox3d Bounds = Mesh.GetBounds(true);
+        const FVector3d Center = (Bounds.Min + Bounds.Max) * 0.5;
+        const FVector3d Pivot = PivotLocation == EZVAppImportMeshPivotMode::Center ? Center : FVector3d(Center.X, Center.Y, Bounds.Min.Z);
+        MeshTransforms::Translate(Mesh, -Pivot);
+    }
+    // The mirror turns triangles inside out; bInvert asks for the opposite of what the file holds.
+    if (bInvert != bMirror)
+    {
+        Mesh.ReverseOrientation(true);
+        FlipNormalElements(Mesh);
+    }
+    if (bInitializeNormals) ZVMeshImportUtils::InitializePerVertexNormals(Mesh);
+}
+
+FAxisAlignedBox3d FZVAppImportMeshOp::ComputeContentBounds() const
+{
+    FAxisAlignedBox3d Bounds = FAxisAlignedBox3d::Empty();
+    if (!Content) return Bounds;
+    switch (Content->Format)
+    {
+    case EZVAppImportMeshFormatType::OBJFormat:
+        for (size_t I = 0; I < Content->OBJData.Positions.size(); ++I)
+        {
+            const ZV::Vector3d& P = Content->OBJData.Positions[I];
+            if (IsFinite(FVector3d(P.x, P.y, P.z))) Bounds.Contain(FVector3d(P.x, P.y, P.z));
+        }
+        break;
+    case EZVAppImportMeshFormatType::STLFormat:
+        for (size_t I = 0; I < Content->STLData.Triangles.size(); ++I)
+        {
+            const ZV::STLTriangle& T = Content->STLData.Triangles[I];
+            for (const ZV::Vector3f* V : {&T.Vertex0, &T.Vertex1, &T.Vertex2})
+            {
+                if (IsFinite(ToVector(*V))) Bounds.Contain(ToVector(*V));
+            }
+        }
+        break;
+    case EZVAppImportMeshFormatType::GLTFFormat:
+    case EZVAppImportMeshFormatType::GLBFormat:
+    {
+        const ZV::GLTF::Document& Document = Content->GLTFDocument;
+        for (const ZV::GLTF::Mesh& Mesh : Document.meshes)
+        {
+            for (const ZV::GLTF::Primitive& Primitive : Mesh.primitives)
+            {
+                const auto It = Primitive.attributes.find("POSITION");
+                if (It == Primitive.attributes.end() || It->second < 0 || size_t(It->second) >= Document.accessors.size()) continue;
+                const ZV::GLTF::Accessor& Accessor = Document.accessors[size_t(It->second)];
+                for (const auto* Limit : {&Accessor.min, &Accessor.max})
+                {
+                    if (!*Limit || (*Limit)->size() < 3) continue;
+                    const FVector3d P((**Limit)[0], (**Limit)[1], (**Limit)[2]);
+                    if (IsFinite(P)) Bounds.Contain(P);
+                }
+            }
+        }
+        break;
+    }
+    }
+    return Bounds;
+}
+
+std::unique_ptr<FDynamicMeshOperator> FZVAppImportMeshOpFactory::MakeNewOperator()
+{
+    auto Op = std::make_unique<FZVAppImportMeshOp>();
+    Op->Content = Content;
+    if (Tool && Tool->TransformOptions)
+    {
+        const UZVAppImportMeshTool_TransformOptions& Options = *Tool->TransformOptions;
+        Op->SourceUnits = Options.SourceUnits;
+        Op->Scale = Options.Scale;
+        Op->bInvert = Options.bInvert;
+        Op->PivotLocation = Options.PivotLocation;
+        Op->UpTransform = Options.UpTransform;
+        Op->HandedTransform = Options.HandedTransform;
+    }
+    if (Tool && Tool->OBJFormatOptions)
+    {
+        Op->GroupMode = Tool->OBJFormatOptions->GroupMode;
+        Op->bWeldVertices = Tool->OBJFormatOptions->bWeldVertices;
+    }
+    Op->SetResultTransform(FTransformSRT3d());
+    return Op;
+}

@@ -1,0 +1,174 @@
+// Whole-mesh steps shared by the import builders: polygroups from connectivity, the edge weld and
+// polygon triangulation.
+
+#include "Tools/ZVMeshImportUtils.h"
+
+#include "DynamicMesh/DynamicMeshAttributeSet.h"
+#include "Operations/MergeCoincidentMeshEdges.h"
+#include "Polygon/Polygon2.h"
+
+#include <tbb/blocked_range.h>
+#include <tbb/parallel_for.h>
+
+#include <algorithm>
+#include <cmath>
+
+using namespace UE::Geometry;
+
+void ZVMeshImportUtils::SetGroupsFromConnectedTriangles(FDynamicMesh3& Mesh, bool bSplitAtUVSeams)
+{
+    if (!Mesh.HasTriangleGroups()) Mesh.EnableTriangleGroups(0);
+    const FDynamicMeshUVOverlay* UVs = bSplitAtUVSeams && Mesh.HasAttributes() ? Mesh.Attributes()->PrimaryUV() : nullptr;
+    // Neighbours share a UV island when they use the same UV elements at both ends of their edge.
+    const auto Connected = [&Mesh, UVs](int32 TriA, int32 TriB) {
+        if (!UVs) return true;
+        const FIndex3i A = Mesh.GetTriangle(TriA);
+        int32 Shared = 0;
+        for (int32 J = 0; J < 3; ++J)
+        {
+            const int32 ElementB = UVs->GetElementIDAtVertex(TriB, A[J]);
+            if (ElementB < 0) continue;
+            if (UVs->GetElementIDAtVertex(TriA, A[J]) != ElementB) return false;
+            ++Shared;
+        }
+        return Shared >= 2;
+    };
+    // Groups are numbered by their smallest triangle id; a soup of millions of single-triangle
+    // components must not cost an allocation each.
+    std::vector<int32> GroupOf(size_t(Mesh.MaxTriangleID()), -1);
+    if (!UVs)
+    {
+        // Every interior edge joins its two triangles: a union-find over the edge array, which reads
+        // memory in order, gives the components without walking neighbourhoods.
+        std::vector<int32> Parent(size_t(Mesh.MaxTriangleID()));
+        for (size_t Tid = 0; Tid < Parent.size(); ++Tid) Parent[Tid] = int32(Tid);
+        const auto Root = [&Parent](int32 Tid) {
+            while (Parent[size_t(Tid)] != Tid)
+            {
+                Parent[size_t(Tid)] = Parent[size_t(Parent[size_t(Tid)])];
+                Tid = Parent[size_t(Tid)];
+            }
+            return Tid;
+        };
+        for (int32 Eid : Mesh.EdgeIndicesItr())
+        {
+            const FIndex2i Tris = Mesh.GetEdgeT(Eid);
+            if (Tris.B < 0) continue;
+            const int32 A = Root(Tris.A), B = Root(Tris.B);
+            if (A != B) Parent[size_t(std::max(A, B))] = std::min(A, B);
+        }
+        int32 NumGroups = 0;
+        for (int32 Tid : Mesh.TriangleIndicesItr())
+        {
+            const int32 R = Root(Tid);
+            GroupOf[size_t(Tid)] = R == Tid ? NumGroups++ : GroupOf[size_t(R)];
+        }
+        for (int32 Tid : Mesh.TriangleIndicesItr()) Mesh.SetTriangleGroup(Tid, GroupOf[size_t(Tid)]);
+        Mesh.SetGroupIDCounterAtLeast(NumGroups);
+        return;
+    }
+    std::vector<int32> Queue;
+    int32 NumGroups = 0;
+    for (int32 Seed : Mesh.TriangleIndicesItr())
+    {
+        if (GroupOf[size_t(Seed)] >= 0) continue;
+        const int32 Group = NumGroups++;
+        GroupOf[size_t(Seed)] = Group;
+        Queue.assign(1, Seed);
+        while (!Queue.empty())
+        {
+            const int32 Tid = Queue.back();
+            Queue.pop_back();
+            const FIndex3i Neighbours = Mesh.GetTriNeighbourTris(Tid);
+            for (int32 J = 0; J < 3; ++J)
+            {
+                const int32 N = Neighbours[J];
+                if (N < 0 || GroupOf[size_t(N)] >= 0 || !Connected(Tid, N)) continue;
+                GroupOf[size_t(N)] = Group;
+                Queue.push_back(N);
+            }
+        }
+    }
+    for (int32 Tid : Mesh.TriangleIndicesItr()) Mesh.SetTriangleGroup(Tid, GroupOf[size_t(Tid)]);
+    Mesh.SetGroupIDCounterAtLeast(NumGroups);
+}
+
+void ZVMeshImportUtils::InitializePerVertexNormals(FDynamicMesh3& Mesh)
+{
+    if (!Mesh.HasAttributes()) Mesh.EnableAttributes();
+    // Area- and angle-weighted vertex normals, each vertex gathered from its own triangles in parallel.
+    std::vector<FVector3f> Normals(size_t(Mesh.MaxVertexID()), FVector3f(0, 0, 1));
+    tbb::parallel_for(tbb::blocked_range<int32>(0, Mesh.MaxVertexID(), 4096), [&](const tbb::blocked_range<int32>& Range) {
+        for (int32 Vid = Range.begin(); Vid != Range.end(); ++Vid)
+        {
+            if (!Mesh.IsVertex(Vid)) continue;
+            FVector3d Sum(0, 0, 0);
+            Mesh.EnumerateVertexTriangles(Vid, [&](int32 Tid) {
+                const FIndex3i T = Mesh.GetTriangle(Tid);
+                const FVector3d A = Mesh.GetVertex(T.A), B = Mesh.GetVertex(T.B), C = Mesh.GetVertex(T.C);
+                // Twice the area along the triangle's normal, in the mesh's winding convention.
+                const FVector3d AreaNormal = FVector3d::CrossProduct(C - A, B - A);
+                const int32 Corner = T.IndexOf(Vid);
+                const FVector3d P = Corner == 0 ? A : (Corner == 1 ? B : C);
+                const FVector3d E1 = (Corner == 0 ? B : (Corner == 1 ? C : A)) - P;
+                const FVector3d E2 = (Corner == 0 ? C : (Corner == 1 ? A : B)) - P;
+                const double Angle = std::atan2(FVector3d::CrossProduct(E1, E2).Size(), FVector3d::DotProduct(E1, E2));
+                Sum += AreaNormal * (0.5 * Angle);
+            });
+            const double Length = Sum.Size();
+            if (Length > 1e-30) Normals[size_t(Vid)] = FVector3f(float(Sum.X / Length), float(Sum.Y / Length), float(Sum.Z / Length));
+        }
+    });
+    FDynamicMeshNormalOverlay& Overlay = *Mesh.Attributes()->PrimaryNormals();
+    Overlay.ClearElements();
+    std::vector<int32> ElementOf(size_t(Mesh.MaxVertexID()), -1);
+    for (int32 Vid : Mesh.VertexIndicesItr()) ElementOf[size_t(Vid)] = Overlay.AppendElement(Normals[size_t(Vid)]);
+    for (int32 Tid : Mesh.TriangleIndicesItr())
+    {
+        const FIndex3i T = Mesh.GetTriangle(Tid);
+        Overlay.SetTriangle(Tid, FIndex3i(ElementOf[size_t(T.A)], ElementOf[size_t(T.B)], ElementOf[size_t(T.C)]));
+    }
+}
+
+void ZVMeshImportUtils::WeldCoincidentEdges(FDynamicMesh3& Mesh, bool bWeldAttributes)
+{
+    FMergeCoincidentMeshEdges Merge(&Mesh);
+    Merge.MergeVertexTolerance = double(1e-6f);
+    Merge.MergeSearchTolerance = 0.0;
+    Merge.OnlyUniquePairs = false;
+    Merge.bWeldAttrsOnMergedEdges = bWeldAttributes;
+    Merge.Apply();
+    Mesh.CompactInPlace();
+}
+
+void ZVMeshImportUtils::TriangulatePolygon(const std::vector<FVector3d>& Corners, std::vector<FIndex3i>& TrianglesOut)
+{
+    TrianglesOut.clear();
+    const size_t Count = Corners.size();
+    if (Count < 3) return;
+    // Newell's normal is robust for concave and slightly non-planar polygons.
+    FVector3d Normal(0, 0, 0);
+    for (size_t I = 0; I < Count; ++I)
+    {
+        const FVector3d& A = Corners[I];
+        const FVector3d& B = Corners[(I + 1) % Count];
+        Normal.X += (A.Y - B.Y) * (A.Z + B.Z);
+        Normal.Y += (A.Z - B.Z) * (A.X + B.X);
+        Normal.Z += (A.X - B.X) * (A.Y + B.Y);
+    }
+    const double Length = std::sqrt(Normal.X * Normal.X + Normal.Y * Normal.Y + Normal.Z * Normal.Z);
+    if (!(Length > 1e-30))
+    {
+        for (size_t I = 1; I + 1 < Count; ++I) TrianglesOut.push_back(FIndex3i(0, int32(I), int32(I + 1)));
+        return;
+    }
+    Normal = Normal / Length;
+    // A basis of the polygon's plane with (U, V, Normal) right-handed keeps the winding.
+    const FVector3d Helper = std::abs(Normal.X) < 0.9 ? FVector3d(1, 0, 0) : FVector3d(0, 1, 0);
+    FVector3d U = FVector3d::CrossProduct(Helper, Normal);
+    U = U / U.Size();
+    const FVector3d V = FVector3d::CrossProduct(Normal, U);
+    FPolygon2d Polygon;
+    for (const FVector3d& P : Corners) Polygon.AppendVertex(FVector2d(FVector3d::DotProduct(P, U), FVector3d::DotProduct(P, V)));
+    Polygon.Triangulate(TrianglesOut);
+}

@@ -1,0 +1,48 @@
+#pragma once
+
+// The messages tools post through the tools framework: each is logged as "[ToolMessage] <text>" at
+// Warning, and those meant for the user (notifications, warnings, errors) are also shown on screen
+// for a while by the interface frame, newest first. Game thread only.
+
+#include "CoreMinimal.h"
+#include "ToolContextInterfaces.h"
+
+#include <deque>
+
+struct FZVToolMessage
+{
+    FString Text;
+    EToolMessageLevel Level = EToolMessageLevel::Internal;
+    /** Interface time when it was first drawn; negative until then. */
+    double ShownSince = -1.0;
+};
+
+class FZVToolMessages
+{
+public:
+    /** At most this many messages are on screen; posting another drops the oldest. */
+    static constexpr size_t MaxShown = 4;
+    /** Seconds a notification stays; warnings and errors stay twice as long. */
+    static constexpr double NotificationSeconds = 6.0;
+
+    static FZVToolMessages& Get();
+
+    /** Logs Message and keeps it for the screen when its level is for the user. */
+    void Post(const FText& Message, EToolMessageLevel Level);
+    /** Draws the kept messages in a window below the menu bar and drops the expired ones. Inside a
+        begun ImGui frame; nothing when no message is kept. */
+    void Draw();
+    void Clear() { Messages.clear(); }
+
+    const std::deque<FZVToolMessage>& GetMessages() const { return Messages; }
+
+    /** The window the messages are drawn in. */
+    static constexpr const char* WindowName = "##ZVToolMessages";
+
+private:
+    static bool IsShownToUser(EToolMessageLevel Level);
+    static double SecondsShown(EToolMessageLevel Level);
+    void DropExpired(double Now);
+
+    std::deque<FZVToolMessage> Messages;
+};

@@ -1,0 +1,371 @@
+// The import preview operator and the format builders: units, axes, pivot, groups, materials IDs,
+// hostile indices, glTF node walks and the STL weld.
+
+#include "Tools/ZVAppImportMeshOp.h"
+#include "Tools/ZVMeshImportUtils.h"
+
+#include "DynamicMesh/DynamicMeshAttributeSet.h"
+#include "ZorvaneIO/OBJReader.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <unistd.h>
+
+using namespace UE::Geometry;
+
+namespace
+{
+/** OBJ records parsed from text, as the tool's read makes them. */
+ZV::OBJFormatData ParseOBJ(const std::string& Text)
+{
+    const std::filesystem::path Path = std::filesystem::temp_directory_path() / ("qelmark_import_conv_" + std::to_string(::getpid()) + ".obj");
+    std::ofstream(Path) << Text;
+    ZV::OBJFormatData Data;
+    EXPECT_TRUE(ZV::ReadOBJFile(Path.string(), Data, ZV::OBJReadOptions{}));
+    std::filesystem::remove(Path);
+    return Data;
+}
+
+std::string CubeOBJ(double Half)
+{
+    std::string Text;
+    for (int32 I = 0; I < 8; ++I)
+    {
+        Text += "v " + std::to_string((I & 1) ? Half : -Half) + " " + std::to_string((I & 2) ? Half : -Half) + " " +
+                std::to_string((I & 4) ? Half : -Half) + "\n";
+    }
+    return Text + "f 1 3 4 2\nf 5 6 8 7\nf 1 2 6 5\nf 3 7 8 4\nf 1 5 7 3\nf 2 4 8 6\n";
+}
+
+/** An operator over OBJ content with the mirror off, so that coordinates compare directly. */
+std::unique_ptr<FZVAppImportMeshOp> MakeOBJOp(const std::string& Text)
+{
+    auto Content = std::make_shared<FZVAppImportMeshContent>();
+    Content->OBJData = ParseOBJ(Text);
+    auto Op = std::make_unique<FZVAppImportMeshOp>();
+    Op->Content = Content;
+    Op->HandedTransform = EZVAppImportMeshHandedMode::Unmodified;
+    Op->bInvert = false;
+    return Op;
+}
+
+FDynamicMesh3 RunOp(FZVAppImportMeshOp& Op)
+{
+    Op.CalculateResult(nullptr);
+    EXPECT_TRUE(Op.GetResultInfo().HasResult());
+    return *Op.ExtractResult();
+}
+} // namespace
+
+TEST(ImportMeshConversion, SourceUnitsAndScaleFollowTheUnitTableAndSmallCentimetreFilesAreMetres)
+{
+    struct FCase
+    {
+        double Half;
+        EZVAppImportMeshSourceUnits Units;
+        double Scale;
+        double ExpectedMaxX;
+        EZVAppImportMeshSourceUnits ExpectedUnits;
+    };
+    const FCase Cases[] = {
+        {1.0, EZVAppImportMeshSourceUnits::Centimeters, 1.0, 100.0, EZVAppImportMeshSourceUnits::Meters},
+        {2.5, EZVAppImportMeshSourceUnits::Centimeters, 1.0, 2.5, EZVAppImportMeshSourceUnits::Centimeters},
+        {1.0, EZVAppImportMeshSourceUnits::Inches, 1.0, 2.54, EZVAppImportMeshSourceUnits::Inches},
+        {1.0, EZVAppImportMeshSourceUnits::Meters, 2.0, 200.0, EZVAppImportMeshSourceUnits::Meters},
+        {1.0, EZVAppImportMeshSourceUnits::Millimeters, 1.0, 0.1, EZVAppImportMeshSourceUnits::Millimeters},
+        {10.0, EZVAppImportMeshSourceUnits::Feet, 1.0, 304.8, EZVAppImportMeshSourceUnits::Feet},
+    };
+    for (const FCase& Case : Cases)
+    {
+        auto Op = MakeOBJOp(CubeOBJ(Case.Half));
+        Op->SourceUnits = Case.Units;
+        Op->Scale = Case.Scale;
+        const FDynamicMesh3 Mesh = RunOp(*Op);
+        EXPECT_NEAR(Mesh.GetBounds().Max.X, Case.ExpectedMaxX, 1e-9) << "half extent " << Case.Half << ", units " << int32(Case.Units);
+        EXPECT_EQ(Op->EffectiveUnits, Case.ExpectedUnits);
+    }
+}
+
+TEST(ImportMeshConversion, UpAxisMirrorAndInvertMoveVerticesAndWindingAsDocumented)
+{
+    const std::string Triangle = "v 1 2 3\nv 40 2 3\nv 1 40 3\nf 1 2 3\n";
+    struct FCase
+    {
+        EZVAppImportMeshUpMode Up;
+        EZVAppImportMeshHandedMode Handed;
+        bool bInvert;
+        FVector3d FirstVertex;
+        bool bReversed;
+    };
+    const FCase Cases[] = {
+        {EZVAppImportMeshUpMode::YUpToZUp, EZVAppImportMeshHandedMode::Unmodified, false, FVector3d(1, -3, 2), false},
+        {EZVAppImportMeshUpMode::Unmodified, EZVAppImportMeshHandedMode::RHStoLHS, true, FVector3d(-1, 2, 3), false},
+        {EZVAppImportMeshUpMode::Unmodified, EZVAppImportMeshHandedMode::RHStoLHS, false, FVector3d(-1, 2, 3), true},
+        {EZVAppImportMeshUpMode::Unmodified, EZVAppImportMeshHandedMode::Unmodified, true, FVector3d(1, 2, 3), true},
+    };
+    for (const FCase& Case : Cases)
+    {
+        auto Op = MakeOBJOp(Triangle);
+        Op->SourceUnits = EZVAppImportMeshSourceUnits::Centimeters;
+        Op->UpTransform = Case.Up;
+        Op->HandedTransform = Case.Handed;
+        Op->bInvert = Case.bInvert;
+        const FDynamicMesh3 Mesh = RunOp(*Op);
+        ASSERT_EQ(Mesh.TriangleCount(), 1);
+        EXPECT_EQ(Mesh.GetVertex(0), Case.FirstVertex);
+        EXPECT_EQ(Mesh.GetTriangle(0) != FIndex3i(0, 1, 2), Case.bReversed);
+        EXPECT_EQ(Mesh.Attributes()->PrimaryNormals()->ElementCount(), 3) << "normals are made when the file has none";
+    }
+}
+
+TEST(ImportMeshConversion, PivotBaseStandsTheMeshOnItsOriginAndCenterCentresIt)
+{
+    const std::string Offset = "v 10 20 30\nv 50 20 30\nv 10 60 30\nv 10 20 90\nf 1 3 2\nf 1 2 4\nf 1 4 3\nf 2 3 4\n";
+    auto Base = MakeOBJOp(Offset);
+    Base->PivotLocation = EZVAppImportMeshPivotMode::Base;
+    const FAxisAlignedBox3d BaseBounds = RunOp(*Base).GetBounds();
+    EXPECT_DOUBLE_EQ(BaseBounds.Min.Z, 0.0);
+    EXPECT_DOUBLE_EQ(BaseBounds.Min.X + BaseBounds.Max.X, 0.0);
+    EXPECT_DOUBLE_EQ(BaseBounds.Min.Y + BaseBounds.Max.Y, 0.0);
+    auto Center = MakeOBJOp(Offset);
+    Center->PivotLocation = EZVAppImportMeshPivotMode::Center;
+    const FAxisAlignedBox3d CenterBounds = RunOp(*Center).GetBounds();
+    EXPECT_DOUBLE_EQ(CenterBounds.Min.Z + CenterBounds.Max.Z, 0.0);
+}
+
+TEST(ImportMeshConversion, OBJFacesWithBadIndicesAreSkippedAndGroupsMaterialsAndColoursFollowTheFile)
+{
+    // Face 2 names position 9 of 4: it is skipped, and per-polygon groups number the others 0 and 1.
+    const std::string Text = "v 0 0 0 1 0 0\nv 10 0 0 0 1 0\nv 0 10 0 0 0 1\nv 10 10 0 1 1 1\n"
+                             "f 1 2 3\nf 1 9 3\nf 2 4 3\nf -7 1 2\n";
+    const ZV::OBJFormatData Data = ParseOBJ(Text);
+    FDynamicMesh3 Mesh;
+    ASSERT_TRUE(ZVMeshImportUtils::BuildDynamicMeshFromOBJ(Data, 1.0, ZV::OBJBuildOptions{false, EZVAppImportMeshGroupLayerType::PerPolygon}, Mesh));
+    ASSERT_EQ(Mesh.TriangleCount(), 2);
+    EXPECT_EQ(Mesh.GetTriangleGroup(0), 0);
+    EXPECT_EQ(Mesh.GetTriangleGroup(1), 1);
+    EXPECT_EQ(Mesh.Attributes()->GetMaterialID()->GetValue(0), 0) << "no material reads as ID 0";
+    ASSERT_TRUE(Mesh.Attributes()->HasPrimaryColors()) << "one colour per position";
+    EXPECT_EQ(Mesh.Attributes()->PrimaryColors()->GetElement(1), FVector4f(0, 1, 0, 1));
+
+    // Two colours for three positions give no colour overlay.
+    FDynamicMesh3 Partial;
+    ZVMeshImportUtils::BuildDynamicMeshFromOBJ(ParseOBJ("v 0 0 0 1 0 0\nv 1 0 0 1 0 0\nv 0 1 0\nf 1 2 3\n"), 1.0, {}, Partial);
+    EXPECT_FALSE(Partial.Attributes()->HasPrimaryColors());
+}
+
+TEST(ImportMeshConversion, OBJMaterialIndicesAreClampedToTheSupportedRange)
+{
+    std::string Text = "v 0 0 0\nv 1 0 0\nv 0 1 0\nv 1 1 0\n";
+    for (int32 I = 0; I <= 70; ++I) Text += "usemtl M" + std::to_string(I) + "\n" + (I == 70 ? "f 2 4 3\n" : "");
+    Text += "usemtl M0\nf 1 2 3\n";
+    FDynamicMesh3 Mesh;
+    ZVMeshImportUtils::BuildDynamicMeshFromOBJ(ParseOBJ(Text), 1.0, {}, Mesh);
+    ASSERT_EQ(Mesh.TriangleCount(), 2);
+    EXPECT_EQ(Mesh.Attributes()->GetMaterialID()->GetValue(0), 64);
+    EXPECT_EQ(Mesh.Attributes()->GetMaterialID()->GetValue(1), 0);
+}
+
+TEST(ImportMeshConversion, ConcavePolygonsTriangulateInsideTheirOutline)
+{
+    // An L-shaped hexagon: a fan from corner 0 would leave the outline.
+    const std::string Text = "v 0 0 0\nv 20 0 0\nv 20 10 0\nv 10 10 0\nv 10 20 0\nv 0 20 0\nf 1 2 3 4 5 6\n";
+    FDynamicMesh3 Mesh;
+    ZVMeshImportUtils::BuildDynamicMeshFromOBJ(ParseOBJ(Text), 1.0, {}, Mesh);
+    ASSERT_EQ(Mesh.TriangleCount(), 4);
+    double Area = 0;
+    for (int32 Tid : Mesh.TriangleIndicesItr())
+    {
+        Area += Mesh.GetTriArea(Tid);
+        EXPECT_LT(Mesh.GetTriNormal(Tid).Z, 0.0) << "every triangle keeps the polygon's winding";
+    }
+    EXPECT_NEAR(Area, 300.0, 1e-9);
+}
+
+TEST(ImportMeshConversion, UVIslandGroupsWithoutUVsAreConnectedComponentsAndWeldJoinsSplitVertices)
+{
+    // Two squares that share an edge through duplicated vertices, plus a separate triangle.
+    const std::string Text = "v 0 0 0\nv 10 0 0\nv 10 10 0\nv 0 10 0\nv 10 0 0\nv 20 0 0\nv 20 10 0\nv 10 10 0\n"
+                             "v 50 0 0\nv 60 0 0\nv 50 10 0\nf 1 2 3 4\nf 5 6 7 8\nf 9 10 11\n";
+    const ZV::OBJFormatData Data = ParseOBJ(Text);
+    FDynamicMesh3 Islands, Components, Welded;
+    ZVMeshImportUtils::BuildDynamicMeshFromOBJ(Data, 1.0, {false, EZVAppImportMeshGroupLayerType::UVIslands}, Islands);
+    ZVMeshImportUtils::BuildDynamicMeshFromOBJ(Data, 1.0, {false, EZVAppImportMeshGroupLayerType::ConnectedComponents}, Components);
+    for (int32 Tid : Islands.TriangleIndicesItr()) EXPECT_EQ(Islands.GetTriangleGroup(Tid), Components.GetTriangleGroup(Tid));
+    EXPECT_EQ(Components.MaxGroupID(), 3);
+
+    ZVMeshImportUtils::BuildDynamicMeshFromOBJ(Data, 1.0, {true, EZVAppImportMeshGroupLayerType::ConnectedComponents}, Welded);
+    EXPECT_EQ(Welded.VertexCount(), 9);
+    EXPECT_EQ(Welded.TriangleCount(), 5);
+    EXPECT_TRUE(Welded.CheckValidity());
+    EXPECT_EQ(Welded.MaxGroupID(), 2) << "the welded squares form one component";
+}
+
+namespace
+{
+/** A glTF document whose buffer 0 holds the given floats then the given indices. */
+struct FGLTFBuilder
+{
+    ZV::GLTF::Document Document;
+    std::vector<std::vector<uint8_t>> Buffers{std::vector<uint8_t>()};
+
+    int32 AddView(const void* Data, size_t Bytes)
+    {
+        std::vector<uint8_t>& Buffer = Buffers[0];
+        ZV::GLTF::BufferView View;
+        View.byteOffset = int32(Buffer.size());
+        View.byteLength = int32(Bytes);
+        Buffer.insert(Buffer.end(), static_cast<const uint8_t*>(Data), static_cast<const uint8_t*>(Data) + Bytes);
+        Document.bufferViews.push_back(View);
+        Document.buffers.resize(1);
+        Document.buffers[0].byteLength = int32(Buffer.size());
+        return int32(Document.bufferViews.size()) - 1;
+    }
+    int32 AddAccessor(const void* Data, size_t Bytes, int32 Count, const char* Type, int32 ComponentType)
+    {
+        ZV::GLTF::Accessor Accessor;
+        Accessor.bufferView = AddView(Data, Bytes);
+        Accessor.count = Count;
+        Accessor.type = Type;
+        Accessor.componentType = ComponentType;
+        Document.accessors.push_back(Accessor);
+        return int32(Document.accessors.size()) - 1;
+    }
+    /** One primitive of a triangle (0,0,0), (1,0,0), (0,1,0) with the given index values. */
+    ZV::GLTF::Primitive Triangle(const std::vector<uint32>& Indices, float Offset = 0)
+    {
+        const float Positions[] = {Offset, 0, 0, Offset + 1, 0, 0, Offset, 1, 0};
+        ZV::GLTF::Primitive Primitive;
+        Primitive.attributes["POSITION"] = AddAccessor(Positions, sizeof(Positions), 3, "VEC3", 5126);
+        if (!Indices.empty()) Primitive.indices = AddAccessor(Indices.data(), Indices.size() * 4, int32(Indices.size()), "SCALAR", 5125);
+        return Primitive;
+    }
+    FDynamicMesh3 Build(const ZVGLTFImportOptions& Options = {})
+    {
+        int32 MeshIndex = -1;
+        ZVMeshImportUtils::FGLTFWorldTransform World;
+        EXPECT_TRUE(ZVMeshImportUtils::FindFirstGLTFMeshNode(Document, MeshIndex, World));
+        FDynamicMesh3 Mesh;
+        EXPECT_TRUE(ZVMeshImportUtils::BuildDynamicMeshFromGLTFMesh(Document, Buffers, MeshIndex, World, 1.0, Options, Mesh));
+        return Mesh;
+    }
+};
+} // namespace
+
+TEST(ImportMeshConversion, GLTFNodeWalkComposesTransformsTakesTheFirstMeshAndSurvivesCycles)
+{
+    FGLTFBuilder Builder;
+    Builder.Document.meshes.resize(2);
+    Builder.Document.meshes[0].primitives.push_back(Builder.Triangle({0, 1, 2}));
+    Builder.Document.meshes[1].primitives.push_back(Builder.Triangle({0, 1, 2}, 100));
+    // Root 0 (no mesh, scaled by 2, cyclic child back to itself) -> child 1 (translated, mesh 1) and its sibling 2 (mesh 0).
+    Builder.Document.nodes.resize(3);
+    Builder.Document.nodes[0].scale = std::array<double, 3>{2, 2, 2};
+    Builder.Document.nodes[0].rotation = std::array<double, 4>{0, 0, 0, 0};
+    Builder.Document.nodes[0].children = {0, 1, 2};
+    Builder.Document.nodes[1].translation = std::array<double, 3>{0, 0, 5};
+    Builder.Document.nodes[1].mesh = 1;
+    Builder.Document.nodes[1].children = {0};
+    Builder.Document.nodes[2].mesh = 0;
+    Builder.Document.scenes.resize(1);
+    Builder.Document.scenes[0].nodes = {0};
+    const FDynamicMesh3 Mesh = Builder.Build();
+    ASSERT_EQ(Mesh.TriangleCount(), 1);
+    EXPECT_EQ(Mesh.GetVertex(0), FVector3d(200, 0, 10)) << "the child's mesh under both transforms";
+
+    // Nodes whose children only point back at each other yield no mesh node; mesh 0 is taken.
+    Builder.Document.nodes[0].children = {1};
+    Builder.Document.nodes[1].mesh.reset();
+    Builder.Document.nodes[1].children = {0};
+    int32 MeshIndex = -1;
+    ZVMeshImportUtils::FGLTFWorldTransform World;
+    EXPECT_TRUE(ZVMeshImportUtils::FindFirstGLTFMeshNode(Builder.Document, MeshIndex, World));
+    EXPECT_EQ(MeshIndex, 0);
+}
+
+TEST(ImportMeshConversion, GLTFPrimitivesAreCheckedOneByOne)
+{
+    FGLTFBuilder Builder;
+    Builder.Document.meshes.resize(1);
+    std::vector<ZV::GLTF::Primitive>& Primitives = Builder.Document.meshes[0].primitives;
+    Primitives.push_back(Builder.Triangle({0, 1, 2, 0, 2, 7}));      // second triple names a vertex it lacks
+    Primitives.push_back(Builder.Triangle({0, 1, 2}, 10));           // group 1, gets the colours below
+    Primitives.push_back(Builder.Triangle({}, 20));                   // no indices: its vertices in order
+    ZV::GLTF::Primitive Lines = Builder.Triangle({0, 1, 2}, 30);
+    Lines.mode = 1;
+    Primitives.push_back(Lines);                                      // lines: nothing
+    const float Colors[] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+    Primitives[1].attributes["COLOR_0"] = Builder.AddAccessor(Colors, sizeof(Colors), 3, "VEC3", 5126);
+    const uint8_t ByteColors[] = {255, 0, 0, 0, 255, 0, 0, 0, 255};
+    Primitives[0].attributes["COLOR_0"] = Builder.AddAccessor(ByteColors, sizeof(ByteColors), 3, "VEC3", 5121);
+
+    ZV::GLTF::Primitive Fan = Builder.Triangle({0, 1, 2}, 40);
+    Fan.mode = 6;
+    Primitives.push_back(Fan);                                        // a fan: (1, 2, 0)
+    const FDynamicMesh3 Mesh = Builder.Build();
+    EXPECT_EQ(Mesh.TriangleCount(), 4);
+    EXPECT_EQ(Mesh.VertexCount(), 12);
+    EXPECT_EQ(Mesh.GetTriangle(2), FIndex3i(6, 7, 8));
+    EXPECT_EQ(Mesh.GetTriangle(3), FIndex3i(10, 11, 9));
+    EXPECT_EQ(Mesh.GetTriangleGroup(0), 0);
+    EXPECT_EQ(Mesh.GetTriangleGroup(1), 1);
+    ASSERT_TRUE(Mesh.Attributes()->HasPrimaryColors());
+    EXPECT_EQ(Mesh.Attributes()->PrimaryColors()->GetElement(0), FVector4f(0.8f, 0.8f, 0.8f, 1.0f)) << "byte colours are not read";
+    EXPECT_EQ(Mesh.Attributes()->PrimaryColors()->GetElement(4), FVector4f(0, 1, 0, 1));
+}
+
+TEST(ImportMeshConversion, GLTFAccessorsReachingPastTheirBufferAreRefused)
+{
+    FGLTFBuilder Builder;
+    Builder.Document.meshes.resize(1);
+    Builder.Document.meshes[0].primitives.push_back(Builder.Triangle({0, 1, 2}));
+    int32 Count = 0;
+    EXPECT_NE(ZVMeshImportUtils::GetGLTFFloatAccessorData(Builder.Document, Builder.Buffers, 0, 3, Count), nullptr);
+    EXPECT_EQ(ZVMeshImportUtils::GetGLTFFloatAccessorData(Builder.Document, Builder.Buffers, 0, 2, Count), nullptr) << "wrong size";
+    Builder.Document.accessors[0].count = 1 << 30;
+    EXPECT_EQ(ZVMeshImportUtils::GetGLTFFloatAccessorData(Builder.Document, Builder.Buffers, 0, 3, Count), nullptr);
+    Builder.Document.accessors[0].count = 3;
+    Builder.Document.bufferViews[0].byteOffset = std::numeric_limits<int>::max() - 8;
+    EXPECT_EQ(ZVMeshImportUtils::GetGLTFFloatAccessorData(Builder.Document, Builder.Buffers, 0, 3, Count), nullptr);
+    EXPECT_EQ(Builder.Build().TriangleCount(), 0);
+}
+
+TEST(ImportMeshConversion, STLSoupWeldsToAClosedCubeOnRequest)
+{
+    auto Content = std::make_shared<FZVAppImportMeshContent>();
+    Content->Format = EZVAppImportMeshFormatType::STLFormat;
+    const ZV::Vector3f C[8] = {{0, 0, 0}, {10, 0, 0}, {10, 10, 0}, {0, 10, 0}, {0, 0, 10}, {10, 0, 10}, {10, 10, 10}, {0, 10, 10}};
+    const int32 Tris[12][3] = {{0, 2, 1}, {0, 3, 2}, {4, 5, 6}, {4, 6, 7}, {0, 1, 5}, {0, 5, 4},
+                               {1, 2, 6}, {1, 6, 5}, {2, 3, 7}, {2, 7, 6}, {3, 0, 4}, {3, 4, 7}};
+    for (const auto& T : Tris)
+    {
+        ZV::STLTriangle Facet;
+        Facet.Vertex0 = C[T[0]];
+        Facet.Vertex1 = C[T[1]];
+        Facet.Vertex2 = C[T[2]];
+        Content->STLData.Triangles.push_back(Facet);
+    }
+    for (const bool bWeld : {false, true})
+    {
+        Content->bSTLWeldVertices = bWeld;
+        FZVAppImportMeshOp Op;
+        Op.Content = Content;
+        const FDynamicMesh3 Mesh = RunOp(Op);
+        EXPECT_EQ(Mesh.TriangleCount(), 12);
+        EXPECT_EQ(Mesh.VertexCount(), bWeld ? 8 : 36);
+        EXPECT_EQ(Mesh.IsClosed(), bWeld);
+        EXPECT_EQ(Mesh.MaxGroupID(), bWeld ? 1 : 12);
+        EXPECT_FALSE(Mesh.HasAttributes() && Mesh.Attributes()->HasMaterialID());
+    }
+}
+
+TEST(ImportMeshConversion, AnOperatorWithoutContentFailsWithAnEmptyMesh)
+{
+    FZVAppImportMeshOp Op;
+    Op.CalculateResult(nullptr);
+    EXPECT_TRUE(Op.GetResultInfo().HasFailed());
+    EXPECT_EQ(Op.GetResultMesh()->TriangleCount(), 0);
+}

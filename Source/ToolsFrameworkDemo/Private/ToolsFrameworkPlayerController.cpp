@@ -1,0 +1,6 @@
+#include "ToolsFrameworkPlayerController.h"
+
+#include "UObject/Reflection.h"
+
+BEGIN_OBJECT_CLASS(AToolsFrameworkPlayerController, "ToolsFrameworkDemo")
+END_OBJECT_CLASS()

@@ -1,0 +1,186 @@
+// The application in a real window under Xvfb: its interface is drawn with the menu bar and the tool
+// palette, and a click on the palette's first button starts that tool, which brings up the
+// accept/cancel bar.
+
+#include "ModelGridAppUserSettings.h"
+#include "ToolsFrameworkDemoGameModeBase.h"
+#include "ZVGameInstance.h"
+#include "ZVGameViewportClient.h"
+#include "ZVInterfaceFont.h"
+#include "XvfbDisplay.h"
+
+#include "Application/ApplicationWindowHooks.h"
+#include "Application/EngineApplication.h"
+#include "Application/GlfwApplicationPlatform.h"
+#include "FrameworkUI/ZVAcceptCancelPanel.h"
+#include "FrameworkUI/ZVToolUISubsystem.h"
+#include "OpenGLRenderer.h"
+#include "RuntimeToolsFramework/RuntimeToolsFrameworkSubsystem.h"
+#include "ScreenshotFiles.h"
+#include "Tools/ZVAppImportMeshTool.h"
+#include "ZVPlatformSubsystem.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+namespace
+{
+/** Answers every open-file dialog with one file. */
+class FOneFileDialog : public IZVPlatformAPI
+{
+public:
+    explicit FOneFileDialog(FString InFile) : File(std::move(InFile)) {}
+    bool OpenFileDialog(const FString&, const FString&, const FString&, const FString&, std::vector<FString>& OutFiles,
+                        int32&, uint32) override
+    {
+        ++OpenCalls;
+        OutFiles = {File};
+        return true;
+    }
+    bool SaveFileDialog(const FString&, const FString&, const FString&, const FString&, FString&) override { return false; }
+    bool SelectFolderDialog(const FString&, const FString&, FString&) override { return false; }
+    FString File;
+    int32 OpenCalls = 0;
+};
+
+bool IsButtonBlue(const FColor& Pixel)
+{
+    return Pixel.B > Pixel.R + 40 && Pixel.B > 80;
+}
+
+/** The vertical middle of the second blue run down column X (the first is the palette's tab). */
+int32 FindPaletteButtonRow(const std::vector<FColor>& Pixels, FIntPoint Size, int32 X)
+{
+    int32 Runs = 0;
+    int32 RunStart = -1;
+    for (int32 Y = 0; Y < Size.Y; ++Y)
+    {
+        const bool bBlue = IsButtonBlue(Pixels[size_t(Y) * size_t(Size.X) + size_t(X)]);
+        if (bBlue && RunStart < 0)
+        {
+            RunStart = Y;
+        }
+        else if (!bBlue && RunStart >= 0)
+        {
+            if (++Runs == 2)
+            {
+                return (RunStart + Y) / 2;
+            }
+            RunStart = -1;
+        }
+    }
+    return -1;
+}
+
+class FWindowInterfaceTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        Root = std::filesystem::temp_directory_path() / ("qelmark_ui_" + std::to_string(::getpid()));
+        std::filesystem::remove_all(Root);
+        std::filesystem::create_directories(Root);
+        setenv("XDG_CONFIG_HOME", (Root / "config").c_str(), 1);
+        setenv("XDG_DATA_HOME", (Root / "data").c_str(), 1);
+    }
+    void TearDown() override { std::filesystem::remove_all(Root); }
+
+    void Send(EApplicationInputEventType Type, const char* Key, FVector2D Pixel)
+    {
+        FApplicationInputEvent Event;
+        Event.Type = Type;
+        Event.Key = FName(Key);
+        Event.CursorPosition = Pixel;
+        Event.bFocused = true;
+        FApplicationWindowHooks& Hooks = FApplicationWindowHooks::Get();
+        Hooks.GetInputState().ApplyEvent(Event, Hooks.PreprocessInput(Event));
+    }
+
+    /** Captures the whole viewport after the next frame. */
+    std::vector<FColor> Capture(FEngineApplication& App, FIntPoint& OutSize)
+    {
+        std::vector<FColor> Result;
+        IZVViewportCaptureProvider* Provider = IZVViewportCaptureProvider::GetCurrent();
+        EXPECT_NE(Provider, nullptr);
+        if (Provider)
+        {
+            Provider->RequestViewportCapture(
+                [&](std::vector<FColor> Pixels, const FIntRect& Rect, FIntPoint) {
+                    Result = std::move(Pixels);
+                    OutSize = Rect.Size();
+                },
+                FIntRect());
+        }
+        App.RunFrames(1);
+        return Result;
+    }
+
+    std::filesystem::path Root;
+};
+
+TEST_F(FWindowInterfaceTest, AClickOnThePalettesFirstButtonStartsItsToolWithTheAcceptCancelBar)
+{
+    FXvfbDisplay Display;
+    if (!Display.Start())
+    {
+        GTEST_SKIP() << "No Xvfb binary or display";
+    }
+    const std::filesystem::path Mesh = Root / "triangle.obj";
+    std::ofstream(Mesh) << "v 0 0 0\nv 100 0 0\nv 0 100 0\nf 1 2 3\n";
+
+    std::unique_ptr<FGlfwApplicationPlatform> Platform = FGlfwApplicationPlatform::Create(FWindowSettings());
+    ASSERT_NE(Platform, nullptr);
+    FApplicationSettings Settings;
+    Settings.GameInstanceClass = UZVGameInstance::StaticClass();
+    Settings.GameModeClass = AToolsFrameworkDemoGameModeBase::StaticClass();
+    Settings.GameUserSettingsClass = UModelGridAppUserSettings::StaticClass();
+    Settings.GameViewportClientClass = UZVGameViewportClient::StaticClass();
+    FEngineApplication App(Settings, std::make_unique<FOpenGLRenderer>(), std::move(Platform));
+    ASSERT_TRUE(App.Startup());
+    InstallInterfaceFont();
+    auto Dialog = std::make_shared<FOneFileDialog>(FString(Mesh.string()));
+    PushPlatformAPI(Dialog);
+    App.RunFrames(10);
+
+    FIntPoint Size;
+    const std::vector<FColor> Before = Capture(App, Size);
+    ASSERT_EQ(Before.size(), size_t(Size.X) * size_t(Size.Y));
+    SaveScreenshotPng(FString((Root / "interface.png").string()), Before, Size);
+    const int32 ButtonX = 60;
+    const int32 ButtonY = FindPaletteButtonRow(Before, Size, ButtonX);
+    ASSERT_GT(ButtonY, 0) << "the palette's tab and first button";
+
+    URuntimeToolsFrameworkSubsystem* Tools = URuntimeToolsFrameworkSubsystem::GetInstance();
+    ASSERT_NE(Tools, nullptr);
+    EXPECT_FALSE(Tools->HaveActiveTool());
+    const FVector2D Button(ButtonX, ButtonY);
+    Send(EApplicationInputEventType::MouseMove, "", Button);
+    App.RunFrames(2);
+    Send(EApplicationInputEventType::MouseButtonDown, "LeftMouseButton", Button);
+    App.RunFrames(1);
+    Send(EApplicationInputEventType::MouseButtonUp, "LeftMouseButton", Button);
+    App.RunFrames(5);
+
+    ASSERT_TRUE(Tools->HaveActiveTool());
+    EXPECT_NE(Cast<UZVAppImportMeshTool>(Tools->GetActiveTool()), nullptr) << "the first button is \"Import Mesh\"";
+    EXPECT_EQ(Dialog->OpenCalls, 1);
+    UZVToolUISubsystem* UI = UZVToolUISubsystem::GetInstance();
+    ASSERT_TRUE(UI && UI->AcceptCancelPanel);
+    EXPECT_EQ(UI->AcceptCancelPanel->CurrentState, uint8(UZVAcceptCancelPanel::EState::AcceptCancel));
+
+    const std::vector<FColor> After = Capture(App, Size);
+    ASSERT_FALSE(After.empty());
+    size_t Changed = 0;
+    for (size_t Index = 0; Index < std::min(Before.size(), After.size()); ++Index)
+    {
+        Changed += (Before[Index].R != After[Index].R || Before[Index].G != After[Index].G) ? 1 : 0;
+    }
+    EXPECT_GT(Changed, 1000u) << "the tool's panels and the accept/cancel bar are drawn";
+
+    Tools->CancelOrCompleteActiveTool(true);
+    PopPlatformAPI();
+    App.Shutdown();
+}
+} // namespace
