@@ -4,7 +4,6 @@
 #include "Generators/SphereGenerator.h"
 #include "MeshBoundaryLoops.h"
 #include "Operations/MeshPlaneCut.h"
-#include "Polygon/PolygonTriangulation.h"
 
 #include <gtest/gtest.h>
 
@@ -238,25 +237,4 @@ TEST(MeshPlaneCut, ACancelledOrPlaneLessCutReportsFailure)
     FMeshPlaneCut NoNormal(&Mesh, FVector3d(0, 0, 0), FVector3d(0, 0, 0));
     EXPECT_FALSE(NoNormal.Cut());
     EXPECT_EQ(Mesh.TriangleCount(), 12);
-}
-
-TEST(PolygonTriangulation, ConcaveOutlineWithTwoHolesCoversTheRightArea)
-{
-    // An L shape (area 300) with two unit-square-by-two holes (area 4 each), outline clockwise.
-    const std::vector<FVector2d> Outer = {{0, 0}, {0, 20}, {10, 20}, {10, 10}, {20, 10}, {20, 0}};
-    const std::vector<std::vector<FVector2d>> Holes = {{{2, 2}, {4, 2}, {4, 4}, {2, 4}}, {{12, 2}, {14, 2}, {14, 4}, {12, 4}}};
-    std::vector<FIndex3i> Triangles;
-    ASSERT_TRUE(TriangulatePolygonWithHoles(Outer, Holes, Triangles));
-    std::vector<FVector2d> All = Outer;
-    for (const auto& Hole : Holes)
-        All.insert(All.end(), Hole.begin(), Hole.end());
-    double Area = 0.0;
-    for (const FIndex3i& T : Triangles)
-    {
-        const double Signed = SignedDoubleArea({All[size_t(T.A)], All[size_t(T.B)], All[size_t(T.C)]}) / 2;
-        EXPECT_LT(Signed, 0.0) << "triangles follow the outline's clockwise winding";
-        Area -= Signed;
-    }
-    EXPECT_NEAR(Area, 300.0 - 8.0, 1e-9);
-    EXPECT_EQ(Triangles.size(), All.size() + 2 * Holes.size() - 2);
 }

@@ -167,3 +167,56 @@ TEST(DistPoint3Triangle3, ClosestPointInEveryRegion)
         EXPECT_TRUE(Tri.BarycentricPoint(Dist.TriangleBaryCoords).Equals(C.Closest, 1e-12));
     }
 }
+
+// A mesh big enough that the build splits its work across threads and collapses subtrees in parallel:
+// every query must still agree with an exhaustive search, and rebuilding must give the same answers.
+TEST(DynamicMeshAABBTree3, ParallelBuildMatchesBruteForce)
+{
+    FSphereGenerator Sphere;
+    Sphere.Radius = 50;
+    Sphere.NumPhi = 220;
+    Sphere.NumTheta = 300;
+    FDynamicMesh3 Mesh(&Sphere.Generate());
+    std::mt19937 Random(7);
+    std::uniform_real_distribution<double> Bump(-0.5, 0.5);
+    for (int32_t Vid : Mesh.VertexIndicesItr()) Mesh.SetVertex(Vid, Mesh.GetVertex(Vid) + FVector3d(Bump(Random), Bump(Random), Bump(Random)));
+    ASSERT_GT(Mesh.TriangleCount(), 100000);
+    FDynamicMeshAABBTree3 Tree(&Mesh);
+    ASSERT_EQ(Tree.GetTriangleCount(), Mesh.TriangleCount());
+
+    std::uniform_real_distribution<double> Coord(-80.0, 80.0);
+    std::vector<FRay3d> Rays;
+    std::vector<int32_t> FirstHits;
+    for (int32_t I = 0; I < 40; ++I)
+    {
+        const FVector3d Origin(Coord(Random), Coord(Random), 120);
+        const FVector3d Target(Coord(Random) * 0.5, Coord(Random) * 0.5, Coord(Random) * 0.5);
+        const FRay3d Ray(Origin, Target - Origin);
+        double ExpectedT, T;
+        int32_t ExpectedTri, Tri;
+        const bool bExpected = BruteForceRay(Mesh, Ray, 1e30, ExpectedT, ExpectedTri);
+        ASSERT_EQ(Tree.FindNearestHitTriangle(Ray, T, Tri), bExpected) << I;
+        Rays.push_back(Ray);
+        FirstHits.push_back(Tri);
+        if (bExpected)
+        {
+            EXPECT_NEAR(T, ExpectedT, 1e-9) << I;
+        }
+
+        const FVector3d P(Coord(Random), Coord(Random), Coord(Random));
+        double ExpectedSqr = 1e300;
+        for (int32_t Tid : Mesh.TriangleIndicesItr())
+        {
+            FVector3d A, B, C;
+            Mesh.GetTriVertices(Tid, A, B, C);
+            ExpectedSqr = std::min(ExpectedSqr, FDistPoint3Triangle3d(P, FTriangle3d(A, B, C)).GetSquared());
+        }
+        double DistSqr;
+        ASSERT_GE(Tree.FindNearestTriangle(P, DistSqr), 0);
+        EXPECT_NEAR(DistSqr, ExpectedSqr, 1e-7 * (1 + ExpectedSqr)) << I;
+    }
+
+    // Threads hand out node slots in whatever order they run; the answers must not depend on it.
+    Tree.Build();
+    for (size_t I = 0; I < Rays.size(); ++I) EXPECT_EQ(Tree.FindNearestHitTriangle(Rays[I]), FirstHits[I]) << I;
+}

@@ -1,6 +1,8 @@
 // The application in a real window under Xvfb: its interface is drawn with the menu bar and the tool
-// palette, and a click on the palette's first button starts that tool, which brings up the
-// accept/cancel bar.
+// palette, a click on the palette's first button starts that tool, which brings up the accept/cancel
+// bar, the shortcuts viewer and history browser appear when toggled, and the sample mesh that ships
+// beside the program imports without asking. The screenshots are kept in
+// the test's working folder (Screenshots/) for a look after a run.
 
 #include "ModelGridAppUserSettings.h"
 #include "ToolsFrameworkDemoGameModeBase.h"
@@ -14,6 +16,9 @@
 #include "Application/GlfwApplicationPlatform.h"
 #include "FrameworkUI/ZVAcceptCancelPanel.h"
 #include "FrameworkUI/ZVToolUISubsystem.h"
+#include "MeshScene/DynamicMeshSO.h"
+#include "MeshScene/ZVSceneSubsystem.h"
+#include "Misc/Paths.h"
 #include "OpenGLRenderer.h"
 #include "RuntimeToolsFramework/RuntimeToolsFrameworkSubsystem.h"
 #include "ScreenshotFiles.h"
@@ -22,8 +27,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 namespace
 {
@@ -117,8 +124,116 @@ protected:
         return Result;
     }
 
+    /** Starts the application in a window with the real game mode; false when it cannot. */
+    std::unique_ptr<FEngineApplication> StartApplication()
+    {
+        std::unique_ptr<FGlfwApplicationPlatform> Platform = FGlfwApplicationPlatform::Create(FWindowSettings());
+        if (!Platform)
+        {
+            return nullptr;
+        }
+        FApplicationSettings Settings;
+        Settings.GameInstanceClass = UZVGameInstance::StaticClass();
+        Settings.GameModeClass = AToolsFrameworkDemoGameModeBase::StaticClass();
+        Settings.GameUserSettingsClass = UModelGridAppUserSettings::StaticClass();
+        Settings.GameViewportClientClass = UZVGameViewportClient::StaticClass();
+        auto App = std::make_unique<FEngineApplication>(Settings, std::make_unique<FOpenGLRenderer>(), std::move(Platform));
+        if (!App->Startup())
+        {
+            return nullptr;
+        }
+        InstallInterfaceFont();
+        return App;
+    }
+
+    static size_t CountChangedPixels(const std::vector<FColor>& Before, const std::vector<FColor>& After)
+    {
+        size_t Changed = 0;
+        for (size_t Index = 0; Index < std::min(Before.size(), After.size()); ++Index)
+        {
+            Changed += (Before[Index].R != After[Index].R || Before[Index].G != After[Index].G) ? 1 : 0;
+        }
+        return Changed;
+    }
+
+    static void KeepScreenshot(const char* Name, const std::vector<FColor>& Pixels, FIntPoint Size)
+    {
+        std::filesystem::create_directories("Screenshots");
+        SaveScreenshotPng(FString((std::filesystem::path("Screenshots") / Name).string()), Pixels, Size);
+    }
+
     std::filesystem::path Root;
 };
+
+TEST_F(FWindowInterfaceTest, TheSampleMeshBesideTheProgramImportsWithoutAsking)
+{
+    FXvfbDisplay Display;
+    if (!Display.Start())
+    {
+        GTEST_SKIP() << "No Xvfb binary or display";
+    }
+    std::unique_ptr<FEngineApplication> App = StartApplication();
+    ASSERT_NE(App, nullptr);
+    App->RunFrames(2);
+    const FString Bunny = FPaths::Combine(FPaths::ProjectContentDir(), "SampleOBJFiles", "bunny.obj");
+    ASSERT_TRUE(std::filesystem::is_regular_file(*Bunny)) << *Bunny;
+    UZVSceneSubsystem* Scene = UZVSceneSubsystem::GetInstance();
+    ASSERT_NE(Scene, nullptr);
+
+    Scene->ImportMeshFile(Bunny, false);
+    // The mesh is read on a worker; the tool accepts by itself once its first preview exists.
+    const auto GiveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (Scene->GetNumObjects() == 0 && std::chrono::steady_clock::now() < GiveUp)
+    {
+        App->RunFrames(1);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+
+    ASSERT_EQ(Scene->GetNumObjects(), 1);
+    int32 Triangles = 0;
+    Scene->ForEachDynamicMeshSO([&](UDynamicMeshSO* Object) {
+        Object->ProcessMesh([&](const UE::Geometry::FDynamicMesh3& Mesh) { Triangles += Mesh.TriangleCount(); });
+    });
+    EXPECT_EQ(Triangles, 3674);
+    App->Shutdown();
+}
+
+TEST_F(FWindowInterfaceTest, ShortcutsViewerAndHistoryBrowserAppearWhenToggled)
+{
+    FXvfbDisplay Display;
+    if (!Display.Start())
+    {
+        GTEST_SKIP() << "No Xvfb binary or display";
+    }
+    std::unique_ptr<FEngineApplication> App = StartApplication();
+    ASSERT_NE(App, nullptr);
+    App->RunFrames(10);
+    UZVToolUISubsystem* UI = UZVToolUISubsystem::GetInstance();
+    ASSERT_NE(UI, nullptr);
+
+    FIntPoint Size;
+    const std::vector<FColor> Start = Capture(*App, Size);
+    ASSERT_EQ(Start.size(), size_t(Size.X) * size_t(Size.Y));
+    KeepScreenshot("startup.png", Start, Size);
+
+    ASSERT_FALSE(UI->IsShortcutsViewerVisible());
+    UI->ToggleShortcutsViewer();
+    App->RunFrames(3);
+    const std::vector<FColor> WithShortcuts = Capture(*App, Size);
+    KeepScreenshot("shortcuts.png", WithShortcuts, Size);
+    EXPECT_TRUE(UI->IsShortcutsViewerVisible());
+    EXPECT_GT(CountChangedPixels(Start, WithShortcuts), 5000u) << "the shortcuts table is drawn";
+
+    ASSERT_FALSE(UI->IsHistoryBrowserVisible());
+    UI->ToggleHistoryBrowser();
+    App->RunFrames(3);
+    const std::vector<FColor> WithHistory = Capture(*App, Size);
+    KeepScreenshot("history.png", WithHistory, Size);
+    EXPECT_TRUE(UI->IsHistoryBrowserVisible());
+    EXPECT_GT(CountChangedPixels(WithShortcuts, WithHistory), 2000u) << "the history panel is drawn";
+
+    App->Shutdown();
+}
 
 TEST_F(FWindowInterfaceTest, AClickOnThePalettesFirstButtonStartsItsToolWithTheAcceptCancelBar)
 {

@@ -5,7 +5,8 @@
 #include "DynamicMesh/DynamicMeshOverlay.h"
 #include "Math/Frame3.h"
 #include "MeshBoundaryLoops.h"
-#include "Polygon/PolygonTriangulation.h"
+#include "Polygon/Polygon2.h"
+#include "Polygon/PolygonWithHolesTriangulator.h"
 
 #include <algorithm>
 #include <cmath>
@@ -262,8 +263,22 @@ bool FMeshPlaneCut::AppendFill(const std::vector<FVector2d>& Outer, const std::v
                                const std::vector<int32_t>& VertexIDs, int32_t FillGroupID, int32_t AdjacentTriangle,
                                double UVScale)
 {
+    // Fills are triangulated one after another, possibly on several threads at once.
+    thread_local FPolygonWithHolesTriangulator Triangulator;
+    std::vector<FVector2d> Points(Outer);
+    std::vector<int32_t> LoopStarts = {0, int32_t(Points.size())};
+    for (const std::vector<FVector2d>& Hole : Holes)
+    {
+        Points.insert(Points.end(), Hole.begin(), Hole.end());
+        LoopStarts.push_back(int32_t(Points.size()));
+    }
+    double Extent = 0.0;
+    for (const FVector2d& Point : Points)
+        Extent = std::max({Extent, std::abs(Point.X - Points[0].X), std::abs(Point.Y - Points[0].Y)});
+    // Corners straight up to rounding are no ears: cutting them would leave slivers.
+    const double AreaEpsilon = 1e-12 * Extent * Extent;
     std::vector<FIndex3i> Triangles;
-    bool bAllFilled = TriangulatePolygonWithHoles(Outer, Holes, Triangles);
+    bool bAllFilled = !Points.empty() && Triangulator.Triangulate(Points, LoopStarts, 0, AreaEpsilon, Triangles);
     std::vector<int32_t> Added;
     for (const FIndex3i& T : Triangles)
     {

@@ -93,4 +93,28 @@ FPolygon2d FPolygon2d::MakeRectangle(const FVector2d& Center, double Width, doub
     const double W = Width * 0.5, H = Height * 0.5;
     return FPolygon2d({Center + FVector2d(-W, -H), Center + FVector2d(W, -H), Center + FVector2d(W, H), Center + FVector2d(-W, H)});
 }
+double SignedDoubleArea(const std::vector<FVector2d>& Points)
+{
+    double Sum = 0.0;
+    for (size_t I = 0, N = Points.size(); I < N; ++I)
+    {
+        const FVector2d& A = Points[I];
+        const FVector2d& B = Points[(I + 1) % N];
+        Sum += A.X * B.Y - B.X * A.Y;
+    }
+    return Sum;
+}
+
+bool IsPointInsidePolygon(const std::vector<FVector2d>& Polygon, const FVector2d& Point)
+{
+    bool bInside = false;
+    for (size_t I = 0, N = Polygon.size(), J = N - 1; I < N; J = I++)
+    {
+        const FVector2d& A = Polygon[I];
+        const FVector2d& B = Polygon[J];
+        if ((A.Y > Point.Y) != (B.Y > Point.Y) && Point.X < (B.X - A.X) * (Point.Y - A.Y) / (B.Y - A.Y) + A.X)
+            bInside = !bInside;
+    }
+    return bInside;
+}
 } // namespace UE::Geometry

@@ -25,12 +25,17 @@ bool FPolygonWithHolesTriangulator::Triangulate(const std::vector<FVector2d>& In
     Points = &InPoints;
     LoopStarts = &InLoopStarts;
     AreaEpsilon = InAreaEpsilon;
+    if (!IsValidLayout(OuterLoop)) return false;
+    // Clipping runs on a counter-clockwise outline; a clockwise one is walked backwards and its
+    // triangles turned back at the end.
+    const bool bOuterClockwise = IsClockwise(OuterLoop);
     Polygon.clear();
     for (int32_t P = LoopBegin(OuterLoop); P < LoopEnd(OuterLoop); ++P) Polygon.push_back(P);
+    if (bOuterClockwise) std::reverse(Polygon.begin(), Polygon.end());
     Holes.clear();
     for (int32_t Loop = 0; Loop + 1 < int32_t(InLoopStarts.size()); ++Loop)
     {
-        if (Loop != OuterLoop) Holes.push_back(Loop);
+        if (Loop != OuterLoop && LoopEnd(Loop) - LoopBegin(Loop) >= 3) Holes.push_back(Loop);
     }
     // Rightmost holes first, so that a later bridge can pass over an earlier hole's bridge.
     std::sort(Holes.begin(), Holes.end(), [&](int32_t A, int32_t B) { return MaxX(A) > MaxX(B); });
@@ -38,7 +43,37 @@ bool FPolygonWithHolesTriangulator::Triangulate(const std::vector<FVector2d>& In
     {
         if (!Bridge(Hole)) return false;
     }
-    return ClipEars(TrianglesOut);
+    const size_t FirstNew = TrianglesOut.size();
+    const bool bClipped = ClipEars(TrianglesOut);
+    if (bOuterClockwise)
+    {
+        for (size_t T = FirstNew; T < TrianglesOut.size(); ++T) std::swap(TrianglesOut[T].B, TrianglesOut[T].C);
+    }
+    return bClipped;
+}
+
+bool FPolygonWithHolesTriangulator::IsValidLayout(int32_t OuterLoop) const
+{
+    const size_t LoopCount = LoopStarts->empty() ? 0 : LoopStarts->size() - 1;
+    if (OuterLoop < 0 || size_t(OuterLoop) >= LoopCount || (*LoopStarts)[0] < 0) return false;
+    for (size_t L = 0; L < LoopCount; ++L)
+    {
+        if ((*LoopStarts)[L] > (*LoopStarts)[L + 1]) return false;
+    }
+    return int64_t((*LoopStarts)[LoopCount]) <= int64_t(Points->size()) && LoopEnd(OuterLoop) - LoopBegin(OuterLoop) >= 3;
+}
+
+bool FPolygonWithHolesTriangulator::IsClockwise(int32_t Loop) const
+{
+    double DoubleArea = 0;
+    const int32_t First = LoopBegin(Loop), End = LoopEnd(Loop);
+    for (int32_t P = First; P < End; ++P)
+    {
+        const FVector2d& A = (*Points)[size_t(P)];
+        const FVector2d& B = (*Points)[size_t(P + 1 < End ? P + 1 : First)];
+        DoubleArea += A.X * B.Y - B.X * A.Y;
+    }
+    return DoubleArea < 0;
 }
 
 double FPolygonWithHolesTriangulator::Cross(int32_t A, int32_t B, int32_t C) const
@@ -104,8 +139,10 @@ bool FPolygonWithHolesTriangulator::Bridge(int32_t HoleLoop)
             Visible = K;
         }
     }
+    // The hole joins the outline clockwise, whichever way it was given.
+    const int32_t Step = IsClockwise(HoleLoop) ? 1 : HoleSize - 1;
     Splice.clear();
-    for (int32_t K = 0; K <= HoleSize; ++K) Splice.push_back(HoleFirst + (HoleStart + K) % HoleSize);
+    for (int32_t K = 0; K <= HoleSize; ++K) Splice.push_back(HoleFirst + int32_t((int64_t(HoleStart) + int64_t(K) * Step) % HoleSize));
     Splice.push_back(Polygon[Visible]);
     Polygon.insert(Polygon.begin() + std::ptrdiff_t(Visible) + 1, Splice.begin(), Splice.end());
     return true;
@@ -135,6 +172,7 @@ bool FPolygonWithHolesTriangulator::ClipEars(std::vector<FIndex3i>& TrianglesOut
 {
     const int32_t N = int32_t(Polygon.size());
     if (N < 3) return false;
+    const size_t FirstNew = TrianglesOut.size();
     Prev.resize(size_t(N));
     Next.resize(size_t(N));
     for (int32_t I = 0; I < N; ++I)
@@ -145,6 +183,16 @@ bool FPolygonWithHolesTriangulator::ClipEars(std::vector<FIndex3i>& TrianglesOut
     int32_t Remaining = N, Node = 0, Misses = 0;
     while (Remaining > 3)
     {
+        // A repeated point adds no area; dropping it keeps the corners around it clippable.
+        if (SamePoint(Polygon[size_t(Node)], Polygon[size_t(Next[size_t(Node)])]))
+        {
+            Next[size_t(Prev[size_t(Node)])] = Next[size_t(Node)];
+            Prev[size_t(Next[size_t(Node)])] = Prev[size_t(Node)];
+            Node = Prev[size_t(Node)];
+            --Remaining;
+            Misses = 0;
+            continue;
+        }
         if (IsEar(Node))
         {
             TrianglesOut.emplace_back(Polygon[size_t(Prev[size_t(Node)])], Polygon[size_t(Node)], Polygon[size_t(Next[size_t(Node)])]);
@@ -159,7 +207,13 @@ bool FPolygonWithHolesTriangulator::ClipEars(std::vector<FIndex3i>& TrianglesOut
         if (++Misses > Remaining) return false;
     }
     const int32_t A = Polygon[size_t(Prev[size_t(Node)])], B = Polygon[size_t(Node)], C = Polygon[size_t(Next[size_t(Node)])];
-    if (Cross(A, B, C) <= AreaEpsilon) return false;
+    // A last corner on a repeated point has no area left to cover. One that is straight up to
+    // rounding (near-coincident points) is kept as a sliver, so that every outline edge belongs to a
+    // triangle and a mesh fill stays closed; only a corner turning the wrong way is a failure.
+    if (A == B || B == C || C == A) return true;
+    if (SamePoint(A, B) || SamePoint(B, C) || SamePoint(C, A)) return true;
+    const double LastCross = Cross(A, B, C);
+    if (LastCross < -AreaEpsilon || (LastCross <= AreaEpsilon && TrianglesOut.size() == FirstNew)) return false;
     TrianglesOut.emplace_back(A, B, C);
     return true;
 }

@@ -93,11 +93,17 @@ public:
     struct FItem
     {
         FBoxF Bounds;
-        float Centroid[3];
         int32_t Index; // position in the tree's triangle list
+
+        // Derived rather than stored: a smaller item means fewer cache lines for binning and partitioning to touch.
+        float Centroid(int32_t Axis) const { return 0.5f * (Bounds.Min[Axis] + Bounds.Max[Axis]); }
+        void CentroidPoint(float P[3]) const
+        {
+            for (int32_t A = 0; A < 3; ++A) P[A] = Centroid(A);
+        }
     };
-    std::vector<FItem> Items;
-    std::vector<FNode>* Nodes = nullptr;
+    TAABBTreeArray<FItem> Items;
+    TAABBTreeArray<FNode>* Nodes = nullptr;
     std::atomic<int32_t> NodeCounter{0};
     tbb::task_group Tasks;
 
@@ -108,7 +114,9 @@ public:
             {
                 const FItem& Item = Items[size_t(I)];
                 Acc.first.Grow(Item.Bounds);
-                Acc.second.Grow(Item.Centroid);
+                float C[3];
+                Item.CentroidPoint(C);
+                Acc.second.Grow(C);
             }
             return Acc;
         };
@@ -138,10 +146,12 @@ public:
             for (int32_t I = B; I < E; ++I)
             {
                 const FItem& Item = Items[size_t(I)];
-                const int32_t Bin = std::min(BinCount - 1, int32_t((Item.Centroid[Axis] - Origin) * Scale));
+                const int32_t Bin = std::min(BinCount - 1, int32_t((Item.Centroid(Axis) - Origin) * Scale));
                 ++Acc.Counts[Bin];
                 Acc.Bounds[Bin].Grow(Item.Bounds);
-                Acc.CentroidBounds[Bin].Grow(Item.Centroid);
+                float C[3];
+                Item.CentroidPoint(C);
+                Acc.CentroidBounds[Bin].Grow(C);
             }
             return Acc;
         };
@@ -254,7 +264,7 @@ public:
             if (BestSplit > 0)
             {
                 const auto Split = std::partition(Items.begin() + Begin, Items.begin() + End, [&](const FItem& Item) {
-                    return std::min(BinCount - 1, int32_t((Item.Centroid[Axis] - Origin) * Scale)) < BestSplit;
+                    return std::min(BinCount - 1, int32_t((Item.Centroid(Axis) - Origin) * Scale)) < BestSplit;
                 });
                 Mid = int32_t(Split - Items.begin());
                 for (int32_t K = 0; K < BinCount; ++K)
@@ -298,7 +308,7 @@ public:
     {
         Mid = Begin + (End - Begin) / 2;
         std::nth_element(Items.begin() + Begin, Items.begin() + Mid, Items.begin() + End,
-                         [Axis](const FItem& A, const FItem& B) { return A.Centroid[Axis] < B.Centroid[Axis]; });
+                         [Axis](const FItem& A, const FItem& B) { return A.Centroid(Axis) < B.Centroid(Axis); });
     }
 
     void MakeLeaf(int32_t NodeIndex, int32_t Begin, int32_t Count)
@@ -354,13 +364,12 @@ void FDynamicMeshAABBTree3::Build()
             {
                 Item.Bounds.Min[Axis] = DownToFloat(std::min({A[Axis], B[Axis], C[Axis]}));
                 Item.Bounds.Max[Axis] = UpToFloat(std::max({A[Axis], B[Axis], C[Axis]}));
-                Item.Centroid[Axis] = 0.5f * (Item.Bounds.Min[Axis] + Item.Bounds.Max[Axis]);
             }
             Item.Index = I;
         }
     });
 
-    std::vector<FNode> BinaryNodes;
+    TAABBTreeArray<FNode> BinaryNodes;
     if (N > 0)
     {
         // A binary tree with leaves of at least one item has fewer than 2N nodes.
@@ -374,7 +383,7 @@ void FDynamicMeshAABBTree3::Build()
     }
 
     // Store triangles in leaf order so a leaf's triangles sit together in memory.
-    std::vector<int32_t> LeafOrderIDs(static_cast<size_t>(N));
+    TAABBTreeArray<int32_t> LeafOrderIDs(static_cast<size_t>(N));
     Corners.resize(size_t(N));
     tbb::parallel_for(tbb::blocked_range<int32_t>(0, N, 4096), [&](const tbb::blocked_range<int32_t>& R) {
         for (int32_t I = R.begin(); I < R.end(); ++I)
@@ -402,81 +411,120 @@ bool FDynamicMeshAABBTree3::CanQuery(const IMeshSpatial::FQueryOptions& Options)
     return IsValid(Options.bAllowUnsafeModifiedMeshQueries) && !Nodes.empty();
 }
 
-void FDynamicMeshAABBTree3::CollapseToWideNodes(const std::vector<FNode>& BinaryNodes)
+namespace
 {
+// Wide nodes this near the root collapse their children's subtrees on other threads.
+constexpr int32_t ParallelCollapseDepth = 4;
+
+template <typename NodeType> float NodeHalfArea(const NodeType& Node)
+{
+    const float DX = Node.Max[0] - Node.Min[0], DY = Node.Max[1] - Node.Min[1], DZ = Node.Max[2] - Node.Min[2];
+    return DX * DY + DY * DZ + DZ * DX;
+}
+} // namespace
+
+void FDynamicMeshAABBTree3::CollapseToWideNodes(const TAABBTreeArray<FNode>& BinaryNodes)
+{
+    // Each wide node uses up at least one inner binary node, so there are no more wide nodes than those.
+    const size_t InnerCount = (BinaryNodes.size() - 1) / 2;
     Nodes.clear();
-    Nodes.reserve(BinaryNodes.size() / 2 + 1);
+    Nodes.resize(std::max<size_t>(1, InnerCount));
     const FNode& Root = BinaryNodes[0];
     RootBounds = FAxisAlignedBox3d(FVector3d(Root.Min[0], Root.Min[1], Root.Min[2]), FVector3d(Root.Max[0], Root.Max[1], Root.Max[2]));
-    const auto HalfArea = [](const FNode& Node) {
-        const float DX = Node.Max[0] - Node.Min[0], DY = Node.Max[1] - Node.Min[1], DZ = Node.Max[2] - Node.Min[2];
-        return DX * DY + DY * DZ + DZ * DX;
-    };
-    // Each wide node takes up to four binary descendants, opening the largest inner one first.
-    const std::function<int32_t(int32_t)> Collapse = [&](int32_t BinaryIndex) {
-        const int32_t WideIndex = int32_t(Nodes.size());
-        Nodes.emplace_back();
+    std::atomic<int32_t> WideCounter{1};
+    tbb::task_group Tasks;
+    // Wide indices are handed out in depth-first order as far as one thread's work goes, which keeps a
+    // subtree's nodes together in memory; the tree's shape, and so every query, does not depend on them.
+    const std::function<void(int32_t, int32_t, int32_t)> Collapse = [&](int32_t BinaryIndex, int32_t WideIndex, int32_t Depth) {
         int32_t Members[4];
-        int32_t MemberCount = 0;
-        const FNode& Top = BinaryNodes[size_t(BinaryIndex)];
-        if (Top.Count > 0)
-        {
-            Members[MemberCount++] = BinaryIndex;
-        }
-        else
-        {
-            Members[MemberCount++] = Top.FirstOrChild;
-            Members[MemberCount++] = Top.FirstOrChild + 1;
-        }
-        while (MemberCount < 4)
-        {
-            int32_t Open = -1;
-            float OpenArea = -1.0f;
-            for (int32_t K = 0; K < MemberCount; ++K)
-            {
-                const FNode& Candidate = BinaryNodes[size_t(Members[K])];
-                if (Candidate.Count == 0 && HalfArea(Candidate) > OpenArea)
-                {
-                    Open = K;
-                    OpenArea = HalfArea(Candidate);
-                }
-            }
-            if (Open < 0) break;
-            const int32_t First = BinaryNodes[size_t(Members[Open])].FirstOrChild;
-            Members[Open] = First;
-            Members[MemberCount++] = First + 1;
-        }
-        FNode4 Wide;
-        for (int32_t K = 0; K < 4; ++K)
-        {
-            if (K >= MemberCount)
-            {
-                for (int A = 0; A < 3; ++A)
-                {
-                    Wide.Bounds[A][K] = std::numeric_limits<float>::max();
-                    Wide.Bounds[A + 3][K] = -std::numeric_limits<float>::max();
-                }
-                Wide.Child[K] = -1;
-                Wide.Count[K] = -1;
-                continue;
-            }
-            const FNode& Member = BinaryNodes[size_t(Members[K])];
-            for (int A = 0; A < 3; ++A)
-            {
-                Wide.Bounds[A][K] = Member.Min[A];
-                Wide.Bounds[A + 3][K] = Member.Max[A];
-            }
-            Wide.Count[K] = Member.Count;
-            Wide.Child[K] = Member.Count > 0 ? Member.FirstOrChild : -1;
-        }
-        Nodes[size_t(WideIndex)] = Wide;
+        const int32_t MemberCount = GatherWideMembers(BinaryNodes, BinaryIndex, Members);
+        FNode4& Wide = Nodes[size_t(WideIndex)];
+        FillWideNode(BinaryNodes, Members, MemberCount, Wide);
+        const bool bParallel = Depth < ParallelCollapseDepth;
+        int32_t ChildWide[4];
         for (int32_t K = 0; K < MemberCount; ++K)
         {
-            if (BinaryNodes[size_t(Members[K])].Count == 0) Nodes[size_t(WideIndex)].Child[K] = Collapse(Members[K]);
+            if (BinaryNodes[size_t(Members[K])].Count != 0) continue;
+            if (bParallel)
+            {
+                ChildWide[K] = WideCounter.fetch_add(1);
+                Wide.Child[K] = ChildWide[K];
+                continue;
+            }
+            const int32_t ChildIndex = WideCounter.fetch_add(1);
+            Wide.Child[K] = ChildIndex;
+            Collapse(Members[K], ChildIndex, Depth + 1);
         }
-        return WideIndex;
+        if (!bParallel) return;
+        for (int32_t K = 0; K < MemberCount; ++K)
+        {
+            if (BinaryNodes[size_t(Members[K])].Count != 0) continue;
+            const int32_t Member = Members[K], Child = ChildWide[K];
+            Tasks.run([&Collapse, Member, Child, Depth] { Collapse(Member, Child, Depth + 1); });
+        }
     };
-    Collapse(0);
+    Collapse(0, 0, 0);
+    Tasks.wait();
+    Nodes.resize(size_t(WideCounter.load()));
+}
+
+int32_t FDynamicMeshAABBTree3::GatherWideMembers(const TAABBTreeArray<FNode>& BinaryNodes, int32_t BinaryIndex, int32_t Members[4])
+{
+    int32_t MemberCount = 0;
+    const FNode& Top = BinaryNodes[size_t(BinaryIndex)];
+    if (Top.Count > 0)
+    {
+        Members[MemberCount++] = BinaryIndex;
+        return MemberCount;
+    }
+    Members[MemberCount++] = Top.FirstOrChild;
+    Members[MemberCount++] = Top.FirstOrChild + 1;
+    // Open the largest inner member first, until there are four.
+    while (MemberCount < 4)
+    {
+        int32_t Open = -1;
+        float OpenArea = -1.0f;
+        for (int32_t K = 0; K < MemberCount; ++K)
+        {
+            const FNode& Candidate = BinaryNodes[size_t(Members[K])];
+            if (Candidate.Count == 0 && NodeHalfArea(Candidate) > OpenArea)
+            {
+                Open = K;
+                OpenArea = NodeHalfArea(Candidate);
+            }
+        }
+        if (Open < 0) break;
+        const int32_t First = BinaryNodes[size_t(Members[Open])].FirstOrChild;
+        Members[Open] = First;
+        Members[MemberCount++] = First + 1;
+    }
+    return MemberCount;
+}
+
+void FDynamicMeshAABBTree3::FillWideNode(const TAABBTreeArray<FNode>& BinaryNodes, const int32_t Members[4], int32_t MemberCount, FNode4& Wide)
+{
+    for (int32_t K = 0; K < 4; ++K)
+    {
+        if (K >= MemberCount)
+        {
+            for (int A = 0; A < 3; ++A)
+            {
+                Wide.Bounds[A][K] = std::numeric_limits<float>::max();
+                Wide.Bounds[A + 3][K] = -std::numeric_limits<float>::max();
+            }
+            Wide.Child[K] = -1;
+            Wide.Count[K] = -1;
+            continue;
+        }
+        const FNode& Member = BinaryNodes[size_t(Members[K])];
+        for (int A = 0; A < 3; ++A)
+        {
+            Wide.Bounds[A][K] = Member.Min[A];
+            Wide.Bounds[A + 3][K] = Member.Max[A];
+        }
+        Wide.Count[K] = Member.Count;
+        Wide.Child[K] = Member.Count > 0 ? Member.FirstOrChild : -1;
+    }
 }
 
 FAxisAlignedBox3d FDynamicMeshAABBTree3::GetBoundingBox() const { return Nodes.empty() ? FAxisAlignedBox3d::Empty() : RootBounds; }

@@ -40,4 +40,10 @@ public:
 private:
     std::vector<FVector2d> Vertices;
 };
+
+/** Twice the signed area of a closed point list: positive when counter-clockwise. */
+double SignedDoubleArea(const std::vector<FVector2d>& Points);
+
+/** Whether Point lies inside the closed point list (even-odd rule). */
+bool IsPointInsidePolygon(const std::vector<FVector2d>& Polygon, const FVector2d& Point);
 } // namespace UE::Geometry

@@ -13,6 +13,9 @@
 #include <cstdint>
 #include <functional>
 #include <limits>
+#include <memory>
+#include <new>
+#include <utility>
 #include <vector>
 
 namespace UE::Geometry
@@ -33,6 +36,36 @@ struct FQueryOptions
     FQueryOptions(double InMaxDistance, std::function<bool(int32_t)> Filter) : MaxDistance(InMaxDistance), TriangleFilterF(std::move(Filter)) {}
 };
 } // namespace IMeshSpatial
+
+namespace AABBTreeStorage
+{
+// Large blocks are aligned to and advised for huge pages: the build first-touches hundreds of megabytes,
+// and small pages would make that cost one fault per 4 KiB.
+void* Allocate(size_t Bytes);
+void Free(void* Block) noexcept;
+} // namespace AABBTreeStorage
+
+// An allocator whose resize() leaves new elements unconstructed, for large arrays of plain data that the
+// tree build fills in parallel right after: value-initialising them first would touch every page on one thread.
+template <typename T> struct TAABBTreeNoInitAllocator
+{
+    using value_type = T;
+    TAABBTreeNoInitAllocator() = default;
+    template <typename U> TAABBTreeNoInitAllocator(const TAABBTreeNoInitAllocator<U>&) noexcept {}
+    T* allocate(size_t Count)
+    {
+        if (Count > std::numeric_limits<size_t>::max() / sizeof(T)) throw std::bad_array_new_length();
+        return static_cast<T*>(AABBTreeStorage::Allocate(Count * sizeof(T)));
+    }
+    void deallocate(T* Block, size_t) noexcept { AABBTreeStorage::Free(Block); }
+    template <typename U> void construct(U*) noexcept {}
+    template <typename U, typename... ArgTypes> void construct(U* P, ArgTypes&&... Args)
+    {
+        ::new (static_cast<void*>(P)) U(std::forward<ArgTypes>(Args)...);
+    }
+    template <typename U> bool operator==(const TAABBTreeNoInitAllocator<U>&) const noexcept { return true; }
+};
+template <typename T> using TAABBTreeArray = std::vector<T, TAABBTreeNoInitAllocator<T>>;
 
 class FDynamicMeshAABBTree3
 {
@@ -93,7 +126,10 @@ private:
         FVector3d V0, Edge1, Edge2;
     };
     friend class FDynamicMeshAABBTreeBuilder;
-    void CollapseToWideNodes(const std::vector<FNode>& BinaryNodes);
+    void CollapseToWideNodes(const TAABBTreeArray<FNode>& BinaryNodes);
+    // The binary nodes (up to four) that make up the wide node topped by BinaryIndex; returns their count.
+    static int32_t GatherWideMembers(const TAABBTreeArray<FNode>& BinaryNodes, int32_t BinaryIndex, int32_t Members[4]);
+    static void FillWideNode(const TAABBTreeArray<FNode>& BinaryNodes, const int32_t Members[4], int32_t MemberCount, FNode4& Wide);
 
     bool CanQuery(const IMeshSpatial::FQueryOptions& Options) const;
     bool RayCast(const FRay3d& Ray, const IMeshSpatial::FQueryOptions& Options, bool bAnyHit, double& NearestT, int32_t& HitIndex,
@@ -102,9 +138,9 @@ private:
     const FDynamicMesh3* Mesh = nullptr;
     uint64_t BuildChangeStamp = 0;
     bool bBuilt = false;
-    std::vector<FNode4> Nodes;
+    TAABBTreeArray<FNode4> Nodes;
     FAxisAlignedBox3d RootBounds;
-    std::vector<int32_t> TriangleIDs;          // in leaf order
-    std::vector<FTriangleCorners> Corners;     // in leaf order
+    TAABBTreeArray<int32_t> TriangleIDs;       // in leaf order
+    TAABBTreeArray<FTriangleCorners> Corners;     // in leaf order
 };
 } // namespace UE::Geometry

@@ -105,14 +105,19 @@ std::vector<int32> AppendGeometry(const FGeometryBuffers& Buffers, FDynamicMesh3
         Mesh.AppendVertex(FVector3d(ReadAt<double>(Buffers.Positions, Vertex * 3), ReadAt<double>(Buffers.Positions, Vertex * 3 + 1),
                                     ReadAt<double>(Buffers.Positions, Vertex * 3 + 2)));
     }
-    std::vector<int32> TriangleIDs(size_t(Buffers.NumTriangles), -1);
-    Mesh.ReserveTriangles(int32(Buffers.NumTriangles));
+    // One bulk append: the same ids and refusals as appending one by one, built in parallel.
+    std::vector<FIndex3i> Triangles(size_t(Buffers.NumTriangles));
     for (uint64 Triangle = 0; Triangle < Buffers.NumTriangles; ++Triangle)
     {
-        const FIndex3i Vertices(ReadAt<int32>(Buffers.Triangles, Triangle * 3), ReadAt<int32>(Buffers.Triangles, Triangle * 3 + 1),
-                                ReadAt<int32>(Buffers.Triangles, Triangle * 3 + 2));
-        const int32 TriangleID = Mesh.AppendTriangle(Vertices, 0);
-        TriangleIDs[size_t(Triangle)] = TriangleID >= 0 ? TriangleID : -1;
+        Triangles[size_t(Triangle)] = FIndex3i(ReadAt<int32>(Buffers.Triangles, Triangle * 3),
+                                               ReadAt<int32>(Buffers.Triangles, Triangle * 3 + 1),
+                                               ReadAt<int32>(Buffers.Triangles, Triangle * 3 + 2));
+    }
+    std::vector<int32> TriangleIDs;
+    Mesh.AppendTriangles(Triangles, {}, TriangleIDs);
+    for (int32& TriangleID : TriangleIDs)
+    {
+        TriangleID = TriangleID >= 0 ? TriangleID : -1;
     }
     return TriangleIDs;
 }

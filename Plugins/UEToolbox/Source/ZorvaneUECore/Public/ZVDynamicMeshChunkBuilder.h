@@ -10,6 +10,7 @@
 #include "ZorvaneGrid/ModelGridChunkMeshBuilder.h"
 
 #include <memory>
+#include <vector>
 
 /** One block's mesh: triangle groups from 0, an attribute set with primary colours and normals, UV
     layer 0 and material ids only when asked for. Element appends answer -1 and triangle settings are
@@ -33,12 +34,17 @@ public:
     void SetTriangleNormals(int32_t Triangle, const ZV::Index3i& Elements) override;
     int32_t AppendUV(const ZV::Vector2f& UV) override;
     void SetTriangleUVs(int32_t Triangle, const ZV::Index3i& Elements) override;
+    /** The same mesh as the one-by-one calls would give (ids, refusals, attributes), with room reserved
+        once for the whole batch and no per-element virtual calls. */
+    void AppendBatch(const ZV::ModelGridChunkMeshBatch& Batch) override;
 
     const UE::Geometry::FDynamicMesh3& GetMesh() const { return *Mesh; }
 
 private:
     // Clears the mesh, enables its parts and fetches the overlays anew.
     void PrepareMesh();
+    // Appends Count elements and returns where their ids start in BatchIDs.
+    template <typename AppendFn> size_t AppendBatchElements(int32_t Count, AppendFn&& Append);
 
     std::unique_ptr<UE::Geometry::FDynamicMesh3> Mesh;
     UE::Geometry::FDynamicMeshColorOverlay* Colors = nullptr;
@@ -47,6 +53,8 @@ private:
     UE::Geometry::FDynamicMeshMaterialAttribute* MaterialIDs = nullptr;
     bool bWithUVs = false;
     bool bWithMaterialIDs = false;
+    // The ids a batch's elements got, kept across batches so that appending stops allocating.
+    std::vector<int32_t> BatchIDs;
 };
 
 class FZVDynamicMeshChunkBuilderFactory : public ZV::IModelGridChunkMeshBuilderFactory
