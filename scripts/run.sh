@@ -7,4 +7,5 @@ app="$top/build/default/Source/ZVModelGridApp/qelmark"
 if [ -x "$app" ]; then
   exec "$app" "$@"
 fi
-echo "Built the libraries and tests; the application executable is not part of the build yet."
+echo "The build finished without $app" >&2
+exit 1
