@@ -245,22 +245,14 @@ TEST_F(FWindowInterfaceTest, AClickOnThePalettesFirstButtonStartsItsToolWithTheA
     const std::filesystem::path Mesh = Root / "triangle.obj";
     std::ofstream(Mesh) << "v 0 0 0\nv 100 0 0\nv 0 100 0\nf 1 2 3\n";
 
-    std::unique_ptr<FGlfwApplicationPlatform> Platform = FGlfwApplicationPlatform::Create(FWindowSettings());
-    ASSERT_NE(Platform, nullptr);
-    FApplicationSettings Settings;
-    Settings.GameInstanceClass = UZVGameInstance::StaticClass();
-    Settings.GameModeClass = AToolsFrameworkDemoGameModeBase::StaticClass();
-    Settings.GameUserSettingsClass = UModelGridAppUserSettings::StaticClass();
-    Settings.GameViewportClientClass = UZVGameViewportClient::StaticClass();
-    FEngineApplication App(Settings, std::make_unique<FOpenGLRenderer>(), std::move(Platform));
-    ASSERT_TRUE(App.Startup());
-    InstallInterfaceFont();
+    std::unique_ptr<FEngineApplication> App = StartApplication();
+    ASSERT_NE(App, nullptr);
     auto Dialog = std::make_shared<FOneFileDialog>(FString(Mesh.string()));
     PushPlatformAPI(Dialog);
-    App.RunFrames(10);
+    App->RunFrames(10);
 
     FIntPoint Size;
-    const std::vector<FColor> Before = Capture(App, Size);
+    const std::vector<FColor> Before = Capture(*App, Size);
     ASSERT_EQ(Before.size(), size_t(Size.X) * size_t(Size.Y));
     SaveScreenshotPng(FString((Root / "interface.png").string()), Before, Size);
     const int32 ButtonX = 60;
@@ -272,11 +264,11 @@ TEST_F(FWindowInterfaceTest, AClickOnThePalettesFirstButtonStartsItsToolWithTheA
     EXPECT_FALSE(Tools->HaveActiveTool());
     const FVector2D Button(ButtonX, ButtonY);
     Send(EApplicationInputEventType::MouseMove, "", Button);
-    App.RunFrames(2);
+    App->RunFrames(2);
     Send(EApplicationInputEventType::MouseButtonDown, "LeftMouseButton", Button);
-    App.RunFrames(1);
+    App->RunFrames(1);
     Send(EApplicationInputEventType::MouseButtonUp, "LeftMouseButton", Button);
-    App.RunFrames(5);
+    App->RunFrames(5);
 
     ASSERT_TRUE(Tools->HaveActiveTool());
     EXPECT_NE(Cast<UZVAppImportMeshTool>(Tools->GetActiveTool()), nullptr) << "the first button is \"Import Mesh\"";
@@ -285,17 +277,12 @@ TEST_F(FWindowInterfaceTest, AClickOnThePalettesFirstButtonStartsItsToolWithTheA
     ASSERT_TRUE(UI && UI->AcceptCancelPanel);
     EXPECT_EQ(UI->AcceptCancelPanel->CurrentState, uint8(UZVAcceptCancelPanel::EState::AcceptCancel));
 
-    const std::vector<FColor> After = Capture(App, Size);
+    const std::vector<FColor> After = Capture(*App, Size);
     ASSERT_FALSE(After.empty());
-    size_t Changed = 0;
-    for (size_t Index = 0; Index < std::min(Before.size(), After.size()); ++Index)
-    {
-        Changed += (Before[Index].R != After[Index].R || Before[Index].G != After[Index].G) ? 1 : 0;
-    }
-    EXPECT_GT(Changed, 1000u) << "the tool's panels and the accept/cancel bar are drawn";
+    EXPECT_GT(CountChangedPixels(Before, After), 1000u) << "the tool's panels and the accept/cancel bar are drawn";
 
     Tools->CancelOrCompleteActiveTool(true);
     PopPlatformAPI();
-    App.Shutdown();
+    App->Shutdown();
 }
 } // namespace
