@@ -6,21 +6,27 @@ set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 top="$(cd "$here/.." && pwd)"
 
-# The glTF validator that checks exported GLB files; the tests skip without it.
-gltf_validator_version="2.0.0-dev.3.10"
+# Node.js tools of the tests and benchmarks, pinned: the glTF validator that checks exported GLB
+# files (its tests skip without it) and Manifold, a boolean anchor of the geometry benchmarks.
+node_tools=("gltf-validator@2.0.0-dev.3.10" "manifold-3d@3.5.4")
+node_tool_present() {
+  local name="${1%@*}" version="${1##*@}"
+  local manifest="$top/build/node-tools/node_modules/$name/package.json"
+  [ -f "$manifest" ] && grep -q "\"version\": *\"$version\"" "$manifest"
+}
 install_node_tools() {
-  local tools="$top/build/node-tools"
-  local manifest="$tools/node_modules/gltf-validator/package.json"
-  if [ -f "$manifest" ] && grep -q "\"version\": *\"$gltf_validator_version\"" "$manifest"; then
-    return 0
-  fi
+  local tools="$top/build/node-tools" wanted=()
+  for tool in "${node_tools[@]}"; do
+    node_tool_present "$tool" || wanted+=("$tool")
+  done
+  [ ${#wanted[@]} -eq 0 ] && return 0
   if ! command -v npm >/dev/null 2>&1; then
-    echo "warning: npm is missing; the glTF validator tests will be skipped" >&2
+    echo "warning: npm is missing; tests and benchmarks that need ${wanted[*]} will skip them" >&2
     return 0
   fi
   mkdir -p "$tools"
-  npm install --prefix "$tools" --no-audit --no-fund "gltf-validator@$gltf_validator_version" ||
-    echo "warning: could not install gltf-validator; the glTF validator tests will be skipped" >&2
+  npm install --prefix "$tools" --no-audit --no-fund "${wanted[@]}" ||
+    echo "warning: could not install ${wanted[*]}; tests and benchmarks that need them will skip them" >&2
 }
 
 # A package counts as present when it is installed or an installed package provides it
