@@ -12,6 +12,8 @@
 #include "ZorvaneUI/EnumWidgets.h"
 #include "ZorvaneUI/RangeWidgets.h"
 
+#include <set>
+
 namespace
 {
 using UE::Geometry::FAxisAlignedBox3d;
@@ -182,22 +184,44 @@ TEST_F(FAddBoxToolFixture, ThePanelDrivesTheToolAndItsResetRestoresTheDefaults)
     auto Pivot = FindWidget<ZV::EnumComboSelector>(*Panel, "Pivot");
     ASSERT_TRUE(Width && Steps && Pivot);
     Width->SetValue(250.0);
-    EXPECT_FLOAT_EQ(Box->Width, 250.0f);
-    ExpectBounds(PreviewBounds(Tool), FVector(-50, -125, 0), FVector(50, 125, 100));
+    EXPECT_FLOAT_EQ(Box->Depth, 250.0f);
+    // X Width widens the box along X.
+    ExpectBounds(PreviewBounds(Tool), FVector(-125, -50, 0), FVector(125, 50, 100));
     Steps->SetValue(300);
-    EXPECT_EQ(Box->WidthSubdivisions, 300) << "typed values may leave the slider's range";
+    EXPECT_EQ(Box->DepthSubdivisions, 300) << "typed values may leave the slider's range";
     Steps->SetValue(600);
-    EXPECT_EQ(Box->WidthSubdivisions, 512);
+    EXPECT_EQ(Box->DepthSubdivisions, 512);
     Pivot->SetValue(1);
     EXPECT_EQ(Box->PivotLocation, EMakeMeshPivotLocation::Centered);
-    ExpectBounds(PreviewBounds(Tool), FVector(-50, -125, -50), FVector(50, 125, 50));
+    ExpectBounds(PreviewBounds(Tool), FVector(-125, -50, -50), FVector(125, 50, 50));
 
     ASSERT_TRUE(Panel->TitleBarMenu);
     ASSERT_EQ(Panel->TitleBarMenu->Items.size(), 1u);
     EXPECT_EQ(Panel->TitleBarMenu->Items[0].Label, "Reset to Defaults");
     Panel->TitleBarMenu->Items[0].Action();
-    EXPECT_FLOAT_EQ(Box->Width, 100.0f);
-    EXPECT_EQ(Box->WidthSubdivisions, 1);
+    EXPECT_FLOAT_EQ(Box->Depth, 100.0f);
+    EXPECT_EQ(Box->DepthSubdivisions, 1);
     EXPECT_EQ(Box->PivotLocation, EMakeMeshPivotLocation::Base);
     ExpectBounds(PreviewBounds(Tool), FVector(-50, -50, 0), FVector(50, 50, 100));
+}
+
+TEST_F(FAddBoxToolFixture, GroupModesGiveOneGroupPerBoxFaceOrQuad)
+{
+    struct FCase
+    {
+        EMakeMeshPolygroupMode Mode;
+        size_t ExpectedGroups;
+    };
+    Box->WidthSubdivisions = 2;  // two quads along Y on four of the sides
+    const FCase Cases[] = {{EMakeMeshPolygroupMode::PerShape, 1}, {EMakeMeshPolygroupMode::PerFace, 6}, {EMakeMeshPolygroupMode::PerQuad, 10}};
+    for (const FCase& Case : Cases)
+    {
+        Box->PolygroupMode = Case.Mode;
+        FDynamicMesh3 Mesh;
+        Tool->GenerateMesh(Mesh);
+        std::set<int32> Groups;
+        for (int32 TriangleID : Mesh.TriangleIndicesItr())
+            Groups.insert(Mesh.GetTriangleGroup(TriangleID));
+        EXPECT_EQ(Groups.size(), Case.ExpectedGroups) << int(Case.Mode);
+    }
 }

@@ -6,6 +6,7 @@
 
 #include "Generators/SphereGenerator.h"
 #include "FrameworkUI/ZVToolSettingsPanel.h"
+#include "MeshOpPreviewWithBackgroundCompute.h"
 #include "MeshScene/SceneHistoryManager.h"
 #include "Tools/ZVPlaneCutTool.h"
 #include "Tools/ZVPlaneCutToolUI.h"
@@ -173,9 +174,13 @@ TEST_F(FPlaneCutToolFixture, BothHalvesAsNewObjectsAreOneUndoStep)
     Tool->BasicProperties->bExportSeparatedPiecesAsNewMeshAssets = true;
     Tool->BasicProperties->SpacingBetweenHalves = 20.0f;
     ASSERT_TRUE(WaitForPreviews(Tool));
+    double PreviewTop = -1e300;
+    Tool->Previews[0]->ProcessCurrentMesh([&](const FDynamicMesh3& Mesh) { PreviewTop = HighestZ(Mesh); });
+    EXPECT_NEAR(PreviewTop, 70.0, 1e-6) << "the preview shows the other half where accept puts it";
     const int32 Objects = Scene->GetNumObjects();
     const int32 Transactions = NumTransactions();
     ASSERT_TRUE(Tools->AcceptActiveTool());
+    EXPECT_NEAR(HighestZ(CurrentMesh()), 0.0, 1e-6) << "the target keeps only its own half";
 
     ASSERT_EQ(Scene->GetNumObjects(), Objects + 1);
     auto* Other = Cast<UDynamicMeshSO>(Scene->GetAllObjects().back());
@@ -210,10 +215,11 @@ TEST_F(FPlaneCutToolFixture, ThePanelFlipsThePlaneShowsAdvancedOptionsAndResets)
 
     FindWidget<ZV::Checkbox>(*Panel, "Both Sides")->SetValue(true);
     EXPECT_TRUE(IsShown(FindWidget<ZV::RealSlider>(*Panel, "Gap Width")));
-    for (const char* Hidden : {"Simplify Cut", "New Objects", "Show Preview"})
+    EXPECT_EQ(FindWidget<ZV::Checkbox>(*Panel, "Simplify Cut"), nullptr) << "offered once it does something";
+    for (const char* Hidden : {"New Objects", "Show Preview"})
         EXPECT_FALSE(IsShown(FindWidget<ZV::Checkbox>(*Panel, Hidden))) << Hidden;
     Panel->ShowAdvancedOptions = true;
-    for (const char* Shown : {"Simplify Cut", "New Objects", "Show Preview"})
+    for (const char* Shown : {"New Objects", "Show Preview"})
         EXPECT_TRUE(IsShown(FindWidget<ZV::Checkbox>(*Panel, Shown))) << Shown;
     auto Gap = FindWidget<ZV::RealSlider>(*Panel, "Gap Width");
     ASSERT_NE(Gap, nullptr);

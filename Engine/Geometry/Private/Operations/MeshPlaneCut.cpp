@@ -289,6 +289,14 @@ bool FMeshPlaneCut::AppendFill(const std::vector<FVector2d>& Outer, const std::v
         else
             bAllFilled = false;
     }
+    if (!bAllFilled)
+    {
+        // A fill that could not be completed (loops touching at a vertex, say) would leave a ragged
+        // patch: the opening stays as the cut left it and the caller learns of it.
+        for (int32_t TriangleID : Added)
+            Mesh->RemoveTriangle(TriangleID, false, false);
+        return false;
+    }
     SetFillAttributes(Added, AdjacentTriangle, UVScale);
     FillTriangles.insert(FillTriangles.end(), Added.begin(), Added.end());
     return bAllFilled;

@@ -34,7 +34,7 @@ public:
     /** Fills every border loop that lies wholly in the plane (nested loops become holes of the loop
         around them). Fill triangles get FillGroupID (a new group when -1, when the mesh has groups),
         the plane's normal, planar UVs scaled by UVScale, and the material of a neighbouring triangle.
-        Returns false when some loop could only be filled partly or not at all. */
+        Returns false when some loop could not be filled; such a loop gets no triangles at all. */
     bool HoleFill(int32_t FillGroupID = -1, double UVScale = 0.01);
 
     /** The loops HoleFill found in the plane, and the triangles it added. */

@@ -55,6 +55,10 @@ bool SameTransform(const FTransform& A, const FTransform& B)
 
 IToolContextTransactionProvider* UCombinedTransformGizmo::GetTransactionProvider() const
 {
+    if (!bRecordUndoTransactions)
+    {
+        return nullptr;
+    }
     return TransactionProvider ? TransactionProvider : GetGizmoManager();
 }
 

@@ -90,6 +90,9 @@ class UCombinedTransformGizmo : public UInteractiveGizmo, public IClickDragBehav
     void SetSubElements(ETransformGizmoSubElements Elements) { SubElements = Elements; }
     ETransformGizmoSubElements GetSubElements() const { return SubElements; }
 
+    /** False for a gizmo whose moves are its tool's own business: its drags then record no undo steps. */
+    bool bRecordUndoTransactions = true;
+
     /** The proxy the gizmo moves (held strongly) and where its undo records go (the gizmo manager when
         null; not owned). */
     virtual void SetActiveTarget(UTransformProxy* Target, IToolContextTransactionProvider* TransactionProvider = nullptr);

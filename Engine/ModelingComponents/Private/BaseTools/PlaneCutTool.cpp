@@ -83,8 +83,8 @@ std::unique_ptr<FDynamicMeshOperator> UPlaneCutTool::FCutOperatorFactory::MakeNe
     const UPlaneCutToolProperties& Settings = *Tool->BasicProperties;
     Op->bFillCutHole = Settings.bFillCutHole;
     Op->bFillSpans = Settings.bFillSpans;
-    // Pieces that become objects of their own are made on accept, not shown in the preview.
-    Op->bKeepBothHalves = Settings.bKeepBothHalves && !Settings.bExportSeparatedPiecesAsNewMeshAssets;
+    // The preview shows what accept makes: with new objects the other half is split off on accept.
+    Op->bKeepBothHalves = Settings.bKeepBothHalves;
     const FVector Scale = Tool->TargetTransforms[size_t(TargetIndex)].GetScale3D();
     const double MeanScale = std::max((std::abs(Scale.X) + std::abs(Scale.Y) + std::abs(Scale.Z)) / 3.0, 1e-8);
     Op->SpacingBetweenHalves = double(Settings.SpacingBetweenHalves) / MeanScale;
@@ -124,7 +124,12 @@ void UPlaneCutTool::Setup()
     PlaneTransformGizmo = UE::TransformGizmoUtil::CreateCustomTransformGizmo(
         GetToolManager(), ETransformGizmoSubElements::StandardTranslateRotate, this);
     if (PlaneTransformGizmo)
+    {
+        // Moving the plane is part of this tool's work: it records no step of its own in the scene
+        // history, which would outlive the tool and mark a cancelled session as a change.
+        PlaneTransformGizmo->bRecordUndoTransactions = false;
         PlaneTransformGizmo->SetActiveTarget(PlaneTransformProxy.Get(), GetToolManager());
+    }
 
     for (int32 Index = 0; Index < NumTargets(); ++Index)
     {
@@ -136,6 +141,7 @@ void UPlaneCutTool::Setup()
         Preview->ConfigureMaterials(Materials.Materials, ToolSetupUtil::GetDefaultWorkingMaterial(this));
         Preview->PreviewMesh->SetTransform(TargetTransforms[size_t(Index)]);
         Preview->PreviewMesh->UpdatePreview(OriginalMeshes[size_t(Index)].get());
+        Preview->OnOpCompleted.AddUObject(this, &UPlaneCutTool::OnCutCompleted);
         Previews.push_back(Preview);
     }
     UpdateVisibility();
@@ -148,6 +154,8 @@ void UPlaneCutTool::Shutdown(EToolShutdownType ShutdownType)
     if (UInteractiveGizmoManager* Gizmos = GetToolManager()->GetPairedGizmoManager())
         Gizmos->DestroyAllGizmosByOwner(this);
     PlaneTransformGizmo = nullptr;
+    if (PlaneTransformProxy)
+        PlaneTransformProxy->OnTransformChanged.Clear();  // nothing may call back into a finished tool
     for (const TObjectPtr<UToolTarget>& Target : Targets)
         Cast<IPrimitiveComponentBackedTarget>(Target.Get())->SetOwnerVisibility(true);
 
@@ -175,8 +183,18 @@ void UPlaneCutTool::CommitResults(std::vector<FDynamicMeshOpResult>& Results)
         Manager->BeginUndoTransaction(NSLOCTEXT("UPlaneCutTool", "PlaneCutToolTransactionName", "Cut Mesh with Plane"));
     for (size_t Index = 0; Index < Results.size(); ++Index)
     {
-        if (Results[Index].Mesh)
-            Cast<IDynamicMeshCommitter>(Targets[Index].Get())->CommitDynamicMesh(*Results[Index].Mesh);
+        if (!Results[Index].Mesh)
+            continue;
+        if (bNewObjects)
+        {
+            // The preview holds both halves; the target keeps only its own.
+            FDynamicMesh3 KeptHalf = *OriginalMeshes[Index];
+            FVector3d Origin, Normal;
+            GetLocalPlane(int32(Index), Origin, Normal);
+            if (FPlaneCutOp::CutMesh(KeptHalf, Origin, Normal, BasicProperties->bFillCutHole, BasicProperties->bFillSpans))
+                *Results[Index].Mesh = std::move(KeptHalf);
+        }
+        Cast<IDynamicMeshCommitter>(Targets[Index].Get())->CommitDynamicMesh(*Results[Index].Mesh);
     }
     if (bNewObjects)
         CreateOtherHalfObjects();
@@ -288,6 +306,16 @@ void UPlaneCutTool::SetCutPlane(const FVector& Origin, const FVector& Normal)
         PlaneTransformProxy->SetTransform(FTransform(Orientation, Origin));
     else
         OnPlaneMoved(FTransform(Orientation, Origin));
+}
+
+void UPlaneCutTool::OnCutCompleted(const FDynamicMeshOperator* Operator)
+{
+    if (Operator && Operator->GetResultInfo().Result == EGeometryResultType::PartialResult)
+    {
+        GetToolManager()->DisplayMessage(NSLOCTEXT("UPlaneCutTool", "CutHoleNotFilled",
+                                                   "Some openings of the cut could not be filled and are left open."),
+                                         EToolMessageLevel::UserWarning);
+    }
 }
 
 void UPlaneCutTool::OnPlaneMoved(const FTransform& Transform)

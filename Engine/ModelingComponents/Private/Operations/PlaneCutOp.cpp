@@ -8,15 +8,16 @@
 using UE::Geometry::FDynamicMesh3;
 
 bool FPlaneCutOp::CutMesh(FDynamicMesh3& Mesh, const FVector3d& Origin, const FVector3d& Normal, bool bFillHoles,
-                          bool bFillSpans, const std::function<bool()>& CancelF)
+                          bool bFillSpans, const std::function<bool()>& CancelF, bool* OutFillFailed)
 {
     UE::Geometry::FMeshPlaneCut Cut(&Mesh, Origin, Normal);
     Cut.CancelF = CancelF;
     Cut.bFillSpans = bFillSpans;
     if (!Cut.Cut())
         return false;
-    if (bFillHoles)
-        Cut.HoleFill();
+    const bool bFilled = !bFillHoles || Cut.HoleFill();
+    if (OutFillFailed)
+        *OutFillFailed = !bFilled;
     return true;
 }
 
@@ -32,14 +33,15 @@ void FPlaneCutOp::CalculateResult(FProgressCancel* Progress)
     FDynamicMesh3 OtherHalf;
     if (bKeepBothHalves)
         OtherHalf = *OriginalMesh;
-    if (!CutMesh(*ResultMesh, LocalPlaneOrigin, LocalPlaneNormal, bFillCutHole, bFillSpans, CancelF))
+    bool bFillFailed = false, bOtherFillFailed = false;
+    if (!CutMesh(*ResultMesh, LocalPlaneOrigin, LocalPlaneNormal, bFillCutHole, bFillSpans, CancelF, &bFillFailed))
     {
         SetResultInfo(FGeometryResult(CancelF() ? EGeometryResultType::Cancelled : EGeometryResultType::Failure));
         return;
     }
     if (bKeepBothHalves)
     {
-        if (!CutMesh(OtherHalf, LocalPlaneOrigin, -LocalPlaneNormal, bFillCutHole, bFillSpans, CancelF))
+        if (!CutMesh(OtherHalf, LocalPlaneOrigin, -LocalPlaneNormal, bFillCutHole, bFillSpans, CancelF, &bOtherFillFailed))
         {
             SetResultInfo(FGeometryResult(CancelF() ? EGeometryResultType::Cancelled : EGeometryResultType::Failure));
             return;
@@ -48,5 +50,8 @@ void FPlaneCutOp::CalculateResult(FProgressCancel* Progress)
         UE::Geometry::FMeshIndexMappings Mappings;
         UE::Geometry::FDynamicMeshEditor(ResultMesh.get()).AppendMesh(&OtherHalf, Mappings);
     }
-    SetResultInfo(FGeometryResult(CancelF() ? EGeometryResultType::Cancelled : EGeometryResultType::Success));
+    if (CancelF())
+        SetResultInfo(FGeometryResult(EGeometryResultType::Cancelled));
+    else
+        SetResultInfo(FGeometryResult(bFillFailed || bOtherFillFailed ? EGeometryResultType::PartialResult : EGeometryResultType::Success));
 }

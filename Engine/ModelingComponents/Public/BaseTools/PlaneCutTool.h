@@ -41,7 +41,7 @@ class UPlaneCutToolProperties : public UInteractiveToolPropertySet
     bool bFillCutHole = true;
     /** Also close cut borders that end at openings of the mesh, with a chord between the ends. */
     bool bFillSpans = false;
-    /** Reduce the triangles the cut adds along the border (not done by this cut yet). */
+    /** Reduce the triangles the cut adds along the border (not done by this cut yet, and not offered). */
     bool bSimplifyAlongCut = true;
 };
 
@@ -103,6 +103,8 @@ protected:
     void CommitResults(std::vector<FDynamicMeshOpResult>& Results);
     void CreateOtherHalfObjects();
     void OnPlaneMoved(const FTransform& Transform);
+    /** Warns when a cut's openings could not all be filled. */
+    void OnCutCompleted(const FDynamicMeshOperator* Operator);
 
     TWeakObjectPtr<UWorld> TargetWorld;
     std::vector<std::shared_ptr<const UE::Geometry::FDynamicMesh3>> OriginalMeshes;

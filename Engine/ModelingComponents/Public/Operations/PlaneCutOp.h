@@ -22,11 +22,14 @@ public:
     bool bKeepBothHalves = false;
     double SpacingBetweenHalves = 0.0;
 
-    /** Cuts a copy of OriginalMesh; the result is Failure without a mesh or with a zero normal and
-        Cancelled when Progress asks to stop. */
+    /** Cuts a copy of OriginalMesh; the result is Failure without a mesh or with a zero normal,
+        Cancelled when Progress asks to stop, and PartialResult when some cut opening could not be filled
+        (it is then left open). */
     void CalculateResult(FProgressCancel* Progress) override;
 
-    /** The same cut done at once on Mesh; false when the cut could not run. */
+    /** The same cut done at once on Mesh; false when the cut could not run. OutFillFailed (may be null)
+        is set when bFillHoles was asked and some opening stayed open. */
     static bool CutMesh(UE::Geometry::FDynamicMesh3& Mesh, const FVector3d& Origin, const FVector3d& Normal,
-                        bool bFillHoles, bool bFillSpans, const std::function<bool()>& CancelF = {});
+                        bool bFillHoles, bool bFillSpans, const std::function<bool()>& CancelF = {},
+                        bool* OutFillFailed = nullptr);
 };

@@ -37,22 +37,24 @@ void UModelGridSO::SetAllMaterials(UMaterialInterface* Material)
     if (UZVModelGridComponent* Component = GridActor ? GridActor->GetGridComponent() : nullptr)
     {
         Component->SetMaterial(0, Material);
+        GridActor->ApplyComponentMaterialsToPreview();
     }
 }
 
+// The actor keeps the highlight, so a preview that appears after the selection shows it too.
 void UModelGridSO::SetToHighlightMaterial(UMaterialInterface* Material)
 {
-    if (auto* Preview = Cast<UDynamicMeshComponent>(GetMeshComponent()))
+    if (GridActor)
     {
-        Preview->SetOverrideRenderMaterial(Material);
+        GridActor->SetPreviewOverrideRenderMaterial(Material);
     }
 }
 
 void UModelGridSO::ClearHighlightMaterial()
 {
-    if (auto* Preview = Cast<UDynamicMeshComponent>(GetMeshComponent()))
+    if (GridActor)
     {
-        Preview->ClearOverrideRenderMaterial();
+        GridActor->SetPreviewOverrideRenderMaterial(nullptr);
     }
 }
 

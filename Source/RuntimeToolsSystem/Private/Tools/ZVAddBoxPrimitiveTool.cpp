@@ -47,6 +47,12 @@ void UZVAddBoxPrimitiveTool::GenerateMesh(UE::Geometry::FDynamicMesh3& OutMesh) 
                                                     std::max(Box->HeightSubdivisions, 1) + 1);
     Generator.bPolygroupPerQuad = Box->PolygroupMode == EMakeMeshPolygroupMode::PerQuad;
     OutMesh.Copy(&Generator.Generate());
+    if (Box->PolygroupMode == EMakeMeshPolygroupMode::PerShape && OutMesh.HasTriangleGroups())
+    {
+        // The generator groups by face at least; one group for the whole box is the single mode.
+        for (int32 TriangleID : OutMesh.TriangleIndicesItr())
+            OutMesh.SetTriangleGroup(TriangleID, 0);
+    }
 }
 
 bool UZVAddBoxPrimitiveTool::HitTestScene(const FRay& WorldRay, FVector& OutPosition, FVector& OutNormal) const

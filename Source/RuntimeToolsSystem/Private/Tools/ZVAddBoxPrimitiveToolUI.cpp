@@ -52,11 +52,12 @@ void UZVAddBoxPrimitiveToolUI::Initialize(UZVAddBoxPrimitiveTool* Tool, std::sha
     if (!Panel || !Box)
         return;
     Panel->AddSection("Box Settings");
-    Panel->AddWidget(SizeSlider("X Width", &Box->Width, Tool));
-    Panel->AddWidget(SizeSlider("Y Depth", &Box->Depth, Tool));
+    // The box puts Depth on X and Width on Y: each row edits the extent its axis label names.
+    Panel->AddWidget(SizeSlider("X Width", &Box->Depth, Tool));
+    Panel->AddWidget(SizeSlider("Y Depth", &Box->Width, Tool));
     Panel->AddWidget(SizeSlider("Z Height", &Box->Height, Tool));
-    Panel->AddWidget(StepsSlider("X Steps", &Box->WidthSubdivisions, Tool));
-    Panel->AddWidget(StepsSlider("Y Steps", &Box->DepthSubdivisions, Tool));
+    Panel->AddWidget(StepsSlider("X Steps", &Box->DepthSubdivisions, Tool));
+    Panel->AddWidget(StepsSlider("Y Steps", &Box->WidthSubdivisions, Tool));
     Panel->AddWidget(StepsSlider("Z Steps", &Box->HeightSubdivisions, Tool));
     Panel->AddWidget(OptionDropDown("Pivot", &Box->PivotLocation, {{0, "Base"}, {1, "Center"}, {2, "Top"}}, Tool));
     Panel->AddWidget(

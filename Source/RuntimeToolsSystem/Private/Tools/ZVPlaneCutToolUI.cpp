@@ -22,11 +22,9 @@ void UZVPlaneCutToolUI::Initialize(UZVPlaneCutTool* Tool, std::shared_ptr<ZV::Co
     const auto BothSides = [Settings]() { return Settings->bKeepBothHalves; };
 
     Panel->AddWidget(Checkbox("Fill Holes", &Settings->bFillCutHole, {}).Get());
-    Panel->AddWidget(
-        Checkbox("Fill Open Areas", &Settings->bFillSpans, {}).SetTooltip("Try to fill non-closed areas of the Cut plane").Get());
-    Panel->AddWidget(Checkbox("Simplify Cut", &Settings->bSimplifyAlongCut, Advanced)
-                         .SetAdvanced(true)
-                         .SetTooltip("Reduce the number of extra triangles added by the Cut")
+    // Open areas are closed by the hole fill, so the option means nothing without it.
+    Panel->AddWidget(Checkbox("Fill Open Areas", &Settings->bFillSpans, [Settings]() { return Settings->bFillCutHole; })
+                         .SetTooltip("Try to fill non-closed areas of the Cut plane")
                          .Get());
 
     Panel->AddSection("Output");

@@ -204,8 +204,10 @@ TEST_F(ZVObjectUIBuilderTest, ShutdownDestroysTheGizmosAndADestroyedSourceIsNotW
     Proxy->SetTransform(FTransform(FVector(9, 9, 9)));
     EXPECT_TRUE(Modified.empty());
 
+    TWeakObjectPtr<UTransformProxy> WeakProxy = Proxy;
     Builder->Shutdown();
     EXPECT_EQ(Context->GizmoManager->NumGizmos(), 0);
+    EXPECT_FALSE(WeakProxy.IsValid()) << "the builder releases its proxies";
     Builder->Shutdown();
 }
 }

@@ -2,6 +2,7 @@
 
 #include "Tasks/Task.h"
 #include "UObject/Reflection.h"
+#include "ZorvaneLog.h"
 
 #include <unordered_set>
 
@@ -14,6 +15,27 @@ END_OBJECT_CLASS()
 
 BEGIN_OBJECT_CLASS(UStandardZVJobManager, "ZorvaneUEScene")
 END_OBJECT_CLASS()
+
+namespace
+{
+/** Runs a job's work; work that throws counts as failed, is reported, and leaves the other jobs running. */
+bool RunWork(FZVWorkJob& Job)
+{
+    try
+    {
+        return Job.Work();
+    }
+    catch (const std::exception& Error)
+    {
+        UE_LOG(LogZorvane, Error, "[ZVJobManager] A job failed: %s", Error.what());
+    }
+    catch (...)
+    {
+        UE_LOG(LogZorvane, Error, "[ZVJobManager] A job failed with an unknown exception");
+    }
+    return false;
+}
+}
 
 UBaseZVJobManager::UBaseZVJobManager() : CompletedWorkJobs(std::make_shared<FZVFinishedWorkJobs>())
 {
@@ -69,14 +91,14 @@ void UBaseZVJobManager::LaunchPendingWorkJobs()
         }
         if (!Job->bRunAsync)
         {
-            Job->bSucceeded = Job->Work();
+            Job->bSucceeded = RunWork(*Job);
             Job->bFinished = true;
             LaunchedWorkJobs.push_back(std::move(Job));
             continue;
         }
         LaunchedWorkJobs.push_back(Job);
         UE::Tasks::Launch(__FILE__ ":" ZV_JOB_STRINGIFY(__LINE__), [Job, Finished = CompletedWorkJobs] {
-            const bool bSucceeded = Job->Work();
+            const bool bSucceeded = RunWork(*Job);
             FScopeLock Lock(&Finished->Lock);
             Job->bSucceeded = bSucceeded;
             Finished->Jobs.push_back(Job);

@@ -85,15 +85,20 @@ void UZVTemporarySubsystem::OnEndFrame()
 
 void UZVTemporarySubsystem::Recycle()
 {
-    for (const TObjectPtr<UDynamicMesh>& Mesh : PendingOneFrameMeshes)
+    // A reset notifies the mesh's listeners, which may ask for or hand back meshes meanwhile: walk a
+    // list of our own.
     {
-        Mesh->Reset();
-        if (!Contains(AvailableMeshes, Mesh))
+        std::vector<TObjectPtr<UDynamicMesh>> Recycling;
+        Recycling.swap(PendingOneFrameMeshes);
+        for (const TObjectPtr<UDynamicMesh>& Mesh : Recycling)
         {
-            AvailableMeshes.push_back(Mesh);
+            Mesh->Reset();
+            if (!Contains(AvailableMeshes, Mesh))
+            {
+                AvailableMeshes.push_back(Mesh);
+            }
         }
     }
-    PendingOneFrameMeshes.clear();
     if (int32(AllAllocatedMeshes.size()) > MaxTrackedMeshes)
     {
         UE_LOG(LogZorvane, Warning,

@@ -141,11 +141,14 @@ TEST_F(GeneratedGridTest, AssignedAssetIsProtectedUnlessAllowed)
     EXPECT_EQ(Actor->LastTarget, Actor->GetGridComponent()->GetComponentGrid());
     EXPECT_FALSE(HasGeneratedCell(Asset->GetGrid()));
     EXPECT_EQ(Log.Count("bAllowAssetGridModification == false. Falling back to Component grid."), 1);
+    EXPECT_EQ(Actor->GetGrid(), Actor->GetGridComponent()->GetComponentGrid()) << "what was generated is what shows";
+    EXPECT_TRUE(HasGeneratedCell(Actor->GetGrid()));
 
     Actor->bAllowAssetGridModification = true;
     Actor->RebuildImmediately(false);
     EXPECT_EQ(Actor->LastTarget, Asset->GetGrid());
     EXPECT_TRUE(HasGeneratedCell(Asset->GetGrid()));
+    EXPECT_EQ(Actor->GetGrid(), Asset->GetGrid());
     EXPECT_EQ(Log.Count("Falling back"), 1);
 }
 

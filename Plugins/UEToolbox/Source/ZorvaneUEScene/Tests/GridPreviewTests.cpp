@@ -2,6 +2,7 @@
 #include "Engine/World.h"
 #include "GridActor/ZVModelGridPreview.h"
 #include "Materials/MaterialInterface.h"
+#include "UObject/WeakObjectPtr.h"
 
 #include <gtest/gtest.h>
 
@@ -160,4 +161,25 @@ TEST_F(GridPreviewTest, HitsAreMappedThroughAScaledRotatedTransform)
         ExpectNear(Hit.Normal, Transform.GetRotation().RotateVector(Scaled));
         ExpectNear(Hit.ImpactNormal, Hit.Normal);
     }
+}
+
+TEST_F(GridPreviewTest, RestartAfterShutdownStartsWithoutTheOldChunks)
+{
+    Heights = {{{0, 0}, 10.0}};
+    MeshFloors({{0, 0}});
+    Preview->UpdateCollisionAsync();
+    TWeakObjectPtr<UDynamicMeshComponent> Before = Preview->FindChunkComponent(0, 0);
+    ASSERT_TRUE(Before.IsValid());
+
+    Preview->Shutdown();
+    FZVPreviewRayHit Hit;
+    EXPECT_FALSE(PickDown(Hit)) << "a shut-down preview answers no hits";
+    EXPECT_EQ(Preview->GetNumChunks(), 0);
+
+    Preview->Initialize(World);
+    MeshFloors({{0, 0}});
+    UDynamicMeshComponent* After = Preview->FindChunkComponent(0, 0);
+    ASSERT_NE(After, nullptr);
+    EXPECT_FALSE(Before.IsValid()) << "the old chunk components went with the old actor";
+    EXPECT_EQ(After->GetOwner(), Preview->PreviewActor.Get());
 }

@@ -3,6 +3,7 @@
 #include "GridActor/ZVModelGrid.h"
 #include "GridActor/ZVModelGridActor.h"
 #include "GridActor/ZVModelGridComponent.h"
+#include "Materials/Material.h"
 #include "ZVJobSubsystem.h"
 #include "ZVTaskParallelForBackend.h"
 #include "ZorvaneGrid/ModelGrid.h"
@@ -46,7 +47,7 @@ protected:
     {
         UBaseZVJobManager* Jobs = Subsystem<UZVJobSubsystem>()->DefaultJobManager;
         Tick();
-        for (int32 Attempt = 0; Attempt < 2000 && Jobs->GetNumWorkJobsInFlight() > 0; ++Attempt)
+        for (int32 Attempt = 0; Attempt < 2000 && (Jobs->GetNumWorkJobsInFlight() > 0 || Actor->IsPreviewBuildPending()); ++Attempt)
         {
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
             Tick();
@@ -128,4 +129,39 @@ TEST_F(ModelGridActorTest, DestroyedActorSkipsItsPendingBuild)
     TickUntilBuildsLand();
     EXPECT_EQ(Held->GetPreviewMeshComponent(), nullptr);
 }
+}
+
+TEST_F(ModelGridActorTest, EditsDuringABuildGatherIntoOneMoreBuildOfTheNewestCells)
+{
+    UBaseZVJobManager* Jobs = Subsystem<UZVJobSubsystem>()->DefaultJobManager;
+    constexpr int32 NumCells = 20;
+    int32 MostInFlight = 0;
+    for (int32 Index = 0; Index < NumCells; ++Index)
+    {
+        FillCell({2 * Index, 0, 0});  // apart, so each cell keeps its twelve triangles
+        Tick();
+        MostInFlight = std::max(MostInFlight, Jobs->GetNumWorkJobsInFlight());
+    }
+    EXPECT_LE(MostInFlight, 1) << "a build never queues behind another";
+    TickUntilBuildsLand();
+    EXPECT_EQ(PreviewTriangles(), 12 * NumCells);
+}
+
+TEST_F(ModelGridActorTest, HighlightAndSlotMaterialsSetBeforeThePreviewReachIt)
+{
+    UMaterialInterface* Highlight = NewObject<UMaterial>();
+    UMaterialInterface* Standard = NewObject<UMaterial>();
+    ASSERT_NE(Highlight, nullptr);
+    Actor->SetPreviewOverrideRenderMaterial(Highlight);
+    Actor->GetGridComponent()->SetMaterial(0, Standard);
+    Actor->ApplyComponentMaterialsToPreview();
+    FillCell({0, 0, 0});
+    TickUntilBuildsLand();
+    UDynamicMeshComponent* Preview = Actor->GetPreviewMeshComponent();
+    ASSERT_NE(Preview, nullptr);
+    EXPECT_EQ(Preview->GetOverrideRenderMaterial(0), Highlight);
+    EXPECT_EQ(Preview->GetMaterial(0), Standard);
+
+    Actor->SetPreviewOverrideRenderMaterial(nullptr);
+    EXPECT_FALSE(Preview->HasOverrideRenderMaterial(0));
 }

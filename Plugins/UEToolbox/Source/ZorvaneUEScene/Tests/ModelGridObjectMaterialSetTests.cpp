@@ -98,6 +98,27 @@ TEST(ModelGridObjectMaterialSet, LookupAnswersSlotsOnlyForIndexedColours)
     }
 }
 
+TEST(ModelGridObjectMaterialSet, EachCellMaterialIndexFindsItsOwnExternalMaterial)
+{
+    UMaterial* Red = NewObject<UMaterial>();
+    UMaterial* Green = NewObject<UMaterial>();
+    UMaterial* Blue = NewObject<UMaterial>();
+    UZVGridMaterialSet* Set = NewObject<UZVGridMaterialSet>();
+    Set->ExternalMaterials = {External(1, -1, Red), External(1, -1, Green), External(1, -1, Blue)};
+    Set->UpdateMaterialIDs();
+    FZVGridMaterialTable Table;
+    UZVGridMaterialSet::BuildMaterialTable(Set, Table);
+
+    // Entry n of the set's list is what index n paints with, as the editor's material list shows it.
+    UMaterialInterface* const Expected[] = {Table.Materials[0], Red, Green, Blue, Table.Materials[0]};
+    for (uint32 Index = 0; Index < 5; ++Index)
+    {
+        const uint32 ColorWord = (Index << 24) | 0x102030u;
+        const int32 Slot = Table.GetMaterialIndex(EModelGridCellMaterialType::RGBColorPlusIndex, ColorWord);
+        EXPECT_EQ(Table.Materials[Slot], Expected[Index]) << "index " << Index;
+    }
+}
+
 TEST(ModelGridObjectMaterialSet, DefaultMaterialEditsAndCopies)
 {
     UMaterial* Custom = NewObject<UMaterial>();

@@ -1,3 +1,4 @@
+#include "Async/Async.h"
 #include "GridActor/ZVModelGrid.h"
 #include "GridActor/ZVModelGridStoredCopies.h"
 #include "ZorvaneGrid/ModelGrid.h"
@@ -7,6 +8,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 
 namespace
 {
@@ -51,6 +53,24 @@ protected:
     TObjectPtr<UZVModelGrid> Grid;
     int32 Notifications = 0;
 };
+
+TEST_F(ModelGridObjectTest, EditsOnAWorkerNotifyOnTheGameThread)
+{
+    FGameThreadTasks::ProcessPending();
+    std::thread Worker([this] { SetCell(Grid, Vector3i(1, 1, 1), MakeCell(ZV::EModelGridCellType::Filled, 9), false); });
+    Worker.join();
+    EXPECT_EQ(Notifications, 0);
+    FGameThreadTasks::ProcessPending();
+    EXPECT_EQ(Notifications, 1);
+
+    // A grid destroyed before the queue runs is not notified.
+    std::thread Late([this] { SetCell(Grid, Vector3i(2, 2, 2), MakeCell(ZV::EModelGridCellType::Filled, 9), false); });
+    Late.join();
+    Grid->MarkAsGarbage();
+    Grid = nullptr;
+    FGameThreadTasks::ProcessPending();
+    EXPECT_EQ(Notifications, 1);
+}
 
 // Ops: B begin, E end, D end deferred, e edit, d deferred edit, a apply, A end all.
 struct FBracketCase
@@ -244,7 +264,7 @@ TEST_F(ModelGridTextCopyTest, PasteCopiesTheSourceAsItIsAtPasteTime)
     Grid->ImportCustomProperties(Text);
     EXPECT_EQ(CellAt(Grid, Key), Later);
     EXPECT_EQ(Grid->GetGridChangeStamp(), Stamp + 1);
-    EXPECT_EQ(Notifications, 0);
+    EXPECT_EQ(Notifications, 1);  // the preview follows a paste like any edit
 }
 
 TEST_F(ModelGridTextCopyTest, CopiesExpireAfterThreeHundredSeconds)
@@ -257,6 +277,7 @@ TEST_F(ModelGridTextCopyTest, CopiesExpireAfterThreeHundredSeconds)
     Advance(301);
     Grid->ImportCustomProperties(FirstText);
     EXPECT_EQ(CellAt(Grid, Key).CellType, ZV::EModelGridCellType::Filled);
+    Grid->ClearGrid();
     Grid->ImportCustomProperties(FirstText);
     EXPECT_EQ(CellAt(Grid, Key).CellType, ZV::EModelGridCellType::Empty);
 
@@ -267,36 +288,35 @@ TEST_F(ModelGridTextCopyTest, CopiesExpireAfterThreeHundredSeconds)
 
     Advance(2);
     Export(NewObject<UZVModelGrid>());  // registering purges the expired copy
+    Grid->ClearGrid();
     Grid->ImportCustomProperties(Again);
     EXPECT_EQ(CellAt(Grid, Key).CellType, ZV::EModelGridCellType::Empty);
 }
 
-TEST_F(ModelGridTextCopyTest, PastesOfOtherOrIncompleteText)
+TEST_F(ModelGridTextCopyTest, PastesThatFindNoCopyKeepTheGrid)
 {
     UZVModelGrid* Source = NewObject<UZVModelGrid>();
     SetCell(Source, Key, MakeCell(ZV::EModelGridCellType::Filled, 1));
     const FString Valid = Export(Source);
     Source->MarkAsGarbage();
-    struct FCase
-    {
-        FString Text;
-        bool bKeepsGrid;
+    const FString Texts[] = {
+        "SomethingElse STOREDKEY=1",
+        "ModelGridDataX STOREDKEY=1",
+        "ModelGridData",
+        "ModelGridData STOREDKEY=",
+        "ModelGridData STOREDKEY=99999999999999999999",
+        "ModelGridData XSTOREDKEY=1",
+        Valid,  // its source is gone
     };
-    const FCase Cases[] = {
-        {"SomethingElse STOREDKEY=1", true},
-        {"ModelGridDataX STOREDKEY=1", true},
-        {"ModelGridData", false},
-        {"ModelGridData STOREDKEY=", false},
-        {"ModelGridData STOREDKEY=99999999999999999999", false},
-        {"ModelGridData XSTOREDKEY=1", false},
-        {Valid, false},  // its source is gone
-    };
-    for (const FCase& Case : Cases)
+    const ZV::ModelGridCell Mine = MakeCell(ZV::EModelGridCellType::Filled, 2);
+    SetCell(Grid, Key, Mine);
+    for (const FString& Text : Texts)
     {
-        SCOPED_TRACE(Case.Text);
-        SetCell(Grid, Key, MakeCell(ZV::EModelGridCellType::Filled, 2));
-        Grid->ImportCustomProperties(Case.Text);
-        EXPECT_EQ(CellAt(Grid, Key).CellType, Case.bKeepsGrid ? ZV::EModelGridCellType::Filled : ZV::EModelGridCellType::Empty);
+        SCOPED_TRACE(Text);
+        Notifications = 0;
+        Grid->ImportCustomProperties(Text);
+        EXPECT_EQ(CellAt(Grid, Key), Mine);
+        EXPECT_EQ(Notifications, 0);
     }
 }
 }

@@ -3,10 +3,12 @@
 #include "ZorvaneUESceneTestEngine.h"
 #include "ZVJobSubsystem.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <future>
 #include <mutex>
+#include <stdexcept>
 #include <thread>
 
 using namespace ZorvaneUESceneTest;
@@ -86,6 +88,24 @@ TEST_F(ZVJobSubsystemTest, WorkThatFailsHasNoCompletion)
     TickUntilSettled();
     EXPECT_FALSE(bCompleted);
     EXPECT_EQ(Manager->GetNumWorkJobsInFlight(), 0);
+}
+
+TEST_F(ZVJobSubsystemTest, WorkThatThrowsFailsAloneOnBothPaths)
+{
+    for (const bool bAsync : {false, true})
+    {
+        SCOPED_TRACE(bAsync ? "task" : "game thread");
+        Events.clear();
+        Manager->QueueWorkJob(
+            A, A, []() -> bool { throw std::runtime_error("broken"); }, [this] { Record("thrower done"); }, bAsync);
+        Manager->QueueWorkJob(A, A, [] { return true; }, [this] { Record("next done"); }, bAsync);
+        Manager->QueueWorkJob(B, B, [] { return true; }, [this] { Record("other done"); }, bAsync);
+        Tick();
+        TickUntilSettled();
+        EXPECT_EQ(Manager->GetNumWorkJobsInFlight(), 0) << "the failed job no longer blocks its target";
+        std::sort(Events.begin(), Events.end());
+        EXPECT_EQ(Events, (std::vector<FString>{"next done", "other done"}));
+    }
 }
 
 TEST_F(ZVJobSubsystemTest, AnOlderResultNeverCompletesAfterANewerOneOfTheSameTarget)

@@ -221,6 +221,15 @@ void UZVObjectUIBuilder_ITF::Shutdown()
         }
         Manager->DestroyAllGizmosByOwner(this);
     }
+    // The proxies belong to this builder: they go with their gizmos, and no late move reaches it.
+    for (const FBinding& Binding : Bindings)
+    {
+        if (UTransformProxy* Proxy = Binding.TransformProxy.Get())
+        {
+            Proxy->OnTransformChanged.Clear();
+            Proxy->MarkAsGarbage();
+        }
+    }
     Bindings.clear();
     GizmoKeepalive.clear();
 }

@@ -131,10 +131,22 @@ void AZVGeneratedModelGridActor::RebuildGrid(bool bEvenIfPaused)
     {
         return;
     }
+    if (bAssetSetAsideForGeneration && bAllowAssetGridModification)
+    {
+        bAssetSetAsideForGeneration = false;
+        GridComponent->SetIgnoreAsset(false);
+    }
     UZVModelGrid* Target = ChooseTargetGrid();
     if (!Target)
     {
         return;
+    }
+    if (Target == GridComponent->GetComponentGrid() && GridComponent->GetActiveGridAsset())
+    {
+        // The asset may not be changed, and its grid would hide what is generated here: the component
+        // shows its own grid until the asset may be generated into.
+        bAssetSetAsideForGeneration = true;
+        GridComponent->SetIgnoreAsset(true);
     }
     Target->BeginGridEdits();
     if (bClearGridBeforeRegenerate)

@@ -21,6 +21,15 @@ uint32 MakeGridMaterialKey(const FZVGridMaterialID& MaterialID)
     return (static_cast<uint32>(MaterialID.ReferenceType) & 0xFFu) | (static_cast<uint32>(MaterialID.Index) << 8);
 }
 
+uint32 MakeGridMaterialKeyForCellIndex(uint32 CellMaterialIndex)
+{
+    if (CellMaterialIndex == 0)
+    {
+        return 0;
+    }
+    return MakeGridMaterialKey(FZVGridMaterialID{1, static_cast<int32>(CellMaterialIndex - 1)});
+}
+
 void FZVGridMaterialTable::AddMaterial(uint32 Key, UMaterialInterface* Material, const FString& Name)
 {
     KeyToSlot[Key] = int32(Keys.size());
@@ -35,7 +44,7 @@ int32_t FZVGridMaterialTable::GetMaterialIndex(ZV::EModelGridCellMaterialType Ma
     {
         return 0;
     }
-    const auto Found = KeyToSlot.find(ColorWord >> 24);
+    const auto Found = KeyToSlot.find(MakeGridMaterialKeyForCellIndex(ColorWord >> 24));
     return Found != KeyToSlot.end() ? Found->second : 0;
 }
 

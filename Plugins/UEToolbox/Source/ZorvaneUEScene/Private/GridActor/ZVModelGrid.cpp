@@ -1,7 +1,10 @@
 #include "GridActor/ZVModelGrid.h"
 
+#include "Async/Async.h"
 #include "GridActor/ZVModelGridStoredCopies.h"
+#include "HAL/Runnable.h"
 #include "UObject/Reflection.h"
+#include "UObject/WeakObjectPtr.h"
 #include "ZorvaneCore/MemorySerializer.h"
 #include "ZorvaneGrid/ModelGrid.h"
 #include "ZorvaneLog.h"
@@ -100,8 +103,25 @@ void UZVModelGrid::InitializeNewGrid(bool bNotify)
     }
     if (bNotify)
     {
-        OnGridModified.Broadcast(this);
+        BroadcastModified();
     }
+}
+
+void UZVModelGrid::BroadcastModified()
+{
+    if (IsInGameThread())
+    {
+        OnGridModified.Broadcast(this);
+        return;
+    }
+    // Listeners (previews, components) keep game-thread state without locks: an edit made on a worker
+    // reaches them with the next frame's game-thread queue, and not at all once the grid is gone.
+    AsyncTask(ENamedThreads::GameThread, [WeakThis = TWeakObjectPtr<UZVModelGrid>(this)]() {
+        if (UZVModelGrid* Grid = WeakThis.Get())
+        {
+            Grid->OnGridModified.Broadcast(Grid);
+        }
+    });
 }
 
 void UZVModelGrid::ProcessGrid(TFunctionRef<void(const ZV::ModelGrid&)> Func) const
@@ -128,7 +148,7 @@ void UZVModelGrid::EditGrid(TFunctionRef<void(ZV::ModelGrid&)> Func, bool bDefer
     ApplyGridEdit(Func);
     if (ActiveEditCount.load() == 0 && !bDeferNotification)
     {
-        OnGridModified.Broadcast(this);
+        BroadcastModified();
     }
 }
 
@@ -168,7 +188,7 @@ void UZVModelGrid::EndGridEdits(bool bDeferNotification)
     }
     if (bNotify)
     {
-        OnGridModified.Broadcast(this);
+        BroadcastModified();
     }
 }
 
@@ -279,7 +299,7 @@ void UZVModelGrid::ImportCustomProperties(std::string_view Text)
     {
         return;
     }
-    InitializeNewGrid(false);
+    // The grid is replaced only by a copy that could be made: a stale or foreign key keeps the user's cells.
     const std::optional<int32> Key = ParseStoredKey(Text);
     if (!Key)
     {
@@ -297,8 +317,17 @@ void UZVModelGrid::ImportCustomProperties(std::string_view Text)
         }
     }
     Table.PurgeExpiredStoredCopies();
-    if (Copy)
+    if (!Copy)
     {
-        ApplyGridEdit([&Copy](ZV::ModelGrid& Target) { Target = std::move(*Copy); });
+        return;
+    }
+    {
+        FScopeLock Lock(&GridLock);
+        Grid = std::move(Copy);
+        GridChangeStamp.fetch_add(1);
+    }
+    if (ActiveEditCount.load() == 0)
+    {
+        BroadcastModified();
     }
 }

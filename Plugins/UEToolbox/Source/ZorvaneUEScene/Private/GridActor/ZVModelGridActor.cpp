@@ -10,6 +10,8 @@
 #include "ZVGridMeshSeams.h"
 #include "ZVJobSubsystem.h"
 #include "ZVModelGridToDynamicMesh.h"
+#include "ZorvaneGrid/ModelGrid.h"
+#include "ZorvaneLog.h"
 
 BEGIN_OBJECT_CLASS(AZVModelGridActor, "ZorvaneUEScene")
     OBJECT_PROPERTY(GridComponent, CPF_Edit | CPF_EditConst)
@@ -26,18 +28,23 @@ namespace
 constexpr const char* GridEditMaterialPath = "/ZorvaneUEToolbox/Materials/M_GridEditMaterial";
 }
 
+void BuildGridPreviewMesh(const ZV::ModelGrid& Grid, std::shared_ptr<const FZVGridMaterialTable> Table, UE::Geometry::FDynamicMesh3& OutMesh)
+{
+    UE::Geometry::FDynamicMesh3 Mesh;
+    ConvertModelGridToDynamicMesh(Grid, Mesh, true, true, std::move(Table), nullptr);
+    WeldGridMeshSeams(Mesh);
+    OutMesh = std::move(Mesh);
+}
+
 void BuildGridPreviewMesh(const UZVModelGrid& Grid, const UZVGridMaterialSet* MaterialSet, UE::Geometry::FDynamicMesh3& OutMesh,
                           std::vector<UMaterialInterface*>& OutMaterials)
 {
     auto Table = std::make_shared<FZVGridMaterialTable>();
     UZVGridMaterialSet::BuildMaterialTable(MaterialSet, *Table);
     OutMaterials = Table->Materials;
-    UE::Geometry::FDynamicMesh3 Mesh;
-    Grid.ProcessGrid([&Mesh, &Table](const ZV::ModelGrid& SourceGrid) {
-        ConvertModelGridToDynamicMesh(SourceGrid, Mesh, true, true, Table, nullptr);
-    });
-    WeldGridMeshSeams(Mesh);
-    OutMesh = std::move(Mesh);
+    ZV::ModelGrid Snapshot;
+    Grid.ProcessGrid([&Snapshot](const ZV::ModelGrid& SourceGrid) { Snapshot.CopyFrom(SourceGrid); });
+    BuildGridPreviewMesh(Snapshot, std::move(Table), OutMesh);
 }
 
 AZVModelGridActor::AZVModelGridActor()
@@ -83,26 +90,70 @@ void AZVModelGridActor::OnGridComponentModified(UZVModelGridComponent* Component
     {
         return;
     }
-    // Strong references keep the grid and its materials whole while the worker reads them; the weak
-    // one lets a destroyed actor skip the work and the completion.
+    // One build at a time: edits made while it runs are gathered into one more build of the newest
+    // cells when it completes, instead of a queue of builds that are stale before they start.
+    if (bPreviewBuildInFlight)
+    {
+        bPreviewRebuildWanted = true;
+        return;
+    }
+    bPreviewBuildInFlight = true;
+    bPreviewRebuildWanted = false;
+
+    // The table is made here, on the game thread that owns the material set; the job holds the grid
+    // and every material strongly, so neither can change or vanish under the worker.
+    auto Table = std::make_shared<FZVGridMaterialTable>();
+    UZVGridMaterialSet::BuildMaterialTable(Component->GetGridMaterials(), *Table);
+    std::vector<TObjectPtr<UMaterialInterface>> HeldMaterials(Table->Materials.begin(), Table->Materials.end());
     TObjectPtr<UZVModelGrid> GridRef = Grid;
-    TObjectPtr<UZVGridMaterialSet> Materials = Component->GetGridMaterials();
     auto Result = std::make_shared<FZVGridPreviewResult>();
+    Result->Materials = Table->Materials;
     TWeakObjectPtr<AZVModelGridActor> WeakThis = this;
-    auto Work = [WeakThis, GridRef, Materials, Result]() {
-        if (WeakThis.IsValid())
+    auto Work = [WeakThis, GridRef, Table, Result]() {
+        if (!WeakThis.IsValid())
         {
-            BuildGridPreviewMesh(*GridRef, Materials.Get(), Result->Mesh, Result->Materials);
+            return true;
+        }
+        // The lock is held only for the copy: the game thread's edits never wait for the meshing.
+        ZV::ModelGrid Snapshot;
+        GridRef->ProcessGrid([&Snapshot](const ZV::ModelGrid& SourceGrid) { Snapshot.CopyFrom(SourceGrid); });
+        try
+        {
+            BuildGridPreviewMesh(Snapshot, Table, Result->Mesh);
+            Result->bBuilt = true;
+        }
+        catch (const std::exception& Error)
+        {
+            UE_LOG(LogZorvane, Error, "[AZVModelGridActor] The grid preview could not be built: %s", Error.what());
         }
         return true;
     };
-    auto Complete = [WeakThis, Result]() {
+    auto Complete = [WeakThis, Result, HeldMaterials = std::move(HeldMaterials)]() {
         if (AZVModelGridActor* Actor = WeakThis.Get())
         {
-            Actor->UpdatePreviewMesh(std::move(Result->Mesh), Result->Materials);
+            Actor->FinishPreviewBuild(*Result);
         }
     };
     Jobs->DefaultJobManager->QueueWorkJob(this, this, std::move(Work), std::move(Complete), true);
+}
+
+void AZVModelGridActor::FinishPreviewBuild(FZVGridPreviewResult& Result)
+{
+    bPreviewBuildInFlight = false;
+    if (bPreviewRebuildWanted && GridComponent)
+    {
+        // The cells changed while this build ran: its mesh is already stale, the next one follows.
+        OnGridComponentModified(GridComponent, GridComponent->GetGrid());
+        if (Result.bBuilt && !PreviewMeshComponent)
+        {
+            UpdatePreviewMesh(std::move(Result.Mesh), Result.Materials);
+        }
+        return;
+    }
+    if (Result.bBuilt)
+    {
+        UpdatePreviewMesh(std::move(Result.Mesh), Result.Materials);
+    }
 }
 
 void AZVModelGridActor::UpdatePreviewMesh(UE::Geometry::FDynamicMesh3&& Mesh, const std::vector<UMaterialInterface*>& Materials)
@@ -132,10 +183,43 @@ void AZVModelGridActor::UpdatePreviewMesh(UE::Geometry::FDynamicMesh3&& Mesh, co
     {
         PreviewMeshComponent->ConfigureMaterialSet(Materials);
     }
+    ApplyComponentMaterialsToPreview();
     PreviewMeshComponent->EditMesh([&Mesh](UE::Geometry::FDynamicMesh3& Target) { Target = std::move(Mesh); },
                                    EDynamicMeshComponentRenderUpdateMode::FullUpdate);
     Mesh.Clear();
     PreviewMeshComponent->UpdateCollision(true);
+}
+
+void AZVModelGridActor::SetPreviewOverrideRenderMaterial(UMaterialInterface* Material)
+{
+    PreviewOverrideRenderMaterial = Material;
+    if (!PreviewMeshComponent)
+    {
+        return;
+    }
+    if (Material)
+    {
+        PreviewMeshComponent->SetOverrideRenderMaterial(Material);
+    }
+    else
+    {
+        PreviewMeshComponent->ClearOverrideRenderMaterial();
+    }
+}
+
+void AZVModelGridActor::ApplyComponentMaterialsToPreview()
+{
+    if (!PreviewMeshComponent || !GridComponent)
+    {
+        return;
+    }
+    for (int32 Slot = 0; Slot < GridComponent->GetNumMaterials(); ++Slot)
+    {
+        if (UMaterialInterface* Material = GridComponent->GetMaterial(Slot))
+        {
+            PreviewMeshComponent->SetMaterial(Slot, Material);
+        }
+    }
 }
 
 void AZVModelGridActor::UpdatePreviewMeshState()
@@ -189,6 +273,10 @@ void AZVModelGridActor::CreatePreviewMeshComponent()
     Preview->SetGenerateOverlapEvents(false);
     Preview->SetCollisionProfileName(FName("BlockAll"));
     PreviewMeshComponent = Preview;
+    if (PreviewOverrideRenderMaterial)
+    {
+        Preview->SetOverrideRenderMaterial(PreviewOverrideRenderMaterial.Get());
+    }
     UpdatePreviewMeshCollision();
     Preview->SetTangentsType(EDynamicMeshComponentTangentsMode::AutoCalculated);
     Preview->AttachToComponent(GetRootComponent(), FAttachmentTransformRules::KeepRelativeTransform);

@@ -152,6 +152,37 @@ void UZVModelGridComponent::SetGridCollisionMode(EModelGridComponentCollisionMod
     RebuildCollision();
 }
 
+void UZVModelGridComponent::SetIgnoreAsset(bool bIgnore)
+{
+    if (bIgnore == bIgnoreAsset)
+    {
+        return;
+    }
+    bIgnoreAsset = bIgnore;
+    if (UpdateAssetBinding())
+    {
+        RefreshFromActiveGrid();
+    }
+}
+
+UMaterialInterface* UZVModelGridComponent::GetMaterial(int32 ElementIndex) const
+{
+    return ElementIndex >= 0 && ElementIndex < int32(OverrideMaterials.size()) ? OverrideMaterials[size_t(ElementIndex)].Get() : nullptr;
+}
+
+void UZVModelGridComponent::SetMaterial(int32 ElementIndex, UMaterialInterface* Material)
+{
+    if (ElementIndex < 0)
+    {
+        return;
+    }
+    if (ElementIndex >= int32(OverrideMaterials.size()))
+    {
+        OverrideMaterials.resize(size_t(ElementIndex) + 1);
+    }
+    OverrideMaterials[size_t(ElementIndex)] = Material;
+}
+
 void UZVModelGridComponent::PostLoad()
 {
     Super::PostLoad();

@@ -235,6 +235,9 @@ bool UZVModelGridPreview::FindRayHit(const UE::Geometry::FRay3d& WorldRay, FZVPr
 void UZVModelGridPreview::Shutdown()
 {
     WaitForCollisionTask();
+    // The chunks die with the actor: none may answer a hit or be reused by the next Initialize.
+    ChunkTable.clear();
+    ChunkComponents.clear();
     if (PreviewActor)
     {
         PreviewActor->Destroy();

@@ -50,5 +50,7 @@ protected:
     UZVModelGrid* ChooseTargetGrid() const;
 
     bool bRebuildPending = false;
+    /** Set while the component ignores its protected asset so that the generated grid shows. */
+    bool bAssetSetAsideForGeneration = false;
     bool bRegisteredForGeneration = false;
 };

@@ -20,6 +20,9 @@ inline bool operator==(const FZVGridExternalMaterial& A, const FZVGridExternalMa
 
 /** Material ids and colour words meet here: key = (ReferenceType & 0xFF) | (Index << 8). */
 uint32 MakeGridMaterialKey(const FZVGridMaterialID& MaterialID);
+/** The key a cell's material index names: 0 is the default entry (key 0), n > 0 the external material
+    with id n - 1, so that index n paints with entry n of a set whose ids run from 0. */
+uint32 MakeGridMaterialKeyForCellIndex(uint32 CellMaterialIndex);
 
 /** Slots of a grid mesh's materials, in insertion order. Read-only once built: any thread may read it. */
 class FZVGridMaterialTable : public ZV::IModelGridMaterialMap
@@ -28,8 +31,8 @@ public:
     /** Appends a slot; a later key equal to an earlier one takes over the lookup, both keep their slots.
         An empty Name becomes the material's object name. */
     void AddMaterial(uint32 Key, UMaterialInterface* Material, const FString& Name);
-    /** 0 unless MaterialType is RGBColorPlusIndex; then the slot of the key equal to the colour word's top
-        byte, or 0 when none. */
+    /** 0 unless MaterialType is RGBColorPlusIndex; then the slot of the key that the colour word's top
+        byte (the cell's material index) names, or 0 when none. */
     int32_t GetMaterialIndex(ZV::EModelGridCellMaterialType MaterialType, uint32_t ColorWord) const override;
 
     std::unordered_map<uint32, int32> KeyToSlot;

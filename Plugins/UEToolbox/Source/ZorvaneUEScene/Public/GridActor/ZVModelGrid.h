@@ -34,7 +34,8 @@ public:
     UZVModelGrid();
     ~UZVModelGrid() override;
 
-    /** Broadcast outside the lock, on the thread that ended the bracket or made the edit. */
+    /** Broadcast outside the lock on the game thread: an edit made on another thread notifies through the
+        game thread's queue. */
     FZVOnModelGridModified OnGridModified;
 
     /** Replaces the grid by a new, empty one of 50-unit cells; broadcasts when bNotify. The change stamp and
@@ -80,12 +81,15 @@ public:
     /** Writes the text-copy line: Indent blanks, "CustomProperties ModelGridData STOREDKEY=<key> \r\n".
         Registers this object in the stored-copy table. Game thread. */
     void ExportCustomProperties(FString& Out, int32 Indent);
-    /** Pastes a text-copy line. Text not starting with "ModelGridData" is ignored; otherwise the grid is
-        emptied and, when the key names a live grid object in the stored-copy table, becomes a copy of
-        that object's grid as it is now (stamp advanced, no notification). Game thread. */
+    /** Pastes a text-copy line. When the key names a live grid object in the stored-copy table, the grid
+        becomes a copy of that object's grid as it is now (stamp advanced, notified outside a bracket);
+        any other text leaves the grid as it was. Game thread. */
     void ImportCustomProperties(std::string_view Text);
 
 private:
+    /** OnGridModified on the game thread, now or through its queue. */
+    void BroadcastModified();
+
     std::unique_ptr<ZV::ModelGrid> Grid;
     mutable FCriticalSection GridLock;
     bool bTransactional = false;

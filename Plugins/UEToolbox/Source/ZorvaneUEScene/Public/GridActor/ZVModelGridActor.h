@@ -8,10 +8,17 @@
 #include "GameFramework/Actor.h"
 #include "GridActor/ModelGridCollisionModes.h"
 
+#include <memory>
 #include <vector>
 
 class UDynamicMeshComponent;
 class UMaterialInterface;
+namespace ZV
+{
+class ModelGrid;
+}
+
+class FZVGridMaterialTable;
 class UZVGridMaterialSet;
 class UZVModelGrid;
 class UZVModelGridComponent;
@@ -21,13 +28,18 @@ struct FZVGridPreviewResult
 {
     UE::Geometry::FDynamicMesh3 Mesh;
     std::vector<UMaterialInterface*> Materials;
+    /** False when the meshing failed; the preview then keeps what it showed. */
+    bool bBuilt = false;
 };
 
 /** Meshes Grid (read under its lock) with MaterialSet's table (null: the built-in default table) into
     OutMesh, with material ids and UVs, welded across chunk seams and compacted; OutMaterials receives
-    the table's materials in slot order. Runs on any thread. */
+    the table's materials in slot order. The grid is locked only while its cells are copied. Runs on
+    any thread, but the material set is read unlocked: call it where the set cannot change. */
 void BuildGridPreviewMesh(const UZVModelGrid& Grid, const UZVGridMaterialSet* MaterialSet, UE::Geometry::FDynamicMesh3& OutMesh,
                           std::vector<UMaterialInterface*>& OutMaterials);
+/** Meshes a grid that no one else edits with a finished table. Any thread. */
+void BuildGridPreviewMesh(const ZV::ModelGrid& Grid, std::shared_ptr<const FZVGridMaterialTable> Table, UE::Geometry::FDynamicMesh3& OutMesh);
 
 class AZVModelGridActor : public AActor
 {
@@ -55,14 +67,30 @@ public:
     virtual void UpdatePreviewMeshState();
     /** Sets the preview component's collision fields from PreviewMeshCollisionMode. */
     virtual void UpdatePreviewMeshCollision();
+    /** True from a build's queueing until its completion has run. */
+    bool IsPreviewBuildPending() const { return bPreviewBuildInFlight; }
+    /** Draws the whole preview with Material (null: its own materials again), now and whenever the
+        preview is made anew, so a grid selected before its first preview still shows it. */
+    void SetPreviewOverrideRenderMaterial(UMaterialInterface* Material);
+    /** Gives the preview the grid component's own slot materials over the table's, now and with every
+        new preview mesh. */
+    void ApplyComponentMaterialsToPreview();
 
     void PostLoad() override;
 
 protected:
-    /** Queues a background build of the component's grid; nothing without a job subsystem. */
+    /** Queues a background build of the component's grid; nothing without a job subsystem. While a build
+        runs, further changes only ask for one more build, started when it completes. */
     void OnGridComponentModified(UZVModelGridComponent* Component, UZVModelGrid* Grid);
 
 private:
+    /** Game thread, at a build's completion: shows its mesh, or starts the build that was asked for
+        meanwhile. */
+    void FinishPreviewBuild(FZVGridPreviewResult& Result);
+
+    TObjectPtr<UMaterialInterface> PreviewOverrideRenderMaterial;
+    bool bPreviewBuildInFlight = false;
+    bool bPreviewRebuildWanted = false;
     void SubscribeToGridComponent();
     void CreatePreviewMeshComponent();
     void DestroyPreviewMeshComponent();

@@ -11,6 +11,7 @@
 #include "UObject/WeakObjectPtr.h"
 
 #include <memory>
+#include <vector>
 
 namespace ZV
 {
@@ -66,6 +67,14 @@ public:
     virtual bool UpdateAssetBinding();
 
     void SetGridCollisionMode(EModelGridComponentCollisionMode NewMode);
+    /** Follows the asset again or stops following it; the active grid's change is notified. */
+    void SetIgnoreAsset(bool bIgnore);
+
+    /** Slot materials of the component itself; the grid actor draws its preview with them over the
+        material table's. */
+    int32 GetNumMaterials() const override { return int32(OverrideMaterials.size()); }
+    UMaterialInterface* GetMaterial(int32 ElementIndex) const override;
+    void SetMaterial(int32 ElementIndex, UMaterialInterface* Material) override;
 
     void PostLoad() override;
 
@@ -75,6 +84,7 @@ private:
     void SubscribeToLocalGrid();
     void RefreshFromActiveGrid();
 
+    std::vector<TObjectPtr<UMaterialInterface>> OverrideMaterials;
     std::unique_ptr<ZV::ModelGridChunkSet> CollisionChunks;
     FDelegateHandle LocalGridHandle;
     FDelegateHandle AssetGridHandle;
