@@ -168,6 +168,11 @@ TEST_F(FPlaneCutToolFixture, CancelLeavesTheMeshAsItWas)
 
 TEST_F(FPlaneCutToolFixture, BothHalvesAsNewObjectsAreOneUndoStep)
 {
+    UZVMaterialSet* Materials = NewObject<UZVMaterialSet>(Object);
+    UZVMaterial* Painted = NewObject<UZVMaterial>(Materials);
+    Painted->Name = "Painted";
+    Materials->Materials = {Painted};
+    Object->SetMaterialSet(Materials);
     UZVPlaneCutTool* Tool = Begin();
     ASSERT_NE(Tool, nullptr);
     Tool->BasicProperties->bKeepBothHalves = true;
@@ -186,6 +191,8 @@ TEST_F(FPlaneCutToolFixture, BothHalvesAsNewObjectsAreOneUndoStep)
     auto* Other = Cast<UDynamicMeshSO>(Scene->GetAllObjects().back());
     ASSERT_NE(Other, nullptr);
     EXPECT_NEAR(Other->GetTransform().GetTranslation().Z, 20.0, 1e-6);
+    ASSERT_NE(Other->GetMaterialSet(), nullptr) << "the cut part keeps the source's materials";
+    EXPECT_EQ(Other->GetMaterialSet()->Materials, Materials->Materials);
     double LowestZ = 1e300;
     Other->ProcessMesh([&](const FDynamicMesh3& Mesh) {
         EXPECT_TRUE(Mesh.IsClosed());
