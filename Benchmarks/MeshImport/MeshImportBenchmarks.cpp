@@ -182,6 +182,16 @@ void BM_STL_WeldClusterOnly(benchmark::State& State)
     for (auto _ : State) ClusterCoincidentPoints(Corners, 1e-6, Representative);
 }
 
+/** The part of the weld that keeps shells touching at a point apart: the bowtie search on the welded mesh. */
+void BM_STL_WeldBowtieSplitOnly(benchmark::State& State)
+{
+    FZVAppImportMeshOp Op;
+    Op.Content = ReadSTLContent(true);
+    Op.CalculateResult(nullptr);
+    FDynamicMesh3 Welded = *Op.ExtractResult();
+    for (auto _ : State) benchmark::DoNotOptimize(ZVMeshImportUtils::SplitBowtieVertices(Welded));
+}
+
 void BM_STL_WholeImport(benchmark::State& State)
 {
     for (auto _ : State) RunOperator(ReadSTLContent(true), false);
@@ -197,5 +207,6 @@ BENCHMARK(BM_STL_Read)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_STL_WeldClusterOnly)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_STL_ConvertWithoutWeld)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_STL_ConvertWithWeld)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_STL_WeldBowtieSplitOnly)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_STL_WholeImport)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK_MAIN();

@@ -23,6 +23,21 @@ void FApplicationWindowHooks::RemoveInputPreprocessor(IApplicationInputPreproces
 
 bool FApplicationWindowHooks::PreprocessInput(const FApplicationInputEvent& Event) const
 {
+    if (ModalPreprocessor)
+    {
+        ModalPreprocessor->HandleInputEvent(Event);
+        const bool bLetsGo = Event.Type == EApplicationInputEventType::KeyUp ||
+                             Event.Type == EApplicationInputEventType::MouseButtonUp ||
+                             Event.Type == EApplicationInputEventType::FocusChanged;
+        for (IApplicationInputPreprocessor* Preprocessor : Preprocessors)
+        {
+            if (bLetsGo && Preprocessor != ModalPreprocessor)
+            {
+                Preprocessor->HandleInputEvent(Event);
+            }
+        }
+        return true;
+    }
     for (IApplicationInputPreprocessor* Preprocessor : Preprocessors)
     {
         if (Preprocessor->HandleInputEvent(Event))

@@ -40,11 +40,8 @@ void UPrimitiveComponent::SetCustomPrimitiveDataFloat(int32 DataIndex, float Val
     {
         CustomPrimitiveData.resize(static_cast<size_t>(DataIndex) + 1, 0.0f);
     }
-    if (CustomPrimitiveData[static_cast<size_t>(DataIndex)] != Value)
-    {
-        CustomPrimitiveData[static_cast<size_t>(DataIndex)] = Value;
-        MarkRenderStateDirty();
-    }
+    // The renderer reads the data every frame: a change (a selection highlight) rebuilds nothing.
+    CustomPrimitiveData[static_cast<size_t>(DataIndex)] = Value;
 }
 
 FBoxSphereBounds UPrimitiveComponent::CalcBounds(const FTransform& LocalToWorld) const

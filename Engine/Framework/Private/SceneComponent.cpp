@@ -1,5 +1,6 @@
 #include "Components/SceneComponent.h"
 
+#include "GameFramework/Actor.h"
 #include "UObject/Reflection.h"
 
 #include <algorithm>
@@ -175,6 +176,13 @@ void USceneComponent::SetVisibility(bool bNewVisibility, bool bPropagateToChildr
             Child->SetVisibility(bNewVisibility, true);
         }
     }
+}
+
+bool USceneComponent::IsVisible() const
+{
+    // An actor hidden in game hides every component it has, whatever their own flags say.
+    const AActor* Owner = GetOwner();
+    return bVisible && !bHiddenInGame && !(Owner && Owner->IsHidden());
 }
 
 void USceneComponent::SetHiddenInGame(bool bNewHidden, bool bPropagateToChildren)

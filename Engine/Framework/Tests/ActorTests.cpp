@@ -171,3 +171,18 @@ END_OBJECT_CLASS()
 
 BEGIN_OBJECT_CLASS(ATestActor, "EngineFrameworkTests")
 END_OBJECT_CLASS()
+
+TEST_F(WorldTest, AnActorHiddenInGameHidesEveryComponentWhateverItsOwnFlags)
+{
+    ATestActor* Actor = World->SpawnActor<ATestActor>();
+    ASSERT_TRUE(Actor->Box->IsVisible() && Actor->Child->IsVisible());
+    Actor->SetActorHiddenInGame(true);
+    EXPECT_FALSE(Actor->Box->IsVisible());
+    EXPECT_FALSE(Actor->Child->IsVisible());
+    EXPECT_TRUE(Actor->Child->GetVisibleFlag()) << "the component's own flag stays";
+    Actor->SetActorHiddenInGame(false);
+    EXPECT_TRUE(Actor->Child->IsVisible());
+    Actor->Child->SetHiddenInGame(true);
+    EXPECT_FALSE(Actor->Child->IsVisible());
+    EXPECT_TRUE(Actor->Box->IsVisible());
+}

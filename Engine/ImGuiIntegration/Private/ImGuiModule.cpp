@@ -131,8 +131,17 @@ bool FImGuiModule::HandleInputEvent(UWorld* World, const FApplicationInputEvent&
         Context->AddKeyEvent(ImGuiNativeKeyForName(Event.Key), true);
         return Context->WantsKeyboard() || Context->WantsTextInput();
     case EApplicationInputEventType::KeyUp:
+    {
+        // While the interface has the keyboard its key-ups are its own: Enter or Escape that ends an
+        // edit must not also reach the application as a release.
         Context->AddKeyEvent(ImGuiNativeKeyForName(Event.Key), false);
-        return false;
+        const bool bClaimed = Context->WantsKeyboard() || Context->WantsTextInput();
+        if (bClaimed)
+        {
+            OnKeyUpClaimed.Broadcast(Event);
+        }
+        return bClaimed;
+    }
     case EApplicationInputEventType::Character:
         Context->AddCharacter(Event.Character);
         return Context->WantsTextInput();

@@ -69,9 +69,13 @@ public:
     ImDrawData* DrawWorldFrame(UWorld* World, FVector2D DisplaySize, float DeltaTime);
 
     /** Forwards one window event to World's context while input handling is on; true when the interface
-        wants the event for itself (a press or wheel over a window, a key or character while it has the
-        keyboard). Releases, moves and focus changes are never claimed. */
+        wants the event for itself (a press or wheel over a window, a key-down, key-up or character while
+        it has the keyboard). Mouse releases, moves and focus changes are never claimed. */
     bool HandleInputEvent(UWorld* World, const FApplicationInputEvent& Event);
+
+    /** Broadcast with every key-up that HandleInputEvent claims, before it returns: whoever tracks held
+        keys behind the interface still learns of the release. */
+    TMulticastDelegate<void(const FApplicationInputEvent&)> OnKeyUpClaimed;
 
     /** What World's interface wants, as of its last frame (false without a context). */
     bool WantsMouse(const UWorld* World) const;

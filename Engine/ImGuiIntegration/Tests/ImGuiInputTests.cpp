@@ -101,7 +101,7 @@ TEST_F(FImGuiInput, TypingIntoAnActiveTextFieldIsClaimedAndLandsInItsBuffer)
     };
     Frame(Draw);
     EXPECT_FALSE(Send(EType::KeyDown, "A")) << "no field has the keyboard yet";
-    Send(EType::KeyUp, "A");
+    EXPECT_FALSE(Send(EType::KeyUp, "A"));
     MoveMouse(FVector2D(140, 140));
     Frame(Draw);
     Send(EType::MouseButtonDown, "LeftMouseButton", FVector2D(140, 140));
@@ -117,6 +117,12 @@ TEST_F(FImGuiInput, TypingIntoAnActiveTextFieldIsClaimedAndLandsInItsBuffer)
     Character.Character = 0x110000;
     Module->HandleInputEvent(World, Character);
     EXPECT_TRUE(Send(EType::KeyDown, "SpaceBar"));
+    std::vector<FName> Announced;
+    const FDelegateHandle Handle =
+        Module->OnKeyUpClaimed.AddLambda([&](const FApplicationInputEvent& Up) { Announced.push_back(Up.Key); });
+    EXPECT_TRUE(Send(EType::KeyUp, "SpaceBar")) << "the field's key-ups are its own";
+    Module->OnKeyUpClaimed.Remove(Handle);
+    EXPECT_EQ(Announced, std::vector<FName>{FName("SpaceBar")}) << "and announced to who tracks held keys";
     Frame(Draw);
     EXPECT_STREQ(Buffer, "q");
 }

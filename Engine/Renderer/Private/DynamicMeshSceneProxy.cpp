@@ -4,6 +4,8 @@
 #include "Materials/MaterialRegistry.h"
 #include "Rendering/RenderCommands.h"
 
+#include <algorithm>
+
 namespace
 {
 // Reallocates when the element count changed, else rewrites in place.
@@ -202,6 +204,9 @@ void FDynamicMeshSceneProxy::Draw(const FMeshDrawContext& Context, bool bTranslu
     const std::vector<FMeshDrawRange>& Ranges = Buffers.GetRanges();
     const GLuint LastVertex = GLuint(std::max(0, Buffers.GetVertexCount() - 1));
     bool bProgramReady = false;
+    // Materials whose wireframe switch is on need the overlay's program variant too.
+    const bool bWireVariant = bWireframe || bWireframeView ||
+                              std::any_of(RangeMaterials.begin(), RangeMaterials.end(), FGLResources::WantsWireframe);
     for (size_t Index = 0; Index < Ranges.size(); ++Index)
     {
         const FMeshDrawRange& Range = Ranges[Index];
@@ -217,7 +222,7 @@ void FDynamicMeshSceneProxy::Draw(const FMeshDrawContext& Context, bool bTranslu
             // A proxy built for the overlay has corner numbers; the wireframe view alone falls back to
             // the geometry stage rather than rebuilding every mesh.
             const FMeshProgram& Program =
-                Context.GL->UseMeshProgram(bWireframe || bWireframeView, Options.bFlatShading, Options.bCornerNumbers);
+                Context.GL->UseMeshProgram(bWireVariant, Options.bFlatShading, Options.bCornerNumbers);
             float Matrix[16];
             ToShaderMatrix(LocalToWorld * Context.WorldToClip, Matrix);
             glUniformMatrix4fv(Program.LocalToClip, 1, GL_FALSE, Matrix);
@@ -227,7 +232,7 @@ void FDynamicMeshSceneProxy::Draw(const FMeshDrawContext& Context, bool bTranslu
             glBindVertexArray(Vao);
             bProgramReady = true;
         }
-        Context.GL->BindMaterial(Material);
+        Context.GL->BindMaterial(Material, bSelectionHighlight);
         glDrawRangeElements(GL_TRIANGLES, 0, LastVertex, Range.IndexCount, GL_UNSIGNED_INT,
                             reinterpret_cast<void*>(size_t(Range.FirstIndex) * sizeof(uint32)));
     }

@@ -3,7 +3,9 @@
 #include "Engine/Texture2D.h"
 #include "GLShaderSources.h"
 #include "Materials/Material.h"
+#include "Materials/MaterialParameterNames.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <string>
 
@@ -105,23 +107,51 @@ FMeshProgram LinkMeshProgram(uint8 Variant)
     Mesh.Density = glGetUniformLocation(P, "uDensity");
     Mesh.CellDims = glGetUniformLocation(P, "uCellDims");
     Mesh.WireColor = glGetUniformLocation(P, "uWireColor");
+    Mesh.Metallic = glGetUniformLocation(P, "uMetallic");
+    Mesh.Roughness = glGetUniformLocation(P, "uRoughness");
+    Mesh.Specular = glGetUniformLocation(P, "uSpecular");
+    Mesh.MaterialWireframe = glGetUniformLocation(P, "uMaterialWireframe");
+    Mesh.Highlight = glGetUniformLocation(P, "uHighlight");
     glUseProgram(P);
     glUniform1i(Mesh.Texture, 0);  // the texture always sits on unit 0
     glUseProgram(0);
     return Mesh;
 }
 
+// The parameter names as names, made once: every material bind reads them.
+struct FParameterNames
+{
+    FName BaseColor{MaterialParameterNames::BaseColor};
+    FName Opacity{MaterialParameterNames::Opacity};
+    FName Density{MaterialParameterNames::Density};
+    FName CellDimensions{MaterialParameterNames::CellDimensions};
+    FName Metallic{MaterialParameterNames::Metallic};
+    FName Roughness{MaterialParameterNames::Roughness};
+    FName Specular{MaterialParameterNames::Specular};
+    FName EnableWireframe{MaterialParameterNames::EnableWireframe};
+    FName EnableVertexColor{MaterialParameterNames::EnableVertexColor};
+};
+
+const FParameterNames& Names()
+{
+    static const FParameterNames Instance;
+    return Instance;
+}
+
 UTexture2D* BaseTextureOf(const UMaterial* Material)
 {
-    static const FName TextureNames[] = {FName("BaseColorTexture"), FName("Texture"), FName("BaseTexture")};
-    for (const FName& Name : TextureNames)
+    return Material ? Cast<UTexture2D>(Material->GetTextureParameterValue(Names().BaseColor)) : nullptr;
+}
+
+bool UsesVertexColor(const UMaterial* Material)
+{
+    if (!Material)
     {
-        if (UTexture2D* Texture = Material ? Cast<UTexture2D>(Material->GetTextureParameterValue(Name)) : nullptr)
-        {
-            return Texture;
-        }
+        return true;
     }
-    return nullptr;
+    // A material with the switch shows vertex colours only while it is on.
+    const float Switch = Material->GetScalarParameterValue(Names().EnableVertexColor, -1.0f);
+    return Material->bUseVertexColor && (Switch < 0.0f || Switch > 0.5f);
 }
 
 void SetMatrix(GLint Location, const FMatrix& Matrix)
@@ -259,6 +289,7 @@ void FGLResources::BeginMeshPasses(EViewModeIndex ViewMode, const FVector& Camer
         glUniform3f(Mesh.CameraPos, float(CameraLocation.X), float(CameraLocation.Y), float(CameraLocation.Z));
         glUniform4f(Mesh.WireColor, WireColor.R, WireColor.G, WireColor.B, WireColor.A);
         Mesh.bHasMaterial = false;
+        Mesh.BoundHighlight = -1;
     }
     CurrentMesh = nullptr;
     BoundTextureHandle = 0;  // the overlays of the last frame bound their own textures
@@ -276,25 +307,34 @@ const FMeshProgram& FGLResources::UseMeshProgram(bool bWireframe, bool bFlat, bo
 
 bool FGLResources::IsTranslucent(const UMaterial* Material)
 {
-    static const FName OpacityName("Opacity");
-    return Material && (Material->bTranslucent || Material->GetScalarParameterValue(OpacityName, 1.0f) < 1.0f);
+    return Material && (Material->bTranslucent || Material->GetScalarParameterValue(Names().Opacity, 1.0f) < 1.0f);
+}
+
+bool FGLResources::WantsWireframe(const UMaterial* Material)
+{
+    return Material && Material->GetScalarParameterValue(Names().EnableWireframe, 0.0f) > 0.5f;
 }
 
 void FGLResources::UploadMaterialUniforms(FMeshProgram& Mesh, const UMaterial* Material)
 {
-    static const FName BaseColorName("BaseColor");
-    static const FName OpacityName("Opacity");
-    static const FName DensityName("Density");
-    static const FName CellName("CellDimensions");
-    const FLinearColor Base = Material ? Material->GetVectorParameterValue(BaseColorName) : FLinearColor(0.7f, 0.7f, 0.7f, 1);
-    const float Opacity = Material ? Material->GetScalarParameterValue(OpacityName, 1.0f) : 1.0f;
+    const FParameterNames& N = Names();
+    const FLinearColor Base = Material ? Material->GetVectorParameterValue(N.BaseColor) : FLinearColor(0.7f, 0.7f, 0.7f, 1);
+    const float Opacity = Material ? Material->GetScalarParameterValue(N.Opacity, 1.0f) : 1.0f;
     glUniform4f(Mesh.BaseColor, Base.R, Base.G, Base.B, Base.A);
     glUniform1f(Mesh.Opacity, Opacity);
-    glUniform1i(Mesh.UseVertexColor, Material ? Material->bUseVertexColor : 1);
+    glUniform1i(Mesh.UseVertexColor, UsesVertexColor(Material) ? 1 : 0);
     glUniform1i(Mesh.Shader, Material ? int(Material->Shader) : 0);
-    glUniform1f(Mesh.Density, Material ? Material->GetScalarParameterValue(DensityName, 1.0f) : 1.0f);
-    const FLinearColor Cells = Material ? Material->GetVectorParameterValue(CellName, FLinearColor(10, 10, 10, 0)) : FLinearColor(10, 10, 10, 0);
+    glUniform1f(Mesh.Density, Material ? Material->GetScalarParameterValue(N.Density, 1.0f) : 1.0f);
+    const FLinearColor Cells = Material ? Material->GetVectorParameterValue(N.CellDimensions, FLinearColor(10, 10, 10, 0)) : FLinearColor(10, 10, 10, 0);
     glUniform3f(Mesh.CellDims, Cells.R, Cells.G, Cells.B);
+    const auto Unit = [Material](const FName& Name) {
+        return Material ? std::clamp(Material->GetScalarParameterValue(Name, 0.0f), 0.0f, 1.0f) : 0.0f;
+    };
+    glUniform1f(Mesh.Metallic, Unit(N.Metallic));
+    glUniform1f(Mesh.Roughness, Unit(N.Roughness));
+    glUniform1f(Mesh.Specular, Unit(N.Specular));
+    glUniform1i(Mesh.MaterialWireframe, WantsWireframe(Material) ? 1 : 0);
+    Mesh.bBoundHighlightReader = Material && Material->bReadsSelectionHighlight;
     Mesh.BoundTexture = BaseTextureOf(Material);
     glUniform1i(Mesh.HasTexture, Mesh.BoundTexture && Mesh.BoundTexture->GetSizeX() > 0 ? 1 : 0);
     Mesh.BoundMaterial = Material;
@@ -323,7 +363,7 @@ void FGLResources::BindTexture(UTexture2D* Texture)
     }
 }
 
-bool FGLResources::BindMaterial(const UMaterial* Material)
+bool FGLResources::BindMaterial(const UMaterial* Material, bool bSelected)
 {
     if (!CurrentMesh)
     {
@@ -335,6 +375,12 @@ bool FGLResources::BindMaterial(const UMaterial* Material)
         UploadMaterialUniforms(Mesh, Material);
     }
     BindTexture(Mesh.BoundTexture);
+    const int32 Highlight = bSelected && Mesh.bBoundHighlightReader ? 1 : 0;
+    if (Highlight != Mesh.BoundHighlight)
+    {
+        glUniform1i(Mesh.Highlight, Highlight);
+        Mesh.BoundHighlight = Highlight;
+    }
     if (Material && Material->bDisableDepthTest)
     {
         glDisable(GL_DEPTH_TEST);

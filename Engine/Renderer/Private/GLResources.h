@@ -17,12 +17,15 @@ struct FMeshProgram
     GLint LocalToClip = -1, LocalToWorld = -1, BaseColor = -1, Opacity = -1, UseVertexColor = -1, Shader = -1;
     GLint ViewMode = -1, Wireframe = -1, CameraPos = -1, Texture = -1, HasTexture = -1, Density = -1, CellDims = -1;
     GLint WireColor = -1;
+    GLint Metallic = -1, Roughness = -1, Specular = -1, MaterialWireframe = -1, Highlight = -1;
     // The material whose parameters the uniforms hold now (valid while bHasMaterial).
     const UMaterial* BoundMaterial = nullptr;
     uint32 BoundRevision = 0;
     UTexture2D* BoundTexture = nullptr;
     bool bBoundTranslucent = false;
     bool bHasMaterial = false;
+    bool bBoundHighlightReader = false;
+    int32 BoundHighlight = -1;  // the uniform's value, -1 unknown
 };
 
 /** The mesh program variants: the wire overlay needs barycentric coordinates (from the vertices'
@@ -60,10 +63,13 @@ public:
         (attribute 4) instead of numbering corners in a geometry stage. */
     const FMeshProgram& UseMeshProgram(bool bWireframe, bool bFlat, bool bCornerNumbers = false);
     /** Binds the current mesh program's per-material uniforms, texture and depth test (uniforms only
-        when another material, or a changed one, was bound last); returns whether it is translucent. */
-    bool BindMaterial(const UMaterial* Material);
+        when another material, or a changed one, was bound last); returns whether it is translucent.
+        bSelected: the primitive is highlighted, which materials that read the highlight show. */
+    bool BindMaterial(const UMaterial* Material, bool bSelected = false);
     /** Whether a material draws in the translucent pass; binds nothing. */
     static bool IsTranslucent(const UMaterial* Material);
+    /** Whether a material's wireframe switch asks for the wire overlay; binds nothing. */
+    static bool WantsWireframe(const UMaterial* Material);
     void DrawGrid(const FMeshDrawContext& Context, const FGroundGridSettings& Grid);
     void DrawLines(const FMeshDrawContext& Context, const FRenderLineBatch& Batch, FIntPoint ViewportSize);
 

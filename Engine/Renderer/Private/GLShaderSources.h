@@ -117,6 +117,11 @@ uniform int uHasTexture;
 uniform float uDensity;
 uniform vec3 uCellDims;
 uniform vec4 uWireColor;
+uniform float uMetallic;
+uniform float uRoughness;
+uniform float uSpecular;
+uniform int uMaterialWireframe;
+uniform int uHighlight;
 out vec4 FragColor;
 void main()
 {
@@ -155,13 +160,23 @@ void main()
 #else
     vec3 N = normalize(gl_FrontFacing ? In.WorldNormalV.xyz : -In.WorldNormalV.xyz);
 #endif
-    float Light = 0.3 + 0.7 * abs(dot(N, V));
-    vec3 Color = (uShader == 1) ? Albedo : Albedo * Light;
+    float Facing = abs(dot(N, V));
+    float Light = 0.3 + 0.7 * Facing;
+    // The light sits at the camera, so the half vector is the view vector. Metals tint the highlight
+    // with their colour and keep little diffuse; rougher surfaces spread a dimmer highlight.
+    float Shininess = exp2(1.0 + 9.0 * (1.0 - uRoughness));
+    vec3 SpecularColor = mix(vec3(0.5 * uSpecular), Albedo, uMetallic);
+    vec3 Highlight = SpecularColor * pow(Facing, Shininess) * (0.25 + 0.75 * (1.0 - uRoughness));
+    vec3 Color = (uShader == 1) ? Albedo : Albedo * (1.0 - 0.6 * uMetallic) * Light + Highlight;
+    if (uHighlight != 0) Color = mix(Color, vec3(1.0, 0.55, 0.1), 0.35);
     if (uViewMode == 1 || uViewMode == 5) Color = Albedo;
     if (uViewMode == 3 || uViewMode == 4) Color = vec3(0.8) * Light;
     if (uViewMode == 6) Color = N * 0.5 + 0.5;
+    // The collision views show shapes, not surfaces: one colour per view, shaded by facing.
+    if (uViewMode == 7) Color = vec3(0.25, 0.55, 1.0) * Light;
+    if (uViewMode == 8) Color = vec3(0.3, 0.85, 0.4) * Light;
 #ifdef WIREFRAME
-    if (uWireframe != 0 || uViewMode == 2)
+    if (uWireframe != 0 || uMaterialWireframe != 0 || uViewMode == 2)
     {
         vec3 Delta = fwidth(In.Barycentric);
         vec3 Ramp = smoothstep(vec3(0.0), Delta * 1.5, In.Barycentric);

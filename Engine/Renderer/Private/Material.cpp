@@ -11,20 +11,37 @@ END_OBJECT_CLASS()
 BEGIN_OBJECT_CLASS(UMaterialInstanceDynamic, "Engine")
 END_OBJECT_CLASS()
 
+DEFINE_LOG_CATEGORY_STATIC(LogMaterial, Log, All);
+
+namespace
+{
+// A misspelt name would otherwise change nothing on screen without a trace.
+void WarnWhenUnknown(FName Name, EMaterialParameterKind Kind)
+{
+    if (!IsKnownMaterialParameter(Name, Kind))
+    {
+        UE_LOG(LogMaterial, Warning, "Material parameter '%s' is not read by the renderer", Name.ToString().c_str());
+    }
+}
+} // namespace
+
 void UMaterial::SetScalarParameterValue(FName Name, float Value)
 {
+    WarnWhenUnknown(Name, EMaterialParameterKind::Scalar);
     Scalars[Name] = Value;
     ++Revision;
 }
 
 void UMaterial::SetVectorParameterValue(FName Name, const FLinearColor& Value)
 {
+    WarnWhenUnknown(Name, EMaterialParameterKind::Vector);
     Vectors[Name] = Value;
     ++Revision;
 }
 
 void UMaterial::SetTextureParameterValue(FName Name, UTexture* Value)
 {
+    WarnWhenUnknown(Name, EMaterialParameterKind::Texture);
     Textures[Name] = Value;
     ++Revision;
 }
@@ -65,6 +82,7 @@ void UMaterial::CopyMaterialSettings(const UMaterial& Source)
     bTranslucent = Source.bTranslucent;
     bUseVertexColor = Source.bUseVertexColor;
     bDisableDepthTest = Source.bDisableDepthTest;
+    bReadsSelectionHighlight = Source.bReadsSelectionHighlight;
     Scalars = Source.Scalars;
     Vectors = Source.Vectors;
     Textures = Source.Textures;

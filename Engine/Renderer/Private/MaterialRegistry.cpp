@@ -2,6 +2,9 @@
 
 #include "UObject/Package.h"
 
+#include <algorithm>
+#include <iterator>
+
 namespace
 {
 struct FMaterialDefinition
@@ -36,6 +39,12 @@ const FMaterialDefinition Definitions[] = {
     {"/MeshModelingToolsetExp/Materials/VolumeEditMaterial", EMaterialShader::Unlit, {0.3f, 0.5f, 1.0f, 1}, 0.25f, true, false, false},
 };
 
+// The surfaces of scene meshes: they draw the selection highlight from the custom primitive data.
+const char* const SelectionHighlightPaths[] = {
+    "/Game/RuntimeToolsFrameworkMaterials/DefaultObjectMaterial",
+    "/Game/RuntimeToolsFrameworkMaterials/TexturedObjectMaterial",
+};
+
 const FMaterialDefinition* FindDefinition(const FString& NormalizedPath)
 {
     for (const FMaterialDefinition& Definition : Definitions)
@@ -58,15 +67,17 @@ UMaterial* MakeMaterial(const FMaterialDefinition& Definition)
     Material->bUseVertexColor = Definition.bUseVertexColor;
     Material->bDisableDepthTest = Definition.bDisableDepthTest;
     Material->bTranslucent = Definition.Opacity < 1.0f;
-    Material->SetVectorParameterValue(FName("BaseColor"), Definition.BaseColor);
-    Material->SetScalarParameterValue(FName("Opacity"), Definition.Opacity);
+    Material->bReadsSelectionHighlight = std::any_of(std::begin(SelectionHighlightPaths), std::end(SelectionHighlightPaths),
+                                                     [&Path](const char* Highlighted) { return Path == Highlighted; });
+    Material->SetVectorParameterValue(FName(MaterialParameterNames::BaseColor), Definition.BaseColor);
+    Material->SetScalarParameterValue(FName(MaterialParameterNames::Opacity), Definition.Opacity);
     if (Definition.Shader == EMaterialShader::Checker)
     {
-        Material->SetScalarParameterValue(FName("Density"), 1.0f);
+        Material->SetScalarParameterValue(FName(MaterialParameterNames::Density), 1.0f);
     }
     if (Definition.Shader == EMaterialShader::GridCells)
     {
-        Material->SetVectorParameterValue(FName("CellDimensions"), FLinearColor(10, 10, 10, 0));
+        Material->SetVectorParameterValue(FName(MaterialParameterNames::CellDimensions), FLinearColor(10, 10, 10, 0));
     }
     return Material;
 }

@@ -9,8 +9,12 @@
 #include "GLResources.h"
 #include "GameFramework/PlayerController.h"
 #include "HAL/ConsoleManager.h"
+#include "HAL/PlatformProcess.h"
+#include "Materials/Material.h"
+#include "Misc/CoreDelegates.h"
 #include "Rendering/RenderCommands.h"
 #include "ScreenshotFiles.h"
+#include "StatOverlayDrawer.h"
 
 #include <algorithm>
 #include <cstring>
@@ -22,12 +26,26 @@ namespace
 {
 FOpenGLRenderer* GRenderer = nullptr;
 
+// Materials whose wireframe switch is on when the proxy is built (the scene's, with its wireframe
+// display on) get the cheap overlay; a switch turned on later falls back to the geometry stage.
+bool MaterialsWantWireframe(UBaseDynamicMeshComponent* Component)
+{
+    for (int32 Index = 0; Index < std::max(1, Component->GetNumMaterials()); ++Index)
+    {
+        if (FGLResources::WantsWireframe(Cast<UMaterial>(Component->GetRenderMaterial(Index))))
+        {
+            return true;
+        }
+    }
+    return false;
+}
+
 FMeshRenderBuildOptions OptionsFor(UBaseDynamicMeshComponent* Component)
 {
     FMeshRenderBuildOptions Options;
     Options.bFlatShading = Component->GetFlatShadingEnabled();
     // The overlay reads corner numbers from the vertices: much cheaper to draw than a geometry stage.
-    Options.bCornerNumbers = Component->GetEnableWireframeRenderPass();
+    Options.bCornerNumbers = Component->GetEnableWireframeRenderPass() || MaterialsWantWireframe(Component);
     Options.ColorMode = Component->GetColorOverrideMode();
     Options.ConstantColor = Component->GetConstantOverrideColor();
     Options.ColorSpace = Component->GetVertexColorSpaceTransformMode();
@@ -52,11 +70,12 @@ const FViewModeName ViewModeNames[] = {
     {"basecolor", EViewModeIndex::BaseColor},
     {"normal", EViewModeIndex::Normal},
     {"collisionpawn", EViewModeIndex::CollisionPawn},
+    {"collisionvisibility", EViewModeIndex::CollisionVisibility},
     {"collisionvis", EViewModeIndex::CollisionVisibility},
 };
 } // namespace
 
-FOpenGLRenderer::FOpenGLRenderer() : GL(std::make_unique<FGLResources>())
+FOpenGLRenderer::FOpenGLRenderer() : GL(std::make_unique<FGLResources>()), StatDrawer(std::make_unique<FStatOverlayDrawer>())
 {
 }
 
@@ -75,11 +94,12 @@ FOpenGLRenderer* FOpenGLRenderer::Get()
 
 bool FOpenGLRenderer::Initialize(UWorld* InWorld)
 {
-    if (!GL->Initialize())
+    if (!GL->Initialize() || !StatDrawer->Initialize())
     {
         UE_LOG(LogOpenGLRenderer, Error, "The OpenGL programs could not be built");
         return false;
     }
+    FrameStartHandle = FCoreDelegates::OnBeginFrame.AddLambda([this] { Stats.MarkFrameStart(FPlatformTime::Seconds()); });
     World = InWorld;
     if (World)
     {
@@ -101,6 +121,14 @@ void FOpenGLRenderer::RegisterConsoleCommands()
             if (!Arguments.empty() && !SetViewModeByName(Arguments.front()))
             {
                 UE_LOG(LogOpenGLRenderer, Warning, "Unknown view mode '%s'", Arguments.front().c_str());
+            }
+        }));
+    ConsoleCommandIds.push_back(IConsoleManager::Get().RegisterConsoleCommand(
+        "stat", "Toggles a stat overlay: fps (frame rate), unit (frame, game and draw times)",
+        [this](const std::vector<FString>& Arguments) {
+            if (Arguments.empty() || !Stats.ToggleByName(Arguments.front()))
+            {
+                UE_LOG(LogOpenGLRenderer, Warning, "Unknown stat '%s' (fps or unit)", Arguments.empty() ? "" : Arguments.front().c_str());
             }
         }));
     ConsoleCommandIds.push_back(IConsoleManager::Get().RegisterConsoleCommand(
@@ -139,6 +167,9 @@ void FOpenGLRenderer::Shutdown(UWorld* InWorld)
     Proxies.clear();
     FlushRenderingCommands();
     GL->Release();
+    StatDrawer->Release();
+    FCoreDelegates::OnBeginFrame.Remove(FrameStartHandle);
+    FrameStartHandle.Reset();
     for (const int32 Id : ConsoleCommandIds)
     {
         IConsoleManager::Get().UnregisterConsoleObject(Id);
@@ -279,6 +310,7 @@ void FOpenGLRenderer::DrawFrame(UGameViewportClient* ViewportClient)
         LineBatch.Clear();
         return;  // minimised
     }
+    Stats.MarkDrawStart(FPlatformTime::Seconds());
     Viewport->MakeCurrent();
     // Captures asked for while this frame draws (by overlays or capture callbacks) wait for the next one.
     FrameCaptures.swap(Captures);
@@ -305,6 +337,8 @@ void FOpenGLRenderer::DrawFrame(UGameViewportClient* ViewportClient)
     for (const FProxyEntry& Entry : Proxies)
     {
         Entry.Proxy->bVisible = Entry.Component->IsVisible();
+        const std::vector<float>& CustomData = Entry.Component->GetCustomPrimitiveData();
+        Entry.Proxy->bSelectionHighlight = !CustomData.empty() && CustomData[0] > 0.5f;
         Entry.Proxy->Draw(Context, false);
     }
     if (Grid.bVisible)
@@ -332,9 +366,16 @@ void FOpenGLRenderer::DrawFrame(UGameViewportClient* ViewportClient)
     GL->EndFrame();
 
     RunCaptures(Size, false);
+    if (Stats.IsAnyShown())
+    {
+        Stats.GetLines(StatLines);
+        StatDrawer->Draw(StatLines, Size);
+    }
     FApplicationWindowHooks::Get().RunOverlayDrawCallbacks(Size);
     RunCaptures(Size, true);
     Viewport->Present();
+    // After the swap: it waits for the GPU to finish the frame, which is drawing time too.
+    Stats.MarkDrawEnd(FPlatformTime::Seconds());
 }
 
 void FOpenGLRenderer::RunCaptures(FIntPoint Size, bool bAfterOverlay)

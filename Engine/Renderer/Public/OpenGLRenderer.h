@@ -2,13 +2,15 @@
 
 // FOpenGLRenderer: the OpenGL 3.3 renderer. It is the world's scene (primitives enter and leave with
 // their render state), draws the ground grid, the scene's meshes (opaque, then translucent), the frame's
-// batched lines and points, then the window's overlay callbacks, and answers pixel captures after the
-// frame. The camera comes from the view provider, else from the first player's view point.
+// batched lines and points, the stat overlays ("stat fps", "stat unit"), then the window's overlay
+// callbacks, and answers pixel captures after the frame. The camera comes from the view provider, else
+// from the first player's view point.
 
 #include "Application/Renderer.h"
 #include "Engine/SceneInterface.h"
 #include "RenderLineBatch.h"
 #include "SceneView.h"
+#include "StatOverlays.h"
 
 #include <functional>
 #include <memory>
@@ -16,6 +18,7 @@
 
 class FPrimitiveSceneProxy;
 class FGLResources;
+class FStatOverlayDrawer;
 class UPrimitiveComponent;
 
 enum class EViewModeIndex : uint8
@@ -69,7 +72,7 @@ public:
     void SetViewMode(EViewModeIndex Mode) { ViewMode = Mode; }
     EViewModeIndex GetViewMode() const { return ViewMode; }
     /** "lit", "unlit", "wireframe", "lit_detaillighting", "lightingonly", "basecolor", "normal",
-        "collisionpawn", "collisionvis"; false for other names. */
+        "collisionpawn", "collisionvisibility" (or "collisionvis"), any case; false for other names. */
     bool SetViewModeByName(const FString& Name);
     FGroundGridSettings& GetGridSettings() { return Grid; }
     FLinearColor BackgroundColor = FLinearColor(0.12f, 0.12f, 0.13f, 1.0f);
@@ -90,6 +93,8 @@ public:
         OnWritten, when set, hears the file name and whether it was written. */
     void RequestHighResScreenshot(std::function<void(const FString& Filename, bool bWritten)> OnWritten = nullptr);
     int32 GetNumProxies() const { return static_cast<int32>(Proxies.size()); }
+    /** The "stat fps" and "stat unit" overlays, drawn over the scene and under the interface. */
+    FStatOverlays& GetStatOverlays() { return Stats; }
 
 private:
     struct FProxyEntry
@@ -110,6 +115,10 @@ private:
     void RegisterConsoleCommands();
 
     std::unique_ptr<FGLResources> GL;
+    std::unique_ptr<FStatOverlayDrawer> StatDrawer;
+    FStatOverlays Stats;
+    std::vector<FStatOverlays::FLine> StatLines;
+    FDelegateHandle FrameStartHandle;
     std::vector<FProxyEntry> Proxies;
     std::vector<FCaptureRequest> Captures;
     std::vector<FCaptureRequest> FrameCaptures;

@@ -21,6 +21,9 @@ public:
 
     FMatrix LocalToWorld;
     bool bVisible = true;
+    /** The component's custom primitive data float 0 is above 0.5: materials that read the
+        selection highlight show it. Refreshed every frame, so selecting rebuilds nothing. */
+    bool bSelectionHighlight = false;
 
 protected:
     UPrimitiveComponent* Component = nullptr;

@@ -1,3 +1,4 @@
+#include "Materials/MaterialParameterNames.h"
 #include "Materials/MaterialRegistry.h"
 #include "MeshRenderBuffers.h"
 #include "PanelMesh.h"
@@ -65,6 +66,28 @@ TEST(MaterialRegistry, ResolvesContentPathsWithOrWithoutObjectName)
     Instance->SetScalarParameterValue(FName("Density"), 8.0f);
     EXPECT_FLOAT_EQ(Instance->GetScalarParameterValue(FName("Density")), 8.0f);
     EXPECT_FLOAT_EQ(Checker->GetScalarParameterValue(FName("Density")), 1.0f);
+}
+
+TEST(MaterialParameterNames, TheRendererKnowsEveryListedNameInItsKindOnly)
+{
+    using namespace MaterialParameterNames;
+    const struct
+    {
+        const char* Name;
+        EMaterialParameterKind Kind;
+        bool bKnown;
+    } Cases[] = {
+        {BaseColor, EMaterialParameterKind::Texture, true},   {BaseColor, EMaterialParameterKind::Vector, true},
+        {EnableWireframe, EMaterialParameterKind::Scalar, true}, {EnableVertexColor, EMaterialParameterKind::Scalar, true},
+        {Metallic, EMaterialParameterKind::Scalar, true},     {Specular, EMaterialParameterKind::Scalar, true},
+        {"BaseColorTexture", EMaterialParameterKind::Texture, false},  // read by nothing
+        {Opacity, EMaterialParameterKind::Texture, false},
+        {"basecolor", EMaterialParameterKind::Texture, true},  // names compare without case
+    };
+    for (const auto& Case : Cases)
+    {
+        EXPECT_EQ(IsKnownMaterialParameter(FName(Case.Name), Case.Kind), Case.bKnown) << Case.Name << " " << int(Case.Kind);
+    }
 }
 
 namespace

@@ -1,11 +1,15 @@
 // What a drawn dynamic mesh looks like in a real window under Xvfb (Mesa): attribute seams keep both
-// sides' values, flat shading, the wireframe overlay and view, secondary triangles, translucency and
-// partial updates, on the tests' two-halved panel facing the camera.
+// sides' values, flat shading, the wireframe overlay and view, secondary triangles, translucency,
+// partial updates, the material parameters the scene sets, the selection highlight, hidden actors, the
+// view modes by name and the stat overlays, on the tests' two-halved panel facing the camera.
 
 #include "Actors/DynamicMeshActor.h"
 #include "Application/EngineApplication.h"
 #include "Application/GlfwApplicationPlatform.h"
 #include "IndexedMeshGPUBuffers.h"
+#include "Engine/Texture2D.h"
+#include "HAL/ConsoleManager.h"
+#include "Materials/MaterialParameterNames.h"
 #include "Materials/MaterialRegistry.h"
 #include "OpenGLRenderer.h"
 #include "PanelMesh.h"
@@ -410,4 +414,160 @@ TEST_F(RendererMeshPixels, PartialUpdatesRedrawMovedVerticesAndNewColours)
     EXPECT_GT(Right.R, 150);
     EXPECT_LT(Right.G, 20);
     EXPECT_GT(Left.G, 150);
+}
+
+namespace
+{
+// A texture whose top half is red and bottom half blue, and the panel mapped onto it with v = 0 at its
+// top edge: which half shows where pins the image's orientation.
+UTexture2D* MakeTopRedBottomBlueTexture()
+{
+    UTexture2D* Texture = UTexture2D::CreateTransient(4, 4);
+    for (int32 Row = 0; Row < 4; ++Row)
+    {
+        for (int32 Column = 0; Column < 4; ++Column)
+        {
+            Texture->GetPixels()[size_t(Row) * 4 + size_t(Column)] = Row < 2 ? FColor(255, 0, 0, 255) : FColor(0, 0, 255, 255);
+        }
+    }
+    Texture->UpdateResource();
+    return Texture;
+}
+
+FDynamicMesh3 MakeMappedRedPanel()
+{
+    FDynamicMesh3 Panel = MakePanel();
+    PanelMesh::ShareOverlay(Panel, *Panel.Attributes()->PrimaryUV(), [&Panel](int32 Vertex) {
+        const FVector3d P = Panel.GetVertex(Vertex);
+        return FVector2f(float((P.Y + 100.0) / 200.0), float((100.0 - P.Z) / 200.0));
+    });
+    SetAllColors(Panel, FVector4f(1, 0, 0, 1));
+    return Panel;
+}
+
+bool IsOrangeTinted(const FColor& C)
+{
+    return C.R > C.B + 40 && C.G > C.B + 10;
+}
+} // namespace
+
+TEST_F(RendererMeshPixels, MaterialParametersAndComponentStateReachThePicture)
+{
+    namespace Names = MaterialParameterNames;
+    struct FCase
+    {
+        const char* Label;
+        std::function<void(UMaterialInstanceDynamic*, UDynamicMeshComponent*)> Configure;
+        std::function<void(const FColor& Plain)> Check;
+    };
+    const FCase Cases[] = {
+        {"base-colour texture, v = 0 at the top row",
+         [](UMaterialInstanceDynamic* M, UDynamicMeshComponent*) {
+             M->SetTextureParameterValue(FName(Names::BaseColor), MakeTopRedBottomBlueTexture());
+             M->SetScalarParameterValue(FName(Names::EnableVertexColor), 0.0f);
+         },
+         [this](const FColor&) {
+             const FColor Top = At(-50, 60), Bottom = At(-50, -60);
+             EXPECT_GT(Top.R, Top.B + 60);
+             EXPECT_GT(Bottom.B, Bottom.R + 60);
+         }},
+        {"wireframe switch",
+         [](UMaterialInstanceDynamic* M, UDynamicMeshComponent*) { M->SetScalarParameterValue(FName(Names::EnableWireframe), 1.0f); },
+         [this](const FColor&) {
+             EXPECT_LE(DarkestNear(-50, 0), 60);
+             EXPECT_LE(DarkestNear(0, -50), 60);
+         }},
+        {"vertex colour switch off",
+         [](UMaterialInstanceDynamic* M, UDynamicMeshComponent*) { M->SetScalarParameterValue(FName(Names::EnableVertexColor), 0.0f); },
+         [this](const FColor&) {
+             const FColor C = At(-50, 40);
+             EXPECT_LE(std::abs(C.R - C.G), 10) << "grey, not the red vertex colour";
+         }},
+        {"vertex colour switch on",
+         [](UMaterialInstanceDynamic* M, UDynamicMeshComponent*) { M->SetScalarParameterValue(FName(Names::EnableVertexColor), 1.0f); },
+         [this](const FColor& Plain) { EXPECT_LE(ColorDistance(At(-50, 40), Plain), 4); }},
+        {"metallic, roughness and specular",
+         [](UMaterialInstanceDynamic* M, UDynamicMeshComponent*) {
+             M->SetScalarParameterValue(FName(Names::Metallic), 1.0f);
+             M->SetScalarParameterValue(FName(Names::Roughness), 0.1f);
+             M->SetScalarParameterValue(FName(Names::Specular), 1.0f);
+         },
+         [this](const FColor& Plain) { EXPECT_GT(ColorDistance(At(-50, 40), Plain), 30); }},
+        {"selection highlight through custom primitive data",
+         [](UMaterialInstanceDynamic* M, UDynamicMeshComponent* C) {
+             M->SetScalarParameterValue(FName(Names::EnableVertexColor), 0.0f);
+             C->SetCustomPrimitiveDataFloat(0, 1.0f);
+         },
+         [this](const FColor&) { EXPECT_TRUE(IsOrangeTinted(At(-50, 40))); }},
+        {"actor hidden in game",
+         [](UMaterialInstanceDynamic*, UDynamicMeshComponent* C) { C->GetOwner()->SetActorHiddenInGame(true); },
+         [this](const FColor&) { EXPECT_EQ(At(-50, 40), Background()); }},
+    };
+    UMaterial* Surface = FMaterialRegistry::Get().GetDefaultSurfaceMaterial();
+    ASSERT_TRUE(Surface->bReadsSelectionHighlight);
+    Mesh->SetMesh(MakeMappedRedPanel());
+    Mesh->SetOverrideRenderMaterial(UMaterialInstanceDynamic::Create(Surface, GetTransientPackage()));
+    Capture();
+    const FColor Plain = At(-50, 40);
+    ASSERT_GT(Plain.R, Plain.G + 60) << "the red vertex colour shows without a switch";
+    for (const FCase& Case : Cases)
+    {
+        UMaterialInstanceDynamic* Instance = UMaterialInstanceDynamic::Create(Surface, GetTransientPackage());
+        Mesh->SetOverrideRenderMaterial(Instance);
+        Mesh->SetCustomPrimitiveDataFloat(0, 0.0f);
+        Mesh->GetOwner()->SetActorHiddenInGame(false);
+        Case.Configure(Instance, Mesh);
+        Capture();
+        SCOPED_TRACE(Case.Label);
+        Case.Check(Plain);
+    }
+}
+
+TEST_F(RendererMeshPixels, ViewModeNamesAndStatOverlaysChangeThePicture)
+{
+    Mesh->SetMesh(MakePanel());
+    Capture();
+    const std::vector<FColor> Lit = Pixels;
+    const auto Changed = [this](const std::vector<FColor>& Before, int32 MinX, int32 MaxY) {
+        int32 Count = 0;
+        for (int32 Y = 0; Y < std::min(MaxY, CaptureSize.Y); ++Y)
+        {
+            for (int32 X = std::max(0, MinX); X < CaptureSize.X; ++X)
+            {
+                const size_t Index = size_t(Y) * size_t(CaptureSize.X) + size_t(X);
+                Count += Before[Index] != Pixels[Index] ? 1 : 0;
+            }
+        }
+        return Count;
+    };
+    struct FCase
+    {
+        const char* Command;
+        int32 MinX, MaxY;  // where the change must show: the panel, or the top right corner
+    };
+    const FCase Cases[] = {
+        {"viewmode collisionvisibility", 0, 120},
+        {"viewmode collisionpawn", 0, 120},
+        {"stat fps", 80, 70},
+        {"stat unit", 80, 120},
+    };
+    for (const FCase& Case : Cases)
+    {
+        const std::vector<FColor> Before = Pixels;
+        ASSERT_TRUE(IConsoleManager::Get().ProcessUserConsoleInput(Case.Command)) << Case.Command;
+        Capture();
+        EXPECT_GT(Changed(Before, Case.MinX, Case.MaxY), 40) << Case.Command;
+    }
+    EXPECT_EQ(Renderer->GetViewMode(), EViewModeIndex::CollisionPawn);
+    EXPECT_TRUE(Renderer->GetStatOverlays().IsShown(FStatOverlays::EOverlay::Fps));
+    EXPECT_TRUE(Renderer->GetStatOverlays().IsShown(FStatOverlays::EOverlay::Unit));
+    EXPECT_FALSE(Renderer->SetViewModeByName("collisionvisibilities"));
+
+    // Toggled off and back to lit, the picture is the first one again.
+    for (const char* Command : {"stat fps", "stat unit", "viewmode lit"})
+    {
+        IConsoleManager::Get().ProcessUserConsoleInput(Command);
+    }
+    Capture();
+    EXPECT_EQ(Changed(Lit, 0, 120), 0);
 }

@@ -200,7 +200,7 @@ void OBJLineParser::ParseUV(const char* text)
     TokenWalk walk(text, m_lineEnd);
     const double u = walk.NextDouble();
     const double v = walk.NextDouble();
-    m_data.UVs.push_back(Vector2d(u, v));
+    m_data.UVs.push_back(Vector2d(u, 1.0 - v));
 }
 
 void OBJLineParser::ParseFace(char* text)

@@ -111,7 +111,7 @@ public:
         for (std::size_t i = 0; i < m_uvCount; ++i)
         {
             const Vector2d& uv = m_data.UVs[i];
-            m_stream.WriteLine(m_line.Text("vt ").Fixed(uv.x).Text(" ").Fixed(uv.y).Finish());
+            m_stream.WriteLine(m_line.Text("vt ").Fixed(uv.x).Text(" ").Fixed(1.0 - uv.y).Finish());
         }
     }
 

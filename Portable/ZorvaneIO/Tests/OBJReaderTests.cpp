@@ -80,7 +80,7 @@ TEST(OBJReader, VerticesCarryColoursOnlyWhenEveryVertexHasOne)
 
     const OBJFormatData attributes = ReadOBJText("vn 0 0 1\nvt 0.25 0.75 1\nv 1e2 -2.5e-1 x\nv\n");
     EXPECT_EQ(attributes.Normals[0], Vector3d(0, 0, 1));
-    EXPECT_EQ(attributes.UVs[0], Vector2d(0.25, 0.75));
+    EXPECT_EQ(attributes.UVs[0], Vector2d(0.25, 0.25)) << "v counts from the image's top row";
     EXPECT_EQ(attributes.Positions[0], Vector3d(100, -0.25, 0));
     EXPECT_EQ(attributes.Positions[1], Vector3d(0, 0, 0));
 }

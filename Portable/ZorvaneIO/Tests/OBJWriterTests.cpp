@@ -74,7 +74,7 @@ TEST(OBJWriter, WritesNumbersInTheCFormat)
     EXPECT_EQ(text.substr(0, text.find("vn")), "v 0.000000 0.000000 0.000000\nv 1.000000 0.000000 0.000000\n"
                                                   "v 1.000000 1.000000 0.000000\nv 0.000000 1.000000 0.000000\n"
                                                   "v 5.000000 5.000000 5.000000\n");
-    EXPECT_NE(text.find("vn 0.000000 0.000000 1.000000\nvt 0.000000 0.000000\nvt 1.000000 -1.000000\n"), std::string::npos);
+    EXPECT_NE(text.find("vn 0.000000 0.000000 1.000000\nvt 0.000000 1.000000\nvt 1.000000 2.000000\n"), std::string::npos);
     EXPECT_EQ(FacesOf(text), "g 0\nf 1/1/1 2/2/1 3/3/1\nf 1/1/1 3/3/1 4/4/1\n");
 }
 
@@ -195,7 +195,27 @@ TEST(OBJWriter, WrittenFileReadsBackIgnoringTheLocale)
     EXPECT_EQ(read.Triangles[0].PositionIndices, Index3i(0, 2, 3)) << "group 1 comes before group 3";
     EXPECT_EQ(read.Triangles[0].UVIndices, Index3i(0, 2, 3));
     EXPECT_EQ(read.Faces[0].GroupID, 1) << "each g line counts one group up";
-    EXPECT_EQ(read.UVs.size(), 4u);
+    ASSERT_EQ(read.UVs.size(), 4u);
+    EXPECT_EQ(read.UVs[1], data.UVs[1]) << "v is turned on the way out and back on the way in";
+}
+
+TEST(OBJWriter, TextureCoordinatesKeepTheFilesVThroughAReadAndAWrite)
+{
+    // The file's v counts from the image's bottom row, the data's from its top.
+    Testing::TempFolder folder;
+    const std::string path = folder.Path("in.obj");
+    {
+        FileTextOutputStream stream(path);
+        stream.WriteLine("v 0 0 0\nv 1 0 0\nv 1 1 0\nvt 0 0.25\nvt 1 0.25\nvt 1 1\nf 1/1 2/2 3/3");
+        stream.Close();
+    }
+    OBJFormatData data;
+    ASSERT_TRUE(ReadOBJFile(path, data, OBJReadOptions()));
+    ASSERT_EQ(data.UVs.size(), 3u);
+    EXPECT_EQ(data.UVs[0], Vector2d(0, 0.75));
+    EXPECT_EQ(data.UVs[2], Vector2d(1, 0));
+    const std::string text = WriteText(data, {false, false, true});
+    EXPECT_NE(text.find("vt 0.000000 0.250000\nvt 1.000000 0.250000\nvt 1.000000 1.000000\n"), std::string::npos) << text;
 }
 
 } // namespace

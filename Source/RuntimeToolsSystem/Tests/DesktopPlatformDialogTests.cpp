@@ -1,16 +1,22 @@
 // The desktop dialog provider, driven through fake "zenity" and "kdialog" scripts placed alone on
-// PATH: each records its arguments (NUL-separated, so every argument can be compared whole), prints
-// a chosen reply and exits with a chosen status.
+// PATH: each records its arguments (NUL-separated, so every argument can be compared whole) and
+// counts its runs, runs an optional prelude, prints a chosen reply and exits with a chosen status.
 
 #include "RuntimeToolsFramework/ZVDesktopPlatformAPI.h"
+#include "RuntimeToolsFramework/ZVDesktopPlatformCommand.h"
 
+#include "FrameworkUI/ZVToolMessages.h"
 #include "HAL/PlatformProcess.h"
 #include "Logging/Log.h"
+#include "MeshScene/SceneMessageBox.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
+#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -95,6 +101,8 @@ protected:
         WriteFile(Script, "#!/bin/sh\n"
                           "for a in \"$@\"; do printf '%s\\0' \"$a\"; done > '" + (Root / "args").string() + "'\n"
                           "printf '%s' \"$0\" > '" + (Root / "program").string() + "'\n"
+                          "echo run >> '" + (Root / "runs").string() + "'\n"
+                          "[ -f '" + (Root / "prelude").string() + "' ] && . '" + (Root / "prelude").string() + "'\n"
                           "/bin/cat '" + (Root / "reply").string() + "' 2>/dev/null\n"
                           "exit $(/bin/cat '" + (Root / "status").string() + "' 2>/dev/null || echo 0)\n");
         fs::permissions(Script, fs::perms::owner_all);
@@ -118,6 +126,13 @@ protected:
     }
 
     bool WasRun() const { return fs::exists(Root / "args"); }
+    size_t Runs() const
+    {
+        const std::string Text = ReadFile(Root / "runs");
+        return size_t(std::count(Text.begin(), Text.end(), '\n'));
+    }
+    /** Shell lines the fake program runs before it answers. */
+    void Prelude(const std::string& Lines) { WriteFile(Root / "prelude", Lines + "\n"); }
     bool IsZenity() const { return std::string(GetParam()) == "zenity"; }
     FString StartFolder() const { return (Root / "start").string(); }
 
@@ -152,12 +167,12 @@ TEST_P(DesktopPlatformDialogTest, OpenOneFileReturnsTheChosenAbsolutePath)
     {
         EXPECT_EQ(Arguments, (std::vector<std::string>{"--file-selection", "--title=Import Mesh",
                                                        "--filename=" + StartFolder() + "/",
-                                                       "--file-filter=OBJ File (*.obj) | *.obj"}));
+                                                       "--file-filter=OBJ File (*.obj) | *.obj *.OBJ"}));
     }
     else
     {
         EXPECT_EQ(Arguments, (std::vector<std::string>{"--title=Import Mesh", "--getopenfilename", "--",
-                                                       StartFolder() + "/", "*.obj|OBJ File (*.obj)"}));
+                                                       StartFolder() + "/", "*.obj *.OBJ|OBJ File (*.obj)"}));
     }
 }
 
@@ -168,7 +183,7 @@ TEST_P(DesktopPlatformDialogTest, OpenSeveralFilesReturnsAllInTheDialogsOrder)
     Reply("/data/b file.stl\n" + BesideProgram + "\n/data/a.obj\n\n");
     std::vector<FString> Paths;
     int32 FilterIndex = -1;
-    ASSERT_TRUE(Dialogs.OpenFileDialog("Import", "", "", "Meshes|*.obj;*.stl|All Files (*.*)|*.*", Paths,
+    ASSERT_TRUE(Dialogs.OpenFileDialog("Import", "", "", "Meshes|*.obj;*.Stl|All Files (*.*)|*.*", Paths,
                                        FilterIndex, 0x01));
     EXPECT_EQ(Paths, (std::vector<FString>{"/data/b file.stl", BesideProgram, "/data/a.obj"}));
 
@@ -177,13 +192,14 @@ TEST_P(DesktopPlatformDialogTest, OpenSeveralFilesReturnsAllInTheDialogsOrder)
     if (IsZenity())
     {
         EXPECT_TRUE(Contains(Arguments, "--separator=\n"));
-        EXPECT_TRUE(Contains(Arguments, "--file-filter=Meshes | *.obj *.stl"));
+        // Each pattern in both cases, so BUNNY.OBJ and PART.STL are listed too.
+        EXPECT_TRUE(Contains(Arguments, "--file-filter=Meshes | *.obj *.OBJ *.Stl *.stl *.STL"));
         EXPECT_TRUE(Contains(Arguments, "--file-filter=All Files (*.*) | *.*"));
     }
     else
     {
         EXPECT_TRUE(Contains(Arguments, "--separate-output"));
-        EXPECT_EQ(Arguments.back(), "*.obj *.stl|Meshes\n*.*|All Files (*.*)");
+        EXPECT_EQ(Arguments.back(), "*.obj *.OBJ *.Stl *.stl *.STL|Meshes\n*.*|All Files (*.*)");
     }
 }
 
@@ -336,6 +352,155 @@ TEST_P(DesktopPlatformDialogTest, ZenityIsPreferredWhenBothArePresent)
     EXPECT_EQ(ReadFile(Root / "program"), (Bin / "zenity").string());
 }
 
+namespace
+{
+/** Answers the scene message boxes from a script and records their texts; Cancel once it runs out. */
+class FScriptedSceneMessages
+{
+public:
+    explicit FScriptedSceneMessages(std::deque<EZVSceneMessageReply> InReplies) : Replies(std::move(InReplies))
+    {
+        SetSceneMessageBoxHandler([this](EZVSceneMessageButtons Buttons, const FText& Message) {
+            Asked.push_back(Message.ToString());
+            EXPECT_EQ(Buttons, EZVSceneMessageButtons::YesNoCancel);
+            if (Replies.empty())
+            {
+                return EZVSceneMessageReply::Cancel;
+            }
+            const EZVSceneMessageReply Reply = Replies.front();
+            Replies.pop_front();
+            return Reply;
+        });
+    }
+    ~FScriptedSceneMessages() { SetSceneMessageBoxHandler({}); }
+
+    std::vector<std::string> Asked;
+
+private:
+    std::deque<EZVSceneMessageReply> Replies;
+};
+
+std::vector<std::string> ToolMessageTexts()
+{
+    std::vector<std::string> Texts;
+    for (const FZVToolMessage& Message : FZVToolMessages::Get().GetMessages())
+    {
+        Texts.push_back(Message.Text);
+    }
+    return Texts;
+}
+}
+
+TEST_P(DesktopPlatformDialogTest, SaveAsksBeforeReplacingAFileWhoseExtensionWasAdded)
+{
+    const char* SceneFilter = "Qelmark Scene File (*.qmk)|*.qmk";
+    WriteFile(Root / "start" / "model.qmk", "existing");
+    const std::string Typed = StartFolder() + "/model";
+    const std::string Existing = StartFolder() + "/model.qmk";
+    struct FCase
+    {
+        const char* Name;
+        std::string Reply;
+        std::deque<EZVSceneMessageReply> Answers;
+        bool bChosen;
+        size_t Questions;
+        size_t Runs;
+    };
+    const FCase Cases[] = {
+        {"Yes replaces", Typed, {EZVSceneMessageReply::Yes}, true, 1, 1},
+        {"Cancel chooses nothing", Typed, {EZVSceneMessageReply::Cancel}, false, 1, 1},
+        {"No shows the dialog again", Typed, {EZVSceneMessageReply::No, EZVSceneMessageReply::Yes}, true, 2, 2},
+        {"the program already asked about the name it returned", Existing, {}, true, 0, 1},
+        {"nothing to replace", StartFolder() + "/fresh", {}, true, 0, 1},
+    };
+    for (const FCase& Case : Cases)
+    {
+        fs::remove(Root / "runs");
+        Reply(Case.Reply + "\n");
+        FScriptedSceneMessages Messages(Case.Answers);
+        FString Chosen = "untouched";
+        EXPECT_EQ(Dialogs.SaveFileDialog("Save Qelmark Scene As...", StartFolder(), "scene.qmk", SceneFilter, Chosen),
+                  Case.bChosen)
+            << Case.Name;
+        EXPECT_EQ(Messages.Asked.size(), Case.Questions) << Case.Name;
+        EXPECT_EQ(Runs(), Case.Runs) << Case.Name;
+        if (!Case.bChosen)
+        {
+            EXPECT_EQ(Chosen, "untouched") << Case.Name;
+            continue;
+        }
+        const bool bExtended = !Case.Reply.ends_with(".qmk");
+        EXPECT_EQ(Chosen, bExtended ? Case.Reply + ".qmk" : Case.Reply) << Case.Name;
+        if (!Messages.Asked.empty())
+        {
+            EXPECT_EQ(Messages.Asked.front(),
+                      "A file named \"model.qmk\" already exists in " + StartFolder() + ". Do you want to replace it?");
+        }
+    }
+    EXPECT_EQ(ReadFile(Root / "start" / "model.qmk"), "existing") << "a dialog replaces nothing by itself";
+}
+
+TEST_P(DesktopPlatformDialogTest, TheDialogComesBackWhereTheUserLeftItAfterNo)
+{
+    WriteFile(Root / "start" / "model.obj", "existing");
+    Reply(StartFolder() + "/model\n");
+    FScriptedSceneMessages Messages({EZVSceneMessageReply::No});
+    FString Chosen;
+    EXPECT_FALSE(Dialogs.SaveFileDialog("Save", "", "mesh.obj", ObjFilter, Chosen));
+    EXPECT_EQ(Runs(), 2u);
+    const std::string Location = StartFolder() + "/model.obj";
+    EXPECT_TRUE(Contains(RecordedArguments(), IsZenity() ? "--filename=" + Location : Location));
+}
+
+TEST_P(DesktopPlatformDialogTest, TheWaitEndsWhenTheProgramExitsThoughItsChildKeepsTheOutputOpen)
+{
+    // The grandchild inherits the output pipe and outlives the dialog program by far.
+    Prelude("/bin/sleep 60 & echo $! > '" + (Root / "grandchild").string() + "'");
+    Reply("/data/a.obj\n");
+    const auto Start = std::chrono::steady_clock::now();
+    std::vector<FString> Paths;
+    int32 FilterIndex = 0;
+    EXPECT_TRUE(Dialogs.OpenFileDialog("Open", "", "", ObjFilter, Paths, FilterIndex, 0));
+    EXPECT_LT(std::chrono::steady_clock::now() - Start, std::chrono::seconds(20));
+    EXPECT_EQ(Paths, std::vector<FString>{"/data/a.obj"});
+    const int Grandchild = std::atoi(ReadFile(Root / "grandchild").c_str());
+    ASSERT_GT(Grandchild, 0);
+    ::kill(Grandchild, SIGKILL);
+}
+
+TEST_P(DesktopPlatformDialogTest, FailuresAreShownOnScreenWhileCancelsAreNot)
+{
+    struct FCase
+    {
+        const char* Name;
+        const char* Prelude;
+        int Status;
+        bool bShown;
+    };
+    const FCase Cases[] = {
+        {"cancelled", "", 1, false},
+        {"closed from outside", "kill -TERM $$", 0, false},
+        {"program error", "", 255, true},
+        {"program crash", "kill -SEGV $$", 0, true},
+    };
+    for (const FCase& Case : Cases)
+    {
+        FZVToolMessages::Get().Clear();
+        Prelude(Case.Prelude);
+        Reply("/data/a.obj\n", Case.Status);
+        FString Folder;
+        EXPECT_FALSE(Dialogs.SelectFolderDialog("Pick", "", Folder)) << Case.Name;
+        const std::vector<std::string> Shown = ToolMessageTexts();
+        EXPECT_EQ(Shown.size(), Case.bShown ? 1u : 0u) << Case.Name;
+        if (Case.bShown && !Shown.empty())
+        {
+            EXPECT_NE(Shown.front().find("The file dialog could not be shown"), std::string::npos) << Shown.front();
+            EXPECT_EQ(FZVToolMessages::Get().GetMessages().front().Level, EToolMessageLevel::UserError);
+        }
+    }
+    FZVToolMessages::Get().Clear();
+}
+
 INSTANTIATE_TEST_SUITE_P(Programs, DesktopPlatformDialogTest, ::testing::Values("zenity", "kdialog"));
 
 TEST(DesktopPlatformDialogPrograms, WithoutEitherProgramEveryDialogFailsAndSaysWhy)
@@ -354,6 +519,7 @@ TEST(DesktopPlatformDialogPrograms, WithoutEitherProgramEveryDialogFailsAndSaysW
 
     FZVDesktopPlatformAPI Dialogs;
     FCapturedLog Log;
+    FZVToolMessages::Get().Clear();
     std::vector<FString> Paths;
     int32 FilterIndex = 0;
     FString Saved;
@@ -368,5 +534,30 @@ TEST(DesktopPlatformDialogPrograms, WithoutEitherProgramEveryDialogFailsAndSaysW
                   std::string::npos)
             << Log.Text;
     }
+    // The user is told too, not only the log.
+    ASSERT_FALSE(FZVToolMessages::Get().GetMessages().empty());
+    EXPECT_EQ(FZVToolMessages::Get().GetMessages().back().Text,
+              "No file dialog can be shown: install \"zenity\" or \"kdialog\"");
+    EXPECT_EQ(FZVToolMessages::Get().GetMessages().back().Level, EToolMessageLevel::UserError);
+    FZVToolMessages::Get().Clear();
     fs::remove_all(Root);
+}
+
+TEST(DesktopPlatformDialogArguments, TheDialogIsAttachedToTheApplicationWindow)
+{
+    for (EZVDesktopDialogProgram Program : {EZVDesktopDialogProgram::Zenity, EZVDesktopDialogProgram::Kdialog})
+    {
+        FZVDesktopDialogRequest Request;
+        Request.Kind = EZVDesktopDialogKind::SelectFolder;
+        Request.Title = "Pick";
+        const std::vector<std::string> Unattached = BuildDesktopDialogArguments(Program, Request);
+        EXPECT_TRUE(std::none_of(Unattached.begin(), Unattached.end(),
+                                 [](const std::string& Argument) { return Argument.starts_with("--attach"); }));
+        Request.ParentWindowId = 0x2A00005;
+        const std::vector<std::string> Attached = BuildDesktopDialogArguments(Program, Request);
+        EXPECT_TRUE(Contains(Attached, "--attach=44040197")) << GetDesktopDialogProgramName(Program);
+        // Still an option, before kdialog's positional arguments.
+        const auto Separator = std::find(Attached.begin(), Attached.end(), "--");
+        EXPECT_LT(std::find(Attached.begin(), Attached.end(), "--attach=44040197"), Separator);
+    }
 }

@@ -121,15 +121,85 @@ TEST(ExportMeshDocument, VerticesSplitExactlyWhereTheOverlaysSplit)
     BuildExportVertexBuffers(MakeBareSquare(), Flat);
     for (const FGLBExportVertex& Vertex : Flat.Vertices)
     {
-        EXPECT_FLOAT_EQ(Vertex.Normal[2], 1.0f) << "face normal of a counter-clockwise triangle seen from +Z";
         EXPECT_EQ(Vertex.UV[0], 0.0f);
         EXPECT_EQ(Vertex.UV[1], 0.0f);
     }
-    EXPECT_EQ(Flat.TriangleMaterialIDs[0], -1);
+    EXPECT_EQ(Flat.TriangleMaterialIDs[0], 0) << "drawn with the first material, so exported with it";
+    EXPECT_TRUE(Flat.Colors.empty());
 
     FGLBExportVertexBuffers Shared;
     BuildExportVertexBuffers(MakeSharedElementSquare(), Shared);
     EXPECT_EQ(Shared.Vertices[2].UV[0], 2.0f) << "vertex 2 keeps its own UV element";
+}
+
+TEST(ExportMeshDocument, FaceNormalsFollowTheEngineFacingAndTheMirror)
+{
+    // The engine's front of a triangle is (C - A) x (B - A): the square, counter-clockwise seen from
+    // +Z, faces -Z; mirrored positions keep the triangle order, so the same formula turns around.
+    const struct
+    {
+        bool bMirrored;
+        float ExpectedZ;
+    } Cases[] = {{false, -1.0f}, {true, 1.0f}};
+    for (const auto& Case : Cases)
+    {
+        FGLBExportVertexBuffers Buffers;
+        BuildExportVertexBuffers(MakeBareSquare(), Buffers, Case.bMirrored);
+        ASSERT_EQ(Buffers.Vertices.size(), 6u);
+        for (const FGLBExportVertex& Vertex : Buffers.Vertices)
+        {
+            EXPECT_FLOAT_EQ(Vertex.Normal[2], Case.ExpectedZ) << "mirrored " << Case.bMirrored;
+        }
+    }
+    // A closed box without normals points every face normal away from its centre.
+    FDynamicMesh3 Box = MakeBox();
+    Box.DiscardAttributes();
+    FGLBExportVertexBuffers Buffers;
+    BuildExportVertexBuffers(Box, Buffers);
+    for (size_t Corner = 0; Corner < Buffers.TriangleIndices.size(); ++Corner)
+    {
+        const FGLBExportVertex& Vertex = Buffers.Vertices[Buffers.TriangleIndices[Corner]];
+        const float Outward = Vertex.Normal[0] * Vertex.Position[0] + Vertex.Normal[1] * Vertex.Position[1] +
+                              Vertex.Normal[2] * Vertex.Position[2];
+        EXPECT_GT(Outward, 0.0f) << "corner " << Corner;
+    }
+}
+
+TEST(ExportMeshDocument, VertexColorsSplitVerticesAndBecomeColor0)
+{
+    // The shared-element square with a colour per vertex, and vertex 2 split into two colours.
+    FDynamicMesh3 Mesh = MakeSharedElementSquare();
+    Mesh.Attributes()->EnablePrimaryColors();
+    auto* Colors = Mesh.Attributes()->PrimaryColors();
+    const FVector4f Palette[5] = {{1, 0, 0, 1}, {0, 1, 0, 1}, {0, 0, 1, 1}, {1, 1, 0, 0.5f}, {0.2f, 0.4f, 0.6f, 1}};
+    for (const FVector4f& Color : Palette)
+    {
+        Colors->AppendElement(Color);
+    }
+    Colors->SetTriangle(0, UE::Geometry::FIndex3i(0, 1, 2));
+    Colors->SetTriangle(1, UE::Geometry::FIndex3i(0, 4, 3));
+
+    FGLBExportVertexBuffers Buffers;
+    BuildExportVertexBuffers(Mesh, Buffers);
+    ASSERT_EQ(Buffers.Vertices.size(), 5u) << "vertex 2 has two colours";
+    ASSERT_EQ(Buffers.Colors.size(), Buffers.Vertices.size());
+    EXPECT_EQ(Buffers.Colors[Buffers.TriangleIndices[2]], Palette[2]);
+    EXPECT_EQ(Buffers.Colors[Buffers.TriangleIndices[4]], Palette[4]);
+
+    ZV::GLTF::Document Document;
+    std::vector<uint8> Binary;
+    ZV::ResultMessages Messages;
+    ASSERT_TRUE(Build(Mesh, nullptr, false, Document, Binary, Messages));
+    ASSERT_EQ(Document.meshes[0].primitives.size(), 1u);
+    const auto& Attributes = Document.meshes[0].primitives[0].attributes;
+    ASSERT_EQ(Attributes.count("COLOR_0"), 1u);
+    const ZV::GLTF::Accessor& Accessor = Document.accessors[size_t(Attributes.at("COLOR_0"))];
+    EXPECT_EQ(Accessor.componentType, 5126);
+    EXPECT_EQ(Accessor.type, "VEC4");
+    EXPECT_EQ(Accessor.count, 5);
+
+    ASSERT_TRUE(Build(MakeSharedElementSquare(), nullptr, false, Document, Binary, Messages));
+    EXPECT_EQ(Document.meshes[0].primitives[0].attributes.count("COLOR_0"), 0u) << "no colours, no COLOR_0";
 }
 
 TEST(ExportMeshDocument, TwoTexturedMaterialsLayOutOneSceneWithSharedSamplerAndAlignedViews)

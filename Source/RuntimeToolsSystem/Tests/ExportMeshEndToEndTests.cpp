@@ -79,6 +79,10 @@ TEST_F(FImportExportFixture, ImportedObjectsSurviveTheSceneFileAndExportToGLBAnd
 {
     ASSERT_TRUE(Import(DataFile("crate/crate.obj")));
     ASSERT_TRUE(Import(DataFile("block.stl")));
+    // The STL has no material IDs; the user gives it a material, which it is then drawn with.
+    UDynamicMeshSO* Block = Cast<UDynamicMeshSO>(Scene->GetAllObjects().back());
+    ASSERT_NE(Block, nullptr);
+    Block->SetMaterialSet(ExportMeshTest::MakeMaterialSet({ExportMeshTest::MakeMaterial("Stone", 4, 4)}));
     ASSERT_TRUE(Import(DataFile("box.glb")));
     ASSERT_EQ(Scene->GetNumObjects(), 3);
 
@@ -92,6 +96,7 @@ TEST_F(FImportExportFixture, ImportedObjectsSurviveTheSceneFileAndExportToGLBAnd
 
     std::map<FString, int32> TrianglesByActor;
     FString CrateActor;
+    FString BlockActor;
     for (UZVSceneObject* Object : Scene->GetAllObjects())
     {
         auto* MeshObject = Cast<UDynamicMeshSO>(Object);
@@ -102,8 +107,15 @@ TEST_F(FImportExportFixture, ImportedObjectsSurviveTheSceneFileAndExportToGLBAnd
         {
             CrateActor = MeshObject->GetActor()->GetName();
         }
+        MeshObject->ProcessMesh([&](const UE::Geometry::FDynamicMesh3& Mesh) {
+            if (!Mesh.HasAttributes() || !Mesh.Attributes()->HasMaterialID())
+            {
+                BlockActor = MeshObject->GetActor()->GetName();
+            }
+        });
     }
     ASSERT_FALSE(CrateActor.empty()) << "the crate keeps its two materials";
+    ASSERT_FALSE(BlockActor.empty()) << "the STL has no material IDs";
 
     const std::filesystem::path GLBFolder = ExportAll(EZVAppExportMeshesToolFormat::GLB, "glb");
     for (const auto& [Actor, Triangles] : TrianglesByActor)
@@ -124,6 +136,16 @@ TEST_F(FImportExportFixture, ImportedObjectsSurviveTheSceneFileAndExportToGLBAnd
             ASSERT_EQ(Model.images.size(), 1u) << "the wood texture";
             EXPECT_EQ(Model.images[0].mimeType, "image/jpeg");
             EXPECT_GT(Model.images[0].width, 0);
+        }
+        if (Actor == BlockActor)
+        {
+            // Drawn with the object's first material, so exported with it.
+            ASSERT_EQ(Model.materials.size(), 1u);
+            EXPECT_EQ(Model.materials[0].name, "Stone");
+            for (const tinygltf::Primitive& Primitive : Model.meshes[0].primitives)
+            {
+                EXPECT_EQ(Primitive.material, 0);
+            }
         }
         const ExportMeshTest::FValidatorReport Report = ExportMeshTest::ValidateWithKhronosValidator(Path);
         if (Report.bAvailable)

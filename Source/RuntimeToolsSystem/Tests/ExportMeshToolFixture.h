@@ -1,7 +1,8 @@
 #pragma once
 
 // The headless application with the export tool registered as "ExportMesh", a scripted dialog
-// provider, a hook that records the tool subsystem's events, and the tool manager's messages.
+// provider, a hook that records the tool subsystem's events (unless the test keeps the
+// application's own), and the tool manager's messages.
 
 #include "ExportMeshTestMeshes.h"
 #include "ToolsFrameworkFixture.h"
@@ -111,7 +112,10 @@ protected:
         PushPlatformAPI(Dialogs);
         Hook = std::make_shared<FRecordingToolHook>();
         ASSERT_NE(UZVToolSubsystem::Get(), nullptr);
-        UZVToolSubsystem::Get()->SetEventHook(Hook);
+        if (bRecordToolEvents)
+        {
+            UZVToolSubsystem::Get()->SetEventHook(Hook);
+        }
         // Each test starts from the constructors' defaults, not from an earlier test's settings.
         GetMutableDefault<UZVAppExportMeshesToolProperties>()->CachedPropertiesMap.clear();
         GetMutableDefault<UZVAppExportMeshesSettings_OBJFormat>()->CachedPropertiesMap.clear();
@@ -167,6 +171,8 @@ protected:
         return Texts;
     }
 
+    /** False keeps the hook the application installed, which shows the results on screen. */
+    bool bRecordToolEvents = true;
     std::shared_ptr<FScriptedExportDialogs> Dialogs;
     std::shared_ptr<FRecordingToolHook> Hook;
     std::filesystem::path ExportDir;

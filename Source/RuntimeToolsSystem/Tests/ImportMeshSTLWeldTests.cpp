@@ -1,7 +1,9 @@
-// The STL weld with facets the welded mesh cannot take: they keep corners of their own, and every
-// facet keeps its place in the triangle order.
+// The STL weld joins coincident edges: facets the welded mesh cannot take keep corners of their own,
+// every facet keeps its place in the triangle order, and shells touching at a point stay apart.
 
 #include "Tools/ZVAppImportMeshOp.h"
+
+#include "DynamicMesh/DynamicMeshAttributeSet.h"
 
 #include <gtest/gtest.h>
 
@@ -56,4 +58,59 @@ TEST(ImportMeshSTLWeld, RefusedFacetsKeepOwnCornersAndFacetOrder)
         ++Tid;
     }
     EXPECT_TRUE(Mesh.CheckValidity());
+}
+
+TEST(ImportMeshSTLWeld, ShellsTouchingAtACornerStayApartThere)
+{
+    // Two closed tetrahedra whose apexes meet at the origin; the weld joins edges, not points.
+    const ZV::Vector3f O{0, 0, 0};
+    const ZV::Vector3f A[3] = {{10, 0, -10}, {-10, 10, -10}, {-10, -10, -10}};
+    const ZV::Vector3f B[3] = {{10, 0, 10}, {-10, -10, 10}, {-10, 10, 10}};
+    auto Content = std::make_shared<FZVAppImportMeshContent>();
+    Content->Format = EZVAppImportMeshFormatType::STLFormat;
+    Content->bSTLWeldVertices = true;
+    for (const ZV::Vector3f* Base : {A, B})
+    {
+        const ZV::Vector3f Faces[4][3] = {{O, Base[0], Base[1]}, {O, Base[1], Base[2]}, {O, Base[2], Base[0]}, {Base[0], Base[2], Base[1]}};
+        for (const auto& F : Faces)
+        {
+            ZV::STLTriangle Facet;
+            Facet.Vertex0 = F[0];
+            Facet.Vertex1 = F[1];
+            Facet.Vertex2 = F[2];
+            Content->STLData.Triangles.push_back(Facet);
+        }
+    }
+    FZVAppImportMeshOp Op;
+    Op.Content = Content;
+    Op.HandedTransform = EZVAppImportMeshHandedMode::Unmodified;
+    Op.bInvert = false;
+    Op.CalculateResult(nullptr);
+    const FDynamicMesh3 Mesh = *Op.ExtractResult();
+
+    ASSERT_EQ(Mesh.TriangleCount(), 8);
+    EXPECT_EQ(Mesh.VertexCount(), 8) << "one apex vertex per shell";
+    EXPECT_TRUE(Mesh.IsClosed());
+    std::vector<int32> Apexes;
+    for (int32 Vid : Mesh.VertexIndicesItr())
+    {
+        if (Mesh.GetVertex(Vid) == FVector3d(0, 0, 0)) Apexes.push_back(Vid);
+    }
+    ASSERT_EQ(Apexes.size(), 2u);
+    EXPECT_EQ(Mesh.GetVtxTriangleCount(Apexes[0]), 3);
+    EXPECT_EQ(Mesh.GetVtxTriangleCount(Apexes[1]), 3);
+    // Each apex keeps the normal of its own shell: one points down, the other up.
+    const FDynamicMeshNormalOverlay* Normals = Mesh.Attributes()->PrimaryNormals();
+    std::vector<double> ApexNormalZ;
+    for (int32 Tid : Mesh.TriangleIndicesItr())
+    {
+        const FIndex3i T = Mesh.GetTriangle(Tid);
+        for (int32 K = 0; K < 3; ++K)
+        {
+            if (T[K] == Apexes[0] || T[K] == Apexes[1]) ApexNormalZ.push_back(Normals->GetElement(Normals->GetTriangle(Tid)[K]).Z);
+        }
+    }
+    ASSERT_EQ(ApexNormalZ.size(), 6u);
+    EXPECT_EQ(std::count_if(ApexNormalZ.begin(), ApexNormalZ.end(), [](double Z) { return Z > 0.5; }), 3);
+    EXPECT_EQ(std::count_if(ApexNormalZ.begin(), ApexNormalZ.end(), [](double Z) { return Z < -0.5; }), 3);
 }

@@ -1,12 +1,15 @@
 // The "Import Mesh" tool end to end on the headless application: unattended and interactive imports
-// of OBJ (with materials and a texture), binary STL and GLB files, and refused files.
+// of OBJ (with materials and a texture, also when named relative to the current folder), binary STL
+// and GLB files, refused files, and an accept right after an option change.
 
 #include "ImportMeshTestFixture.h"
 
+#include "MeshOpPreviewWithBackgroundCompute.h"
 #include "MeshScene/ZVMaterial.h"
 #include "ZVPersistentUEToolSettings.h"
 
 #include <fstream>
+#include <functional>
 
 using ImportMeshToolTest = FImportMeshFixture;
 
@@ -101,6 +104,14 @@ TEST_F(ImportMeshToolTest, InteractiveImportAsksForAFileAndWaitsForTheUser)
     EXPECT_EQ(Scene->GetNumObjects(), 1);
 }
 
+TEST_F(ImportMeshToolTest, AFolderLeftForTheToolIsNoFileAndTheRequestIsDropped)
+{
+    std::filesystem::create_directories(TempDir / "meshes.obj");
+    ASSERT_NE(StartImport((TempDir / "meshes.obj").string(), true), nullptr);
+    EXPECT_EQ(Dialog->OpenCalls, 1) << "the tool asks for a file instead";
+    EXPECT_TRUE(PendingImportFilePath.empty());
+}
+
 TEST_F(ImportMeshToolTest, CancellingTheDialogCancelsTheToolAndCreatesNothing)
 {
     ASSERT_NE(StartImport("", true), nullptr);
@@ -152,5 +163,53 @@ TEST_F(ImportMeshToolTest, BrokenFilesAreRefusedWithAMessageAndLeaveNoTrace)
         ASSERT_NE(Tool, nullptr);
         EXPECT_NE(Tool->GetLastErrorMessage().ToString().find(Case.Name), FString::npos)
             << Case.Name << ": " << Tool->GetLastErrorMessage().ToString();
+    }
+}
+
+TEST_F(ImportMeshToolTest, AFileNamedRelativeToTheCurrentFolderKeepsItsMaterialsAndTexture)
+{
+    const std::filesystem::path Before = std::filesystem::current_path();
+    std::filesystem::current_path(std::filesystem::path(DataFile("crate").c_str()));
+    UDynamicMeshSO* Object = ImportUnattended("crate.obj");
+    std::filesystem::current_path(Before);
+    ASSERT_NE(Object, nullptr);
+    UZVMaterialSet* Set = Object->GetMaterialSet();
+    ASSERT_NE(Set, nullptr);
+    ASSERT_EQ(Set->Materials.size(), 2u);
+    EXPECT_EQ(Set->Materials[1]->Name, "Wood");
+    EXPECT_EQ(Set->Materials[1]->BaseColorImage.SizeX, 4);
+}
+
+TEST_F(ImportMeshToolTest, AcceptRightAfterAnOptionChangeCreatesTheMeshOfTheNewOptions)
+{
+    struct FCase
+    {
+        const char* Option;
+        std::function<void(UZVAppImportMeshTool&)> Change;
+        std::function<void(const UE::Geometry::FDynamicMesh3& Shown, const UE::Geometry::FDynamicMesh3& Created)> Check;
+    };
+    const FCase Cases[] = {
+        {"Scale (a recompute)", [](UZVAppImportMeshTool& T) { T.TransformOptions->Scale *= 2.0; },
+         [](const UE::Geometry::FDynamicMesh3& Shown, const UE::Geometry::FDynamicMesh3& Created) {
+             EXPECT_NEAR(Created.GetBounds().Extents().X, 2.0 * Shown.GetBounds().Extents().X, 1e-6);
+         }},
+        {"Weld Vertices (a new read)", [](UZVAppImportMeshTool& T) { T.STLFormatOptions->bWeldVertices = false; },
+         [](const UE::Geometry::FDynamicMesh3& Shown, const UE::Geometry::FDynamicMesh3& Created) {
+             EXPECT_EQ(Shown.VertexCount(), 8);
+             EXPECT_EQ(Created.VertexCount(), 36);
+         }},
+    };
+    for (const FCase& Case : Cases)
+    {
+        Scene->DeleteAllSceneObjects(false);
+        ASSERT_NE(StartImport(DataFile("block.stl"), true), nullptr) << Case.Option;
+        ASSERT_TRUE(FramesUntilAcceptable()) << Case.Option;
+        UE::Geometry::FDynamicMesh3 Shown;
+        Tool->EditCompute->ProcessCurrentMesh([&Shown](const UE::Geometry::FDynamicMesh3& Mesh) { Shown = Mesh; });
+        Case.Change(*Tool);
+        ASSERT_TRUE(Tools->AcceptActiveTool()) << Case.Option;
+        ASSERT_EQ(Scene->GetNumObjects(), 1) << Case.Option;
+        SCOPED_TRACE(Case.Option);
+        Case.Check(Shown, MeshOf(Cast<UDynamicMeshSO>(Scene->GetAllObjects()[0])));
     }
 }

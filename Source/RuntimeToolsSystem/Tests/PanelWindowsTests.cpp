@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -103,6 +104,40 @@ TEST_F(PanelWindowsTest, UntitledWidgetsGetWindowsOfTheirOwn)
     EXPECT_TRUE(Window->Flags & ImGuiWindowFlags_NoTitleBar);
     FormatPanelWindowName(Name, "panel", "", OtherUntitled.get());
     EXPECT_NE(ImGui::FindWindowByName(Name), Window);
+}
+
+TEST_F(PanelWindowsTest, RowsOfDifferentWidthsInOnePanelDrawSideBySideEach)
+{
+    // Two multi-widget rows with different column counts, in two sections, with equal labels.
+    auto Panel = std::make_shared<ZV::ControlPanel>("Rows");
+    std::vector<std::shared_ptr<RecorderWidget>> Pairs, Triples;
+    for (int Section = 0; Section < 2; ++Section)
+    {
+        Panel->AddSection(Section == 0 ? "" : "Second");
+        for (auto* Row : {&Pairs, &Triples})
+        {
+            const size_t Count = Row == &Pairs ? 2 : 3;
+            std::vector<std::shared_ptr<RecorderWidget>> Widgets;
+            for (size_t Index = 0; Index < Count; ++Index)
+                Widgets.push_back(Row->emplace_back(std::make_shared<RecorderWidget>()));
+            Panel->AddRow(Widgets[0], Widgets[1], Count == 3 ? Widgets[2] : nullptr);
+        }
+    }
+    Roots.FindOrAdd(Panel, {});
+
+    Steps(3);
+
+    for (const auto* Row : {&Pairs, &Triples})
+    {
+        const size_t PerRow = Row == &Pairs ? 2 : 3;
+        for (size_t Index = 0; Index < Row->size(); ++Index)
+        {
+            const RecorderWidget& Widget = *(*Row)[Index];
+            EXPECT_EQ(Widget.Draws, 3);
+            if (Index % PerRow != 0)
+                EXPECT_GT(Widget.Min.x, (*Row)[Index - 1]->Max.x) << "columns of one row sit side by side";
+        }
+    }
 }
 
 TEST_F(PanelWindowsTest, ClosingAClosablePanelHidesIt)

@@ -1,4 +1,4 @@
-// The scene's import entry: a missing file is reported, an existing one is left for the tool
+// The scene's import entry: a missing file (or a folder) is reported, an existing one is left for the tool
 // registered as "Import Mesh", whose builder takes the request over.
 
 #include "ToolsFrameworkFixture.h"
@@ -80,14 +80,18 @@ protected:
 };
 }
 
-TEST_F(FImportEntryFixture, AMissingFileIsReportedAndNoToolStarts)
+TEST_F(FImportEntryFixture, AMissingFileOrAFolderIsReportedAndNoToolStarts)
 {
-    const FString Missing = (TempDir / "missing.obj").string();
-    Scene->ImportMeshFile(Missing, true);
-    EXPECT_EQ(Messages, (std::vector<FString>{"Mesh file " + Missing + " does not exist"}));
-    EXPECT_FALSE(Tools->HaveActiveTool());
-    EXPECT_EQ(GTakenImport.NumBuilt, 0);
-    EXPECT_TRUE(PendingImportFilePath.empty());
+    std::filesystem::create_directories(TempDir / "meshes.obj");
+    for (const FString& Path : {FString((TempDir / "missing.obj").string()), FString((TempDir / "meshes.obj").string())})
+    {
+        Messages.clear();
+        Scene->ImportMeshFile(Path, true);
+        EXPECT_EQ(Messages, (std::vector<FString>{"Mesh file " + Path + " does not exist"}));
+        EXPECT_FALSE(Tools->HaveActiveTool());
+        EXPECT_EQ(GTakenImport.NumBuilt, 0);
+        EXPECT_TRUE(PendingImportFilePath.empty());
+    }
 }
 
 TEST_F(FImportEntryFixture, TheToolsBuilderReceivesTheFileAndClearsTheRequest)

@@ -104,5 +104,9 @@ TEST_F(SceneMaterialsTest, TakingAnObjectOutDropsTheCachedInstancesOfItsSet)
 
     Scene->DeleteSceneObject(Object);
     History->Undo();
-    EXPECT_NE(Scene->FindOrCreateMaterialInstance(Material), Before) << "a restored object gets a fresh instance";
+    UMaterialInstanceDynamic* After = Scene->FindOrCreateMaterialInstance(Material);
+    EXPECT_NE(After, Before) << "a restored object gets a fresh instance";
+    EXPECT_EQ(Object->GetMaterials()[0].Get(), After) << "and draws with it, so the view switches reach it";
+    UZVSceneSettings::SetShowWireframe(false);
+    EXPECT_FLOAT_EQ(Param(After, "EnableWireframe"), 0.0f);
 }

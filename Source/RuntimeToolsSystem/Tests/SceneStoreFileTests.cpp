@@ -379,6 +379,13 @@ TEST_F(FSceneStoreFileTest, ObjectsTheFileCannotHoldAreReported)
     ASSERT_EQ(Shown.size(), 1u);
     EXPECT_NE(Shown[0].Text.find("1 scene object(s) could not be written"), FString::npos) << Shown[0].Text;
     EXPECT_EQ(Shown[0].Buttons, EZVSceneMessageButtons::Ok);
+    // What the file does not hold is not saved: the next New asks before it is lost.
+    EXPECT_TRUE(Scene->IsSceneModified());
+    Shown.clear();
+    EXPECT_FALSE(FZVSceneFileOperations::NewScene(*Scene, false));
+    ASSERT_EQ(Shown.size(), 1u);
+    EXPECT_EQ(Shown[0].Buttons, EZVSceneMessageButtons::OkCancel);
+    EXPECT_EQ(Scene->GetNumObjects(), 2);
     Scene->RemoveSceneObject(Other);
 }
 

@@ -69,13 +69,14 @@ protected:
         GToolsDPIScale = 1.0f;
         FToolUIFixture::TearDown();
     }
-    /** One interface frame with the HUD pass, at the given surface scale; the foreground vertices. */
+    /** One interface frame with the HUD pass, at the given display scale; the vertices it drew
+        beneath the interface windows. */
     int HUDFrame(float Scale = 1.0f)
     {
-        ImGui::GetIO().DisplayFramebufferScale = ImVec2(Scale, Scale);
         ImGui::NewFrame();
-        RunToolsContextHUDPass(*HUD);
-        const int Vertices = ImGui::GetForegroundDrawList()->VtxBuffer.Size;
+        RunToolsContextHUDPass(*HUD, Scale);
+        EXPECT_EQ(ImGui::GetForegroundDrawList()->VtxBuffer.Size, 0) << "nothing is drawn over the interface";
+        const int Vertices = ImGui::GetBackgroundDrawList()->VtxBuffer.Size;
         ImGui::Render();
         return Vertices;
     }
@@ -120,7 +121,7 @@ TEST_F(FToolsContextHUDTest, TheActiveToolDrawsItsLinesAndCanvasThroughThePass)
     TakeLines();
     const int Vertices = HUDFrame();
     EXPECT_EQ(GHUDDraws, 1);
-    EXPECT_GT(Vertices, 0) << "the canvas text reaches the foreground draw list";
+    EXPECT_GT(Vertices, 0) << "the canvas text reaches the background draw list";
 
     const auto Lines = TakeLines();
     ASSERT_EQ(Lines.size(), 1u);

@@ -29,7 +29,7 @@ protected:
 
 TEST_F(FCameraFixture, AltLeftDragOrbitsAboutTheFocusPointAtTheOrbitDistance)
 {
-    AltDrag("LeftMouseButton", FVector2D(30, 0));
+    AltDrag("LeftMouseButton", FVector2D(200, 0));
     EXPECT_NEAR(Location().Size(), 500.0, 1e-6);
     EXPECT_NEAR(OffAxis(FVector(0, 0, 0)), 0.0, 1e-6) << "the camera still looks at the focus point";
     EXPECT_GT(std::abs(Location().Y), 100.0) << "the camera went round";
@@ -41,7 +41,7 @@ TEST_F(FCameraFixture, OrbitPitchStopsShortOfStraightUpOrDown)
     for (const double Direction : {-1.0, 1.0})
     {
         SCOPED_TRACE(Direction);
-        AltDrag("LeftMouseButton", FVector2D(0, 200 * Direction), 20);
+        AltDrag("LeftMouseButton", FVector2D(0, 600 * Direction), 40);
         const double Pitch = std::asin(Forward().Z) * 180.0 / UE_DOUBLE_PI;
         EXPECT_LE(std::abs(Pitch), 89.0);
         EXPECT_GT(std::abs(Pitch), 45.0);
@@ -51,18 +51,20 @@ TEST_F(FCameraFixture, OrbitPitchStopsShortOfStraightUpOrDown)
 
 TEST_F(FCameraFixture, AltMiddleDragPansAndAltRightDragDolliesUpToTheFocusPoint)
 {
+    // With a 90 degree view 800 pixels wide, a pixel at the focus distance 500 spans 1.25 units: the
+    // pan keeps the focus point under the cursor.
     AltDrag("MiddleMouseButton", FVector2D(20, 0));
-    EXPECT_NEAR(Location().Y, -15.0 * 20, 1e-6);
+    EXPECT_NEAR(Location().Y, -1.25 * 20, 1e-6);
     EXPECT_NEAR(Location().X, -500.0, 1e-6);
     EXPECT_NEAR(Forward().X, 1.0, 1e-9);
 
     Actor->SetCameraTransform(FTransform(FQuat::Identity, FVector(-500, 0, 0)));
     Actor->CameraOrbitDistance = 500.0;
-    AltDrag("RightMouseButton", FVector2D(10, 0));
-    EXPECT_NEAR(Location().X, -500.0 + 15.0 * 10, 1e-6);
-    EXPECT_NEAR(Actor->CameraOrbitDistance, 500.0 - 150.0, 1e-6);
+    AltDrag("RightMouseButton", FVector2D(10, 0), 1);
+    EXPECT_NEAR(Location().X, -500.0 + 1.25 * 10, 1e-6);
+    EXPECT_NEAR(Actor->CameraOrbitDistance, 500.0 - 12.5, 1e-6);
 
-    AltDrag("RightMouseButton", FVector2D(200, 0));
+    AltDrag("RightMouseButton", FVector2D(2000, 0));
     EXPECT_LE(Location().X, 0.0) << "dolly never passes the focus point";
 }
 
@@ -72,9 +74,9 @@ TEST_F(FCameraFixture, RightMouseLookTurnsTheCameraWithoutReachingTools)
     Press("RightMouseButton", Empty);
     Move(Empty + FVector2D(10, 0));
     EXPECT_EQ(Actor->GetCurrentInteractionMode(), EToolActorInteractionMode::RightMouseCameraControl);
-    Move(Empty + FVector2D(30, 0));
+    Move(Empty + FVector2D(100, 0));
     EXPECT_GT(Actor->GetControlRotation().Yaw, 1.0);
-    Release("RightMouseButton", Empty + FVector2D(30, 0));
+    Release("RightMouseButton", Empty + FVector2D(100, 0));
     EXPECT_EQ(Actor->GetCurrentInteractionMode(), EToolActorInteractionMode::NoInteraction);
     EXPECT_FALSE(Scene->HasSelection());
 }

@@ -92,7 +92,7 @@ protected:
     }
 
     /** One application frame followed by the tools-framework tick, as the game mode runs them. */
-    void Frame()
+    virtual void Frame()
     {
         App->TickFrame();
         Tools->Tick(1.0f / 60.0f);

@@ -147,6 +147,44 @@ TEST_F(WidgetDrawersTest, IntTextEntryCommitsOnEnterOnly)
     EXPECT_EQ(Value, 42);
 }
 
+TEST_F(WidgetDrawersTest, IntTextEntryTakesTheIntegerPartOfADecimal)
+{
+    const NumberEntryCase Cases[] = {{"12.5", 12}, {"-7.9", -7}, {"8.", 8}, {"1/2", 99}, {"+4", 4}};
+    for (const NumberEntryCase& Case : Cases)
+    {
+        int Value = 99;
+        auto Source = std::make_shared<ZV::Int32Source>();
+        Source->InitializeFromReference(&Value, {}, {});
+        Show(std::make_shared<ZV::IntTextEntry>("##Count", Source));
+        EnterText(Case.Typed);
+        EXPECT_EQ(Value, int(Case.Expected)) << Case.Typed;
+    }
+}
+
+TEST_F(WidgetDrawersTest, TextEntryKeepsItsEditWhenAWidgetDrawnBeforeItTakesTheClick)
+{
+    std::string Value = "old";
+    auto Source = std::make_shared<ZV::StringSource>();
+    Source->Initialize([&Value] { return Value; }, [&Value](std::string Text) { Value = std::move(Text); }, {});
+    auto Field = std::make_shared<ZV::TextEntry>("##Name", Source);
+    ImVec2 ButtonCenter;
+    Draw = [&](UIActionList& Actions) {
+        ImGui::Button("Earlier", ImVec2(200.0f, 0.0f));
+        ButtonCenter = ImVec2((ImGui::GetItemRectMin().x + ImGui::GetItemRectMax().x) * 0.5f,
+                              (ImGui::GetItemRectMin().y + ImGui::GetItemRectMax().y) * 0.5f);
+        DrawWidget(*Field, Actions, DrawWidgetState{});
+    };
+    Step();
+
+    Click(ItemCenter());
+    PressKey(ImGuiKey_Delete);
+    Type("new name");
+    Click(ButtonCenter);
+    Step();
+
+    EXPECT_EQ(Value, "new name");
+}
+
 TEST_F(WidgetDrawersTest, TextEntryCutsLongTextAtACharacterBoundary)
 {
     // 1021 bytes and a two-byte character: the 1022-byte field can hold only the ASCII part.
@@ -342,6 +380,21 @@ TEST_F(WidgetDrawersTest, EnumComboChoosesTheClickedItem)
     EXPECT_EQ(Click(Third), 1);
 
     EXPECT_EQ(Value, 30);
+}
+
+TEST_F(WidgetDrawersTest, EscapeClosesAnOpenComboAndKeepsItsValue)
+{
+    int Value = 20;
+    Show(std::make_shared<ZV::EnumComboSelector>("##Mode", MakeModeSource(Value)));
+    Click(ItemCenter());
+    Step();
+    ASSERT_TRUE(ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopupId));
+
+    PressKey(ImGuiKey_Escape);
+    Step();
+
+    EXPECT_FALSE(ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopupId));
+    EXPECT_EQ(Value, 20);
 }
 
 // With its label hidden, a set of n buttons shares the row in n equal widths.

@@ -147,8 +147,10 @@ TEST_F(FHistoryBrowserTest, ExpiredTransactionIsMarkedInTheExpiredColour)
     EXPECT_FALSE(DrewColor(ExpiredColor));
 
     bExpired = true;
+    bOpenFirst = true;
     Step();
     EXPECT_TRUE(Shows("[0] Delete  (1 record)  [expired]"));
+    EXPECT_TRUE(Shows("[0] Record  [expired]")) << "the record's own line follows the same rule";
     EXPECT_TRUE(DrewColor(ExpiredColor));
 }
 

@@ -12,6 +12,7 @@
 #include "GameFramework/GameUserSettings.h"
 #include "GameFramework/PlayerController.h"
 #include "MeshScene/SceneFileOperations.h"
+#include "MeshScene/SceneMessageBoxWindow.h"
 #include "MeshScene/ZVSceneSubsystem.h"
 #include "RuntimeToolsFramework/RuntimeToolsFrameworkSubsystem.h"
 #include "RuntimeToolsFramework/ToolsContextActor.h"
@@ -90,6 +91,8 @@ void AToolsFrameworkDemoGameModeBase::InitializeAppSubsystems()
         return;
     }
 
+    // Questions and errors of the scene's files reach the user in a modal popup from here on.
+    InstallSceneMessageBoxWindow();
     ToolsSystem->InitializeToolsContext(World);
     SceneSystem->InitializeScene(World, ToolsSystem->GetTransactionsAPI());
     RegisterAppTools();

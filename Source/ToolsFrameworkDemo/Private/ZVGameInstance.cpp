@@ -42,3 +42,9 @@ void UZVGameInstance::ApplyStartupWindowMode(UGameUserSettings& Settings, const 
     }
     Settings.ConfirmVideoMode();
 }
+
+FIntPoint UZVGameInstance::GetStartupWindowSize(const UGameUserSettings& Settings)
+{
+    return Settings.GetFullscreenMode() == EWindowMode::Windowed ? Settings.GetLastConfirmedScreenResolution()
+                                                                 : Settings.GetScreenResolution();
+}

@@ -22,4 +22,9 @@ class UZVGameInstance : public UGameInstance
         of Resolutions (the only one when there is one; the resolution stays when there is none), and the
         video mode confirmed. Resolutions are the convenient windowed sizes, smallest first. */
     static void ApplyStartupWindowMode(UGameUserSettings& Settings, const std::vector<FIntPoint>& Resolutions);
+
+    /** The size to open the window at, from the saved Settings, so that Init does not resize it: the
+        last confirmed resolution when the settings are windowed (what Init then applies), else the
+        saved resolution. */
+    static FIntPoint GetStartupWindowSize(const UGameUserSettings& Settings);
 };

@@ -38,7 +38,12 @@ TEST(GameInstanceWindowMode, StartsWindowedAtASizeThatSuitsTheDesktop)
         Settings->ConfirmVideoMode();
         Settings->SetScreenResolution(Current);
 
+        const FIntPoint OpenedAt = UZVGameInstance::GetStartupWindowSize(*Settings);
         UZVGameInstance::ApplyStartupWindowMode(*Settings, Case.Resolutions);
+        if (Case.Mode == EWindowMode::Windowed)
+        {
+            EXPECT_EQ(OpenedAt, Settings->GetScreenResolution()) << "the window opens at the size it keeps";
+        }
         EXPECT_EQ(Settings->GetFullscreenMode(), EWindowMode::Windowed) << Case.Label;
         EXPECT_EQ(Settings->GetScreenResolution(), Case.ExpectedResolution) << Case.Label;
         EXPECT_EQ(Settings->GetLastConfirmedScreenResolution(), Case.ExpectedConfirmed) << Case.Label;

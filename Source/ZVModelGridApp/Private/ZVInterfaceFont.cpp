@@ -11,7 +11,7 @@
 namespace
 {
 constexpr float BuiltInFontPixels = 13.0f;
-// The font file is drawn this high whatever the display scale.
+// The font file is drawn this high at display scale 1, and higher on denser screens.
 constexpr float InterfaceFontPixels = 26.0f;
 }
 
@@ -24,7 +24,7 @@ void AddInterfaceFont(ImFontAtlas& Atlas, float DisplayScale, const FString& Con
     std::error_code Error;
     if (std::filesystem::is_regular_file(FontPath, Error))
     {
-        Atlas.AddFontFromFileTTF(FontPath.string().c_str(), InterfaceFontPixels, &Config);
+        Atlas.AddFontFromFileTTF(FontPath.string().c_str(), std::ceil(InterfaceFontPixels * DisplayScale), &Config);
         return;
     }
     Atlas.AddFontDefault(&Config);

@@ -1,8 +1,8 @@
 #pragma once
 
-// The interface font: "Roboto-Medium.ttf" from the content folder "RuntimeContent", 26 pixels high at
-// every display scale, or Dear ImGui's built-in font at 13 pixels times the display scale (rounded
-// up) when the file is missing.
+// The interface font: "Roboto-Medium.ttf" from the content folder "RuntimeContent", 26 pixels times
+// the display scale (the window's content scale), or Dear ImGui's built-in font at 13 pixels times
+// the display scale when the file is missing; both rounded up.
 
 #include "CoreMinimal.h"
 

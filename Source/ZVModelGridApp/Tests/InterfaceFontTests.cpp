@@ -1,5 +1,5 @@
-// The interface font: the shipped TrueType font at 26 pixels when it is there, the built-in font at
-// the scaled size otherwise.
+// The interface font: the shipped TrueType font at 26 pixels times the display scale when it is
+// there, the built-in font at 13 times the scale otherwise.
 
 #include "ZVInterfaceFont.h"
 
@@ -29,7 +29,7 @@ float FirstFontSize(float DisplayScale, const FString& ContentDir, bool& bOutBui
     return Atlas.Fonts[0]->FontSize;
 }
 
-TEST(InterfaceFont, FileFontIs26PixelsAtEveryScaleAndBuiltInFontScales)
+TEST(InterfaceFont, BothFontsAreSizedByTheDisplayScale)
 {
     const std::filesystem::path Empty =
         std::filesystem::temp_directory_path() / ("qelmark_font_" + std::to_string(::getpid())) / "";
@@ -47,7 +47,8 @@ TEST(InterfaceFont, FileFontIs26PixelsAtEveryScaleAndBuiltInFontScales)
         bool bExpectBuiltIn;
     };
     const FCase Cases[] = {
-        {"file, scale 2", 2.0f, true, 26.0f, false},
+        {"file, scale 2", 2.0f, true, 52.0f, false},
+        {"file, scale 1.25 rounds up", 1.25f, true, 33.0f, false},
         {"file, scale 1", 1.0f, true, 26.0f, false},
         {"no file, scale 2", 2.0f, false, 26.0f, true},
         {"no file, scale 1.25 rounds up", 1.25f, false, 17.0f, true},

@@ -4,6 +4,7 @@
 #include "Glfw/ConvenientResolutions.h"
 #include "Glfw/GlfwKeyNames.h"
 #include "Kismet/KismetSystemLibrary.h"
+#include "Modal/WindowPictureCopy.h"
 
 #include <epoxy/gl.h>
 #include <GLFW/glfw3.h>
@@ -71,7 +72,8 @@ std::unique_ptr<FGlfwApplicationPlatform> FGlfwApplicationPlatform::Create(const
     return Platform;
 }
 
-FGlfwApplicationPlatform::FGlfwApplicationPlatform(GLFWwindow* InWindow) : Window(InWindow)
+FGlfwApplicationPlatform::FGlfwApplicationPlatform(GLFWwindow* InWindow)
+    : Window(InWindow), LastShownFrame(std::make_unique<FWindowPictureCopy>())
 {
     GActivePlatform = this;
     int Width = 0;
@@ -88,6 +90,8 @@ FGlfwApplicationPlatform::~FGlfwApplicationPlatform()
 {
     UGameUserSettings::ApplyWindowSettings = nullptr;
     UKismetSystemLibrary::ConvenientWindowedResolutionsProvider = nullptr;
+    glfwMakeContextCurrent(Window);
+    LastShownFrame.reset();
     glfwDestroyWindow(Window);
     glfwTerminate();
     GActivePlatform = nullptr;
@@ -104,6 +108,7 @@ void FGlfwApplicationPlatform::InstallCallbacks()
     glfwSetDropCallback(Window, &OnDrop);
     glfwSetWindowFocusCallback(Window, &OnFocus);
     glfwSetFramebufferSizeCallback(Window, &OnFramebufferSize);
+    glfwSetWindowContentScaleCallback(Window, &OnContentScale);
 }
 
 void FGlfwApplicationPlatform::InstallSettingsHooks()
@@ -132,9 +137,20 @@ void FGlfwApplicationPlatform::RequestClose()
     bCloseRequested = true;
 }
 
+FGlfwApplicationPlatform* FGlfwApplicationPlatform::GetActive()
+{
+    return GActivePlatform;
+}
+
+uint32 FGlfwApplicationPlatform::GetLastShownFrameTexture() const
+{
+    return LastShownFrame->GetTexture();
+}
+
 void FGlfwApplicationPlatform::MakeCurrent()
 {
     glfwMakeContextCurrent(Window);
+    bFrameBeingDrawn = true;
 }
 
 void FGlfwApplicationPlatform::Present()
@@ -147,6 +163,10 @@ void FGlfwApplicationPlatform::FinishFrame()
     if (bSwapPending)
     {
         bSwapPending = false;
+        bFrameBeingDrawn = false;
+        // The back buffer's content is gone after the swap; a modal interaction shows this copy instead.
+        glfwMakeContextCurrent(Window);
+        LastShownFrame->CopyFromBackBuffer(FramebufferSize);
         glfwSwapBuffers(Window);
     }
 }
@@ -374,6 +394,23 @@ void FGlfwApplicationPlatform::OnFocus(GLFWwindow* Window, int Focused)
     Event.Type = EApplicationInputEventType::FocusChanged;
     Event.bFocused = Self->bFocused;
     Self->Dispatch(Event);
+}
+
+float FGlfwApplicationPlatform::GetContentScale() const
+{
+    float ScaleX = 1.0f;
+    float ScaleY = 1.0f;
+    glfwGetWindowContentScale(Window, &ScaleX, &ScaleY);
+    return std::max({ScaleX, ScaleY, 0.125f});
+}
+
+void FGlfwApplicationPlatform::OnContentScale(GLFWwindow* Window, float ScaleX, float ScaleY)
+{
+    FGlfwApplicationPlatform* Self = FromWindow(Window);
+    if (Self && Self->OnContentScaleChanged)
+    {
+        Self->OnContentScaleChanged(std::max({ScaleX, ScaleY, 0.125f}));
+    }
 }
 
 void FGlfwApplicationPlatform::OnFramebufferSize(GLFWwindow* Window, int Width, int Height)

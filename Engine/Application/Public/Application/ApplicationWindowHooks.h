@@ -20,6 +20,9 @@ public:
     void RemoveInputPreprocessor(IApplicationInputPreprocessor* Preprocessor);
     /** True when a pre-processor consumed the event. */
     bool PreprocessInput(const FApplicationInputEvent& Event) const;
+    /** While set (a modal interaction), only Modal hears input and consumes all of it; releases and
+        focus changes still reach the other pre-processors too, so what they saw pressed is let go. */
+    void SetModalInputPreprocessor(IApplicationInputPreprocessor* Modal) { ModalPreprocessor = Modal; }
 
     /** Called with the viewport size in pixels after the scene of each drawn frame. */
     int32 AddOverlayDrawCallback(std::function<void(FIntPoint ViewportSize)> Callback);
@@ -34,6 +37,7 @@ public:
 
 private:
     std::vector<IApplicationInputPreprocessor*> Preprocessors;
+    IApplicationInputPreprocessor* ModalPreprocessor = nullptr;
     std::vector<std::pair<int32, std::function<void(FIntPoint)>>> OverlayCallbacks;
     int32 NextCallbackId = 1;
     FApplicationInputState InputState;

@@ -10,9 +10,11 @@
 #include "Application/Viewport.h"
 #include "GameFramework/GameUserSettings.h"
 
+#include <functional>
 #include <memory>
 
 struct GLFWwindow;
+class FWindowPictureCopy;
 
 struct FWindowSettings
 {
@@ -60,6 +62,23 @@ public:
 
     GLFWwindow* GetWindowHandle() const { return Window; }
 
+    /** The desktop's scale for the window (1 at 100 %; the larger of the two axes, never below 1/8). */
+    float GetContentScale() const;
+    /** Called on the game thread with the new content scale when it changes (the window moved to a
+        monitor of another scale, or the desktop's scale changed). */
+    std::function<void(float ContentScale)> OnContentScaleChanged;
+    /** The window's X window id, which other programs take to place their windows above it; 0 when
+        the window system has none. */
+    uint64 GetNativeWindowId() const;
+    /** The open window, or null. */
+    static FGlfwApplicationPlatform* GetActive();
+    /** True from the start of a frame's drawing until it is shown: the back buffer then holds that
+        frame; otherwise the last shown picture is only in the front buffer. */
+    bool IsFrameBeingDrawn() const { return bFrameBeingDrawn; }
+    /** An OpenGL texture with the last frame shown (rows bottom up), 0 before the first; what a modal
+        interaction shows behind itself. */
+    uint32 GetLastShownFrameTexture() const;
+
 private:
     explicit FGlfwApplicationPlatform(GLFWwindow* InWindow);
     void InstallCallbacks();
@@ -76,6 +95,7 @@ private:
     static void OnDrop(GLFWwindow* Window, int Count, const char** Paths);
     static void OnFocus(GLFWwindow* Window, int Focused);
     static void OnFramebufferSize(GLFWwindow* Window, int Width, int Height);
+    static void OnContentScale(GLFWwindow* Window, float ScaleX, float ScaleY);
 
     GLFWwindow* Window = nullptr;
     FIntPoint FramebufferSize = FIntPoint(0, 0);
@@ -84,5 +104,7 @@ private:
     bool bFocused = true;
     bool bCloseRequested = false;
     bool bSwapPending = false;
+    bool bFrameBeingDrawn = false;
     std::vector<uint8> PixelScratch;
+    std::unique_ptr<FWindowPictureCopy> LastShownFrame;
 };

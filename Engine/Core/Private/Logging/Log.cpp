@@ -145,7 +145,8 @@ bool FLogging::OpenLogFile()
     std::lock_guard Lock(State.Mutex);
     if (!State.File)
     {
-        State.File = std::fopen(*(Folder / "Qelmark2.log"), "a");
+        // "e" opens it close-on-exec: programs the application starts (file dialogs) must not inherit it.
+        State.File = std::fopen(*(Folder / "Qelmark2.log"), "ae");
     }
     return State.File != nullptr;
 }

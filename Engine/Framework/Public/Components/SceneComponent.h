@@ -44,7 +44,8 @@ class USceneComponent : public UActorComponent
     void SetWorldScale3D(const FVector& NewScale);
 
     void SetVisibility(bool bNewVisibility, bool bPropagateToChildren = false);
-    bool IsVisible() const { return bVisible && !bHiddenInGame; }
+    /** Drawn: visible, not hidden in game, and not on an actor hidden in game. */
+    bool IsVisible() const;
     bool GetVisibleFlag() const { return bVisible; }
     void SetHiddenInGame(bool bNewHidden, bool bPropagateToChildren = false);
     bool bHiddenInGame = false;

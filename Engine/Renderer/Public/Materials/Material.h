@@ -1,11 +1,12 @@
 #pragma once
 
 // UMaterial: a built-in shader with its parameters. UMaterialInstanceDynamic: a material whose
-// parameters can change at run time, starting from its parent's. Parameter names are the ones the
-// content uses ("BaseColor", "Opacity", "Density", "CellDimensions", "BaseColorTexture", ...).
+// parameters can change at run time, starting from its parent's. Parameter names come from
+// MaterialParameterNames.h, the list the renderer reads.
 
 #include "CoreMinimal.h"
 #include "Materials/MaterialInterface.h"
+#include "Materials/MaterialParameterNames.h"
 
 #include <map>
 
@@ -33,7 +34,11 @@ class UMaterial : public UMaterialInterface
     bool bUseVertexColor = true;
     /** Drawn over everything else (gizmo-like overlays). */
     bool bDisableDepthTest = false;
+    /** Tints the surface while the component's custom primitive data float 0 is above 0.5 (the
+        selection highlight of scene meshes). */
+    bool bReadsSelectionHighlight = false;
 
+    /** Setting a name the renderer does not read (IsKnownMaterialParameter) logs a warning. */
     void SetScalarParameterValue(FName Name, float Value);
     void SetVectorParameterValue(FName Name, const FLinearColor& Value);
     void SetTextureParameterValue(FName Name, UTexture* Value);

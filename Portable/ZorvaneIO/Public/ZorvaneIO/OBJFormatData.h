@@ -65,6 +65,8 @@ struct OBJFormatData
     // Per-vertex red, green, blue: exactly one per position, or empty.
     unsafe_vector<Vector3f> Colors;
     unsafe_vector<Vector3d> Normals;
+    // Texture coordinates with v = 0 at the image's top row, as meshes and glTF keep them. The file's
+    // "vt" puts v = 0 at the bottom row: the reader and the writer turn v into 1 - v.
     unsafe_vector<Vector2d> UVs;
     unsafe_vector<OBJTriangle> Triangles;
     unsafe_vector<OBJQuad> Quads;

@@ -22,9 +22,10 @@ struct OBJWriteOptions
 void BuildOBJFormatData(const PolyMesh& mesh, OBJFormatData& data);
 
 // Writes `data` as OBJ text: "v" lines (with colours when asked and one colour per position
-// exists), "vn" and "vt" lines when asked, and faces with 1-based indices, each run of faces of one
-// group after a "g <group>" line. A face refers to normals or UVs only when every corner's index is
-// valid. Numbers are written as "%f" and "%d" in the "C" locale. Writes no materials; always true.
+// exists), "vn" and "vt" lines when asked ("vt" with v turned back into the file's bottom-up v), and
+// faces with 1-based indices, each run of faces of one group after a "g <group>" line. A face refers
+// to normals or UVs only when every corner's index is valid. Numbers are written as "%f" and "%d" in
+// the "C" locale. Writes no materials; always true.
 bool WriteOBJFile(TextOutputStream& stream, const OBJFormatData& data, const OBJWriteOptions& options);
 
 } // namespace ZV

@@ -147,16 +147,26 @@ ImGuiWindowFlags SizePanel(ZV::ControlPanel& Panel, const ZV::PanelPlacement& Pl
 
 void DrawSections(const PanelSnapshot& Snapshot, UIActionList& ActionList, const DrawWidgetState& State)
 {
-    for (const PanelSnapshot::SectionSpan& Section : Snapshot.Sections)
+    // An ID per section and per row: every row table is named "row_table", and two rows with
+    // different column counts must not share one table; widgets of equal labels in different rows
+    // stay apart too.
+    for (size_t SectionIndex = 0; SectionIndex < Snapshot.Sections.size(); ++SectionIndex)
     {
+        const PanelSnapshot::SectionSpan& Section = Snapshot.Sections[SectionIndex];
         if (Section.DrawableCount == 0)
             continue;
+        ImGui::PushID(static_cast<int>(SectionIndex));
         ImGui::BeginGroup();
         if (Section.Header && !Section.Header->GetText().empty())
             ImGui::SeparatorText(Section.Header->GetText().c_str());
         for (size_t Row = Section.FirstRow; Row < Section.FirstRow + Section.RowCount; ++Row)
+        {
+            ImGui::PushID(static_cast<int>(Row - Section.FirstRow));
             DrawWidgetRow(Snapshot.RowWidgets(Row), ActionList, State);
+            ImGui::PopID();
+        }
         ImGui::EndGroup();
+        ImGui::PopID();
     }
 }
 

@@ -10,6 +10,7 @@
 #include "imgui_internal.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace
 {
@@ -25,7 +26,15 @@ bool GPromptFocusRequest = false;
 // (with its text reverted), one frame after the key; that must not commit.
 ImGuiID GAbandonedTextField = 0;
 
-// Draws the field and tells whether it was left after an edit that is to be kept.
+// The text of the field being edited, as of the last frame it drew while active. A click on a widget drawn
+// earlier in the frame ends the edit before the field draws again, and Dear ImGui then never writes
+// the edit back into the buffer (which is refilled from the widget's value every frame): the edit
+// is committed from here. One field is active at a time, so one copy serves them all.
+ImGuiID GEditedTextField = 0;
+char GEditedText[TextBufferSize] = {};
+
+// Draws the field and tells whether it was left after an edit that is to be kept; Buffer then holds
+// the text to keep.
 bool DrawTextField(const std::string& Label, char* Buffer, bool bMultiline)
 {
     const ImGuiID Field = ImGui::GetID(Label.c_str());
@@ -39,6 +48,11 @@ bool DrawTextField(const std::string& Label, char* Buffer, bool bMultiline)
         GAbandonedTextField = Field;
     else if (ImGui::IsItemActivated() && GAbandonedTextField == Field)
         GAbandonedTextField = 0;
+    if (bWasActive || ImGui::IsItemActive())
+    {
+        GEditedTextField = Field;
+        std::memcpy(GEditedText, Buffer, TextBufferSize);
+    }
     if (!ImGui::IsItemDeactivatedAfterEdit())
         return false;
     if (GAbandonedTextField == Field)
@@ -46,6 +60,9 @@ bool DrawTextField(const std::string& Label, char* Buffer, bool bMultiline)
         GAbandonedTextField = 0;
         return false;
     }
+    if (!bWasActive && GEditedTextField == Field)
+        std::memcpy(Buffer, GEditedText, TextBufferSize);
+    GEditedTextField = 0;
     return true;
 }
 

@@ -47,12 +47,8 @@ void DrawToolsAndGizmos(URuntimeToolsFrameworkSubsystem& Tools, FCanvas* Canvas)
     {
         return;
     }
-    FViewCameraState Camera;
-    if (FZVToolsContextQueriesAPI* Queries = Tools.GetQueriesAPI())
-    {
-        Queries->GetCurrentViewState(Camera);
-    }
-    FZVToolsContextRenderAPI RenderAPI(DrawInterfaceFor(Tools.PDIRenderComponent.Get()), Camera);
+    // The camera of the frame's routing, so HUD elements line up with what clicks and gizmos hit.
+    FZVToolsContextRenderAPI RenderAPI(DrawInterfaceFor(Tools.PDIRenderComponent.Get()), Tools.GetCurrentViewCameraState());
     if (Context->ToolManager)
     {
         Context->ToolManager->DrawHUD(Canvas, &RenderAPI);
@@ -89,16 +85,17 @@ void AToolsContextHUD::DrawHUD()
     DrawToolsAndGizmos(*Tools, Canvas);
 }
 
-void RunToolsContextHUDPass(AToolsContextHUD& HUD)
+void RunToolsContextHUDPass(AToolsContextHUD& HUD, float DisplayScale)
 {
     const ImGuiIO& IO = ImGui::GetIO();
     GHUDCanvas.Clear();
-    GHUDCanvas.SetDPIScale(IO.DisplayFramebufferScale.x);
+    GHUDCanvas.SetDPIScale(DisplayScale > 0.0f ? DisplayScale : 1.0f);
     HUD.Canvas = &GHUDCanvas;
     HUD.CanvasSize = FIntPoint(int32(IO.DisplaySize.x), int32(IO.DisplaySize.y));
     HUD.DrawHUD();
     HUD.Canvas = nullptr;
-    ImDrawList* DrawList = ImGui::GetForegroundDrawList();
+    // Beneath every interface window: menus, panels and the modal dimming stay on top of the HUD.
+    ImDrawList* DrawList = ImGui::GetBackgroundDrawList();
     for (const FCanvas::FItem& Item : GHUDCanvas.GetItems())
     {
         const ImVec2 Min(float(Item.Position.X), float(Item.Position.Y));

@@ -16,6 +16,7 @@
 #include <optional>
 #include <string_view>
 #include <system_error>
+#include <type_traits>
 
 namespace
 {
@@ -41,7 +42,18 @@ std::optional<Number> ParseEnteredNumber(const char* Text)
         Rest.remove_prefix(1);
     Number Value{};
     const std::from_chars_result Result = std::from_chars(Rest.data(), Rest.data() + Rest.size(), Value);
-    if (Result.ec != std::errc() || Result.ptr != Rest.data() + Rest.size())
+    if (Result.ec != std::errc())
+        return std::nullopt;
+    std::string_view Tail(Result.ptr, static_cast<size_t>(Rest.data() + Rest.size() - Result.ptr));
+    // An integer entry takes the integer part of a decimal ("12.5" gives 12), as Dear ImGui's own
+    // integer input does, instead of refusing it and silently keeping the old value.
+    if constexpr (std::is_integral_v<Number>)
+    {
+        if (!Tail.empty() && Tail.front() == '.' &&
+            Tail.find_first_not_of("0123456789", 1) == std::string_view::npos)
+            Tail = std::string_view();
+    }
+    if (!Tail.empty())
         return std::nullopt;
     return Value;
 }
@@ -151,6 +163,10 @@ void DrawEnumComboSelector(ZV::EnumComboSelector& Widget, UIActionList& ActionLi
             if (Index == Current)
                 ImGui::SetItemDefaultFocus();
         }
+        // Keyboard navigation is off, so Dear ImGui leaves Escape to us: it closes the list, and
+        // nothing else (the open popup keeps it from the shortcuts and the active tool).
+        if (ImGui::IsKeyPressed(ImGuiKey_Escape, false))
+            ImGui::CloseCurrentPopup();
         ImGui::EndCombo();
     }
     if (bHideLabel)

@@ -61,7 +61,7 @@ void DrawRecordDetails(const FChangeHistoryRecord& Record, std::string& Line)
 void DrawRecord(const FChangeHistoryRecord& Record, int32 RecordIndex, std::string& Line)
 {
     ImGui::PushID(RecordIndex);
-    const bool bExpired = Record.Change && Record.Change->HasExpired(Record.TargetObject.Get());
+    const bool bExpired = Record.HasExpired();
     FormatInto(Line, "[%d] %s%s%s", RecordIndex, OrNoDescription(Record.Description),
                Record.bIsSceneModificationChange ? "  [scene-mod]" : "", bExpired ? "  [expired]" : "");
     if (ImGui::TreeNodeEx("##rec", ImGuiTreeNodeFlags_SpanAvailWidth, "%s", Line.c_str()))

@@ -18,6 +18,9 @@
 namespace
 {
 bool GInterfaceWantsInput = false;
+// The world whose interface set the flag: once it is gone (an application shut down), nothing wants
+// input any more.
+TWeakObjectPtr<UWorld> GInterfaceWorld;
 bool GShowFrameRate = false;
 
 // The root entries of the frame being drawn. Drawing walks this copy, so a widget that edits the
@@ -75,13 +78,14 @@ void OrderModalWindows(const ZV::ControlPanel& Modal)
     }
 }
 
-void DrawInterfaceFrame(UImGuiWidgetView* View, AToolsContextHUD* HUD)
+void DrawInterfaceFrame(UImGuiWidgetView* View, AToolsContextHUD* HUD, UWorld* World)
 {
     const ImGuiIO& IO = ImGui::GetIO();
     GInterfaceWantsInput = IO.WantCaptureMouse || IO.WantCaptureKeyboard;
+    GInterfaceWorld = World;
     if (HUD)
     {
-        RunToolsContextHUDPass(*HUD);
+        RunToolsContextHUDPass(*HUD, FImGuiModule::Get().GetContextManager().GetDisplayScale());
     }
     DrawMainMenuBar(View);
 }
@@ -89,7 +93,7 @@ void DrawInterfaceFrame(UImGuiWidgetView* View, AToolsContextHUD* HUD)
 
 bool IsInterfaceWantingInput()
 {
-    return GInterfaceWantsInput;
+    return GInterfaceWantsInput && GInterfaceWorld.IsValid();
 }
 
 bool IsFrameRateShown()
@@ -110,8 +114,11 @@ void InstallImGuiHooks(UImGuiWidgetView* View, UWorld* World)
     TWeakObjectPtr<UImGuiWidgetView> WeakView(View);
     // The HUD belongs to the world it draws, and goes with it.
     TWeakObjectPtr<AToolsContextHUD> WeakHUD(World ? World->SpawnActor<AToolsContextHUD>() : nullptr);
-    Kit.AddWorldDrawCallback(World, FImGuiDrawDelegate::CreateLambda(
-                                        [WeakView, WeakHUD] { DrawInterfaceFrame(WeakView.Get(), WeakHUD.Get()); }));
+    TWeakObjectPtr<UWorld> WeakWorld(World);
+    GInterfaceWantsInput = false;
+    Kit.AddWorldDrawCallback(World, FImGuiDrawDelegate::CreateLambda([WeakView, WeakHUD, WeakWorld] {
+        DrawInterfaceFrame(WeakView.Get(), WeakHUD.Get(), WeakWorld.Get());
+    }));
 }
 
 void DrawMainMenuBar(void*)

@@ -7,7 +7,6 @@
 #include "MeshScene/ZVSceneObject.h"
 #include "MeshScene/ZVSceneSettings.h"
 #include "MeshScene/ZVSceneSubsystem.h"
-#include "RuntimeToolsFramework/PendingMeshImport.h"
 #include "RuntimeToolsFramework/RuntimeToolsFrameworkSubsystem.h"
 #include "ZVPersistentUEToolSettings.h"
 
@@ -108,14 +107,6 @@ void ApplyViewSettingsToMaterials(UZVSceneSubsystem* Scene)
     }
 }
 
-/** Leaves the file for the import tool and starts it, as the scene's mesh import does. */
-void ImportMeshFile(const FString& Path)
-{
-    PendingImportFilePath = Path;
-    bPendingImportNonInteractive = false;
-    BeginToolByName("Import Mesh");
-}
-
 bool FileExists(const FString& Path)
 {
     std::error_code Error;
@@ -141,9 +132,10 @@ void DrawRecentFiles(UZVSceneSubsystem* Scene)
     {
         for (const FString& Path : UZVPersistentUEToolSettings::GetRecentImportedMeshFiles())
         {
-            if (MenuItem(Path.c_str()))
+            // The scene's import entry says when the file has gone and leaves no request behind.
+            if (MenuItem(Path.c_str()) && Scene)
             {
-                ImportMeshFile(Path);
+                Scene->ImportMeshFile(Path, true);
             }
         }
         ImGui::EndMenu();

@@ -1,5 +1,6 @@
 #include "MeshScene/DynamicMeshSO.h"
 
+#include "DynamicMesh/DynamicMeshAttributeSet.h"
 #include "MeshDescription/MeshDescription.h"
 
 #include "MeshScene/SceneObjectChanges.h"
@@ -32,6 +33,25 @@ namespace
 UMaterialInterface* DefaultSurfaceMaterial()
 {
     return FMaterialRegistry::Get().GetDefaultSurfaceMaterial();
+}
+
+/** One more than the largest material id of the mesh's triangles; 0 without material ids. */
+int32 MaterialSlotsUsedBy(const FDynamicMesh3& Mesh)
+{
+    const auto* Attributes = Mesh.HasAttributes() ? Mesh.Attributes() : nullptr;
+    const auto* MaterialIDs = Attributes && Attributes->HasMaterialID() ? Attributes->GetMaterialID() : nullptr;
+    if (!MaterialIDs)
+    {
+        return 0;
+    }
+    int32 Largest = -1;
+    for (const int32 TriangleID : Mesh.TriangleIndicesItr())
+    {
+        Largest = std::max(Largest, static_cast<int32>(MaterialIDs->GetValue(TriangleID)));
+    }
+    // A hostile file's ids must not turn into millions of slots.
+    constexpr int32 MaxSlots = 4096;
+    return std::min(Largest + 1, MaxSlots);
 }
 
 // The edge display of a mesh object. Its bounds enclose the object's mesh: the component counts in
@@ -213,7 +233,9 @@ void UDynamicMeshSO::ApplyMaterialsToComponent()
     {
         return;
     }
-    const int32 NumSlots = std::max(1, Component->GetNumMaterials());
+    // Every material id of the mesh draws with its own slot, and every material given gets one.
+    const int32 NumSlots = std::max({1, Component->GetNumMaterials(), static_cast<int32>(Materials.size()),
+                                     MaterialSlotsUsedBy(*SourceMesh)});
     for (int32 i = 0; i < NumSlots; ++i)
     {
         const bool bHave = i < static_cast<int32>(Materials.size()) && Materials[static_cast<size_t>(i)];

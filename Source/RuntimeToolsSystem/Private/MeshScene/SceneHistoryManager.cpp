@@ -38,6 +38,7 @@ void USceneHistoryManager::BeginTransaction(const FText& Description)
     }
     ActiveTransaction = FChangeHistoryTransaction();
     ActiveTransaction.Description = Description;
+    ActiveTransaction.Serial = NextTransactionSerial++;
     TransactionDepth = 1;
 }
 
@@ -70,6 +71,31 @@ void USceneHistoryManager::AppendChange(UObject* Target, std::unique_ptr<FToolCo
     {
         EndTransaction();
     }
+}
+
+namespace
+{
+bool ModifiesScene(const FChangeHistoryTransaction& Transaction)
+{
+    return std::any_of(Transaction.Records.begin(), Transaction.Records.end(),
+                       [](const FChangeHistoryRecord& R) { return R.bIsSceneModificationChange; });
+}
+} // namespace
+
+uint64 USceneHistoryManager::GetScenePositionId() const
+{
+    if (TransactionDepth > 0 && ModifiesScene(ActiveTransaction))
+    {
+        return ActiveTransaction.Serial;
+    }
+    for (int32 Index = std::min(CurrentIndex, static_cast<int32>(Transactions.size())) - 1; Index >= 0; --Index)
+    {
+        if (ModifiesScene(Transactions[static_cast<size_t>(Index)]))
+        {
+            return Transactions[static_cast<size_t>(Index)].Serial;
+        }
+    }
+    return 0;
 }
 
 void USceneHistoryManager::EndTransaction()

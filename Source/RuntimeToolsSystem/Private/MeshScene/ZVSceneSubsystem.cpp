@@ -218,6 +218,12 @@ void UZVSceneSubsystem::RestoreSceneObject(UZVSceneObject* Object)
     {
         Actor->RegisterAllComponents();
     }
+    // Taking the object out dropped its cached instances; it gets new ones that the view switches reach.
+    UDynamicMeshSO* Mesh = Cast<UDynamicMeshSO>(Object);
+    if (UZVMaterialSet* Set = Mesh ? Mesh->GetMaterialSet() : nullptr)
+    {
+        Mesh->SetMaterialSet(Set);
+    }
 }
 
 std::vector<UZVSceneObject*> UZVSceneSubsystem::GetAllObjects() const
@@ -341,16 +347,17 @@ void UZVSceneSubsystem::GetSceneInfo(bool& bHaveActiveSceneFile, FString& Curren
     CurrentFilename = std::filesystem::path(std::string(CurrentFilePath)).stem().string();
 }
 
-void UZVSceneSubsystem::MarkSceneSaved()
+void UZVSceneSubsystem::MarkSceneSaved(bool bEverythingStored)
 {
     FZVSceneTransactionsAPI* API = TransactionsAPI;
-    SavedModificationCount = API ? API->GetHistoryManager()->GetSceneModificationCount() : 0;
+    SavedScenePosition = API ? API->GetHistoryManager()->GetScenePositionId() : 0;
+    bLastSaveLeftObjectsOut = !bEverythingStored;
 }
 
 bool UZVSceneSubsystem::IsSceneModified() const
 {
-    const int32 Current = TransactionsAPI ? TransactionsAPI->GetHistoryManager()->GetSceneModificationCount() : 0;
-    return SavedModificationCount != Current;
+    const uint64 Current = TransactionsAPI ? TransactionsAPI->GetHistoryManager()->GetScenePositionId() : 0;
+    return bLastSaveLeftObjectsOut || SavedScenePosition != Current;
 }
 
 // ---- Deferred actions ----------------------------------------------------------------------------

@@ -31,7 +31,8 @@ UModelGridSO* UZVSceneSubsystem::CreateModelGridSO(const std::function<void(UMod
 void UZVSceneSubsystem::ImportMeshFile(const FString& File, bool bInteractive)
 {
     std::error_code Error;
-    if (!std::filesystem::exists(std::filesystem::path(std::string(File)), Error))
+    // A folder is no mesh file, though it exists.
+    if (!std::filesystem::is_regular_file(std::filesystem::path(std::string(File)), Error))
     {
         ShowSceneMessageBox(EZVSceneMessageButtons::Ok,
                             FText::Format(LOCTEXT("MeshDoesNotExistError", "Mesh file {0} does not exist"), FText::FromString(File)));

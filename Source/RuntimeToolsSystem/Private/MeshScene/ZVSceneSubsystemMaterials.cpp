@@ -7,6 +7,7 @@
 
 #include "Engine/Texture2D.h"
 #include "Materials/Material.h"
+#include "Materials/MaterialParameterNames.h"
 #include "Materials/MaterialRegistry.h"
 
 #include <algorithm>
@@ -36,8 +37,8 @@ void ApplyViewSwitches(UMaterialInstanceDynamic* Instance, float Wireframe, floa
 {
     if (Instance)
     {
-        Instance->SetScalarParameterValue(FName("EnableWireframe"), Wireframe);
-        Instance->SetScalarParameterValue(FName("EnableVertexColor"), VertexColor);
+        Instance->SetScalarParameterValue(FName(MaterialParameterNames::EnableWireframe), Wireframe);
+        Instance->SetScalarParameterValue(FName(MaterialParameterNames::EnableVertexColor), VertexColor);
     }
 }
 }
@@ -94,12 +95,12 @@ void UZVSceneSubsystem::ApplyDescriptionToInstance(UZVMaterial* Material, UMater
     {
         if (UTexture2D* Texture = CreateTextureFromImage(Material->BaseColorImage))
         {
-            Instance->SetTextureParameterValue(FName("BaseColor"), Texture);
+            Instance->SetTextureParameterValue(FName(MaterialParameterNames::BaseColor), Texture);
         }
     }
-    Instance->SetScalarParameterValue(FName("MetallicVal"), Material->Metallic);
-    Instance->SetScalarParameterValue(FName("RoughnessVal"), Material->Roughness);
-    Instance->SetScalarParameterValue(FName("SpecularVal"), Material->Specular);
+    Instance->SetScalarParameterValue(FName(MaterialParameterNames::Metallic), Material->Metallic);
+    Instance->SetScalarParameterValue(FName(MaterialParameterNames::Roughness), Material->Roughness);
+    Instance->SetScalarParameterValue(FName(MaterialParameterNames::Specular), Material->Specular);
 }
 
 UMaterialInstanceDynamic* UZVSceneSubsystem::MakeDescriptionInstance(UZVMaterial* Material)

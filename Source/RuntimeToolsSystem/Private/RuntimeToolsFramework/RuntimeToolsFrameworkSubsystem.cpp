@@ -7,6 +7,8 @@
 #include "RuntimeToolsFramework/ToolsContextActor.h"
 #include "RuntimeToolsFramework/ToolsContextInputMapping.h"
 #include "RuntimeToolsFramework/ZVDesktopPlatformAPI.h"
+#include "FrameworkUI/ZVToolMessagesEventHook.h"
+#include "ZVToolSubsystem.h"
 #include "RuntimeToolsFramework/ZVInputHandler.h"
 #include "RuntimeToolsFramework/ToolsContextRenderComponent.h"
 #include "FrameworkUI/ZVHotkeySubsystem.h"
@@ -21,6 +23,7 @@
 #include "Engine/Engine.h"
 #include "Engine/GameViewportClient.h"
 #include "Engine/World.h"
+#include "GameFramework/PlayerController.h"
 #include "InteractiveToolPropertySet.h"
 #include "InteractiveToolQueryInterfaces.h"
 #include "Logging/Log.h"
@@ -130,6 +133,11 @@ void URuntimeToolsFrameworkSubsystem::InitializeToolsContext(UWorld* World)
     // Desktop dialogs: every file dialog of the application goes through this provider.
     PushPlatformAPI(std::make_shared<FZVDesktopPlatformAPI>());
     bPushedPlatformAPI = true;
+    // Export results (failures, dropped materials) are shown on screen.
+    if (UZVToolSubsystem* ToolEvents = UZVToolSubsystem::Get())
+    {
+        ToolEvents->SetEventHook(std::make_shared<FZVToolMessagesEventHook>());
+    }
     GizmoSettingsHandle =
         UZVSceneSettings::OnGizmoSettingsModified().AddUObject(this, &URuntimeToolsFrameworkSubsystem::ApplySceneSettings);
     ApplySceneSettings();
@@ -142,6 +150,11 @@ void URuntimeToolsFrameworkSubsystem::ShutdownToolsContext()
     {
         PopPlatformAPI();
         bPushedPlatformAPI = false;
+    }
+    UZVToolSubsystem* ToolEvents = UZVToolSubsystem::Get();
+    if (ToolEvents && dynamic_cast<FZVToolMessagesEventHook*>(ToolEvents->ActiveHook))
+    {
+        ToolEvents->SetEventHook(nullptr);
     }
     UZVSceneSettings::OnGizmoSettingsModified().Remove(GizmoSettingsHandle);
     if (ToolsContext)
@@ -189,10 +202,20 @@ bool URuntimeToolsFrameworkSubsystem::BuildSceneView(FZVSceneViewInfo& ViewOut) 
     {
         return false;
     }
+    // The view the renderer draws: the player's eyes and the camera manager's field of view. Rays,
+    // gizmo hit tests and the HUD must use exactly this camera, or clicks away from the centre miss.
     const FTransform Camera = ContextActor->GetCameraTransform();
     ViewOut.Location = Camera.GetLocation();
     ViewOut.Rotation = Camera.Rotator();
     ViewOut.HorizontalFOVDegrees = 90.0;
+    if (const APlayerController* Player = ContextActor->PlayerController.Get())
+    {
+        Player->GetActorEyesViewPoint(ViewOut.Location, ViewOut.Rotation);
+        if (Player->PlayerCameraManager)
+        {
+            ViewOut.HorizontalFOVDegrees = std::clamp(double(Player->PlayerCameraManager->GetFOVAngle()), 1.0, 170.0);
+        }
+    }
     ViewOut.ViewportSize = Viewport->GetViewportSizeXY();
     return true;
 }
@@ -258,13 +281,14 @@ void URuntimeToolsFrameworkSubsystem::RouteMouseState(FInputDeviceState& State)
     UInputRouter* Router = ToolsContext->InputRouter;
     if (ContextActor->InCameraInteraction())
     {
+        // The change is dropped, not kept: routed after the camera move it would hand a stale press
+        // to a tool or gizmo, which would then hold the capture and stop camera moves from starting.
         if (bPendingMouseStateChange)
         {
             UE_LOG(LogTemp, Warning, "bPendingMouseStateChange=true in bCameraControl loop in URuntimeToolsFrameworkSubsystem::Tick()");
         }
-        return;
     }
-    if (bPendingMouseStateChange || Router->HasActiveMouseCapture())
+    else if (bPendingMouseStateChange || Router->HasActiveMouseCapture())
     {
         Router->PostInputEvent(State);
     }

@@ -1,11 +1,15 @@
 #include "RuntimeToolsFramework/ToolsContextActor.h"
 
+#include "FrameworkUI/ToolsContextHUD.h"
+#include "FrameworkUI/ZVInterfaceFrame.h"
 #include "RuntimeToolsFramework/RuntimeToolsFrameworkSubsystem.h"
 #include "RuntimeToolsFramework/ToolsContextInputMapping.h"
 #include "RuntimeToolsFramework/ZVToolsContext.h"
 #include "RuntimeToolsFramework/ZVToolsContextQueriesAPI.h"
 
+#include "Engine/Engine.h"
 #include "Engine/GameInstance.h"
+#include "Engine/GameViewportClient.h"
 #include "GameFramework/PlayerController.h"
 #include "InteractiveToolQueryInterfaces.h"
 #include "MeshScene/SceneHistoryManager.h"
@@ -23,11 +27,10 @@ END_OBJECT_CLASS()
 namespace
 {
 constexpr double OrbitDegreesPerUnit = 3.0;
-constexpr double PanUnitsPerUnit = 15.0;
-constexpr double DollyUnitsPerUnit = 15.0;
 constexpr double PitchLimitDegrees = 89.0;
 constexpr float MovementAxisScale = 3.0f;
-float GDPIScale = 1.0f;
+// Pan and dolly scale with the focus distance; a camera that has none yet moves as if it were this far.
+constexpr double FallbackFocusDistance = 1000.0;
 
 /** Distance along the ray to the plane z = 0, or infinity when it never meets it ahead. */
 double DistanceToGroundPlane(const FVector& Origin, const FVector& Direction)
@@ -40,9 +43,6 @@ double DistanceToGroundPlane(const FVector& Origin, const FVector& Direction)
     return T >= 0 ? T : std::numeric_limits<double>::infinity();
 }
 }
-
-float ZV::GetToolsContextDPIScale() { return GDPIScale; }
-void ZV::SetToolsContextDPIScale(float Scale) { GDPIScale = Scale; }
 
 AToolsContextActor::AToolsContextActor() = default;
 
@@ -71,7 +71,9 @@ void AToolsContextActor::Tick(float DeltaSeconds)
 {
     if (UInputComponent* Input = GetInputComponent())
     {
-        ZV::DispatchToolsContextInput(*Input, LastCursorPosition);
+        const UGameViewportClient* Viewport = GEngine ? GEngine->GameViewport.Get() : nullptr;
+        const int32 ViewWidth = Viewport ? Viewport->GetViewportSizeXY().X : 0;
+        ZV::DispatchToolsContextInput(*Input, InputTracking, ViewWidth, GToolsDPIScale, IsInterfaceWantingInput());
     }
     Super::Tick(DeltaSeconds);
 }
@@ -291,7 +293,7 @@ void AToolsContextActor::OnMouseMovementX(float Value)
     {
         return;
     }
-    const double A = double(Value) * ZV::GetToolsContextDPIScale();
+    const double A = double(Value) * GToolsDPIScale;
     if (InteractionMode == EToolActorInteractionMode::RightMouseCameraControl)
     {
         AddControllerYawInput(float(A));
@@ -308,10 +310,11 @@ void AToolsContextActor::OnMouseMovementY(float Value)
     {
         return;
     }
-    const double A = double(Value) * ZV::GetToolsContextDPIScale();
+    const double A = double(Value) * GToolsDPIScale;
     if (InteractionMode == EToolActorInteractionMode::RightMouseCameraControl)
     {
-        AddControllerPitchInput(float(-A));
+        // The engine's pitch input is not inverted: a positive value (the mouse moved up) looks up.
+        AddControllerPitchInput(float(A));
     }
     else if (InteractionMode == EToolActorInteractionMode::AltCameraControl)
     {
@@ -334,7 +337,10 @@ void AToolsContextActor::ApplyAltCameraAxis(bool bAxisX, double A)
         const FQuat NewRotation = (Turn * Rotation).GetNormalized();
         const FVector NewForward = NewRotation.GetAxisX();
         const double PitchDegrees = std::asin(std::clamp(NewForward.Z, -1.0, 1.0)) * 180.0 / UE_DOUBLE_PI;
-        if (!bAxisX && std::abs(PitchDegrees) > PitchLimitDegrees)
+        // A step past straight up or down turns the camera over, and its forward axis then reads as a
+        // pitch below the limit again; the upside-down up axis shows it.
+        const bool bOverThePole = NewRotation.GetAxisZ().Z < 0.0;
+        if (!bAxisX && (bOverThePole || std::abs(PitchDegrees) > PitchLimitDegrees))
         {
             return;
         }
@@ -343,17 +349,29 @@ void AToolsContextActor::ApplyAltCameraAxis(bool bAxisX, double A)
     else if (bIsMiddleMouseDown)
     {
         const FVector Axis = bAxisX ? Rotation.GetAxisY() : Rotation.GetAxisZ();
-        SetCameraTransform(FTransform(Rotation, C + Axis * (-PanUnitsPerUnit * A)));
+        SetCameraTransform(FTransform(Rotation, C + Axis * (-WorldUnitsPerAxisUnit() * A)));
     }
     else if (bIsRightMouseDown)
     {
-        const FVector NewLocation = C + F * (DollyUnitsPerUnit * A);
+        const FVector NewLocation = C + F * (WorldUnitsPerAxisUnit() * A);
         if (((FocusPoint - NewLocation) | F) >= 0)
         {
             SetCameraTransform(FTransform(Rotation, NewLocation));
             CameraOrbitDistance = (FocusPoint - NewLocation).Size();
         }
     }
+}
+
+double AToolsContextActor::WorldUnitsPerAxisUnit() const
+{
+    // The width the view shows at the focus distance, spread over the axis units of a drag across the
+    // view: a pan then keeps the point under the cursor under it.
+    const double Distance = std::isfinite(CameraOrbitDistance) && CameraOrbitDistance > 0.0 ? CameraOrbitDistance
+                                                                                             : FallbackFocusDistance;
+    const FZVSceneViewInfo* View = ToolsSystem ? &ToolsSystem->GetCurrentViewInfo() : nullptr;
+    const double FOVDegrees = View && View->IsValid() ? View->HorizontalFOVDegrees : 90.0;
+    const double ViewWidth = 2.0 * Distance * std::tan(FOVDegrees * 0.5 * UE_DOUBLE_PI / 180.0);
+    return ViewWidth / ZV::CameraAxisUnitsAcrossView;
 }
 
 bool AToolsContextActor::FocusCameraOnBounds()

@@ -4,43 +4,37 @@
 #include "Components/InputComponent.h"
 
 #include <array>
-#include <utility>
 
 namespace
 {
-// Key name -> action name.
-const std::array<std::pair<const char*, const char*>, 7> ActionMappings = {{
-    {"LeftMouseButton", "LeftMouseButtonAction"},
-    {"MiddleMouseButton", "StandardMiddleMouseButton"},
-    {"RightMouseButton", "StandardRightMouseButton"},
-    {"LeftAlt", "StandardAltButton"},
-    {"RightAlt", "StandardAltButton"},
-    {"Enter", "ActiveToolAccept"},
-    {"Escape", "ActiveToolExit"},
+struct FActionMapping
+{
+    const char* Key;
+    const char* Action;
+    /** Bit in FToolsContextInputTracking::PressedCommandKeys, 0 for buttons and modifiers. */
+    uint8 CommandBit;
+};
+
+const std::array<FActionMapping, 7> ActionMappings = {{
+    {"LeftMouseButton", "LeftMouseButtonAction", 0},
+    {"MiddleMouseButton", "StandardMiddleMouseButton", 0},
+    {"RightMouseButton", "StandardRightMouseButton", 0},
+    {"LeftAlt", "StandardAltButton", 0},
+    {"RightAlt", "StandardAltButton", 0},
+    {"Enter", "ActiveToolAccept", 1},
+    {"Escape", "ActiveToolExit", 2},
 }};
 
-FName FindAction(const FName& Key)
+const FActionMapping* FindMapping(const FName& Key)
 {
-    for (const auto& [KeyName, Action] : ActionMappings)
+    for (const FActionMapping& Mapping : ActionMappings)
     {
-        if (Key == FName(KeyName))
+        if (Key == FName(Mapping.Key))
         {
-            return FName(Action);
+            return &Mapping;
         }
     }
-    return FName();
-}
-
-bool IsMapped(const FName& Key)
-{
-    for (const auto& Mapping : ActionMappings)
-    {
-        if (Key == FName(Mapping.first))
-        {
-            return true;
-        }
-    }
-    return false;
+    return nullptr;
 }
 
 bool IsPress(EApplicationInputEventType Type)
@@ -52,6 +46,37 @@ bool IsRelease(EApplicationInputEventType Type)
 {
     return Type == EApplicationInputEventType::KeyUp || Type == EApplicationInputEventType::MouseButtonUp;
 }
+
+void DispatchCommandKey(UInputComponent& Input, const FActionMapping& Mapping, bool bPress, bool bConsumed,
+                        bool bInterfaceWantsInput, uint8& PressedBits)
+{
+    const bool bOurs = !bConsumed && !bInterfaceWantsInput;
+    const bool bWasPressed = (PressedBits & Mapping.CommandBit) != 0;
+    if (bPress)
+    {
+        PressedBits = bOurs ? (PressedBits | Mapping.CommandBit) : (PressedBits & ~Mapping.CommandBit);
+        if (bOurs)
+        {
+            Input.ProcessAction(FName(Mapping.Action), IE_Pressed);
+        }
+        return;
+    }
+    PressedBits &= ~Mapping.CommandBit;
+    if (bOurs && bWasPressed)
+    {
+        Input.ProcessAction(FName(Mapping.Action), IE_Released);
+    }
+}
+}
+
+float ZV::CursorTravelToCameraAxis(double Pixels, int32 ViewWidth, float DisplayScale)
+{
+    if (ViewWidth <= 0)
+    {
+        return 0.0f;
+    }
+    const double Scale = DisplayScale > 0.0f ? double(DisplayScale) : 1.0;
+    return float(Pixels * CameraAxisUnitsAcrossView / (double(ViewWidth) * Scale));
 }
 
 FApplicationCursorSample ZV::SampleApplicationCursor()
@@ -66,23 +91,34 @@ FApplicationCursorSample ZV::SampleApplicationCursor()
     return Sample;
 }
 
-void ZV::DispatchToolsContextInput(UInputComponent& Input, FVector2D& LastCursor)
+void ZV::DispatchToolsContextInput(UInputComponent& Input, FToolsContextInputTracking& Tracking, int32 ViewWidth,
+                                   float DisplayScale, bool bInterfaceWantsInput)
 {
     const FApplicationInputState& State = FApplicationWindowHooks::Get().GetInputState();
     for (const auto& [Event, bConsumed] : State.GetFrameEvents())
     {
-        if (bConsumed || !(IsPress(Event.Type) || IsRelease(Event.Type)))
+        const bool bPress = IsPress(Event.Type);
+        if (!bPress && !IsRelease(Event.Type))
         {
             continue;
         }
-        if (IsMapped(Event.Key))
+        const FActionMapping* Mapping = FindMapping(Event.Key);
+        if (!Mapping)
         {
-            Input.ProcessAction(FindAction(Event.Key), IsPress(Event.Type) ? IE_Pressed : IE_Released);
+            continue;
+        }
+        if (Mapping->CommandBit != 0)
+        {
+            DispatchCommandKey(Input, *Mapping, bPress, bConsumed, bInterfaceWantsInput, Tracking.PressedCommandKeys);
+        }
+        else if (!bPress || !bConsumed)
+        {
+            Input.ProcessAction(FName(Mapping->Action), bPress ? IE_Pressed : IE_Released);
         }
     }
     const FVector2D Cursor = State.GetCursorPosition();
-    const FVector2D Delta = Cursor - LastCursor;
-    LastCursor = Cursor;
-    Input.ProcessAxis(FName("MouseMovementX"), float(Delta.X));
-    Input.ProcessAxis(FName("MouseMovementY"), float(-Delta.Y));
+    const FVector2D Delta = Cursor - Tracking.LastCursor;
+    Tracking.LastCursor = Cursor;
+    Input.ProcessAxis(FName("MouseMovementX"), CursorTravelToCameraAxis(Delta.X, ViewWidth, DisplayScale));
+    Input.ProcessAxis(FName("MouseMovementY"), CursorTravelToCameraAxis(-Delta.Y, ViewWidth, DisplayScale));
 }

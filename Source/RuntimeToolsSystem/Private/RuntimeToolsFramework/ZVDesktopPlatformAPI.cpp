@@ -3,12 +3,21 @@
 #include "ZVDesktopPlatformCommand.h"
 #include "ZVDesktopPlatformProcess.h"
 
+#include "Application/GlfwApplicationPlatform.h"
+#include "Application/ModalLoop.h"
+#include "FrameworkUI/ZVToolMessages.h"
 #include "Logging/Log.h"
+#include "MeshScene/SceneMessageBox.h"
 #include "Misc/Paths.h"
 
+#include <atomic>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <optional>
+
+#define LOCTEXT_NAMESPACE "FZVDesktopPlatformAPI"
 
 namespace
 {
@@ -35,6 +44,12 @@ bool HasDesktopDisplay()
     return false;
 }
 
+// A dialog that cannot appear must not look like a cancelled one: the user is told why.
+void ShowOnScreen(const FText& Message)
+{
+    FZVToolMessages::Get().Post(Message, EToolMessageLevel::UserError);
+}
+
 std::optional<FDialogProgram> FindDialogProgram(const char* Caller)
 {
     for (EZVDesktopDialogProgram Program : {EZVDesktopDialogProgram::Zenity, EZVDesktopDialogProgram::Kdialog})
@@ -48,6 +63,7 @@ std::optional<FDialogProgram> FindDialogProgram(const char* Caller)
     UE_LOG(LogTemp, Warning,
            "FZVDesktopPlatformAPI::%s - no file dialog program found on PATH: install \"zenity\" or \"kdialog\"",
            Caller);
+    ShowOnScreen(LOCTEXT("NoDialogProgram", "No file dialog can be shown: install \"zenity\" or \"kdialog\""));
     return std::nullopt;
 }
 
@@ -63,6 +79,30 @@ FString ResolveStartFolder(const FString& DefaultPath)
     return FPaths::DirectoryExists(Folder) ? Folder : FString();
 }
 
+// The application window, which the dialog is attached to; 0 without one.
+uint64 ParentWindowId()
+{
+    const FGlfwApplicationPlatform* Window = FGlfwApplicationPlatform::GetActive();
+    return Window ? Window->GetNativeWindowId() : 0;
+}
+
+std::atomic<int64> FramesWhileDialogsOpen{0};
+
+// The window keeps drawing while the dialog is open; the scene takes no input meanwhile. Without a
+// window (or inside another modal interaction) there is nothing to draw and the wait only polls.
+void WaitForDialog(const std::function<bool()>& IsDialogClosed)
+{
+    const auto CountingFrames = [&IsDialogClosed]
+    {
+        FramesWhileDialogsOpen.fetch_add(1, std::memory_order_relaxed);
+        return IsDialogClosed();
+    };
+    if (!RunModalLoop(CountingFrames, {}))
+    {
+        WaitForDesktopProcessBySleeping(IsDialogClosed);
+    }
+}
+
 // Shows the dialog and returns the chosen paths; empty when cancelled or when it could not be shown.
 std::vector<FString> RunDialog(const FZVDesktopDialogRequest& Request, const char* Caller)
 {
@@ -75,12 +115,29 @@ std::vector<FString> RunDialog(const FZVDesktopDialogRequest& Request, const cha
     {
         return {};
     }
+    FZVDesktopDialogRequest Attached = Request;
+    Attached.ParentWindowId = ParentWindowId();
     const FZVDesktopProcessResult Result = RunDesktopProcess(
-        Program->Path, BuildDesktopDialogArguments(Program->Program, Request), MaxDialogOutputBytes);
+        Program->Path, BuildDesktopDialogArguments(Program->Program, Attached), MaxDialogOutputBytes, WaitForDialog);
     if (!Result.bStarted)
     {
         UE_LOG(LogTemp, Warning, "FZVDesktopPlatformAPI::%s - could not start \"%s\": %s", Caller, *Program->Path,
                std::strerror(Result.SpawnError));
+        ShowOnScreen(FText::Format(LOCTEXT("DialogProgramNotStarted", "The file dialog program \"{0}\" could not be started: {1}"),
+                                   FText::FromString(Program->Path), FText::FromString(std::strerror(Result.SpawnError))));
+        return {};
+    }
+    // Both programs answer 0 when confirmed and 1 when cancelled; a dialog closed from outside
+    // (terminated, interrupted, its session gone) is cancelled too; anything else is a failure.
+    const bool bClosedFromOutside = Result.Signal == SIGTERM || Result.Signal == SIGINT || Result.Signal == SIGHUP;
+    if (Result.ExitCode != 0 && Result.ExitCode != 1 && !bClosedFromOutside)
+    {
+        const FString Ending = Result.Signal != 0 ? FString::Printf("signal %d", Result.Signal)
+                                                  : FString::Printf("code %d", Result.ExitCode);
+        UE_LOG(LogTemp, Warning, "FZVDesktopPlatformAPI::%s - \"%s\" failed, ended with %s", Caller, *Program->Path,
+               *Ending);
+        ShowOnScreen(FText::Format(LOCTEXT("DialogProgramFailed", "The file dialog could not be shown (\"{0}\" ended with {1})"),
+                                   FText::FromString(Program->Path), FText::FromString(Ending)));
         return {};
     }
     if (Result.ExitCode != 0 || Result.bOutputTruncated)
@@ -89,6 +146,20 @@ std::vector<FString> RunDialog(const FZVDesktopDialogRequest& Request, const cha
     }
     const bool bMultiple = Request.Kind == EZVDesktopDialogKind::OpenFile && Request.bMultipleFiles;
     return ParseDesktopDialogOutput(Result.Output, bMultiple);
+}
+
+// Yes when nothing is at Path; otherwise the user's answer to replacing it.
+EZVSceneMessageReply AskToReplaceIfExists(const FString& Path)
+{
+    std::error_code Error;
+    if (!std::filesystem::exists(std::filesystem::path(static_cast<const std::string&>(Path)), Error))
+    {
+        return EZVSceneMessageReply::Yes;
+    }
+    return ShowSceneMessageBox(
+        EZVSceneMessageButtons::YesNoCancel,
+        FText::Format(LOCTEXT("ReplaceExistingFile", "A file named \"{0}\" already exists in {1}. Do you want to replace it?"),
+                      FText::FromString(FPaths::GetCleanFilename(Path)), FText::FromString(FPaths::GetPath(Path))));
 }
 
 // The chosen save path with the chosen filter's extension when the name has none.
@@ -136,13 +207,29 @@ bool FZVDesktopPlatformAPI::SaveFileDialog(const FString& DialogTitle, const FSt
     Request.DefaultFileName = FPaths::GetCleanFilename(DefaultFile);
     Request.Filters = ParseDesktopDialogFilters(FileTypes);
 
-    const std::vector<FString> Chosen = RunDialog(Request, "SaveFileDialog");
-    if (Chosen.empty())
+    for (;;)
     {
-        return false;
+        const std::vector<FString> Chosen = RunDialog(Request, "SaveFileDialog");
+        if (Chosen.empty())
+        {
+            return false;
+        }
+        const FString Path = WithFilterExtension(Chosen.front(), Request.Filters, 0);
+        // The program asked before replacing the name it returned, never one with the extension added.
+        const EZVSceneMessageReply Reply = Path == Chosen.front() ? EZVSceneMessageReply::Yes : AskToReplaceIfExists(Path);
+        if (Reply == EZVSceneMessageReply::Yes)
+        {
+            OutFilename = Path;
+            return true;
+        }
+        if (Reply != EZVSceneMessageReply::No)
+        {
+            return false;
+        }
+        // "No" goes back to the dialog, where the user left it.
+        Request.StartFolder = FPaths::GetPath(Path);
+        Request.DefaultFileName = FPaths::GetCleanFilename(Path);
     }
-    OutFilename = WithFilterExtension(Chosen.front(), Request.Filters, 0);
-    return true;
 }
 
 bool FZVDesktopPlatformAPI::SelectFolderDialog(const FString& DialogTitle, const FString& DefaultPath,
@@ -166,3 +253,11 @@ bool FZVDesktopPlatformAPI::SelectFolderDialog(const FString& DialogTitle, const
     OutFolderName = std::move(Folder);
     return true;
 }
+
+
+int64 FZVDesktopPlatformAPI::GetFramesDrawnWhileDialogsOpen()
+{
+    return FramesWhileDialogsOpen.load(std::memory_order_relaxed);
+}
+
+#undef LOCTEXT_NAMESPACE

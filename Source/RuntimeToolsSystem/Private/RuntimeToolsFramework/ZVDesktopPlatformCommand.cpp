@@ -32,7 +32,7 @@ FString StartLocation(const FZVDesktopDialogRequest& Request)
 // zenity's "NAME | PATTERN PATTERN" form.
 FString ZenityFilter(const FZVDesktopDialogFilter& Filter)
 {
-    return Filter.Description + " | " + FString::Join(Filter.Patterns, " ");
+    return Filter.Description + " | " + FString::Join(GetDesktopDialogPatternsInBothCases(Filter), " ");
 }
 
 // kdialog's filter list: "PATTERN PATTERN|NAME" entries, one per line.
@@ -42,9 +42,19 @@ FString KdialogFilters(const std::vector<FZVDesktopDialogFilter>& Filters)
     Entries.reserve(Filters.size());
     for (const FZVDesktopDialogFilter& Filter : Filters)
     {
-        Entries.push_back(FString::Join(Filter.Patterns, " ") + "|" + Filter.Description);
+        Entries.push_back(FString::Join(GetDesktopDialogPatternsInBothCases(Filter), " ") + "|" + Filter.Description);
     }
     return FString::Join(Entries, "\n");
+}
+
+// Both programs take the parent's X window id as "--attach": the dialog then stays above the window
+// and belongs to it.
+void AddParentWindow(const FZVDesktopDialogRequest& Request, std::vector<std::string>& Arguments)
+{
+    if (Request.ParentWindowId != 0)
+    {
+        Arguments.push_back("--attach=" + std::to_string(Request.ParentWindowId));
+    }
 }
 
 std::vector<std::string> ZenityArguments(const FZVDesktopDialogRequest& Request)
@@ -54,6 +64,7 @@ std::vector<std::string> ZenityArguments(const FZVDesktopDialogRequest& Request)
     {
         Arguments.push_back("--title=" + Request.Title);
     }
+    AddParentWindow(Request, Arguments);
     switch (Request.Kind)
     {
     case EZVDesktopDialogKind::OpenFile:
@@ -93,6 +104,7 @@ std::vector<std::string> KdialogArguments(const FZVDesktopDialogRequest& Request
     {
         Arguments.push_back("--title=" + Request.Title);
     }
+    AddParentWindow(Request, Arguments);
     switch (Request.Kind)
     {
     case EZVDesktopDialogKind::OpenFile:

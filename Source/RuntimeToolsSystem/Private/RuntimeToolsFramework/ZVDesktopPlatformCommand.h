@@ -33,6 +33,8 @@ struct FZVDesktopDialogRequest
     FString DefaultFileName;
     std::vector<FZVDesktopDialogFilter> Filters;
     bool bMultipleFiles = false;
+    /** X window id of the window the dialog belongs to; 0 for none. */
+    uint64 ParentWindowId = 0;
 };
 
 /** The program's file name as looked up on PATH ("zenity", "kdialog"). */

@@ -1,5 +1,8 @@
 #include "ZVDesktopPlatformFilters.h"
 
+#include <algorithm>
+#include <cctype>
+
 std::vector<FZVDesktopDialogFilter> ParseDesktopDialogFilters(const FString& FileTypes)
 {
     std::vector<FString> Pieces;
@@ -42,4 +45,36 @@ FString GetDesktopDialogFilterExtension(const std::vector<FZVDesktopDialogFilter
         return FString();
     }
     return Pattern.substr(Star + 1);
+}
+
+namespace
+{
+FString WithCase(const FString& Pattern, int (*Convert)(int))
+{
+    FString Converted = Pattern;
+    for (char& Character : Converted)
+    {
+        Character = static_cast<char>(Convert(static_cast<unsigned char>(Character)));
+    }
+    return Converted;
+}
+}
+
+std::vector<FString> GetDesktopDialogPatternsInBothCases(const FZVDesktopDialogFilter& Filter)
+{
+    std::vector<FString> Patterns;
+    auto AddOnce = [&Patterns](FString Pattern)
+    {
+        if (std::find(Patterns.begin(), Patterns.end(), Pattern) == Patterns.end())
+        {
+            Patterns.push_back(std::move(Pattern));
+        }
+    };
+    for (const FString& Pattern : Filter.Patterns)
+    {
+        AddOnce(Pattern);
+        AddOnce(WithCase(Pattern, [](int C) { return std::tolower(C); }));
+        AddOnce(WithCase(Pattern, [](int C) { return std::toupper(C); }));
+    }
+    return Patterns;
 }

@@ -4,6 +4,7 @@
 
 #include "Application/ApplicationWindowHooks.h"
 #include "FrameworkUI/ZVHotkeySubsystem.h"
+#include "FrameworkUI/ZVInterfaceFrame.h"
 #include "ImGuiModule.h"
 #include "UObject/Reflection.h"
 
@@ -27,24 +28,44 @@ bool UZVInputHandler::PreprocessKeyEvent(const FApplicationInputEvent& Event)
     {
         return false;
     }
-    const UWorld* World = URuntimeToolsFrameworkSubsystem::GetCurrentTargetWorld();
-    const FImGuiModule& ImGui = FImGuiModule::Get();
-    if (ImGui.WantsKeyboard(World) || ImGui.WantsTextInput(World))
-    {
-        return false;
-    }
     UZVHotkeySubsystem* Hotkeys = UZVHotkeySubsystem::GetInstance();
     if (!Hotkeys)
     {
         return false;
     }
+    if (IsInterfaceTakingKeys())
+    {
+        // A chord pressed over the view may be released over a panel: its release still ends it, or
+        // every later key-down would be swallowed as if the chord were held.
+        if (bKeyUp)
+        {
+            Hotkeys->ReleasePendingKey(Event);
+        }
+        return false;
+    }
     return bKeyDown ? Hotkeys->HandleKeyDown(Event) : Hotkeys->HandleKeyUp(Event);
+}
+
+bool UZVInputHandler::IsInterfaceTakingKeys()
+{
+    const UWorld* World = URuntimeToolsFrameworkSubsystem::GetCurrentTargetWorld();
+    return IsInterfaceWantingInput() || FImGuiModule::Get().WantsTextInput(World);
+}
+
+void UZVInputHandler::ReleaseChordOfClaimedKeyUp(const FApplicationInputEvent& Event)
+{
+    if (UZVHotkeySubsystem* Hotkeys = UZVHotkeySubsystem::GetInstance())
+    {
+        Hotkeys->ReleasePendingKey(Event);
+    }
 }
 
 void UZVInputHandler::Initialize()
 {
     Preprocessor = std::make_shared<FZVKeyboardPreprocessor>();
     FApplicationWindowHooks::Get().AddInputPreprocessor(Preprocessor.get());
+    // The interface sees input first; a key-up it keeps never reaches the pre-processor.
+    KeyUpClaimedHandle = FImGuiModule::Get().OnKeyUpClaimed.AddStatic(&UZVInputHandler::ReleaseChordOfClaimedKeyUp);
 }
 
 void UZVInputHandler::Shutdown()
@@ -54,4 +75,9 @@ void UZVInputHandler::Shutdown()
         FApplicationWindowHooks::Get().RemoveInputPreprocessor(Preprocessor.get());
         Preprocessor.reset();
     }
+    if (KeyUpClaimedHandle.IsValid() && FImGuiModule::IsAvailable())
+    {
+        FImGuiModule::Get().OnKeyUpClaimed.Remove(KeyUpClaimedHandle);
+    }
+    KeyUpClaimedHandle = FDelegateHandle();
 }

@@ -4,6 +4,7 @@
 #include "MeshScene/ZVMaterial.h"
 #include "ZorvaneCore/ResultMessages.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 #include <limits>
@@ -64,7 +65,7 @@ private:
 bool FitsGLBLimits(const FGLBExportVertexBuffers& Buffers, const UZVMaterialSet* MaterialSet)
 {
     int64 Total = int64(Buffers.Vertices.size()) * int64(sizeof(FGLBExportVertex)) +
-                  int64(Buffers.TriangleIndices.size()) * 4 + 64;
+                  int64(Buffers.Colors.size()) * 16 + int64(Buffers.TriangleIndices.size()) * 4 + 64;
     if (MaterialSet)
     {
         for (const TObjectPtr<UZVMaterial>& Material : MaterialSet->Materials)
@@ -101,6 +102,21 @@ void AppendVertexAttributes(const FGLBExportVertexBuffers& Buffers, FBinaryChunk
     Document.accessors[size_t(Position)].max = std::move(Max);
     Writer.AppendAccessor(Normals.data(), Normals.size() * 4, GLTFFloat, 2, VertexCount, GLTFArrayBuffer);
     Writer.AppendAccessor(UVs.data(), UVs.size() * 4, GLTFFloat, 1, VertexCount, GLTFArrayBuffer);
+}
+
+// COLOR_0 as float RGBA, which the format wants within [0, 1]; returns the accessor's index.
+int AppendVertexColors(const FGLBExportVertexBuffers& Buffers, FBinaryChunkWriter& Writer)
+{
+    std::vector<float> Colors(Buffers.Colors.size() * 4);
+    for (size_t Index = 0; Index < Buffers.Colors.size(); ++Index)
+    {
+        for (int Channel = 0; Channel < 4; ++Channel)
+        {
+            Colors[Index * 4 + size_t(Channel)] = std::clamp(Buffers.Colors[Index][Channel], 0.0f, 1.0f);
+        }
+    }
+    return Writer.AppendAccessor(Colors.data(), Colors.size() * 4, GLTFFloat, 3, int(Buffers.Colors.size()),
+                                 GLTFArrayBuffer);
 }
 
 // Adds the image, its texture and (once) the shared sampler; returns the texture's index.
@@ -176,13 +192,13 @@ FTriangleGroups GroupTriangles(const FGLBExportVertexBuffers& Buffers, bool bByM
 
 bool BuildGLBExportDocument(const UE::Geometry::FDynamicMesh3& Mesh, const UZVMaterialSet* MaterialSet, bool bMaterials,
                             bool bJPEG, ZV::GLTF::Document& Document, std::vector<uint8>& BinaryData,
-                            ZV::ResultMessages& Messages)
+                            ZV::ResultMessages& Messages, bool bMirrored)
 {
     Document = ZV::GLTF::Document();
     BinaryData.clear();
 
     FGLBExportVertexBuffers Buffers;
-    BuildExportVertexBuffers(Mesh, Buffers);
+    BuildExportVertexBuffers(Mesh, Buffers, bMirrored);
     if (Buffers.Vertices.empty() || Buffers.TriangleIndices.empty())
     {
         Messages.AddMessage(0, ZV::ResultMessage::Error, "Mesh is empty, nothing to export");
@@ -199,6 +215,7 @@ bool BuildGLBExportDocument(const UE::Geometry::FDynamicMesh3& Mesh, const UZVMa
     Document.asset.generator = "ZVAppExportMeshesTool";
     FBinaryChunkWriter Writer(Document, BinaryData);
     AppendVertexAttributes(Buffers, Writer, Document);
+    const int ColorAccessor = Buffers.Colors.empty() ? -1 : AppendVertexColors(Buffers, Writer);
 
     std::map<int32, int> GLTFMaterialOfKey;
     if (bWriteMaterials)
@@ -224,6 +241,10 @@ bool BuildGLBExportDocument(const UE::Geometry::FDynamicMesh3& Mesh, const UZVMa
         Primitive.attributes["POSITION"] = 0;
         Primitive.attributes["NORMAL"] = 1;
         Primitive.attributes[std::string("TEXCOORD_") + "0"] = 2;
+        if (ColorAccessor >= 0)
+        {
+            Primitive.attributes["COLOR_0"] = ColorAccessor;
+        }
         Primitive.indices = Writer.AppendAccessor(Indices.data(), Indices.size() * 4, GLTFUnsignedInt, 0,
                                                   int(Indices.size()), GLTFElementArrayBuffer);
         Primitive.mode = GLTFTriangles;

@@ -315,6 +315,14 @@ std::optional<FDynamicMesh3> UZVAppExportMeshesTool::PrepareTargetMesh(const UDy
     return Mesh;
 }
 
+bool UZVAppExportMeshesTool::IsExportMirrored() const
+{
+    // The handedness flip mirrors, and so does a negative overall scale; two mirrors cancel.
+    const bool bFlip = Settings->HandedTransform == EExportMeshHandedMode::LHStoRHS;
+    const bool bNegativeScale = Settings->Scale * GetExportUnitsFactor(Settings->Units) < 0.0;
+    return bFlip != bNegativeScale;
+}
+
 void UZVAppExportMeshesTool::ApplyExportTransform(FDynamicMesh3& Mesh) const
 {
     ApplyExportMeshTransform(Mesh, Settings->HandedTransform == EExportMeshHandedMode::LHStoRHS,
@@ -382,7 +390,7 @@ bool UZVAppExportMeshesTool::WriteMeshToGLB(const FDynamicMesh3& Mesh, const UZV
 {
     ZV::GLTF::Document Document;
     std::vector<uint8> BinaryData;
-    if (!BuildGLBExportDocument(Mesh, Materials, bMaterials, bJPEG, Document, BinaryData, Messages))
+    if (!BuildGLBExportDocument(Mesh, Materials, bMaterials, bJPEG, Document, BinaryData, Messages, IsExportMirrored()))
     {
         return false;
     }

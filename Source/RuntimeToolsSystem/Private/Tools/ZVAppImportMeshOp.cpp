@@ -108,10 +108,19 @@ bool FZVAppImportMeshOp::BuildFromSTL(FDynamicMesh3& Result)
         }
     });
 
-    // Welding a soup's coincident edges joins exactly the corners that coincide, so the welded
-    // vertices are found first and the mesh is built once. Facets that the welded mesh cannot take
-    // (a third triangle on an edge, a repeated facet, corners that coincide) keep corners of their own,
-    // as they would stay open in the soup; those vertices follow the welded ones, in facet order.
+    std::vector<size_t> FacetOfTriangle;
+    FacetOfTriangle.reserve(Facets.size());
+    for (size_t F = 0; F < Facets.size(); ++F)
+    {
+        if (!IsFinite(Corners[3 * F]) || !IsFinite(Corners[3 * F + 1]) || !IsFinite(Corners[3 * F + 2])) continue;
+        FacetOfTriangle.push_back(F);
+    }
+
+    // The soup's coincident edges are welded: coincident corners are joined first and the mesh is built
+    // once; then shells that only touch at a point are split there again, which leaves joined exactly
+    // what coincident edges join. Facets that the welded mesh cannot take (a third triangle on an
+    // edge, a repeated facet, corners that coincide) keep corners of their own, as they would stay
+    // open in the soup; those vertices follow the welded ones, in facet order.
     std::vector<int32> VertexOfCorner(Corners.size(), -1);
     std::vector<int32> Representative;
     if (Content->bSTLWeldVertices) ClusterCoincidentPoints(Corners, double(1e-6f), Representative);
@@ -124,14 +133,7 @@ bool FZVAppImportMeshOp::BuildFromSTL(FDynamicMesh3& Result)
             VertexOfCorner[C] = size_t(R) == C ? Mesh.AppendVertex(Corners[C]) : VertexOfCorner[size_t(R)];
         }
     };
-    std::vector<size_t> FacetOfTriangle;
     std::vector<FIndex3i> Triangles;
-    FacetOfTriangle.reserve(Facets.size());
-    for (size_t F = 0; F < Facets.size(); ++F)
-    {
-        if (!IsFinite(Corners[3 * F]) || !IsFinite(Corners[3 * F + 1]) || !IsFinite(Corners[3 * F + 2])) continue;
-        FacetOfTriangle.push_back(F);
-    }
 
     FDynamicMesh3 Mesh;
     std::vector<int32> Results;
@@ -165,6 +167,7 @@ bool FZVAppImportMeshOp::BuildFromSTL(FDynamicMesh3& Result)
         }
         Mesh.AppendTriangles(Triangles, {}, Results);
     }
+    if (Content->bSTLWeldVertices) ZVMeshImportUtils::SplitBowtieVertices(Mesh);
     // Corners of skipped facets may have made vertices that no triangle uses.
     if (Mesh.RemoveUnusedVertices() > 0) Mesh.CompactInPlace();
     Mesh.EnableAttributes();

@@ -103,11 +103,12 @@ UInteractiveTool* UZVAppImportMeshToolBuilder::BuildTool(const FToolBuilderState
     Tool->SetAutoPlaceOnLoad(false);
     Tool->SetCancelOnDialogCancel(true);
     std::error_code Error;
-    if (!PendingImportFilePath.empty() && std::filesystem::exists(std::filesystem::path(PendingImportFilePath.c_str()), Error))
+    if (!PendingImportFilePath.empty() && std::filesystem::is_regular_file(std::filesystem::path(PendingImportFilePath.c_str()), Error))
     {
         Tool->SetInitialFilePath(PendingImportFilePath);
-        PendingImportFilePath.clear();
     }
+    // A request is taken up once, whether or not its file is still there.
+    PendingImportFilePath.clear();
     Tool->SetAutoAccept(bPendingImportNonInteractive);
     bPendingImportNonInteractive = false;
     return Tool;
@@ -133,9 +134,7 @@ void UZVAppImportMeshTool::Setup()
 {
     UInteractiveTool::Setup();
     OperatorFactory = std::make_shared<FZVAppImportMeshOpFactory>(this);
-    const auto Invalidate = [this](auto) {
-        if (EditCompute) EditCompute->InvalidateResult();
-    };
+    const auto Invalidate = [this](auto) { InvalidatePreview(); };
     const auto Reload = [this](bool) { ReloadFile(); };
 
     TransformOptions = NewObject<UZVAppImportMeshTool_TransformOptions>(this);
@@ -313,9 +312,18 @@ bool UZVAppImportMeshTool::GetWorldSpaceFocusPoint(const FRay& WorldRay, FVector
 
 // ---- Preview results ---------------------------------------------------------------------------------
 
+void UZVAppImportMeshTool::InvalidatePreview()
+{
+    if (!EditCompute) return;
+    bAwaitingLatestResult = true;
+    EditCompute->InvalidateResult();
+}
+
 void UZVAppImportMeshTool::OnPreviewOpCompleted(const FDynamicMeshOperator* Op)
 {
+    // Only operators of the latest invalidation are reported.
     bAwaitingFirstResult = false;
+    bAwaitingLatestResult = false;
     if (MeshElementsDisplay) MeshElementsDisplay->NotifyMeshChanged();
     LocalBounds = FAxisAlignedBox3d(FVector3d(-200, -200, -200), FVector3d(200, 200, 200));
     const auto* ImportOp = dynamic_cast<const FZVAppImportMeshOp*>(Op);
@@ -352,21 +360,32 @@ void UZVAppImportMeshTool::OnPreviewOpCompleted(const FDynamicMeshOperator* Op)
 
 // ---- Shutdown ----------------------------------------------------------------------------------------
 
-bool UZVAppImportMeshTool::WaitForFirstResult()
+bool UZVAppImportMeshTool::WaitForLatestResult()
 {
-    // An accept that arrives before the first preview (a forced shutdown) waits for it, but only for
-    // a bounded time: the window must never hang on a computation that does not end.
+    // An option changed in the frame of the accept has not been seen by its watcher yet.
+    for (UInteractiveToolPropertySet* Set : {static_cast<UInteractiveToolPropertySet*>(TransformOptions.Get()),
+                                             static_cast<UInteractiveToolPropertySet*>(OBJFormatOptions.Get()),
+                                             static_cast<UInteractiveToolPropertySet*>(STLFormatOptions.Get()),
+                                             static_cast<UInteractiveToolPropertySet*>(GLTFFormatOptions.Get())})
+    {
+        if (Set) Set->CheckAndUpdateWatched();
+    }
+    // The accepted mesh is the one of the options shown, so an accept (forced, or right after an
+    // option change) waits for it, but only for a bounded time: the window must never hang on a
+    // computation that does not end.
     const auto Deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(MaxFirstResultWaitSeconds);
-    while (bAwaitingFirstResult && std::chrono::steady_clock::now() < Deadline)
+    while ((bAwaitingFirstResult || bAwaitingLatestResult) && std::chrono::steady_clock::now() < Deadline)
     {
         EditCompute->Tick(0.0f);
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    return !bAwaitingFirstResult;
+    return !bAwaitingFirstResult && !bAwaitingLatestResult;
 }
 
 void UZVAppImportMeshTool::Shutdown(EToolShutdownType ShutdownType)
 {
+    const bool bAccept = ShutdownType == EToolShutdownType::Accept;
+    const bool bHaveResult = !bAccept || !EditCompute || WaitForLatestResult();
     TransformOptions->SaveProperties(this);
     OBJFormatOptions->SaveProperties(this);
     STLFormatOptions->SaveProperties(this);
@@ -375,8 +394,6 @@ void UZVAppImportMeshTool::Shutdown(EToolShutdownType ShutdownType)
     if (MeshElementsDisplay) MeshElementsDisplay->Disconnect();
     if (!EditCompute) return;
 
-    const bool bAccept = ShutdownType == EToolShutdownType::Accept;
-    const bool bHaveResult = !bAccept || WaitForFirstResult();
     FDynamicMeshOpResult Result = EditCompute->Shutdown();
     EditCompute->OnOpCompleted.Remove(OpCompletedHandle);
     EditCompute = nullptr;

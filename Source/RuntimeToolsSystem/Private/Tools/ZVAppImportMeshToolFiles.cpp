@@ -92,14 +92,14 @@ void UZVAppImportMeshTool::SelectFile(const FString& Path)
     {
         FormatType = EZVAppImportMeshFormatType::OBJFormat;
         bRead = LoadOBJFile();
-        if (bRead) EditCompute->InvalidateResult();
+        if (bRead) InvalidatePreview();
         FormatSet = OBJFormatOptions;
     }
     else if (Extension == "stl")
     {
         FormatType = EZVAppImportMeshFormatType::STLFormat;
         bRead = LoadSTLFile();
-        if (bRead) EditCompute->InvalidateResult();
+        if (bRead) InvalidatePreview();
         FormatSet = STLFormatOptions;
     }
     else if (Extension == "gltf" || Extension == "glb")
@@ -137,7 +137,7 @@ bool UZVAppImportMeshTool::ReloadFile()
     case EZVAppImportMeshFormatType::GLTFFormat: bRead = LoadGLTFFile(); break;
     case EZVAppImportMeshFormatType::GLBFormat: bRead = LoadGLBFile(); break;
     }
-    if (bRead && EditCompute) EditCompute->InvalidateResult();
+    if (bRead) InvalidatePreview();
     return bRead;
 }
 

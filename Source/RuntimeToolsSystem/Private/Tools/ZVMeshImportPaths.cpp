@@ -35,11 +35,14 @@ fs::path AcceptFile(const fs::path& Root, const fs::path& Candidate)
 
 FString ZVMeshImportUtils::ResolveReferencedFile(const FString& ModelFolder, const FString& ReferringFolder, const FString& Written)
 {
-    if (Written.empty() || ModelFolder.empty()) return FString();
+    if (Written.empty()) return FString();
+    // A model opened by a bare relative name ("chair.obj") lives in the current folder, where its
+    // buffers are read from too.
+    const fs::path ModelPath = ModelFolder.empty() ? fs::path(".") : fs::path(ModelFolder.c_str());
     std::error_code Error;
-    const fs::path Root = fs::canonical(fs::path(ModelFolder.c_str()), Error);
+    const fs::path Root = fs::canonical(ModelPath, Error);
     if (Error) return FString();
-    const fs::path Referring = ReferringFolder.empty() ? fs::path(ModelFolder.c_str()) : fs::path(ReferringFolder.c_str());
+    const fs::path Referring = ReferringFolder.empty() ? ModelPath : fs::path(ReferringFolder.c_str());
 
     // Files written on other systems often separate folders with backslashes.
     FString Slashed = Written;
@@ -52,7 +55,7 @@ FString ZVMeshImportUtils::ResolveReferencedFile(const FString& ModelFolder, con
     if (!BareName.empty())
     {
         Candidates.push_back(Referring / BareName);
-        Candidates.push_back(fs::path(ModelFolder.c_str()) / BareName);
+        Candidates.push_back(ModelPath / BareName);
     }
     for (const fs::path& Candidate : Candidates)
     {

@@ -23,7 +23,8 @@ void InstallImGuiHooks(UImGuiWidgetView* View, UWorld* World);
     The argument (the widget view) is not used. Inside a begun ImGui frame. */
 void DrawMainMenuBar(void* View);
 
-/** Whether the interface wanted the mouse or keyboard in its last frame. */
+/** Whether the interface wanted the mouse or keyboard in its last frame (false once the world it drew
+    for is gone). Shortcuts, the active tool's keys and the hotkeys leave input alone while it is true. */
 bool IsInterfaceWantingInput();
 /** Whether the menu bar shows the frame rate ("Show FPS" of the Debug menu). */
 bool IsFrameRateShown();

@@ -2,11 +2,13 @@
 
 // The scene's file operations: new scene, open, save, save as, save as the next numbered version and
 // step between versions. They keep the scene subsystem's CurrentSceneRepo, CurrentSceneFilePath and
-// SavedModificationCount, ask through ShowSceneMessageBox before discarding unsaved changes, and get
-// file names from the platform-services stack. Game thread.
+// saved state, ask through ShowSceneMessageBox before discarding unsaved changes or items of the file
+// that could not be read, say when a save could not store every object, and get file names from the
+// platform-services stack. Game thread.
 
 #include "Containers/String.h"
 
+class SceneRepo;
 class UZVSceneSubsystem;
 
 class FZVSceneFileOperations
@@ -27,12 +29,17 @@ public:
 
     /** The dialogs' starting folder: the last scene folder when it exists, else the home folder. */
     static FString GetDefaultSceneFolder();
-    /** Moves or inserts Path at the front of the recent files (ASCII case ignored), at most 20. */
+    /** Moves or inserts Path at the front of the recent files (paths compared exactly), at most 20,
+        and saves the list. */
     static void AddRecentSceneFile(const FString& Path);
 
 private:
     static void LoadSceneConfirmed(UZVSceneSubsystem& Scene, const FString& LoadFilePath, bool bChangesConfirmed);
     static void ResetHistoryAndMarkSaved(UZVSceneSubsystem& Scene);
     static void ShowUnstoredObjectsWarning(int32 NumUnstored);
+    /** Says which items of the opened file could not be read. */
+    static void ShowSkippedRowsWarning(const SceneRepo& Repo, const FString& Path);
+    /** Asks before a save into Repo's file drops the items its open could not read; true to go on. */
+    static bool ConfirmDroppingSkippedRows(const SceneRepo& Repo);
     static void CloseCurrentStore(UZVSceneSubsystem& Scene);
 };

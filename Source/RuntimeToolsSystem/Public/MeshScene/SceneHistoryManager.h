@@ -1,7 +1,8 @@
 #pragma once
 
-// The undo history: changes gathered into transactions, stepped through by Undo and Redo, and the
-// count of applied scene-modifying records by which the scene knows it has unsaved changes.
+// The undo history: changes gathered into transactions, stepped through by Undo and Redo, the count
+// of applied scene-modifying records, and the identity of the scene state at the current position,
+// by which the scene knows whether it still matches its file.
 
 #include "CoreMinimal.h"
 #include "Delegates/Delegate.h"
@@ -28,6 +29,8 @@ struct FChangeHistoryTransaction
 {
     std::vector<FChangeHistoryRecord> Records;
     FText Description;
+    /** Unique in the process: never given to another transaction, also after a reset. */
+    uint64 Serial = 0;
 
     /** True when every record has expired, and for a transaction without records. */
     bool HasExpired() const;
@@ -60,6 +63,11 @@ class USceneHistoryManager : public UObject
     void DebugPrint();
 
     int32 GetSceneModificationCount() const { return SceneModificationCount; }
+    /** Names the scene state at the current position: the serial of the open transaction when it holds
+        a scene-modifying record, else of the last applied transaction that holds one, else 0. Undo and
+        redo back to a position give its name again; a new edit gives a name never seen before, even
+        when it brings the count of modifications back to an earlier value. */
+    uint64 GetScenePositionId() const;
     bool IsBuildingTransaction() const { return TransactionDepth > 0; }
     int32 GetCurrentIndex() const { return CurrentIndex; }
     const std::vector<FChangeHistoryTransaction>& GetTransactions() const { return Transactions; }
@@ -73,6 +81,8 @@ protected:
     FChangeHistoryTransaction ActiveTransaction;
     int32 SceneModificationCount = 0;
     int32 TransactionDepth = 0;
+    /** The serial of the next transaction; shared by all history managers of the process. */
+    static inline uint64 NextTransactionSerial = 1;
 
 private:
     /** Reverts (bRevert) or applies one transaction's live records; returns how many records it took. */

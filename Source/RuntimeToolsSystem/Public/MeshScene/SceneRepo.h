@@ -28,7 +28,7 @@ public:
         are kept. False at once when the database is not open. */
     bool CommitSceneState();
     /** Creates scene objects from the file in the current (emptied) scene; true when at least one
-        object was restored. Rows that do not hold together are skipped. */
+        object was restored. Rows that do not hold together are skipped and counted. */
     bool RestoreSceneState();
     /** Releases the statements and closes the database; nothing when it is not open. */
     void Close();
@@ -39,6 +39,10 @@ public:
     /** Scene objects that the last commit could not store (grid objects and other kinds that the
         file has no rows for); the caller tells the user about them. */
     int32 GetNumUnstoredObjects() const;
+    /** Rows of the file that the last restore could not use (object rows that do not read or whose
+        mesh does not, objects of another kind, unreadable images and materials). A commit replaces
+        them: after a successful one this is 0. */
+    int32 GetNumSkippedRows() const;
 
 private:
     struct FState;

@@ -18,6 +18,7 @@
 
 #include <array>
 #include <memory>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -123,10 +124,15 @@ class UZVSceneSubsystem : public UGameInstanceSubsystem
     // ---- Scene file state ------------------------------------------------------------------------
 
     bool HaveActiveSceneFile() const { return CurrentSceneRepo != nullptr; }
-    /** Without a store: false, "(Unsaved)", "(Unsaved)". bIsModified compares the history's count. */
+    /** Without a store: false, "(Unsaved)", "(Unsaved)". bIsModified as IsSceneModified. */
     void GetSceneInfo(bool& bHaveActiveSceneFile, FString& CurrentFilename, FString& CurrentFilePath, bool& bIsModified) const;
-    /** The count of scene-modifying records now, to compare with later (save, load, new scene). */
-    void MarkSceneSaved();
+    /** Remembers the history's position as the one the file holds (save, load, new scene). A save that
+        could not store every object passes false: the scene then stays modified, so nothing is
+        discarded later without a question. */
+    void MarkSceneSaved(bool bEverythingStored = true);
+    /** True when the history stands at another position than at the last save, load or new scene (by
+        identity, not by count: an undo followed by another edit is a change), or when that save left
+        objects out. */
     bool IsSceneModified() const;
 
     // ---- Deferred actions ------------------------------------------------------------------------
@@ -168,8 +174,10 @@ class UZVSceneSubsystem : public UGameInstanceSubsystem
     std::shared_ptr<SceneRepo> CurrentSceneRepo;
     /** The path of CurrentSceneRepo's file, kept with it by the scene file operations. */
     FString CurrentSceneFilePath;
-    /** The history's SceneModificationCount at the last save, load or new scene. */
-    int32 SavedModificationCount = -1;
+    /** The history's scene position at the last save, load or new scene (none before the first). */
+    std::optional<uint64> SavedScenePosition;
+    /** True when the last save could not store every object. */
+    bool bLastSaveLeftObjectsOut = false;
 
 protected:
     FZVSceneTransactionsAPI* TransactionsAPI = nullptr;

@@ -33,7 +33,8 @@ class UZVToolManager;
 class UZVToolsContext;
 class UZVInputHandler;
 
-/** The camera of the last routed frame, used to turn viewport pixels into world rays outside the tick. */
+/** The camera of the last routed frame (the one the renderer draws, with its field of view), used to
+    turn viewport pixels into world rays outside the tick. */
 struct FZVSceneViewInfo
 {
     FVector Location = FVector(0, 0, 0);
@@ -104,6 +105,8 @@ class URuntimeToolsFrameworkSubsystem : public UGameInstanceSubsystem
     bool HasPendingMouseStateChange() const { return bPendingMouseStateChange; }
     FVector2D GetLastMousePosition() const { return PrevMousePosition; }
     const FZVSceneViewInfo& GetCurrentViewInfo() const { return CurrentViewInfo; }
+    /** The camera of the last routed frame as tools and gizmos see it (the drawn field of view). */
+    const FViewCameraState& GetCurrentViewCameraState() const { return CurrentViewCameraState; }
     FZVToolsContextQueriesAPI* GetQueriesAPI() const { return QueriesAPI.get(); }
     FZVSceneTransactionsAPI* GetTransactionsAPI() const { return TransactionsAPI.get(); }
     UZVToolManager* GetToolManager() const;

@@ -4,8 +4,12 @@
 // and the Alt key into the button state the tools framework routes to tools and gizmos, decides
 // when the mouse drives the camera instead (right-mouse look; Alt with left orbit, middle pan, right
 // dolly), moves the camera, and offers focus, accept, cancel, undo, redo and delete commands.
+// Mouse axes arrive as fractions of the view (ToolsContextInputMapping) multiplied back by the HUD's
+// display scale, so a drag across the view orbits half a turn and a pan follows the cursor, whatever
+// the window size or screen density.
 
 #include "GameFramework/DefaultPawn.h"
+#include "RuntimeToolsFramework/ToolsContextInputMapping.h"
 
 class APlayerController;
 class URuntimeToolsFrameworkSubsystem;
@@ -79,17 +83,13 @@ class AToolsContextActor : public ADefaultPawn
     double CameraOrbitDistance = 0.0;
 
 protected:
-    FVector2D LastCursorPosition = FVector2D(0, 0);
+    FToolsContextInputTracking InputTracking;
 
 private:
     bool HasMouseCapture() const;
     void SetStoredButton(bool bLeft, bool bPressed, bool bReleased);
     void ApplyAltCameraAxis(bool bAxisX, double Value);
+    /** How far one camera axis unit pans or dollies: a drag's length measured at the focus distance. */
+    double WorldUnitsPerAxisUnit() const;
 };
 
-namespace ZV
-{
-/** The UI's DPI scale (1 until the heads-up display reports another); scales camera mouse motion. */
-float GetToolsContextDPIScale();
-void SetToolsContextDPIScale(float Scale);
-}

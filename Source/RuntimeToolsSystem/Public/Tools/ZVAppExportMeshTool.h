@@ -174,6 +174,8 @@ private:
     /** The target's mesh, moved to world space when asked; nothing for a target that does not count. */
     std::optional<UE::Geometry::FDynamicMesh3> PrepareTargetMesh(const UDynamicMeshSO* Target, bool bWorldSpace) const;
     void ApplyExportTransform(UE::Geometry::FDynamicMesh3& Mesh) const;
+    /** True when ApplyExportTransform mirrors the mesh (its triangle order is kept). */
+    bool IsExportMirrored() const;
     /** Converts and writes an OBJ (or refuses STL); conversion messages go to Messages. */
     bool WriteConvertedMesh(const UE::Geometry::FDynamicMesh3& Mesh, const FString& Path, ZV::ResultMessages& Messages);
     void NotifyExported(ZV::ResultMessages& Messages);

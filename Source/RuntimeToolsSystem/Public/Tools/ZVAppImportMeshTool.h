@@ -150,7 +150,7 @@ class UZVAppImportMeshTool : public UInteractiveTool, public IInteractiveToolCam
     TObjectPtr<UMaterialInstanceDynamic> ActiveMaterial;
     TObjectPtr<UZVMaterialSet> LoadedMaterialSet;
 
-    /** Longest the accept of an automatic import waits for the first preview result. */
+    /** Longest an accept waits for the preview of the latest read and options. */
     static constexpr double MaxFirstResultWaitSeconds = 5.0;
 
 protected:
@@ -161,7 +161,11 @@ protected:
     /** True for a glTF 2.0 document; otherwise reports the version and answers false. */
     bool IsGLTF2(const ZV::GLTF::Document& Document);
     void ReportError(const FText& Message);
-    bool WaitForFirstResult();
+    /** Asks for a new preview of the current content and options. */
+    void InvalidatePreview();
+    /** Runs the preview's computation until the result of the latest read and options has arrived
+        (bounded by MaxFirstResultWaitSeconds); false when it did not. */
+    bool WaitForLatestResult();
     void CreateSceneObject(UE::Geometry::FDynamicMesh3&& Mesh);
     void SetFormatSetsEnabled(UInteractiveToolPropertySet* Enabled);
     FTransform GetPlacementTransform() const;
@@ -185,6 +189,8 @@ protected:
     bool bAutoPlaceOnLoad = true;
     bool bPendingAutoPlacement = false;
     bool bAwaitingFirstResult = false;
+    /** True from an invalidation of the preview until its result has arrived. */
+    bool bAwaitingLatestResult = false;
     bool bAutoAccept = false;
     bool bPendingAutoAccept = false;
     /** True when the latest delivered preview holds at least one triangle. */

@@ -101,8 +101,16 @@ bool GetGLTFImageBytes(const ZV::GLTF::Document& Document, const std::vector<std
 
 // ---- Paths named inside model files ---------------------------------------------------------------
 
+/** Gives every edge-connected fan of triangles around a bowtie vertex (one where fans meet only at
+    the point) a vertex of its own at the same position; the fan with the lowest triangle id keeps
+    the old vertex. A triangle soup welded at its coincident points becomes one welded at its coincident
+    edges this way: shells that only touch at a corner no longer share a vertex (nor its normal).
+    Returns the number of vertices added. Finds the bowties in parallel. */
+int32 SplitBowtieVertices(UE::Geometry::FDynamicMesh3& Mesh);
+
 /** The regular file that a path written inside a model file names: Written resolved against
     ReferringFolder, or else the bare file name of Written in ReferringFolder and then in ModelFolder.
-    Only files inside ModelFolder's tree (links resolved) are accepted; empty when none is. */
+    Only files inside ModelFolder's tree (links resolved) are accepted; empty when none is. An empty
+    folder is the current folder (a model opened by a bare relative name). */
 FString ResolveReferencedFile(const FString& ModelFolder, const FString& ReferringFolder, const FString& Written);
 } // namespace ZVMeshImportUtils

@@ -114,7 +114,8 @@ void AppendUVElements(const FParsedOBJ& Parsed, FDynamicMeshUVOverlay& UVs)
     for (int32_t I = 0; I < Parsed.TexCoordCount; ++I)
     {
         const size_t K = size_t(I) * 2;
-        UVs.AppendElement(FVector2f(T[K], T[K + 1]));
+        // The file's v counts from the image's bottom row, the mesh's from its top.
+        UVs.AppendElement(FVector2f(T[K], 1.0f - T[K + 1]));
     }
 }
 

@@ -8,7 +8,8 @@ namespace RTGUtils
 {
 // Reads the OBJ file at Path into Mesh, which should be empty (position k of the file then becomes
 // vertex k). Faces are fanned into triangles of group 0; with bNormals / bTexCoords the file's normals
-// and texture coordinates become elements of the primary normal / UV layer, with bVertexColors the
+// and texture coordinates become elements of the primary normal / UV layer (v turned into 1 - v: the
+// file counts v from the image's bottom row, meshes from its top), with bVertexColors the
 // positions' colours (white where a line gives none) become per-vertex colours; bReverseOrientation
 // reverses every triangle and flips its normals. Faces naming a position the file does not hold are
 // skipped; a corner naming a normal or texture coordinate the file does not hold leaves that

@@ -99,7 +99,7 @@ TEST(OBJReader, NormalsAndUVsBecomeElementsInFileOrder)
     EXPECT_EQ(Normals(Mesh).GetTriangle(0), FIndex3i(0, 1, 2));
     EXPECT_EQ(Normals(Mesh).GetElement(1), FVector3f(0, 1, 0));
     EXPECT_EQ(UVs(Mesh).GetTriangle(0), FIndex3i(0, 1, 2));
-    EXPECT_EQ(UVs(Mesh).GetElement(2), FVector2f(0.5f, 1.0f));
+    EXPECT_EQ(UVs(Mesh).GetElement(2), FVector2f(0.5f, 0.0f)) << "v counts from the image's top row";
     // A face that names positions only gets no normal or UV corners.
     EXPECT_FALSE(Normals(Mesh).IsSetTriangle(1));
     EXPECT_FALSE(UVs(Mesh).IsSetTriangle(1));

@@ -79,7 +79,8 @@ void ConvertDynamicMeshToZVMesh(const FDynamicMesh3& InputMesh, ZV::PolyMesh& Ou
     const FDynamicMeshAttributeSet* Attributes = Mesh.Attributes();
     const FDynamicMeshNormalOverlay* Normals = Attributes ? Attributes->PrimaryNormals() : nullptr;
     const FDynamicMeshUVOverlay* UVs = Attributes ? Attributes->PrimaryUV() : nullptr;
-    std::vector<int32_t> NormalToLocal, UVToLocal;
+    const FDynamicMeshColorOverlay* Colors = Attributes ? Attributes->PrimaryColors() : nullptr;
+    std::vector<int32_t> NormalToLocal, UVToLocal, ColorToLocal;
     if (Normals)
     {
         NormalToLocal = AddUsedElementsChannel(
@@ -97,6 +98,16 @@ void ConvertDynamicMeshToZVMesh(const FDynamicMesh3& InputMesh, ZV::PolyMesh& Ou
             });
     }
 
+    if (Colors)
+    {
+        ColorToLocal = AddUsedElementsChannel(
+            Mesh, *Colors, [&](int32_t Count) { return OutMesh.AddColorChannel(Count); },
+            [&](int Channel, int32_t Local, const FVector4f& Color) {
+                OutMesh.Colors.Elements[size_t(OutMesh.Colors.ElementIndex(Channel, Local))] =
+                    ZV::Vector4f(Color.X, Color.Y, Color.Z, Color.W);
+            });
+    }
+
     OutMesh.ReserveAdditionalTriangles(size_t(Mesh.TriangleCount()));
     OutMesh.ReserveAdditionalFaces(size_t(Mesh.TriangleCount()));
     for (int32_t TriangleID = 0; TriangleID < Mesh.MaxTriangleID(); ++TriangleID)
@@ -105,7 +116,14 @@ void ConvertDynamicMeshToZVMesh(const FDynamicMesh3& InputMesh, ZV::PolyMesh& Ou
         ZV::Index3i NormalEntry, UVEntry;
         const bool bHasNormal = LocalEntry(Normals, NormalToLocal, TriangleID, NormalEntry);
         const bool bHasUV = LocalEntry(UVs, UVToLocal, TriangleID, UVEntry);
-        OutMesh.AppendTriangle(ZV::Index3i(T.A, T.B, T.C), Mesh.GetTriangleGroup(TriangleID), bHasNormal ? &NormalEntry : nullptr,
-                               bHasUV ? &UVEntry : nullptr);
+        const ZV::PolyMesh::AppendedFace Appended = OutMesh.AppendTriangle(
+            ZV::Index3i(T.A, T.B, T.C), Mesh.GetTriangleGroup(TriangleID), bHasNormal ? &NormalEntry : nullptr,
+            bHasUV ? &UVEntry : nullptr);
+        ZV::Index3i ColorEntry;
+        if (Appended.Position >= 0 && LocalEntry(Colors, ColorToLocal, TriangleID, ColorEntry))
+        {
+            const int32_t Elements[3] = {ColorEntry.a, ColorEntry.b, ColorEntry.c};
+            OutMesh.SetFaceAttributeElements(Appended.Position, ZV::PolyMesh::ColorAttribute, Elements, 0);
+        }
     }
 }

@@ -17,6 +17,6 @@ bool ConvertDynamicMeshToPolyMesh(const UE::Geometry::FDynamicMesh3& Mesh, ZV::P
                                   ZV::ResultMessages* Messages);
 
 /** One triangle per live triangle, in id order after compaction; vertex i of OutMesh is vertex id i of
-    the compacted mesh. Group ids when the mesh has groups; normals and UVs from layer 0 of the
-    attribute set (colours are not carried). */
+    the compacted mesh. Group ids when the mesh has groups; normals, UVs and colours from layer 0 of
+    the attribute set. */
 void ConvertDynamicMeshToZVMesh(const UE::Geometry::FDynamicMesh3& Mesh, ZV::PolyMesh& OutMesh);

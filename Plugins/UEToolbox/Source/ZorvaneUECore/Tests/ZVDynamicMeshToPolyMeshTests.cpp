@@ -241,4 +241,39 @@ TEST(ZVDynamicMeshToZVMesh, TrianglesWithoutOverlayValuesGetNoEntries)
     EXPECT_GE(Out.UVs.TriangleEntries[1].a, 0);
     EXPECT_EQ(Out.Colors.ChannelCount, 0);
 }
+
+TEST(ZVDynamicMeshToZVMesh, VertexColorsAreCarriedPerCorner)
+{
+    FDynamicMesh3 Mesh = MakeTetrahedron();
+    Mesh.EnableAttributes();
+    Mesh.Attributes()->EnablePrimaryColors();
+    auto* Colors = Mesh.Attributes()->PrimaryColors();
+    for (int32_t T : Mesh.TriangleIndicesItr())
+    {
+        FIndex3i Elements;
+        for (int32_t Corner = 0; Corner < 3; ++Corner)
+        {
+            Elements[Corner] = Colors->AppendElement(FVector4f(float(T) / 4.0f, float(Corner) / 2.0f, 0.25f, 1.0f));
+        }
+        Colors->SetTriangle(T, Elements);
+    }
+    Colors->UnsetTriangle(2);
+    ZV::PolyMesh Out;
+    ConvertDynamicMeshToZVMesh(Mesh, Out);
+
+    ASSERT_EQ(Out.Colors.ChannelCount, 1);
+    EXPECT_EQ(Out.Colors.ElementCount[0], 9) << "only the elements that set triangles use";
+    EXPECT_EQ(Out.Colors.TriangleEntries[2].a, -1);
+    for (int32_t Face : {0, 1, 3})
+    {
+        const ZV::Index3i Entry = Out.Colors.TriangleEntries[size_t(Face)];
+        for (int32_t Corner = 0; Corner < 3; ++Corner)
+        {
+            const ZV::Vector4f& Color = Out.Colors.Elements[size_t(Out.Colors.ElementIndex(0, Entry[Corner]))];
+            EXPECT_FLOAT_EQ(Color.x, float(Face) / 4.0f);
+            EXPECT_FLOAT_EQ(Color.y, float(Corner) / 2.0f);
+            EXPECT_FLOAT_EQ(Color.w, 1.0f);
+        }
+    }
+}
 }

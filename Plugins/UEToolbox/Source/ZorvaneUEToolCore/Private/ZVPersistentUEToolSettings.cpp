@@ -5,6 +5,7 @@
 #include "UObject/Reflection.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 BEGIN_OBJECT_CLASS(UZVPersistentUEToolSettings, "ZorvaneUEToolCore")
     CLASS_CONFIG(ZorvaneToolCore)
@@ -26,9 +27,21 @@ FString ApplicationRootFolder()
     return Root;
 }
 
-FString ExistingFolderOrRoot(const FString& Folder)
+// Where a dialog starts before any folder was used: the user's home folder, as the desktop's own
+// programs do; the application's root only when there is no home folder.
+FString FirstUseFolder()
 {
-    return FPaths::DirectoryExists(Folder) ? Folder : ApplicationRootFolder();
+    const char* Home = std::getenv("HOME");
+    if (Home && Home[0] == '/' && FPaths::DirectoryExists(Home))
+    {
+        return FString(Home);
+    }
+    return ApplicationRootFolder();
+}
+
+FString ExistingFolderOrFirstUse(const FString& Folder)
+{
+    return FPaths::DirectoryExists(Folder) ? Folder : FirstUseFolder();
 }
 
 void StoreFolderIfExists(FString UZVPersistentUEToolSettings::*Field, const FString& Folder)
@@ -55,13 +68,13 @@ void UZVPersistentUEToolSettings::PostInitProperties()
 FString UZVPersistentUEToolSettings::GetLastMeshImportFolder()
 {
     const UZVPersistentUEToolSettings* Settings = GetDefault<UZVPersistentUEToolSettings>();
-    return Settings ? ExistingFolderOrRoot(Settings->LastMeshImportFolder) : ApplicationRootFolder();
+    return Settings ? ExistingFolderOrFirstUse(Settings->LastMeshImportFolder) : FirstUseFolder();
 }
 
 FString UZVPersistentUEToolSettings::GetLastMeshExportFolder()
 {
     const UZVPersistentUEToolSettings* Settings = GetDefault<UZVPersistentUEToolSettings>();
-    return Settings ? ExistingFolderOrRoot(Settings->LastMeshExportFolder) : ApplicationRootFolder();
+    return Settings ? ExistingFolderOrFirstUse(Settings->LastMeshExportFolder) : FirstUseFolder();
 }
 
 void UZVPersistentUEToolSettings::SetLastMeshImportFolder(const FString& Folder)

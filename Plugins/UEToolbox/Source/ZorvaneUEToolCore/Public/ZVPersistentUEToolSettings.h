@@ -25,8 +25,9 @@ class UZVPersistentUEToolSettings : public UDeveloperSettings
     /** Keeps a loaded recent-file list within its bound. */
     void PostInitProperties() override;
 
-    /** The stored folder when it is an existing directory, else the application's root folder
-        (the folder above the one holding the executable, with a trailing '/'). */
+    /** The stored folder when it is an existing directory, else the user's home folder ($HOME), or
+        without one the application's root folder (the folder above the one holding the
+        executable, with a trailing '/'). */
     static FString GetLastMeshImportFolder();
     static FString GetLastMeshExportFolder();
     /** Stores an existing directory and saves the config at once; anything else is ignored. */

@@ -63,22 +63,43 @@ protected:
     fs::path Home;
 };
 
-TEST_F(PersistentToolSettings, FoldersFallBackToTheApplicationRoot)
+TEST_F(PersistentToolSettings, FoldersStartInTheHomeFolderThenTheApplicationRoot)
 {
-    const FString Root = Settings::GetLastMeshImportFolder();
-    EXPECT_EQ(Settings::GetLastMeshExportFolder(), Root);
-    EXPECT_TRUE(FPaths::DirectoryExists(Root));
-    EXPECT_FALSE(FPaths::IsRelative(Root));
-    const FString ExecutableFolder = FPlatformProcess::BaseDir();
-    EXPECT_TRUE(ExecutableFolder.StartsWith(Root));
-    EXPECT_NE(ExecutableFolder, Root);
+    const char* SavedHome = std::getenv("HOME");
+    const std::string KeptHome = SavedHome ? SavedHome : "";
+    const fs::path UserHome = MakeFolder("user home");
 
-    // A stored folder that was deleted afterwards falls back too.
+    // A fresh installation (its stored default folder cannot exist here) starts in the home folder.
+    setenv("HOME", UserHome.c_str(), 1);
+    EXPECT_EQ(Settings::GetLastMeshImportFolder(), UserHome.string());
+    EXPECT_EQ(Settings::GetLastMeshExportFolder(), UserHome.string());
+
+    // A stored folder wins while it exists; once deleted, home again.
     const fs::path Folder = MakeFolder("gone");
     Settings::SetLastMeshImportFolder(Folder.string());
     EXPECT_EQ(Settings::GetLastMeshImportFolder(), Folder.string());
     fs::remove(Folder);
-    EXPECT_EQ(Settings::GetLastMeshImportFolder(), Root);
+    EXPECT_EQ(Settings::GetLastMeshImportFolder(), UserHome.string());
+
+    // Without a usable home folder: the application's root, above the executable's folder.
+    for (const char* Home : {"", "relative/home", "/no/such/home"})
+    {
+        setenv("HOME", Home, 1);
+        const FString Root = Settings::GetLastMeshExportFolder();
+        EXPECT_TRUE(FPaths::DirectoryExists(Root)) << Home;
+        EXPECT_FALSE(FPaths::IsRelative(Root)) << Home;
+        const FString ExecutableFolder = FPlatformProcess::BaseDir();
+        EXPECT_TRUE(ExecutableFolder.StartsWith(Root)) << Home;
+        EXPECT_NE(ExecutableFolder, Root) << Home;
+    }
+    if (SavedHome)
+    {
+        setenv("HOME", KeptHome.c_str(), 1);
+    }
+    else
+    {
+        unsetenv("HOME");
+    }
 }
 
 TEST_F(PersistentToolSettings, SettingsSurviveARestart)

@@ -37,11 +37,10 @@ USceneHistoryManager* History()
     return API ? API->GetHistoryManager() : nullptr;
 }
 
-bool EqualsIgnoreCase(const FString& A, const FString& B)
+/** Paths name the same file only when they are equal: the file system tells case apart. */
+bool IsSamePath(const FString& A, const FString& B)
 {
-    return A.size() == B.size() && std::equal(A.begin(), A.end(), B.begin(), [](char X, char Y) {
-               return std::tolower(static_cast<unsigned char>(X)) == std::tolower(static_cast<unsigned char>(Y));
-           });
+    return A == B;
 }
 
 bool FileExists(const FString& Path)
@@ -129,7 +128,7 @@ void FZVSceneFileOperations::LoadSceneConfirmed(UZVSceneSubsystem& Scene, const 
     }
     // The user already agreed to drop the changes when they come through SwitchToVersion.
     const bool bSilent = bChangesConfirmed;
-    if (Scene.CurrentSceneRepo && EqualsIgnoreCase(Scene.CurrentSceneRepo->GetFilePath(), Path) && !NewScene(Scene, bSilent))
+    if (Scene.CurrentSceneRepo && IsSamePath(Scene.CurrentSceneRepo->GetFilePath(), Path) && !NewScene(Scene, bSilent))
     {
         return;
     }
@@ -155,7 +154,29 @@ void FZVSceneFileOperations::LoadSceneConfirmed(UZVSceneSubsystem& Scene, const 
     if (bRestored)
     {
         AddRecentSceneFile(Path);
+        ShowSkippedRowsWarning(*Repo, Path);
     }
+}
+
+void FZVSceneFileOperations::ShowSkippedRowsWarning(const SceneRepo& Repo, const FString& Path)
+{
+    const int32 NumSkipped = Repo.GetNumSkippedRows();
+    if (NumSkipped <= 0) return;
+    ShowSceneMessageBox(EZVSceneMessageButtons::Ok,
+                        FText::Format(LOCTEXT("RowsSkippedWarning",
+                                              "{0} item(s) of scene file {1} could not be read (damaged meshes or images, or "
+                                              "objects of a kind this version does not know) and are not in the scene."),
+                                      NumSkipped, FText::FromString(Path)));
+}
+
+bool FZVSceneFileOperations::ConfirmDroppingSkippedRows(const SceneRepo& Repo)
+{
+    const int32 NumSkipped = Repo.GetNumSkippedRows();
+    return NumSkipped <= 0 ||
+           AskOkCancel(FText::Format(LOCTEXT("DropSkippedRowsQuestion",
+                                             "Scene file {0} holds {1} item(s) that could not be read when it was opened. "
+                                             "Saving into it replaces its contents, and those items will be lost. Continue?"),
+                                     FText::FromString(Repo.GetFilePath()), NumSkipped));
 }
 
 void FZVSceneFileOperations::ShowUnstoredObjectsWarning(int32 NumUnstored)
@@ -175,13 +196,15 @@ void FZVSceneFileOperations::SaveCurrentScene(UZVSceneSubsystem& Scene)
         SaveCurrentSceneAs(Scene, FString());
         return;
     }
+    if (!ConfirmDroppingSkippedRows(*Scene.CurrentSceneRepo)) return;
     if (!Scene.CurrentSceneRepo->CommitSceneState())
     {
         ShowError(LOCTEXT("FileSaveError", "Error writing scene to file {0}"), Scene.CurrentSceneRepo->GetFilePath());
         return;
     }
-    Scene.MarkSceneSaved();
-    ShowUnstoredObjectsWarning(Scene.CurrentSceneRepo->GetNumUnstoredObjects());
+    const int32 NumUnstored = Scene.CurrentSceneRepo->GetNumUnstoredObjects();
+    Scene.MarkSceneSaved(NumUnstored == 0);
+    ShowUnstoredObjectsWarning(NumUnstored);
 }
 
 void FZVSceneFileOperations::SaveCurrentSceneAs(UZVSceneSubsystem& Scene, const FString& UseFileName)
@@ -193,6 +216,12 @@ void FZVSceneFileOperations::SaveCurrentSceneAs(UZVSceneSubsystem& Scene, const 
         return;
     }
     if (Path.empty()) return;
+    // Saving as the open file itself replaces what it held, unread items included.
+    if (Scene.CurrentSceneRepo && IsSamePath(Scene.CurrentSceneRepo->GetFilePath(), Path) &&
+        !ConfirmDroppingSkippedRows(*Scene.CurrentSceneRepo))
+    {
+        return;
+    }
     CloseCurrentStore(Scene);
     auto Repo = std::make_shared<SceneRepo>();
     Scene.CurrentSceneRepo = Repo;
@@ -208,9 +237,10 @@ void FZVSceneFileOperations::SaveCurrentSceneAs(UZVSceneSubsystem& Scene, const 
         CloseCurrentStore(Scene);
         return;
     }
-    Scene.MarkSceneSaved();
+    const int32 NumUnstored = Repo->GetNumUnstoredObjects();
+    Scene.MarkSceneSaved(NumUnstored == 0);
     AddRecentSceneFile(Path);
-    ShowUnstoredObjectsWarning(Repo->GetNumUnstoredObjects());
+    ShowUnstoredObjectsWarning(NumUnstored);
 }
 
 void FZVSceneFileOperations::SaveAsNewVersion(UZVSceneSubsystem& Scene)
@@ -292,15 +322,19 @@ FString FZVSceneFileOperations::GetDefaultSceneFolder()
 void FZVSceneFileOperations::AddRecentSceneFile(const FString& Path)
 {
     std::vector<FString>& Recent = GetMutableDefault<UZVSceneSettings>()->RecentFilesList;
-    const auto Found = std::find_if(Recent.begin(), Recent.end(), [&](const FString& Entry) { return EqualsIgnoreCase(Entry, Path); });
+    const auto Found = std::find_if(Recent.begin(), Recent.end(), [&](const FString& Entry) { return IsSamePath(Entry, Path); });
     if (Found == Recent.begin() && Found != Recent.end()) return;
     if (Found != Recent.end())
     {
         std::rotate(Recent.begin(), Found, Found + 1);
-        return;
     }
-    Recent.insert(Recent.begin(), Path);
-    if (Recent.size() > 20) Recent.resize(20);
+    else
+    {
+        Recent.insert(Recent.begin(), Path);
+        if (Recent.size() > 20) Recent.resize(20);
+    }
+    // The list is kept across runs as soon as it changes, not only when a view setting is saved.
+    GetMutableDefault<UZVSceneSettings>()->SaveConfig();
 }
 
 #undef LOCTEXT_NAMESPACE

@@ -150,3 +150,8 @@ int32 SceneRepo::GetNumUnstoredObjects() const
 {
     return State ? State->NumUnstoredObjects : 0;
 }
+
+int32 SceneRepo::GetNumSkippedRows() const
+{
+    return State ? State->NumSkippedRows : 0;
+}

@@ -219,5 +219,7 @@ bool SceneRepo::FState::Commit()
         Database.RollbackTransaction();
         return false;
     }
+    // The rows the restore could not read were replaced with the scene.
+    NumSkippedRows = 0;
     return true;
 }

@@ -18,7 +18,7 @@ namespace
 using namespace ZV::SceneRecords;
 using UE::Geometry::FDynamicMesh3;
 
-std::unordered_map<int32, FImage> ReadImages(FSQLitePreparedStatement& Select)
+std::unordered_map<int32, FImage> ReadImages(FSQLitePreparedStatement& Select, int32& NumSkipped)
 {
     std::unordered_map<int32, FImage> Images;
     Select.Reset();
@@ -29,6 +29,7 @@ std::unordered_map<int32, FImage> ReadImages(FSQLitePreparedStatement& Select)
         if (!Select.GetColumnValueByName("ImageKey", Key) || !Select.GetColumnValueByName("info_data", InfoBytes) ||
             !Select.GetColumnValueByName("pixels", Pixels))
         {
+            ++NumSkipped;
             continue;
         }
         const std::optional<FImageInfo> Info = DecodeImageInfo(InfoBytes);
@@ -37,13 +38,17 @@ std::unordered_map<int32, FImage> ReadImages(FSQLitePreparedStatement& Select)
         {
             Images[Key] = std::move(Image);
         }
+        else
+        {
+            ++NumSkipped;
+        }
     }
     Select.Reset();
     return Images;
 }
 
 std::unordered_map<int32, UZVMaterial*> ReadMaterials(FSQLitePreparedStatement& Select, UZVSceneSubsystem& Scene,
-                                                      const std::unordered_map<int32, FImage>& Images)
+                                                      const std::unordered_map<int32, FImage>& Images, int32& NumSkipped)
 {
     std::unordered_map<int32, UZVMaterial*> Materials;
     Select.Reset();
@@ -51,9 +56,15 @@ std::unordered_map<int32, UZVMaterial*> ReadMaterials(FSQLitePreparedStatement& 
     while (Select.Step() == ESQLitePreparedStatementStepResult::Row)
     {
         int32 Key = 0;
-        if (!Select.GetColumnValueByName("MaterialKey", Key) || !Select.GetColumnValueByName("info_data", InfoBytes)) continue;
-        const std::optional<FMaterialInfo> Info = DecodeMaterialInfo(InfoBytes);
-        if (!Info) continue;
+        const std::optional<FMaterialInfo> Info =
+            Select.GetColumnValueByName("MaterialKey", Key) && Select.GetColumnValueByName("info_data", InfoBytes)
+                ? DecodeMaterialInfo(InfoBytes)
+                : std::nullopt;
+        if (!Info)
+        {
+            ++NumSkipped;
+            continue;
+        }
         UZVMaterial* Material = NewObject<UZVMaterial>(&Scene);
         Material->MaterialType = EZVMaterialType::BaseColorOnly;
         Material->Metallic = Info->Metallic;
@@ -91,10 +102,11 @@ bool ReadMesh(FSQLitePreparedStatement& Select, int32 MeshKey, FDynamicMesh3& Ou
 bool SceneRepo::FState::Restore()
 {
     UZVSceneSubsystem* Scene = UZVSceneSubsystem::GetInstance();
+    NumSkippedRows = 0;
     if (!Scene) return false;
     const std::unordered_map<int32, UZVMaterial*> Materials = [&] {
-        const std::unordered_map<int32, FImage> Images = ReadImages(Get(SelectImages));
-        return ReadMaterials(Get(SelectMaterials), *Scene, Images);
+        const std::unordered_map<int32, FImage> Images = ReadImages(Get(SelectImages), NumSkippedRows);
+        return ReadMaterials(Get(SelectMaterials), *Scene, Images, NumSkippedRows);
     }();
 
     int32 NumRestored = 0;
@@ -108,15 +120,21 @@ bool SceneRepo::FState::Restore()
         if (!SelectRows.GetColumnValueByName("ObjectKey", ObjectKey) || !SelectRows.GetColumnValueByName("name", StoredName) ||
             !SelectRows.GetColumnValueByName("info_data", InfoBytes))
         {
+            ++NumSkippedRows;
             continue;
         }
         const std::optional<FObjectInfo> Info = DecodeObjectInfo(InfoBytes);
-        if (!Info || Info->ObjectKind != 0) continue;
+        if (!Info || Info->ObjectKind != 0)
+        {
+            ++NumSkippedRows;
+            continue;
+        }
 
         FDynamicMesh3 Mesh;
         if (!ReadMesh(Get(SelectMeshByKey), Info->MeshKey, Mesh))
         {
             UE_LOG(LogTemp, Warning, "[SceneRepo::RestoreSceneState] : MeshID %d failed to load or contains no triangles", Info->MeshKey);
+            ++NumSkippedRows;
             continue;
         }
         FZVSceneObjectName Name;

@@ -36,6 +36,7 @@ struct SceneRepo::FState
     std::array<FSQLitePreparedStatement, NumSceneRepoStatements> Statements;
     FCriticalSection Lock;
     int32 NumUnstoredObjects = 0;
+    int32 NumSkippedRows = 0;
 
     FSQLitePreparedStatement& Get(ESceneRepoStatement Which) { return Statements[Which]; }
     /** Releases the statements and closes the database; the caller holds the lock. */
