@@ -1,7 +1,11 @@
 #include "BenchmarkMeshes.h"
 
 #include <cmath>
+#include <cstdlib>
+#include <fstream>
 #include <random>
+#include <sstream>
+#include <string>
 
 namespace GeometryBenchmarks
 {
@@ -55,5 +59,40 @@ std::vector<FRay3d> MakeRays(int32_t Count, uint32_t Seed)
         Rays.emplace_back(Origin, Target - Origin);
     }
     return Rays;
+}
+
+FDynamicMesh3 LoadScaledBunny(const char* ObjPath, double Scale)
+{
+    FDynamicMesh3 Mesh;
+    std::ifstream File(ObjPath);
+    std::string Line;
+    std::vector<int32_t> Vertices;
+    while (std::getline(File, Line))
+    {
+        std::istringstream Fields(Line);
+        std::string Tag;
+        Fields >> Tag;
+        if (Tag == "v")
+        {
+            double X = 0, Y = 0, Z = 0;
+            Fields >> X >> Y >> Z;
+            Vertices.push_back(Mesh.AppendVertex(FVector3d(X, Y, Z) * Scale));
+        }
+        else if (Tag == "f")
+        {
+            // Only the position index of each corner ("7", "7/1" or "7/1/3"); polygons become fans,
+            // wound the other way round, since OBJ faces are counter-clockwise seen from the front.
+            std::vector<int32_t> Corners;
+            std::string Corner;
+            while (Fields >> Corner)
+            {
+                const long Index = std::strtol(Corner.c_str(), nullptr, 10);
+                const long Resolved = Index < 0 ? long(Vertices.size()) + Index : Index - 1;
+                if (Resolved >= 0 && Resolved < long(Vertices.size())) Corners.push_back(Vertices[size_t(Resolved)]);
+            }
+            for (size_t I = 2; I < Corners.size(); ++I) Mesh.AppendTriangle(Corners[0], Corners[I], Corners[I - 1]);
+        }
+    }
+    return Mesh;
 }
 } // namespace GeometryBenchmarks

@@ -214,6 +214,13 @@ void FMeshNormals::InitializeOverlayTopologyFromOpeningAngle(const FDynamicMesh3
     });
 }
 
+void FMeshNormals::InitializeMeshToAngleThresholdNormals(FDynamicMesh3* Mesh, double AngleThresholdDeg)
+{
+    Mesh->EnableAttributes();
+    if (Mesh->Attributes()->NumNormalLayers() == 0) Mesh->Attributes()->SetNumNormalLayers(1);
+    InitializeOverlayTopologyFromOpeningAngle(Mesh, Mesh->Attributes()->PrimaryNormals(), AngleThresholdDeg);
+}
+
 void FMeshNormals::InitializeOverlayTopologyFromFaceGroups(const FDynamicMesh3* Mesh, FDynamicMeshNormalOverlay* NormalOverlay)
 {
     InitializeOverlayTopology(*Mesh, NormalOverlay, [Mesh](int32_t A, int32_t B) { return Mesh->GetTriangleGroup(A) == Mesh->GetTriangleGroup(B); });

@@ -333,6 +333,8 @@ void FDynamicMeshAABBTree3::SetMesh(const FDynamicMesh3* InMesh, bool bAutoBuild
 
 void FDynamicMeshAABBTree3::Build()
 {
+    static std::atomic<uint64_t> NextBuildSerial{1};
+    BuildSerial = NextBuildSerial.fetch_add(1);
     bBuilt = false;
     Nodes.clear();
     TriangleIDs.clear();

@@ -49,6 +49,8 @@ public:
     // Rebuilds the overlay's elements so that triangles share a normal across an edge only when the angle
     // between their face normals is at most AngleThresholdDeg; values are then computed.
     static void InitializeOverlayTopologyFromOpeningAngle(const FDynamicMesh3* Mesh, FDynamicMeshNormalOverlay* NormalOverlay, double AngleThresholdDeg);
+    // Enables the attribute set when needed and splits the primary normals at edges sharper than AngleThresholdDeg.
+    static void InitializeMeshToAngleThresholdNormals(FDynamicMesh3* Mesh, double AngleThresholdDeg);
     // The same with sharing only between triangles of the same triangle group.
     static void InitializeOverlayTopologyFromFaceGroups(const FDynamicMesh3* Mesh, FDynamicMeshNormalOverlay* NormalOverlay);
 

@@ -126,6 +126,8 @@ private:
         FVector3d V0, Edge1, Edge2;
     };
     friend class FDynamicMeshAABBTreeBuilder;
+    // The winding-number tree keeps per-node expansions on this tree's own hierarchy.
+    friend class FFastWindingTree;
     void CollapseToWideNodes(const TAABBTreeArray<FNode>& BinaryNodes);
     // The binary nodes (up to four) that make up the wide node topped by BinaryIndex; returns their count.
     static int32_t GatherWideMembers(const TAABBTreeArray<FNode>& BinaryNodes, int32_t BinaryIndex, int32_t Members[4]);
@@ -137,6 +139,7 @@ private:
 
     const FDynamicMesh3* Mesh = nullptr;
     uint64_t BuildChangeStamp = 0;
+    uint64_t BuildSerial = 0; // unique per Build() of any tree: caches on this tree's layout compare it
     bool bBuilt = false;
     TAABBTreeArray<FNode4> Nodes;
     FAxisAlignedBox3d RootBounds;

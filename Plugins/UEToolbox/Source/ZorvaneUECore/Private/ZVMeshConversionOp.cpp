@@ -7,6 +7,7 @@
 #include "ZVSimplifyPlanarRegions.h"
 
 #include "DynamicMesh/DynamicMeshAttributeSet.h"
+#include "Operations/Boolean/MeshSelfUnion.h"
 #include "Parameterization/DynamicMeshUVPacker.h"
 #include "Polygroups/PolygroupsGenerator.h"
 #include "Util/ProgressCancel.h"
@@ -29,6 +30,20 @@ void FlipOrientation(FDynamicMesh3& Mesh)
     FDynamicMeshNormalOverlay* Normals = Mesh.HasAttributes() ? Mesh.Attributes()->PrimaryNormals() : nullptr;
     if (!Normals) return;
     for (int32_t E : Normals->ElementIndicesItr()) Normals->SetElement(E, -Normals->GetElement(E));
+}
+
+// The self-union keeps only the outer surface. Its result replaces the mesh only when it is whole:
+// a union that left cut edges open would lose more than the hidden faces it removed.
+void RemoveHiddenGeometry(FDynamicMesh3& Mesh, FProgressCancel* Progress)
+{
+    FDynamicMesh3 Union = Mesh;
+    FMeshSelfUnion SelfUnion(&Union);
+    SelfUnion.Options.SnapTolerance = 1e-6;
+    SelfUnion.Options.WindingThreshold = 0.5;
+    SelfUnion.Progress = Progress;
+    if (SelfUnion.Compute().Status != EMeshBooleanStatus::Succeeded) return;
+    Union.CompactInPlace();
+    Mesh = std::move(Union);
 }
 
 void GenerateFaceAnglePolygroups(FDynamicMesh3& Mesh, float AngleDeg)
@@ -75,8 +90,7 @@ bool FZVMeshConversionOp::GenerateMesh(FDynamicMesh3& TargetMesh, FProgressCance
     if (IsCancelled(Progress)) return false;
     WeldGridMeshSeams(Mesh);
     if (bRemoveFacePairs && !IsCancelled(Progress)) RemoveCoincidentFacePairs(Mesh);
-    // bRemoveHiddenGeometry asks for a mesh self-union; until the engine has one the mesh stays as it is,
-    // as it would after a failed union.
+    if (bRemoveHiddenGeometry && !IsCancelled(Progress)) RemoveHiddenGeometry(Mesh, Progress);
     if (bSimplifyPlanar && !IsCancelled(Progress))
     {
         SimplifyPlanarRegions(Mesh, 0.1, false, bKeepColorBorders, bKeepMaterialBorders, 12.0);

@@ -26,7 +26,7 @@ public:
     std::shared_ptr<ZV::ModelGrid> SourceGrid;
     bool bFlipOrientation = false;
     bool bRemoveFacePairs = false;
-    /** Needs a mesh self-union, which this build does not have: the step leaves the mesh as it is. */
+    /** Merges the mesh with itself (self-union) so that faces hidden inside it go; kept only when the union is whole. */
     bool bRemoveHiddenGeometry = false;
     bool bSimplifyPlanar = false;
     /** Simplification keeps edges across which the colour changes. */

@@ -162,6 +162,43 @@ TEST_F(ZVMeshConversionOpTest, CoincidentFacesOfTouchingCubesGoAndTheWeldClosesT
     EXPECT_TRUE(Mesh.IsClosed());
 }
 
+TEST_F(ZVMeshConversionOpTest, HiddenGeometryRemovalDropsTheFacesWhereShapedCellsTouch)
+{
+    // A slab against a cube shares part of the plane between them; the face-pair removal cannot pair
+    // faces of different sizes, so both stay, facing each other inside the solid, until the self-union.
+    auto Grid = std::make_shared<ZV::ModelGrid>();
+    Grid->Initialize(ZV::Vector3d(10, 10, 10));
+    ASSERT_TRUE(Grid->SetCell({0, 0, 0}, ZV::ModelGridCell::MakeDefault(ZV::EModelGridCellType::Filled)));
+    ASSERT_TRUE(Grid->SetCell({1, 0, 0}, ZV::ModelGridCell::MakeDefault(ZV::EModelGridCellType::Slab)));
+    // Area in the contact plane x = 10, split by facing.
+    const auto ContactArea = [](const FDynamicMesh3& Mesh, double Facing) {
+        double Area = 0;
+        for (int32_t T : Mesh.TriangleIndicesItr())
+        {
+            FVector3d A, B, C;
+            Mesh.GetTriVertices(T, A, B, C);
+            const bool bInPlane = std::abs(A.X - 10) < 1e-6 && std::abs(B.X - 10) < 1e-6 && std::abs(C.X - 10) < 1e-6;
+            if (bInPlane && Mesh.GetTriNormal(T).X * Facing > 0.5) Area += Mesh.GetTriArea(T);
+        }
+        return Area;
+    };
+    FZVMeshConversionOp Op;
+    Op.SourceGrid = Grid;
+    Op.bRemoveFacePairs = true;
+    const FDynamicMesh3 Kept = Run(Op);
+    ASSERT_GT(ContactArea(Kept, -1.0), 1.0) << "the slab's face against the cube is there before the union";
+
+    Op.bRemoveHiddenGeometry = true;
+    const FDynamicMesh3 United = Run(Op);
+    EXPECT_TRUE(United.IsClosed());
+    EXPECT_TRUE(United.IsCompact());
+    EXPECT_NEAR(SignedVolume6(United), SignedVolume6(Kept), 1e-6);
+    EXPECT_NEAR(ContactArea(United, -1.0), 0.0, 1e-9) << "the slab's hidden face is gone";
+    EXPECT_NEAR(ContactArea(United, 1.0), ContactArea(Kept, 1.0) - ContactArea(Kept, -1.0), 1e-6)
+        << "only the uncovered part of the cube's face stays";
+    EXPECT_TRUE(United.Attributes()->PrimaryUV()->IsSetTriangle(*United.TriangleIndicesItr().begin()));
+}
+
 TEST_F(ZVMeshConversionOpTest, OnlyOppositeCoincidentFacesArePaired)
 {
     // A loose copy of every face of a cube, facing the same way as the cube's own: removing a face

@@ -1,0 +1,27 @@
+// Triangulations of one hole's border loop without new vertices. Input: the loop's positions in
+// loop order (the mesh's triangles wind each border edge i -> i + 1). Output: triangles as indices
+// into the loop, already wound as fill triangles (each border edge used the other way round).
+// Each returns false when it cannot triangulate the loop; the caller then tries another way.
+#pragma once
+
+#include "Math/IndexTypes.h"
+#include "Math/Vector.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace UE::Geometry
+{
+// The unit normal of the loop's best-fit plane (Newell's method), facing out of the fill.
+FVector3d LoopPlaneNormal(const std::vector<FVector3d>& Loop);
+// Ear clipping of the loop projected to its best-fit plane.
+bool TriangulateByEarClipping(const std::vector<FVector3d>& Loop, std::vector<FIndex3i>& TrianglesOut);
+// Ear clipping followed by Delaunay edge flips in the best-fit plane: the constrained Delaunay
+// triangulation of the projected loop.
+bool TriangulatePlanarDelaunay(const std::vector<FVector3d>& Loop, std::vector<FIndex3i>& TrianglesOut);
+// The triangulation whose largest dihedral angle (between fill triangles, and with the mesh across the
+// border, whose triangle normals OutsideNormals[i] gives per border edge) is least, then its area.
+// Cubic in the loop length: refused above MaxMinimalFillVertices.
+constexpr int32_t MaxMinimalFillVertices = 400;
+bool TriangulateMinimal(const std::vector<FVector3d>& Loop, const std::vector<FVector3d>& OutsideNormals, std::vector<FIndex3i>& TrianglesOut);
+} // namespace UE::Geometry

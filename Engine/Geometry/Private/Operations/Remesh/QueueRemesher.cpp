@@ -1,0 +1,102 @@
+// FQueueRemesher: a pass processes the queued edges in order; the edits queue their neighbourhoods for
+// the next pass and mark their vertices for the pass's smoothing.
+#include "Operations/Remesh/QueueRemesher.h"
+
+#include <algorithm>
+
+namespace UE::Geometry
+{
+int32_t FQueueRemesher::FastestRemesh()
+{
+    std::vector<int32_t> AllEdges;
+    AllEdges.reserve(size_t(Mesh->EdgeCount()));
+    for (int32_t Eid : Mesh->EdgeIndicesItr()) AllEdges.push_back(Eid);
+    return RemeshFromEdges(AllEdges);
+}
+
+int32_t FQueueRemesher::RemeshFromEdges(const std::vector<int32_t>& SeedEdges)
+{
+    NextQueue.clear();
+    for (int32_t Eid : SeedEdges) QueueEdge(Eid);
+    int32_t Passes = 0;
+    while (Passes < MaxRemeshIterations && !NextQueue.empty() && !IsCancelled())
+    {
+        ++Passes;
+        std::swap(Queue, NextQueue);
+        NextQueue.clear();
+        const int64_t EditsBefore = Stats.Splits + Stats.Collapses + Stats.Flips;
+        for (size_t I = 0; I < Queue.size(); ++I)
+        {
+            const int32_t Eid = Queue[I];
+            Queued[size_t(Eid)] = 0;
+            ProcessEdge(Eid);
+            if ((I & 4095) == 4095 && IsCancelled()) break;
+        }
+        Queue.clear();
+        if (bEnableSmoothing || ProjectionTarget) SmoothAndProject(TouchedVertices);
+        for (int32_t Vid : TouchedVertices) Touched[size_t(Vid)] = 0;
+        TouchedVertices.clear();
+        if (Stats.Splits + Stats.Collapses + Stats.Flips == EditsBefore) break;
+    }
+    // Leave the flags clear for the next call.
+    for (int32_t Eid : NextQueue) Queued[size_t(Eid)] = 0;
+    NextQueue.clear();
+    return Passes;
+}
+
+bool FQueueRemesher::ProcessEdge(int32_t EdgeID)
+{
+    if (!Mesh->IsEdge(EdgeID) || !CanEditEdge(EdgeID)) return false;
+    const double LenSqr = EdgeLengthSqr(EdgeID);
+    if (bEnableSplits && LenSqr > MaxEdgeLength * MaxEdgeLength) return TrySplitEdge(EdgeID);
+    if (bEnableCollapses && LenSqr < MinEdgeLength * MinEdgeLength) return TryCollapseEdge(EdgeID, false);
+    if (bEnableCollapses && bPreventTinyTriangles && IsTinyTriangleEdge(EdgeID)) return TryCollapseEdge(EdgeID, true);
+    return bEnableFlips && (TryFlipEdge(EdgeID) || TryFlipEdge(EdgeID, true));
+}
+
+void FQueueRemesher::QueueEdge(int32_t EdgeID)
+{
+    if (EdgeID < 0) return;
+    if (size_t(EdgeID) >= Queued.size()) Queued.resize(std::max(size_t(EdgeID) + 1, Queued.size() * 2), 0);
+    if (Queued[size_t(EdgeID)]) return;
+    Queued[size_t(EdgeID)] = 1;
+    NextQueue.push_back(EdgeID);
+}
+
+void FQueueRemesher::QueueVertexEdges(int32_t VertexID)
+{
+    if (Mesh->IsVertex(VertexID)) Mesh->EnumerateVertexEdges(VertexID, [&](int32_t Eid) { QueueEdge(Eid); });
+}
+
+void FQueueRemesher::TouchVertex(int32_t VertexID)
+{
+    if (VertexID < 0 || !Mesh->IsVertex(VertexID)) return;
+    if (size_t(VertexID) >= Touched.size()) Touched.resize(std::max(size_t(VertexID) + 1, Touched.size() * 2), 0);
+    if (Touched[size_t(VertexID)]) return;
+    Touched[size_t(VertexID)] = 1;
+    TouchedVertices.push_back(VertexID);
+}
+
+void FQueueRemesher::OnEdgeSplit(const FEdgeSplitInfo& Info)
+{
+    QueueVertexEdges(Info.NewVertex);
+    for (int32_t Vid : {Info.NewVertex, Info.OriginalVertices.A, Info.OriginalVertices.B, Info.OtherVertices.A, Info.OtherVertices.B}) TouchVertex(Vid);
+}
+
+void FQueueRemesher::OnEdgeCollapse(const FEdgeCollapseInfo& Info)
+{
+    QueueVertexEdges(Info.KeptVertex);
+    for (int32_t Vid : {Info.KeptVertex, Info.OpposingVerts.A, Info.OpposingVerts.B}) TouchVertex(Vid);
+}
+
+void FQueueRemesher::OnEdgeFlip(const FEdgeFlipInfo& Info)
+{
+    for (int32_t Vid : {Info.OriginalVerts.A, Info.OriginalVerts.B, Info.OpposingVerts.A, Info.OpposingVerts.B})
+    {
+        QueueVertexEdges(Vid);
+        TouchVertex(Vid);
+    }
+}
+
+void FQueueRemesher::OnVertexMoved(int32_t VertexID) { QueueVertexEdges(VertexID); }
+} // namespace UE::Geometry

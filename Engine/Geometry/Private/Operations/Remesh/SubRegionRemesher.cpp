@@ -1,0 +1,228 @@
+// FSubRegionRemesher: the region is a flag per triangle id; everything a call sets in its flat arrays
+// is listed and reset at the end, so the arrays are sized to the mesh once and never cleared whole.
+#include "Operations/Remesh/SubRegionRemesher.h"
+
+#include "Async/ParallelFor.h"
+#include "Math/VectorUtil.h"
+
+#include <algorithm>
+
+namespace UE::Geometry
+{
+namespace
+{
+template <typename T> void GrowTo(std::vector<T>& Array, size_t Size)
+{
+    if (Array.size() < Size) Array.resize(std::max(Size, Array.size() * 2), T(0));
+}
+} // namespace
+
+FRegionRemeshResult FSubRegionRemesher::Remesh(const std::vector<int32_t>& Triangles)
+{
+    FRegionRemeshResult Result;
+    if (!Mesh)
+    {
+        Result.Status = ERemeshStatus::InvalidInput;
+        Result.Message = "no mesh to remesh";
+        return Result;
+    }
+    GrowTo(InRegion, size_t(Mesh->MaxTriangleID()));
+    for (int32_t Tid : Triangles) AddToRegion(Tid);
+    if (RegionTriangles.empty())
+    {
+        Result.Status = ERemeshStatus::EmptyMesh;
+        Result.Message = "the region holds no triangle";
+        return Result;
+    }
+
+    std::vector<int32_t> InteriorEdges;
+    if (!SetUpRegion(InteriorEdges))
+    {
+        Result.Status = ERemeshStatus::InvalidInput;
+        Result.Message = "the region has vertices with NaN or infinite coordinates";
+    }
+    else
+    {
+        FMeshConstraints* SavedConstraints = Constraints;
+        const FConstraintCurveSet* SavedCurves = ConstraintCurves;
+        Constraints = &RegionConstraints;
+        ConstraintCurves = &RegionCurves;
+        Result.Passes = RemeshFromEdges(InteriorEdges);
+        Constraints = SavedConstraints;
+        ConstraintCurves = SavedCurves;
+        if (IsCancelled()) Result.Status = ERemeshStatus::Cancelled;
+    }
+    CollectResult(Result);
+    return Result;
+}
+
+bool FSubRegionRemesher::SetUpRegion(std::vector<int32_t>& InteriorEdgesOut)
+{
+    RegionConstraints.Clear();
+    RegionCurves.Reset();
+    GrowTo(EdgeSeen, size_t(Mesh->MaxEdgeID()));
+    GrowTo(VertexSeen, size_t(Mesh->MaxVertexID()));
+    std::vector<int32_t> BorderEdges, RegionVertices;
+    for (int32_t Tid : RegionTriangles)
+    {
+        const FIndex3i TriEdges = Mesh->GetTriEdges(Tid), TriVerts = Mesh->GetTriangle(Tid);
+        for (int32_t J = 0; J < 3; ++J)
+        {
+            const int32_t Eid = TriEdges[J], Vid = TriVerts[J];
+            if (!EdgeSeen[size_t(Eid)])
+            {
+                EdgeSeen[size_t(Eid)] = 1;
+                (CanEditEdge(Eid) ? InteriorEdgesOut : BorderEdges).push_back(Eid);
+            }
+            if (!VertexSeen[size_t(Vid)])
+            {
+                VertexSeen[size_t(Vid)] = 1;
+                RegionVertices.push_back(Vid);
+            }
+        }
+    }
+    for (int32_t Eid : InteriorEdgesOut) EdgeSeen[size_t(Eid)] = 0;
+    for (int32_t Eid : BorderEdges) EdgeSeen[size_t(Eid)] = 0;
+    for (int32_t Vid : RegionVertices) VertexSeen[size_t(Vid)] = 0;
+
+    bool bFinite = true;
+    for (int32_t Vid : RegionVertices) bFinite = bFinite && !Mesh->GetVertexRef(Vid).ContainsNaN();
+    if (!bFinite) return false;
+
+    FMeshConstraintsUtil::ConstrainEdges(*Mesh, ConstraintOptions, InteriorEdgesOut, RegionConstraints, RegionCurves, 0);
+    RegionCurves.Build();
+    for (int32_t Eid : BorderEdges) RegionConstraints.SetEdgeConstraint(Eid, FEdgeConstraint{EEdgeRefineFlags::FullyConstrained, -1});
+    // A vertex that a triangle outside uses must not move or go, or that triangle would change.
+    for (int32_t Vid : RegionVertices)
+    {
+        if (!CanMoveVertex(Vid))
+        {
+            FVertexConstraint Pinned;
+            Pinned.bFixed = Pinned.bCannotDelete = true;
+            RegionConstraints.SetVertexConstraint(Vid, Pinned);
+        }
+    }
+    return true;
+}
+
+bool FSubRegionRemesher::CanEditEdge(int32_t EdgeID) const
+{
+    const FIndex2i Tris = Mesh->GetEdgeT(EdgeID);
+    return IsInRegion(Tris.A) && (Tris.B < 0 || IsInRegion(Tris.B));
+}
+
+bool FSubRegionRemesher::CanMoveVertex(int32_t VertexID) const
+{
+    bool bAllInside = true;
+    Mesh->EnumerateVertexTriangles(VertexID, [&](int32_t Tid) { bAllInside = bAllInside && IsInRegion(Tid); });
+    return bAllInside;
+}
+
+void FSubRegionRemesher::AddToRegion(int32_t TriangleID)
+{
+    if (!Mesh->IsTriangle(TriangleID)) return;
+    GrowTo(InRegion, size_t(TriangleID) + 1);
+    if (InRegion[size_t(TriangleID)]) return;
+    InRegion[size_t(TriangleID)] = 1;
+    RegionTriangles.push_back(TriangleID);
+}
+
+void FSubRegionRemesher::MarkChanged(int32_t TriangleID)
+{
+    if (TriangleID < 0) return;
+    GrowTo(Changed, size_t(TriangleID) + 1);
+    if (Changed[size_t(TriangleID)]) return;
+    Changed[size_t(TriangleID)] = 1;
+    ChangedList.push_back(TriangleID);
+}
+
+void FSubRegionRemesher::MarkVertexTrianglesChanged(int32_t VertexID)
+{
+    if (Mesh->IsVertex(VertexID)) Mesh->EnumerateVertexTriangles(VertexID, [&](int32_t Tid) { MarkChanged(Tid); });
+}
+
+void FSubRegionRemesher::OnEdgeSplit(const FEdgeSplitInfo& Info)
+{
+    for (int32_t Side = 0; Side < 2; ++Side)
+    {
+        if (Info.NewTriangles[Side] >= 0) AddToRegion(Info.NewTriangles[Side]);
+    }
+    MarkVertexTrianglesChanged(Info.NewVertex);
+    FQueueRemesher::OnEdgeSplit(Info);
+}
+
+void FSubRegionRemesher::OnEdgeCollapse(const FEdgeCollapseInfo& Info)
+{
+    for (int32_t Side = 0; Side < 2; ++Side)
+    {
+        const int32_t Tid = Info.RemovedTris[Side];
+        if (Tid < 0) continue;
+        InRegion[size_t(Tid)] = 0;
+        RemovedList.push_back(Tid);
+    }
+    MarkVertexTrianglesChanged(Info.KeptVertex);
+    FQueueRemesher::OnEdgeCollapse(Info);
+}
+
+void FSubRegionRemesher::OnEdgeFlip(const FEdgeFlipInfo& Info)
+{
+    MarkChanged(Info.Triangles.A);
+    MarkChanged(Info.Triangles.B);
+    FQueueRemesher::OnEdgeFlip(Info);
+}
+
+void FSubRegionRemesher::OnVertexMoved(int32_t VertexID)
+{
+    MarkVertexTrianglesChanged(VertexID);
+    FQueueRemesher::OnVertexMoved(VertexID);
+}
+
+void FSubRegionRemesher::CollectResult(FRegionRemeshResult& Result)
+{
+    for (int32_t Tid : ChangedList)
+    {
+        Changed[size_t(Tid)] = 0;
+        if (Mesh->IsTriangle(Tid)) Result.ChangedTriangles.push_back(Tid);
+    }
+    std::sort(RemovedList.begin(), RemovedList.end());
+    RemovedList.erase(std::unique(RemovedList.begin(), RemovedList.end()), RemovedList.end());
+    for (int32_t Tid : RemovedList)
+    {
+        if (!Mesh->IsTriangle(Tid)) Result.RemovedTriangles.push_back(Tid);
+    }
+    std::sort(Result.ChangedTriangles.begin(), Result.ChangedTriangles.end());
+    for (int32_t Tid : RegionTriangles) InRegion[size_t(Tid)] = 0;
+    RegionTriangles.clear();
+    ChangedList.clear();
+    RemovedList.clear();
+    RegionConstraints.Clear();
+}
+
+void FSubRegionRemesher::CollectTrianglesNearPoints(const FDynamicMesh3& Mesh, const std::vector<FVector3d>& Points, double Radius,
+                                                    std::vector<int32_t>& TrianglesOut)
+{
+    TrianglesOut.clear();
+    const int32_t MaxTri = Mesh.MaxTriangleID();
+    std::vector<uint8_t> Near(size_t(MaxTri), 0);
+    const double RadiusSqr = Radius * Radius;
+    ParallelFor("CollectTrianglesNearPoints", MaxTri, 4096, [&](int32_t Tid) {
+        if (!Mesh.IsTriangle(Tid)) return;
+        const FIndex3i T = Mesh.GetTriangle(Tid);
+        for (const FVector3d& P : Points)
+        {
+            for (int32_t J = 0; J < 3; ++J)
+            {
+                if (DistanceSquared(Mesh.GetVertexRef(T[J]), P) <= RadiusSqr)
+                {
+                    Near[size_t(Tid)] = 1;
+                    return;
+                }
+            }
+        }
+    });
+    for (int32_t Tid = 0; Tid < MaxTri; ++Tid)
+    {
+        if (Near[size_t(Tid)]) TrianglesOut.push_back(Tid);
+    }
+}
+} // namespace UE::Geometry

@@ -1,0 +1,70 @@
+// FQEMCollapser: the collapse loop of the simplifier. Edge costs are kept in a priority queue; an entry
+// remembers the change stamps of its two vertices and is skipped when either moved on since, and the
+// cost of an entry that comes up is checked again before its collapse is made.
+#pragma once
+
+#include "CollapsePredicates.h"
+#include "CollapseQueue.h"
+#include "Operations/Simplify/QEMSimplification.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace UE::Geometry
+{
+struct FCollapseChoice
+{
+    bool bValid = false;
+    int32_t From = -1; // removed
+    int32_t To = -1;   // kept, moved to Position
+    FVector3d Position;
+    double LerpT = 0.0; // share of From's attribute values in To's when the vertex moved between them
+    double Cost = 0.0;
+};
+
+class FQEMCollapser
+{
+public:
+    FQEMCollapser(FSimplifyWorkMesh& InWork, const FQEMSimplificationOptions& InOptions);
+
+    // Collapses until a target is met, the error limit (squared; <= 0 for none) is passed or nothing
+    // more can go. False when cancelled.
+    bool Run(int32_t TargetTriangles, int32_t TargetVertices, double MaxErrorSquared, FProgressCancel* Progress, FQEMSimplificationResult& Result);
+
+private:
+    struct FElementPair
+    {
+        int32_t FromElement, ToElement;
+    };
+
+    void Initialise();
+    void PushEdge(int32_t A, int32_t B);
+    bool IsStale(const FCollapseEntry& Entry) const;
+    FCollapseChoice Evaluate(int32_t A, int32_t B) const;
+    double CostAt(const FQuadricErrord& Q, double Weight, const FVector3d& P) const;
+    bool TryCollapse(const FCollapseChoice& Choice);
+    bool BuildElementMaps(int32_t From, int32_t To, const FEdgeTriangles& EdgeTris);
+    void ApplyCollapse(const FCollapseChoice& Choice, const FEdgeTriangles& EdgeTris);
+    void UpdateKind(int32_t V);
+
+    FSimplifyWorkMesh& Work;
+    const FQEMSimplificationOptions& Options;
+    // What a collapse reads of a vertex, in one record: the queue's checks and the cost of an edge
+    // then touch two cache lines per vertex rather than one per array.
+    struct FVertexState
+    {
+        FQuadricErrord Quadric;
+        double Weight = 0.0;
+        uint32_t Stamp = 0;
+        EVertexKind Kind = EVertexKind::Free;
+        bool bAlive = true;
+    };
+    std::vector<FVertexState> States;
+    FCollapseQueue Queue;
+
+    // Scratch of one collapse.
+    std::vector<int32_t> NeighboursFrom, NeighboursTo, SurvivingFrom, NewList, UpdateNeighbours, KindNeighbours;
+    std::vector<int64_t> Scratch;
+    std::vector<std::vector<FElementPair>> ElementMaps; // per overlay
+};
+} // namespace UE::Geometry

@@ -1,0 +1,96 @@
+// FMeshBoolean: union, difference (either way), intersection and trims of two triangle meshes.
+//
+// The meshes are intersected through their AABB trees in parallel, both are cut along the intersection
+// curves (each cut triangle retriangulated with the curve's points), the pieces between the curves are
+// kept or dropped by the generalised winding number of the other mesh, and the two sides of every seam
+// share their vertices. Because the winding number is defined for any surface, open, non-manifold and
+// self-intersecting inputs still give a sensible result; faces lying on the other mesh's faces follow
+// one tie rule (the first mesh's copy stands for both). Each operand's own surface is taken as given:
+// overlapping shells inside one operand stay (FMeshSelfUnion merges them first when wanted).
+//
+// The result is built aside: the output mesh is written only when the computation completes, and the
+// status says whether edges along the cut were left open. It gets the first mesh's attribute layers:
+// untouched triangles keep their elements bit for bit (shared elements stay shared), cut triangles get
+// corner values interpolated barycentrically from their source triangle, triangles kept inside out get
+// negated primary normals; material ids, polygroup layers and triangle groups come along (the second
+// mesh's groups shifted and its material ids remapped as the options say). Per-vertex normals, colours
+// and UVs of the mesh itself (outside the attribute set) are not carried.
+#pragma once
+
+#include "DynamicMesh/DynamicMesh3.h"
+
+#include <string>
+#include <vector>
+
+class FProgressCancel;
+
+namespace UE::Geometry
+{
+// The values of Union, Difference and Intersect are the operation codes callers pass through unchanged.
+enum class EMeshBooleanOperation : uint8_t
+{
+    Union = 0,
+    Difference = 1,   // first minus second
+    Intersect = 2,
+    TrimInside = 3,   // the first mesh without its part inside the second (left open)
+    TrimOutside = 4,  // the first mesh's part inside the second (left open)
+    DifferenceBA = 5, // second minus first
+};
+
+enum class EMeshBooleanStatus : uint8_t
+{
+    Succeeded,           // done; no new boundary edges (or all were filled)
+    SucceededWithHoles,  // done, but some edges along the cut stay open (see FMeshBooleanResult)
+    InvalidInput,        // a null mesh or a non-finite coordinate; nothing written
+    Cancelled,           // nothing written
+};
+
+struct FMeshBooleanOptions
+{
+    EMeshBooleanOperation Operation = EMeshBooleanOperation::Union;
+    // Cut points closer than this inside one triangle are taken as one.
+    double SnapTolerance = 1e-6;
+    // A point is inside a mesh where its winding number exceeds this.
+    double WindingThreshold = 0.5;
+    // Closes the new boundary loops left along the cut with simple fans.
+    bool bTryFixHoles = false;
+    // The second mesh's triangle groups are shifted past the first mesh's, so both stay apart.
+    bool bOffsetSecondGroups = true;
+    // When not empty: material id M of the second mesh becomes SecondMaterialMap[M] (ids outside stay).
+    std::vector<int32_t> SecondMaterialMap;
+};
+
+struct FMeshBooleanResult
+{
+    EMeshBooleanStatus Status = EMeshBooleanStatus::InvalidInput;
+    std::string Message;
+    // Result edges on the cut curves that still have one triangle (after any hole filling).
+    std::vector<int32_t> SeamBoundaryEdges;
+    int32_t NumFilledHoles = 0;
+    // Cut triangles whose retriangulation missed a piece of the curve.
+    int32_t NumFailedCuts = 0;
+    // Triangles the result could not take (they would make an edge non-manifold); exact doubles of
+    // triangles already taken are dropped without counting.
+    int32_t NumRefusedTriangles = 0;
+
+    bool Succeeded() const { return Status == EMeshBooleanStatus::Succeeded || Status == EMeshBooleanStatus::SucceededWithHoles; }
+};
+
+class FMeshBoolean
+{
+public:
+    // The inputs are read only and must outlive Compute; Output may be one of them.
+    FMeshBoolean(const FDynamicMesh3* InFirst, const FDynamicMesh3* InSecond, FDynamicMesh3* InOutput, EMeshBooleanOperation Operation);
+
+    FMeshBooleanOptions Options;
+    // Polled between stages and inside the parallel ones; may be null.
+    FProgressCancel* Progress = nullptr;
+
+    FMeshBooleanResult Compute();
+
+private:
+    const FDynamicMesh3* First;
+    const FDynamicMesh3* Second;
+    FDynamicMesh3* Output;
+};
+} // namespace UE::Geometry

@@ -1,0 +1,45 @@
+// FQueueRemesher: the incremental form of the remesher. Instead of sweeping the whole mesh every
+// pass, it keeps a queue of edges that may need work: it starts with every edge (or the seeds it is
+// given), and each edit or vertex move queues only the edges around it for the next pass. Smoothing
+// runs over the vertices the pass touched. It stops when a pass makes no edit or after
+// MaxRemeshIterations passes, which makes it fast on meshes that are mostly at the target already.
+#pragma once
+
+#include "Operations/Remesh/Remesher.h"
+
+#include <vector>
+
+namespace UE::Geometry
+{
+class FQueueRemesher : public FRemesher
+{
+public:
+    using FRemesher::FRemesher;
+
+    int32_t MaxRemeshIterations = 20;
+
+    // Remeshes starting from every edge; returns the number of passes run.
+    int32_t FastestRemesh();
+
+protected:
+    // Remeshes starting from these edges only.
+    int32_t RemeshFromEdges(const std::vector<int32_t>& SeedEdges);
+
+    void OnEdgeSplit(const FEdgeSplitInfo& Info) override;
+    void OnEdgeCollapse(const FEdgeCollapseInfo& Info) override;
+    void OnEdgeFlip(const FEdgeFlipInfo& Info) override;
+    void OnVertexMoved(int32_t VertexID) override;
+
+private:
+    bool ProcessEdge(int32_t EdgeID);
+    void QueueEdge(int32_t EdgeID);
+    void QueueVertexEdges(int32_t VertexID);
+    void TouchVertex(int32_t VertexID);
+
+    std::vector<int32_t> Queue;
+    std::vector<int32_t> NextQueue;
+    std::vector<uint8_t> Queued;  // by edge id: in Queue (not yet processed) or NextQueue
+    std::vector<int32_t> TouchedVertices;
+    std::vector<uint8_t> Touched; // by vertex id
+};
+} // namespace UE::Geometry

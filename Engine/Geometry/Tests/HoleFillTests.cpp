@@ -1,0 +1,223 @@
+// Hole filling: each fill type closes the loops it was given and only those, the surrounding
+// surface and its attributes stay as they were, and the smooth fill continues a sphere over its cut.
+#include "DynamicMesh/DynamicMeshAttributeSet.h"
+#include "Generators/SphereGenerator.h"
+#include "MeshBoundaryLoops.h"
+#include "MeshTestUtil.h"
+#include "Operations/HoleFill/MeshHoleFill.h"
+#include "Operations/MeshPlaneCut.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+namespace
+{
+using namespace UE::Geometry;
+
+constexpr double Radius = 10.0;
+
+// A UV sphere cut open at the top (z > 0.6 R) and at the bottom (z < -0.6 R): two round holes.
+FDynamicMesh3 MakeSphereWithTwoHoles()
+{
+    FSphereGenerator Sphere;
+    Sphere.Radius = Radius;
+    Sphere.NumPhi = 40;
+    Sphere.NumTheta = 48;
+    FDynamicMesh3 Mesh(&Sphere.Generate());
+    Mesh.EnableTriangleGroups(0);
+    FMeshPlaneCut Top(&Mesh, FVector3d(0, 0, 0.6 * Radius), FVector3d(0, 0, 1));
+    Top.Cut();
+    FMeshPlaneCut Bottom(&Mesh, FVector3d(0, 0, -0.6 * Radius), FVector3d(0, 0, -1));
+    Bottom.Cut();
+    return Mesh;
+}
+
+// The boundary loop around the top hole.
+FEdgeLoop TopLoop(const FDynamicMesh3& Mesh)
+{
+    FMeshBoundaryLoops Loops(&Mesh);
+    for (const FEdgeLoop& Loop : Loops.Loops)
+        if (Loop.GetVertex(0).Z > 0) return Loop;
+    return FEdgeLoop();
+}
+
+struct FFillCase
+{
+    const char* Name;
+    EHoleFillType Type;
+};
+
+class HoleFillTypes : public ::testing::TestWithParam<FFillCase>
+{
+};
+
+TEST_P(HoleFillTypes, ClosesTheChosenLoopAndLeavesTheRest)
+{
+    FDynamicMesh3 Mesh = MakeSphereWithTwoHoles();
+    const FDynamicMesh3 Before = Mesh;
+    FMeshBoundaryLoops LoopsBefore(&Mesh);
+    ASSERT_EQ(LoopsBefore.GetLoopCount(), 2);
+
+    FMeshHoleFill Filler(&Mesh);
+    Filler.Options.FillType = GetParam().Type;
+    const FMeshHoleFillResult Result = Filler.Fill({TopLoop(Mesh)});
+
+    ASSERT_EQ(Result.Status, EHoleFillStatus::Ok);
+    ASSERT_EQ(Result.Loops.size(), 1u);
+    EXPECT_TRUE(Result.Loops[0].bFilled);
+    EXPECT_EQ(Result.FilledCount, 1);
+    EXPECT_EQ(Result.FailedCount, 0);
+    EXPECT_TRUE(Mesh.CheckValidity());
+
+    // Only the bottom hole is left, exactly as it was.
+    FMeshBoundaryLoops LoopsAfter(&Mesh);
+    ASSERT_EQ(LoopsAfter.GetLoopCount(), 1);
+    EXPECT_LT(LoopsAfter[0].GetVertex(0).Z, 0.0);
+    const FEdgeLoop& Bottom = LoopsBefore[0].GetVertex(0).Z < 0 ? LoopsBefore[0] : LoopsBefore[1];
+    EXPECT_EQ(LoopsAfter[0].GetVertexCount(), Bottom.GetVertexCount());
+
+    // The surface around the hole keeps its triangles, positions and UVs; the fill is a new group.
+    const FDynamicMeshUVOverlay& UV = *Mesh.Attributes()->PrimaryUV();
+    const FDynamicMeshUVOverlay& UVBefore = *Before.Attributes()->PrimaryUV();
+    for (int32_t T : Before.TriangleIndicesItr())
+    {
+        ASSERT_TRUE(Mesh.IsTriangle(T));
+        ASSERT_EQ(Mesh.GetTriangle(T), Before.GetTriangle(T));
+        for (int32_t J = 0; J < 3; ++J)
+        {
+            const int32_t V = Before.GetTriangle(T)[J];
+            EXPECT_EQ(Mesh.GetVertex(V), Before.GetVertex(V));
+            EXPECT_EQ(UV.GetElementAtVertex(T, V), UVBefore.GetElementAtVertex(T, V));
+        }
+    }
+    EXPECT_EQ(Mesh.TriangleCount(), Before.TriangleCount() + int32_t(Result.NewTriangles.size()));
+    for (int32_t T : Result.NewTriangles)
+    {
+        EXPECT_EQ(Mesh.GetTriangleGroup(T), Result.Loops[0].GroupID);
+        EXPECT_TRUE(UV.IsSetTriangle(T));
+        EXPECT_TRUE(Mesh.Attributes()->PrimaryNormals()->IsSetTriangle(T));
+        // Fill triangles face outwards, as the sphere does.
+        EXPECT_GT(Mesh.GetTriNormal(T) | Mesh.GetTriCentroid(T), 0.0);
+    }
+    EXPECT_GE(Result.Loops[0].GroupID, Before.MaxGroupID());
+}
+
+INSTANTIATE_TEST_SUITE_P(All, HoleFillTypes,
+                         ::testing::Values(FFillCase{"TriangleFan", EHoleFillType::TriangleFan}, FFillCase{"EarClipping", EHoleFillType::PolygonEarClipping},
+                                           FFillCase{"Planar", EHoleFillType::Planar}, FFillCase{"Minimal", EHoleFillType::Minimal},
+                                           FFillCase{"Smooth", EHoleFillType::Smooth}),
+                         [](const ::testing::TestParamInfo<FFillCase>& Info) { return std::string(Info.param.Name); });
+
+TEST(HoleFill, SmoothFillFairsACapOntoTheSphere)
+{
+    FDynamicMesh3 Mesh = MakeSphereWithTwoHoles();
+    FMeshHoleFill Filler(&Mesh);
+    Filler.Options.FillType = EHoleFillType::Smooth;
+    Filler.Options.Smooth.InteriorSmoothness = 1.0f;
+    const FMeshHoleFillResult Result = Filler.Fill({TopLoop(Mesh)});
+    ASSERT_EQ(Result.Status, EHoleFillStatus::Ok);
+    const std::vector<int32_t>& NewVertices = Result.Loops[0].NewVertices;
+    ASSERT_GT(NewVertices.size(), 20u);
+
+    // The cut plane lies 0.6 R up: a flat fill would sit up to 0.4 R inside the sphere.
+    double MaxDeviation = 0, MeanDeviation = 0, Top = 0;
+    for (int32_t V : NewVertices)
+    {
+        const double Deviation = std::abs(Mesh.GetVertex(V).Length() - Radius);
+        MaxDeviation = std::max(MaxDeviation, Deviation);
+        MeanDeviation += Deviation / double(NewVertices.size());
+        Top = std::max(Top, Mesh.GetVertex(V).Z);
+    }
+    EXPECT_LT(MaxDeviation, 0.08 * Radius);
+    EXPECT_LT(MeanDeviation, 0.03 * Radius);
+    EXPECT_GT(Top, 0.9 * Radius);
+    FMeshBoundaryLoops Loops(&Mesh);
+    EXPECT_EQ(Loops.GetLoopCount(), 1);
+    EXPECT_TRUE(Mesh.CheckValidity());
+}
+
+TEST(HoleFill, SmoothFillMayReshapeTheRingsAroundTheHole)
+{
+    FDynamicMesh3 Mesh = MakeSphereWithTwoHoles();
+    const FDynamicMesh3 Before = Mesh;
+    FMeshHoleFill Filler(&Mesh);
+    Filler.Options.FillType = EHoleFillType::Smooth;
+    Filler.Options.Smooth.bConstrainToHoleInterior = false;
+    Filler.Options.Smooth.bProjectDuringRemesh = true;
+    const FMeshHoleFillResult Result = Filler.Fill({TopLoop(Mesh)});
+    ASSERT_EQ(Result.Status, EHoleFillStatus::Ok);
+    EXPECT_TRUE(Mesh.CheckValidity());
+    EXPECT_EQ(FMeshBoundaryLoops(&Mesh).GetLoopCount(), 1);
+    // Rings next to the hole may move (projected back onto the sphere); the far side does not.
+    for (int32_t V : Before.VertexIndicesItr())
+    {
+        ASSERT_TRUE(Mesh.IsVertex(V));
+        if (Before.GetVertex(V).Z < 0) EXPECT_EQ(Mesh.GetVertex(V), Before.GetVertex(V));
+        else EXPECT_NEAR(Mesh.GetVertex(V).Length(), Radius, 0.05 * Radius);
+    }
+}
+
+TEST(HoleFill, ReportsLoopsItCannotFillAndRefusesBadOptions)
+{
+    FDynamicMesh3 Mesh = MakeSphereWithTwoHoles();
+    FEdgeLoop NotABoundary;
+    // Three vertices of one interior triangle: their edges are not boundary edges.
+    const FIndex3i Tri = Mesh.GetTriangle(*Mesh.TriangleIndicesItr().begin());
+    NotABoundary.Vertices = {Tri.A, Tri.B, Tri.C};
+    FMeshHoleFill Filler(&Mesh);
+    const FMeshHoleFillResult Result = Filler.Fill({NotABoundary, TopLoop(Mesh)});
+    EXPECT_EQ(Result.Status, EHoleFillStatus::SomeLoopsFailed);
+    EXPECT_FALSE(Result.Loops[0].bFilled);
+    EXPECT_TRUE(Result.Loops[1].bFilled);
+    EXPECT_EQ(Result.FailedCount, 1);
+    EXPECT_EQ(FMeshBoundaryLoops(&Mesh).GetLoopCount(), 1);
+
+    // A loop through a point that is not finite cannot be filled; the other loops still are.
+    FDynamicMesh3 WithNaN = MakeSphereWithTwoHoles();
+    FMeshBoundaryLoops NaNLoops(&WithNaN);
+    WithNaN.SetVertex(NaNLoops[0].Vertices[0], FVector3d(std::numeric_limits<double>::quiet_NaN(), 0, 0));
+    FMeshHoleFill NaNFiller(&WithNaN);
+    NaNFiller.Options.FillType = EHoleFillType::Smooth;
+    const FMeshHoleFillResult NaNResult = NaNFiller.FillAll();
+    EXPECT_EQ(NaNResult.Status, EHoleFillStatus::SomeLoopsFailed);
+    EXPECT_FALSE(NaNResult.Loops[0].bFilled);
+    EXPECT_TRUE(NaNResult.Loops[1].bFilled);
+    EXPECT_TRUE(WithNaN.CheckValidity());
+
+    const int32_t Triangles = Mesh.TriangleCount();
+    FMeshHoleFill Bad(&Mesh);
+    Bad.Options.Smooth.FillDensityScalar = 0.0;
+    EXPECT_EQ(Bad.FillAll().Status, EHoleFillStatus::InvalidInput);
+    FProgressCancel Progress;
+    Progress.Cancel();
+    FMeshHoleFill Cancelled(&Mesh);
+    Cancelled.Progress = &Progress;
+    EXPECT_EQ(Cancelled.FillAll().Status, EHoleFillStatus::Cancelled);
+    EXPECT_EQ(Mesh.TriangleCount(), Triangles);
+}
+
+TEST(HoleFill, QuickFillAndIsolatedTriangleCleanUp)
+{
+    FDynamicMesh3 Mesh = MeshTestUtil::MakeGrid(4, 4);
+    // A one-triangle hole inside the grid, and a triangle on its own beside it.
+    const int32_t Inner = Mesh.FindTriangle(6, 11, 7);
+    ASSERT_GE(Inner, 0);
+    Mesh.RemoveTriangle(Inner, false);
+    const int32_t A = Mesh.AppendVertex(FVector3d(10, 0, 0)), B = Mesh.AppendVertex(FVector3d(11, 0, 0)), C = Mesh.AppendVertex(FVector3d(10, 1, 0));
+    Mesh.AppendTriangle(A, C, B);
+    FMeshHoleFill Filler(&Mesh);
+    Filler.Options.bQuickFillSmallHoles = true;
+    Filler.Options.bRemoveIsolatedTriangles = true;
+    const FMeshHoleFillResult Result = Filler.Fill({});
+    EXPECT_EQ(Result.Status, EHoleFillStatus::Ok);
+    // The lone triangle's own border cannot take a back face (it would repeat the triangle), so it
+    // stays isolated and is cleaned up; the inner hole gets its triangle.
+    EXPECT_EQ(Result.QuickFilledHoles, 1);
+    EXPECT_EQ(Result.RemovedIsolatedTriangles, 1);
+    EXPECT_EQ(Mesh.TriangleCount(), 32);
+    EXPECT_EQ(FMeshBoundaryLoops(&Mesh).GetLoopCount(), 1);
+    EXPECT_TRUE(Mesh.CheckValidity());
+}
+} // namespace

@@ -1,0 +1,110 @@
+// Smoothing and fairing of vertex sets: noise on a flat patch goes away while the held vertices stay,
+// fairing a flat patch's inside reproduces the plane, and bad input changes nothing.
+#include "MeshTestUtil.h"
+#include "Operations/Smoothing/MeshSmoothing.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <random>
+
+namespace
+{
+using namespace UE::Geometry;
+
+// A 20 x 20 grid whose inner vertices are pushed up and down at random; returns the inner vertices.
+std::vector<int32_t> MakeNoisyGrid(FDynamicMesh3& Mesh)
+{
+    Mesh = MeshTestUtil::MakeGrid(20, 20);
+    std::mt19937 Random(7);
+    std::uniform_real_distribution<double> Noise(-0.3, 0.3);
+    std::vector<int32_t> Inner;
+    for (int32_t V : Mesh.VertexIndicesItr())
+    {
+        if (Mesh.IsBoundaryVertex(V)) continue;
+        Inner.push_back(V);
+        Mesh.SetVertex(V, Mesh.GetVertex(V) + FVector3d(0, 0, Noise(Random)));
+    }
+    return Inner;
+}
+
+double MaxHeight(const FDynamicMesh3& Mesh)
+{
+    double Max = 0;
+    for (int32_t V : Mesh.VertexIndicesItr()) Max = std::max(Max, std::abs(Mesh.GetVertex(V).Z));
+    return Max;
+}
+
+struct FSmoothCase
+{
+    const char* Name;
+    int32_t Method; // 0 explicit, 1 membrane, 2 thin plate, 3 implicit
+    ELaplacianWeightType Weights;
+    double MaxHeightAfter;
+};
+
+class SmoothingMethods : public ::testing::TestWithParam<FSmoothCase>
+{
+};
+
+TEST_P(SmoothingMethods, FlattenANoisyPatchAndHoldTheRest)
+{
+    const FSmoothCase& Case = GetParam();
+    FDynamicMesh3 Mesh;
+    const std::vector<int32_t> Inner = MakeNoisyGrid(Mesh);
+    const FDynamicMesh3 Before = Mesh;
+    FMeshSmoothingResult Result;
+    if (Case.Method == 0)
+    {
+        FMeshSmoothingOptions Options;
+        Options.WeightType = Case.Weights;
+        Options.Iterations = 50;
+        Result = FMeshSmoothing::Smooth(Mesh, Inner, Options);
+    }
+    else if (Case.Method == 3) Result = FMeshSmoothing::ImplicitSmooth(Mesh, Inner, 20.0, Case.Weights);
+    else
+    {
+        FMeshFairingOptions Options;
+        Options.Order = Case.Method;
+        Options.WeightType = Case.Weights;
+        Result = FMeshSmoothing::Fair(Mesh, Inner, Options);
+    }
+    ASSERT_TRUE(Result.IsOk());
+    EXPECT_LT(MaxHeight(Mesh), Case.MaxHeightAfter);
+    for (int32_t V : Mesh.VertexIndicesItr())
+    {
+        if (Mesh.IsBoundaryVertex(V)) EXPECT_EQ(Mesh.GetVertex(V), Before.GetVertex(V));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(All, SmoothingMethods,
+                         ::testing::Values(FSmoothCase{"Explicit", 0, ELaplacianWeightType::Uniform, 0.1},
+                                           FSmoothCase{"ExplicitCotangent", 0, ELaplacianWeightType::Cotangent, 0.1},
+                                           // Fairing a flat border's inside gives the plane itself.
+                                           FSmoothCase{"Membrane", 1, ELaplacianWeightType::Uniform, 1e-6},
+                                           FSmoothCase{"ThinPlate", 2, ELaplacianWeightType::Uniform, 1e-6},
+                                           FSmoothCase{"ThinPlateCotangent", 2, ELaplacianWeightType::Cotangent, 1e-6},
+                                           FSmoothCase{"Implicit", 3, ELaplacianWeightType::Uniform, 0.15}),
+                         [](const ::testing::TestParamInfo<FSmoothCase>& Info) { return std::string(Info.param.Name); });
+
+TEST(MeshSmoothing, BadInputChangesNothing)
+{
+    FDynamicMesh3 Mesh;
+    std::vector<int32_t> Inner = MakeNoisyGrid(Mesh);
+    const FDynamicMesh3 Before = Mesh;
+    std::vector<int32_t> WithMissing = Inner;
+    WithMissing.push_back(Mesh.MaxVertexID() + 5);
+    EXPECT_EQ(FMeshSmoothing::Smooth(Mesh, WithMissing, FMeshSmoothingOptions()).Status, EMeshSmoothingStatus::InvalidInput);
+    FMeshFairingOptions Order3;
+    Order3.Order = 3;
+    EXPECT_EQ(FMeshSmoothing::Fair(Mesh, Inner, Order3).Status, EMeshSmoothingStatus::InvalidInput);
+    const std::vector<double> NegativeAnchors(Inner.size(), -1.0);
+    EXPECT_EQ(FMeshSmoothing::Fair(Mesh, Inner, FMeshFairingOptions(), &NegativeAnchors).Status, EMeshSmoothingStatus::InvalidInput);
+    EXPECT_EQ(FMeshSmoothing::ImplicitSmooth(Mesh, Inner, 0.0).Status, EMeshSmoothingStatus::InvalidInput);
+    FProgressCancel Progress;
+    Progress.Cancel();
+    EXPECT_EQ(FMeshSmoothing::Fair(Mesh, Inner, FMeshFairingOptions(), nullptr, &Progress).Status, EMeshSmoothingStatus::Cancelled);
+    for (int32_t V : Mesh.VertexIndicesItr()) EXPECT_EQ(Mesh.GetVertex(V), Before.GetVertex(V));
+}
+} // namespace

@@ -1,0 +1,248 @@
+// Quadric simplification: the targets are met, seams and boundaries keep their lines, the surface
+// stays close to the input, and bad input or a cancel leaves the mesh as it was.
+#include "DynamicMesh/DynamicMeshAttributeSet.h"
+#include "Generators/SphereGenerator.h"
+#include "MeshBoundaryLoops.h"
+#include "MeshTestUtil.h"
+#include "Operations/Simplify/QEMSimplification.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace
+{
+using namespace UE::Geometry;
+
+FDynamicMesh3 MakeSphere(double Radius, int32_t NumPhi, int32_t NumTheta)
+{
+    FSphereGenerator Sphere;
+    Sphere.Radius = Radius;
+    Sphere.NumPhi = NumPhi;
+    Sphere.NumTheta = NumTheta;
+    return FDynamicMesh3(&Sphere.Generate());
+}
+
+std::vector<int32_t> UVSeamEdges(const FDynamicMesh3& Mesh)
+{
+    std::vector<int32_t> Seams;
+    for (int32_t E : Mesh.EdgeIndicesItr())
+        if (Mesh.Attributes()->PrimaryUV()->IsSeamEdge(E)) Seams.push_back(E);
+    return Seams;
+}
+
+double BoundaryLength(const FDynamicMesh3& Mesh)
+{
+    double Length = 0;
+    for (int32_t E : Mesh.BoundaryEdgeIndicesItr()) Length += (Mesh.GetVertex(Mesh.GetEdgeV(E).A) - Mesh.GetVertex(Mesh.GetEdgeV(E).B)).Length();
+    return Length;
+}
+
+double MaxRadiusDeviation(const FDynamicMesh3& Mesh, double Radius)
+{
+    double Deviation = 0;
+    for (int32_t V : Mesh.VertexIndicesItr()) Deviation = std::max(Deviation, std::abs(Mesh.GetVertex(V).Length() - Radius));
+    for (int32_t T : Mesh.TriangleIndicesItr()) Deviation = std::max(Deviation, std::abs(Mesh.GetTriCentroid(T).Length() - Radius));
+    return Deviation;
+}
+
+struct FTargetCase
+{
+    const char* Name;
+    ESimplifyTargetType Type;
+    int32_t Count;
+    double Percentage;
+    double MaxError;
+};
+
+class SimplifyTargets : public ::testing::TestWithParam<FTargetCase>
+{
+};
+
+TEST_P(SimplifyTargets, ReachesTargetAndStaysOnTheSurface)
+{
+    const FTargetCase& Case = GetParam();
+    FDynamicMesh3 Mesh = MakeSphere(100.0, 60, 80);
+    const int32_t Initial = Mesh.TriangleCount();
+    FQEMSimplification Simplifier(&Mesh);
+    Simplifier.Options.TargetType = Case.Type;
+    Simplifier.Options.TargetCount = Case.Count;
+    Simplifier.Options.TargetPercentage = Case.Percentage;
+    Simplifier.Options.MaxError = Case.MaxError;
+    const FQEMSimplificationResult Result = Simplifier.Simplify();
+
+    ASSERT_TRUE(Result.IsOk());
+    EXPECT_TRUE(Mesh.CheckValidity());
+    EXPECT_TRUE(Mesh.IsClosed());
+    EXPECT_TRUE(Mesh.IsCompact());
+    EXPECT_EQ(Result.FinalTriangleCount, Mesh.TriangleCount());
+    switch (Case.Type)
+    {
+    case ESimplifyTargetType::TriangleCount: EXPECT_NEAR(Mesh.TriangleCount(), Case.Count, 2); break;
+    case ESimplifyTargetType::TrianglePercentage: EXPECT_NEAR(Mesh.TriangleCount(), Initial * Case.Percentage / 100.0, 2); break;
+    case ESimplifyTargetType::VertexCount: EXPECT_EQ(Mesh.VertexCount(), Case.Count); break;
+    case ESimplifyTargetType::MaxError:
+        EXPECT_LT(Mesh.TriangleCount(), Initial / 4);
+        EXPECT_LE(Result.MaxCollapseError, Case.MaxError);
+        break;
+    }
+    // A sphere of radius 100 with about 1000 triangles keeps within a few units of its surface.
+    EXPECT_LT(MaxRadiusDeviation(Mesh, 100.0), Case.Type == ESimplifyTargetType::MaxError ? 4.0 * Case.MaxError : 3.0);
+}
+
+INSTANTIATE_TEST_SUITE_P(All, SimplifyTargets,
+                         ::testing::Values(FTargetCase{"TriangleCount", ESimplifyTargetType::TriangleCount, 1000, 0, 0},
+                                           FTargetCase{"Percentage", ESimplifyTargetType::TrianglePercentage, 0, 12.5, 0},
+                                           FTargetCase{"VertexCount", ESimplifyTargetType::VertexCount, 500, 0, 0},
+                                           FTargetCase{"MaxError", ESimplifyTargetType::MaxError, 0, 0, 0.25}),
+                         [](const ::testing::TestParamInfo<FTargetCase>& Info) { return std::string(Info.param.Name); });
+
+// The sphere's UV seams: the meridian in the half plane Y = 0, X > 0, and the pole fans (each pole
+// triangle has a pole UV of its own).
+bool LiesOnSphereSeam(const FDynamicMesh3& Mesh, int32_t EdgeID, double Radius)
+{
+    const FVector3d A = Mesh.GetVertex(Mesh.GetEdgeV(EdgeID).A), B = Mesh.GetVertex(Mesh.GetEdgeV(EdgeID).B);
+    const auto IsPole = [Radius](const FVector3d& P) { return std::abs(std::abs(P.Z) - Radius) < 1e-9; };
+    const auto OnMeridian = [](const FVector3d& P) { return std::abs(P.Y) < 1e-9 && P.X > -1e-9; };
+    return IsPole(A) || IsPole(B) || (OnMeridian(A) && OnMeridian(B));
+}
+
+TEST(Simplify, UVSeamEdgesStayOnTheSeam)
+{
+    FDynamicMesh3 Mesh = MakeSphere(100.0, 40, 64);
+    std::vector<FVector3d> SeamPoints;
+    for (int32_t E : UVSeamEdges(Mesh))
+    {
+        ASSERT_TRUE(LiesOnSphereSeam(Mesh, E, 100.0));
+        SeamPoints.push_back(Mesh.GetVertex(Mesh.GetEdgeV(E).A));
+        SeamPoints.push_back(Mesh.GetVertex(Mesh.GetEdgeV(E).B));
+    }
+    FQEMSimplification Simplifier(&Mesh);
+    ASSERT_TRUE(Simplifier.SimplifyToTriangleCount(400).IsOk());
+    ASSERT_TRUE(Mesh.CheckValidity());
+    EXPECT_NEAR(Mesh.TriangleCount(), 400, 2);
+
+    const std::vector<int32_t> Seams = UVSeamEdges(Mesh);
+    int32_t MeridianEdges = 0;
+    const FDynamicMeshUVOverlay& UV = *Mesh.Attributes()->PrimaryUV();
+    for (int32_t E : Seams)
+    {
+        EXPECT_TRUE(LiesOnSphereSeam(Mesh, E, 100.0));
+        const FIndex2i V = Mesh.GetEdgeV(E);
+        // Seam vertices are never moved off the input's seam vertices.
+        for (int32_t Vid : {V.A, V.B})
+            EXPECT_NE(std::find(SeamPoints.begin(), SeamPoints.end(), Mesh.GetVertex(Vid)), SeamPoints.end());
+        const auto OnMeridianOnly = [&](int32_t Vid) {
+            const FVector3d P = Mesh.GetVertex(Vid);
+            return std::abs(P.Y) < 1e-9 && P.X > 0 && std::abs(std::abs(P.Z) - 100.0) > 1e-9;
+        };
+        if (OnMeridianOnly(V.A) && OnMeridianOnly(V.B))
+        {
+            ++MeridianEdges;
+            // Each side of the meridian keeps its own UV element.
+            std::vector<int32_t> Elements;
+            UV.GetVertexElements(V.A, Elements);
+            EXPECT_GE(Elements.size(), 2u);
+        }
+    }
+    EXPECT_GE(MeridianEdges, 3);
+}
+
+TEST(Simplify, BoundaryAndGroupBordersKeepTheirLines)
+{
+    FDynamicMesh3 Mesh = MeshTestUtil::MakeGrid(40, 30, /*bWithGroups*/ true);
+    MeshTestUtil::AddTestAttributes(Mesh);
+    const double InitialBoundary = BoundaryLength(Mesh);
+    FQEMSimplification Simplifier(&Mesh);
+    Simplifier.Options.bPreserveNormalSeams = false; // the test attributes make every edge a normal seam
+    Simplifier.Options.bPreserveColorSeams = false;
+    Simplifier.Options.bPreserveGroupBoundaries = true;
+    ASSERT_TRUE(Simplifier.SimplifyToTrianglePercentage(10).IsOk());
+    ASSERT_TRUE(Mesh.CheckValidity());
+
+    EXPECT_LE(Mesh.TriangleCount(), 2 * 40 * 30 / 10 + 1);
+    EXPECT_NEAR(BoundaryLength(Mesh), InitialBoundary, 1e-9);
+    FMeshBoundaryLoops Loops(&Mesh);
+    EXPECT_EQ(Loops.GetLoopCount(), 1);
+    int32_t GroupBorderEdges = 0;
+    for (int32_t E : Mesh.EdgeIndicesItr())
+    {
+        if (Mesh.IsBoundaryEdge(E) || !Mesh.IsGroupBoundaryEdge(E)) continue;
+        ++GroupBorderEdges;
+        EXPECT_NEAR(Mesh.GetEdgePoint(E, 0.0).X, 20.0, 1e-9);
+        EXPECT_NEAR(Mesh.GetEdgePoint(E, 1.0).X, 20.0, 1e-9);
+    }
+    EXPECT_GT(GroupBorderEdges, 0);
+    // Flat input, flat output: UVs (position XY) follow the positions of the vertices kept.
+    const FDynamicMeshUVOverlay& UV = *Mesh.Attributes()->PrimaryUV();
+    for (int32_t T : Mesh.TriangleIndicesItr())
+    {
+        const FIndex3i Tri = Mesh.GetTriangle(T);
+        for (int32_t J = 0; J < 3; ++J)
+        {
+            const FVector2f Value = UV.GetElementAtVertex(T, Tri[J]);
+            EXPECT_NEAR(Value.X, Mesh.GetVertex(Tri[J]).X, 1e-3);
+            EXPECT_NEAR(Value.Y, Mesh.GetVertex(Tri[J]).Y, 1e-3);
+        }
+        EXPECT_NEAR(Mesh.GetVertex(Tri.A).Z, 0.0, 1e-12);
+    }
+}
+
+TEST(Simplify, DirtyMeshesStayValid)
+{
+    // Two grids side by side whose touching borders are duplicated vertices (a crack), a sliver of
+    // zero area, and a bowtie vertex where a third grid touches the first at one corner.
+    FDynamicMesh3 Mesh = MeshTestUtil::MakeGrid(20, 20);
+    const int32_t Offset = Mesh.MaxVertexID();
+    const FDynamicMesh3 Second = MeshTestUtil::MakeGrid(20, 20);
+    for (int32_t V : Second.VertexIndicesItr()) Mesh.AppendVertex(Second.GetVertex(V) + FVector3d(20, 0, 0));
+    for (int32_t T : Second.TriangleIndicesItr())
+    {
+        const FIndex3i Tri = Second.GetTriangle(T);
+        Mesh.AppendTriangle(Tri.A + Offset, Tri.B + Offset, Tri.C + Offset);
+    }
+    const int32_t A = Mesh.AppendVertex(FVector3d(0, 0, 0)), B = Mesh.AppendVertex(FVector3d(-1, 0, 0)), C = Mesh.AppendVertex(FVector3d(-2, 0, 0));
+    Mesh.AppendTriangle(A, B, C);
+    const int32_t D = Mesh.AppendVertex(FVector3d(-1, -1, 0)), E = Mesh.AppendVertex(FVector3d(0, -1, 0));
+    Mesh.AppendTriangle(0, D, E);
+    const double Boundary = BoundaryLength(Mesh);
+    FQEMSimplification Simplifier(&Mesh);
+    ASSERT_TRUE(Simplifier.SimplifyToTriangleCount(100).IsOk());
+    EXPECT_TRUE(Mesh.CheckValidity());
+    EXPECT_LE(Mesh.TriangleCount(), 110);
+    EXPECT_NEAR(BoundaryLength(Mesh), Boundary, 1e-9);
+    for (int32_t V : Mesh.VertexIndicesItr()) EXPECT_NEAR(Mesh.GetVertex(V).Z, 0.0, 1e-12);
+}
+
+TEST(Simplify, BadInputAndCancelLeaveTheMeshUntouched)
+{
+    FDynamicMesh3 Mesh = MakeSphere(1.0, 20, 20);
+    const int32_t Triangles = Mesh.TriangleCount();
+
+    FDynamicMesh3 WithNaN = Mesh;
+    WithNaN.SetVertex(3, FVector3d(std::numeric_limits<double>::quiet_NaN(), 0, 0));
+    FQEMSimplification NaNSimplifier(&WithNaN);
+    EXPECT_EQ(NaNSimplifier.SimplifyToTriangleCount(10).Status, ESimplifyStatus::InvalidInput);
+    EXPECT_EQ(WithNaN.TriangleCount(), Triangles);
+
+    FQEMSimplification BadOptions(&Mesh);
+    EXPECT_EQ(BadOptions.SimplifyToTrianglePercentage(0.0).Status, ESimplifyStatus::InvalidInput);
+    EXPECT_EQ(BadOptions.SimplifyToMaxError(-1.0).Status, ESimplifyStatus::InvalidInput);
+
+    FProgressCancel Progress;
+    Progress.Cancel();
+    FQEMSimplification Cancelled(&Mesh);
+    Cancelled.Progress = &Progress;
+    EXPECT_EQ(Cancelled.SimplifyToTriangleCount(10).Status, ESimplifyStatus::Cancelled);
+    EXPECT_EQ(Mesh.TriangleCount(), Triangles);
+
+    // A target at or above the count changes nothing; a target of 0 aims at one triangle.
+    FQEMSimplification Simplifier(&Mesh);
+    EXPECT_EQ(Simplifier.SimplifyToTriangleCount(Triangles).CollapseCount, 0);
+    EXPECT_TRUE(Simplifier.SimplifyToTriangleCount(0).IsOk());
+    EXPECT_TRUE(Mesh.CheckValidity());
+    EXPECT_LT(Mesh.TriangleCount(), Triangles / 4);
+}
+} // namespace
