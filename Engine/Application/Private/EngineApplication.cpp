@@ -11,6 +11,7 @@
 #include "Modules/ModuleManager.h"
 #include "Rendering/RenderCommands.h"
 #include "Tickable.h"
+#include "UObject/GarbageCollectionRequest.h"
 
 #include <cstdlib>
 
@@ -162,7 +163,8 @@ void FEngineApplication::TickFrame(float DeltaTime)
     FCoreDelegates::OnEndFrame.Broadcast();
 
     SinceGarbageCollection += DeltaTime;
-    if (Settings.GarbageCollectionInterval > 0.0 && SinceGarbageCollection >= Settings.GarbageCollectionInterval)
+    const bool bCollectionRequested = ConsumeGarbageCollectionRequest();
+    if (bCollectionRequested || (Settings.GarbageCollectionInterval > 0.0 && SinceGarbageCollection >= Settings.GarbageCollectionInterval))
     {
         SinceGarbageCollection = 0.0;
         CollectGarbage();

@@ -1,5 +1,7 @@
 #include "Tasks/Task.h"
 
+#include "Logging/Log.h"
+
 #include <tbb/task_arena.h>
 
 namespace UE::Tasks
@@ -13,6 +15,23 @@ void FTaskState::MarkCompleted()
         bCompleted = true;
     }
     Done.notify_all();
+}
+
+void LogTaskFailure(const char* DebugName, const std::exception_ptr& Error)
+{
+    const char* Name = DebugName && *DebugName ? DebugName : "unnamed";
+    try
+    {
+        std::rethrow_exception(Error);
+    }
+    catch (const std::exception& Exception)
+    {
+        UE_LOG(LogTemp, Error, "Task '%s' failed: %s", Name, Exception.what());
+    }
+    catch (...)
+    {
+        UE_LOG(LogTemp, Error, "Task '%s' failed with an unknown exception", Name);
+    }
 }
 
 void FTaskState::Wait()

@@ -2,15 +2,18 @@
 
 // Launched tasks on oneTBB's workers. A task handle shares the task's state: it can be waited
 // for and, for tasks with a result, read. Dropping every handle neither cancels nor waits for
-// the task.
+// the task. Work that throws still completes its task: the exception is logged, and reading the
+// result of such a task rethrows it, so no waiter is left hanging.
 
 #include "CoreTypes.h"
 #include "Templates/Function.h"
 
 #include <condition_variable>
+#include <exception>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <type_traits>
 #include <utility>
 
@@ -39,6 +42,8 @@ struct FTaskState
 
 /** Queues the work on the worker threads. */
 void Enqueue(TUniqueFunction<void()> Work, ETaskPriority Priority);
+/** Logs the exception that ended a task's work. */
+void LogTaskFailure(const char* DebugName, const std::exception_ptr& Error);
 }
 
 template <typename R>
@@ -69,10 +74,14 @@ class TTask final : public FTask
 {
 public:
     TTask() = default;
-    /** Waits for the task and returns its result. */
+    /** Waits for the task and returns its result; rethrows what the work threw. */
     const R& GetResult() const
     {
         Wait();
+        if (Result->Error)
+        {
+            std::rethrow_exception(Result->Error);
+        }
         return *Result->Value;
     }
 
@@ -80,6 +89,7 @@ private:
     struct FResult
     {
         std::optional<R> Value;
+        std::exception_ptr Error;
     };
     template <typename F>
     friend auto Launch(const char* DebugName, F&& Work, ETaskPriority Priority);
@@ -106,14 +116,22 @@ private:
 template <typename F>
 auto Launch(const char* DebugName, F&& Work, ETaskPriority Priority)
 {
-    (void)DebugName;
     using R = std::invoke_result_t<std::decay_t<F>&>;
     auto State = std::make_shared<Private::FTaskState>();
+    // Callers may pass a name that dies before the task runs: a failure report names a copy.
+    std::string Name = DebugName ? DebugName : "";
     if constexpr (std::is_void_v<R>)
     {
         Private::Enqueue(
-            [State, Body = std::decay_t<F>(std::forward<F>(Work))]() mutable {
-                Body();
+            [State, Name = std::move(Name), Body = std::decay_t<F>(std::forward<F>(Work))]() mutable {
+                try
+                {
+                    Body();
+                }
+                catch (...)
+                {
+                    Private::LogTaskFailure(Name.c_str(), std::current_exception());
+                }
                 State->MarkCompleted();
             },
             Priority);
@@ -123,8 +141,16 @@ auto Launch(const char* DebugName, F&& Work, ETaskPriority Priority)
     {
         auto Result = std::make_shared<typename TTask<R>::FResult>();
         Private::Enqueue(
-            [State, Result, Body = std::decay_t<F>(std::forward<F>(Work))]() mutable {
-                Result->Value.emplace(Body());
+            [State, Result, Name = std::move(Name), Body = std::decay_t<F>(std::forward<F>(Work))]() mutable {
+                try
+                {
+                    Result->Value.emplace(Body());
+                }
+                catch (...)
+                {
+                    Result->Error = std::current_exception();
+                    Private::LogTaskFailure(Name.c_str(), Result->Error);
+                }
                 State->MarkCompleted();
             },
             Priority);

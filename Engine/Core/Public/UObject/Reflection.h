@@ -458,6 +458,23 @@ M MemberTypeOf(M C::*);
 // ---------------------------------------------------------------------------------------------
 // Function invokers.
 
+/** Calls Call with the argument tuple's values and stores what it returns (when there is a result
+    and a place for it). */
+template <typename R, typename TupleType, typename CallType>
+void InvokeWithArguments(TupleType& Arguments, void* Result, CallType&& Call)
+{
+    if constexpr (std::is_void_v<R>)
+    {
+        (void)Result;
+        std::apply([&](auto&... Values) { Call(Values...); }, Arguments);
+    }
+    else
+    {
+        R Value = std::apply([&](auto&... Values) { return Call(Values...); }, Arguments);
+        if (Result) *static_cast<std::decay_t<R>*>(Result) = std::move(Value);
+    }
+}
+
 template <typename Owner, typename R, typename... Args>
 struct TFunctionBinder
 {
@@ -469,19 +486,28 @@ struct TFunctionBinder
         return [Method](UObject* Target, void* Arguments, void* Result) {
             auto& Tuple = *static_cast<std::tuple<std::decay_t<Args>...>*>(Arguments);
             Owner* Self = static_cast<Owner*>(Target);
-            if constexpr (std::is_void_v<R>)
-            {
-                (void)Result;
-                std::apply([&](auto&... Values) { (Self->*Method)(Values...); }, Tuple);
-            }
-            else
-            {
-                R Value = std::apply([&](auto&... Values) { return (Self->*Method)(Values...); }, Tuple);
-                if (Result) *static_cast<std::decay_t<R>*>(Result) = std::move(Value);
-            }
+            InvokeWithArguments<R>(Tuple, Result, [&](auto&... Values) -> decltype(auto) { return (Self->*Method)(Values...); });
         };
     }
 };
+
+/** A static function of a class (a script function library's): the target object is ignored. */
+template <typename R, typename... Args>
+struct TStaticFunctionBinder
+{
+    using FSignature = R(std::decay_t<Args>...);
+
+    static UFunction::FInvoker MakeInvoker(R (*Function)(Args...))
+    {
+        return [Function](UObject*, void* Arguments, void* Result) {
+            auto& Tuple = *static_cast<std::tuple<std::decay_t<Args>...>*>(Arguments);
+            InvokeWithArguments<R>(Tuple, Result, [&](auto&... Values) -> decltype(auto) { return Function(Values...); });
+        };
+    }
+};
+
+template <typename R, typename... Args>
+TStaticFunctionBinder<R, Args...> StaticBinderOf(R (*)(Args...));
 
 template <typename Owner, typename R, typename... Args>
 TFunctionBinder<Owner, R, Args...> BinderOf(R (Owner::*)(Args...));
@@ -525,6 +551,15 @@ public:
         using Binder = decltype(BinderOf(Method));
         UFunction* Function = CreateFunctionObject(Class, Name);
         Function->Initialize(std::type_index(typeid(typename Binder::FSignature)), Binder::MakeInvoker(Method));
+        return *this;
+    }
+
+    template <auto StaticMethod>
+    TClassBuilder& StaticFunction(const char* Name)
+    {
+        using Binder = decltype(StaticBinderOf(StaticMethod));
+        UFunction* Function = CreateFunctionObject(Class, Name);
+        Function->Initialize(std::type_index(typeid(typename Binder::FSignature)), Binder::MakeInvoker(StaticMethod));
         return *this;
     }
 
@@ -623,6 +658,7 @@ struct FAutoRegister
 #define CLASS_INTERFACE(UInterfaceClass) Builder.Interface(UInterfaceClass::StaticClass());
 #define OBJECT_PROPERTY(Member, ...) Builder.template Property<&ThisType::Member>(#Member __VA_OPT__(, ) __VA_ARGS__);
 #define OBJECT_FUNCTION(Method) Builder.template Function<&ThisType::Method>(#Method);
+#define OBJECT_STATIC_FUNCTION(Method) Builder.template StaticFunction<&ThisType::Method>(#Method);
 
 #define BEGIN_STRUCT(TStruct, ModuleName)                                                                   \
     static const ::ObjectReflection::FAutoRegister QELMARK_CONCAT(StructRegistrant_, __COUNTER__)(         \

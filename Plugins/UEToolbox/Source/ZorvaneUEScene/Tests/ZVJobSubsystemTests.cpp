@@ -1,6 +1,7 @@
 // Work and callback jobs for engine objects, run at the next ticks while their objects live.
 
 #include "ZorvaneUESceneTestEngine.h"
+#include "Tasks/Task.h"
 #include "ZVJobSubsystem.h"
 
 #include <algorithm>
@@ -106,6 +107,16 @@ TEST_F(ZVJobSubsystemTest, WorkThatThrowsFailsAloneOnBothPaths)
         std::sort(Events.begin(), Events.end());
         EXPECT_EQ(Events, (std::vector<FString>{"next done", "other done"}));
     }
+}
+
+TEST(EngineTasks, ATaskWhoseWorkThrowsCompletesAndItsResultRethrows)
+{
+    UE::Tasks::FTask Plain = UE::Tasks::Launch("throws", [] { throw std::runtime_error("broken"); });
+    Plain.Wait();
+    EXPECT_TRUE(Plain.IsCompleted());
+
+    auto WithResult = UE::Tasks::Launch("throws with result", []() -> int { throw std::runtime_error("broken"); });
+    EXPECT_THROW(WithResult.GetResult(), std::runtime_error);
 }
 
 TEST_F(ZVJobSubsystemTest, AnOlderResultNeverCompletesAfterANewerOneOfTheSameTarget)
