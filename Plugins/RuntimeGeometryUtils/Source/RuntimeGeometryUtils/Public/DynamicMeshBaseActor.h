@@ -135,6 +135,25 @@ public:
     UFUNCTION(BlueprintCallable)
     bool ImportMesh(const FString& Path, bool bFlipOrientation, bool bRecomputeNormals);
 
+    // ---- Processing (DynamicMeshBaseActorProcessing.cpp); a failure keeps the mesh ----------------
+
+    /** Combines the mesh with the other actor's, taken into this actor's frame. */
+    UFUNCTION(BlueprintCallable)
+    void BooleanWithMesh(ADynamicMeshBaseActor* OtherMesh, EDynamicMeshActorBooleanOperation Operation);
+    UFUNCTION(BlueprintCallable)
+    void UnionWithMesh(ADynamicMeshBaseActor* OtherMesh);
+    UFUNCTION(BlueprintCallable)
+    void SubtractMesh(ADynamicMeshBaseActor* OtherMesh);
+    UFUNCTION(BlueprintCallable)
+    void IntersectWithMesh(ADynamicMeshBaseActor* OtherMesh);
+    /** Simplifies to at most TargetTriangleCount (at least 1) triangles; attributes are rebuilt from the
+        normals mode. Nothing when the mesh is already that small. */
+    UFUNCTION(BlueprintCallable)
+    void SimplifyMeshToTriCount(int32 TargetTriangleCount);
+    /** Replaces the mesh by its winding-number solid at VoxelResolution cells (4..1024) along the longest side. */
+    UFUNCTION(BlueprintCallable)
+    void SolidifyMesh(int32 VoxelResolution, float WindingThreshold);
+
     UFUNCTION(BlueprintCallable)
     int32 GetTriangleCount() const;
     /** The face normal, (0, 0, 1) for an id that is no triangle. */

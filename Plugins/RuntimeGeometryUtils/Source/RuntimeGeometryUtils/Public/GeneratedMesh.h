@@ -119,6 +119,27 @@ public:
     UFUNCTION(BlueprintCallable)
     UGeneratedMesh* SetToAngleThresholdNormals(float AngleThresholdDeg);
 
+    // ---- Processing (GeneratedMeshProcessing.cpp) ---------------------------------------------------
+
+    // Replaces the mesh by its boolean with OtherMesh (moved by Transform); a failed boolean keeps the
+    // mesh and logs why. Nothing without OtherMesh.
+    UFUNCTION(BlueprintCallable)
+    UGeneratedMesh* BooleanWith(UGeneratedMesh* OtherMesh, EGeneratedMeshBooleanOperation Operation);
+    UFUNCTION(BlueprintCallable)
+    UGeneratedMesh* BooleanWithTransformed(UGeneratedMesh* OtherMesh, const FTransform& Transform, EGeneratedMeshBooleanOperation Operation);
+    // Makes the mesh symmetric about the plane: with bApplyPlaneCut the part on the normal's side is
+    // first removed, then the reflection is appended and welded along the plane.
+    UFUNCTION(BlueprintCallable)
+    UGeneratedMesh* Mirror(FVector Origin, FVector Normal, bool bApplyPlaneCut);
+    // Simplifies to at most TargetTriangleCount (at least 1) triangles keeping seams; with
+    // bDiscardAttributes the attributes are replaced by per-vertex normals.
+    UFUNCTION(BlueprintCallable)
+    UGeneratedMesh* SimplifyMeshToTriCount(int32 TargetTriangleCount, bool bDiscardAttributes);
+    // Replaces the mesh by the closed surface of its winding-number solid, sampled with VoxelResolution
+    // cells (clamped to 4..1024, with a warning) along its longest side.
+    UFUNCTION(BlueprintCallable)
+    UGeneratedMesh* SolidifyMesh(int32 VoxelResolution, float WindingThreshold);
+
     // ---- Queries (GeneratedMeshQueries.cpp) ---------------------------------------------------------
 
     // The fast winding number at WorldPoint is above WindingThreshold. False for an empty mesh.
