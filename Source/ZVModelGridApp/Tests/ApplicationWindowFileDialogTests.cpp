@@ -1,6 +1,7 @@
 // A real file dialog over the application window under Xvfb: zenity (installed with the other
 // packages) opens attached to the window, the window keeps drawing while it is open, and closing it
 // from outside reads as a cancel.
+#include "WindowTestApplication.h"
 #include "XvfbDisplay.h"
 
 #include "ModelGridAppUserSettings.h"
@@ -87,26 +88,6 @@ FChildProcess FindChild(const std::string& Name)
     return {};
 }
 
-std::unique_ptr<FEngineApplication> StartApplication()
-{
-    std::unique_ptr<FGlfwApplicationPlatform> Platform = FGlfwApplicationPlatform::Create(FWindowSettings());
-    if (!Platform)
-    {
-        return nullptr;
-    }
-    FApplicationSettings Settings;
-    Settings.GameInstanceClass = UZVGameInstance::StaticClass();
-    Settings.GameModeClass = AToolsFrameworkDemoGameModeBase::StaticClass();
-    Settings.GameUserSettingsClass = UModelGridAppUserSettings::StaticClass();
-    Settings.GameViewportClientClass = UZVGameViewportClient::StaticClass();
-    auto App = std::make_unique<FEngineApplication>(Settings, std::make_unique<FOpenGLRenderer>(), std::move(Platform));
-    if (!App->Startup())
-    {
-        return nullptr;
-    }
-    InstallInterfaceFont();
-    return App;
-}
 } // namespace
 
 TEST(ApplicationWindowFileDialog, ZenityOpensOnTheWindowWhichKeepsDrawingUntilTheDialogIsClosed)
@@ -118,13 +99,11 @@ TEST(ApplicationWindowFileDialog, ZenityOpensOnTheWindowWhichKeepsDrawingUntilTh
     {
         GTEST_SKIP() << "No Xvfb binary or display";
     }
-    const fs::path Root = fs::temp_directory_path() / ("qelmark_dialog_" + std::to_string(::getpid()));
-    fs::create_directories(Root);
-    setenv("XDG_CONFIG_HOME", (Root / "config").c_str(), 1);
-    setenv("XDG_DATA_HOME", (Root / "data").c_str(), 1);
+    const FWindowTestUserFolders Folders("dialog");
+    const fs::path& Root = Folders.Root();
     setenv("GSETTINGS_BACKEND", "memory", 1);  // no session bus under Xvfb
 
-    std::unique_ptr<FEngineApplication> App = StartApplication();
+    std::unique_ptr<FEngineApplication> App = StartWindowApplication();
     ASSERT_NE(App, nullptr);
     App->RunFrames(3);
     FZVToolMessages::Get().Clear();
@@ -182,5 +161,4 @@ TEST(ApplicationWindowFileDialog, ZenityOpensOnTheWindowWhichKeepsDrawingUntilTh
     App->RunFrames(2);
     EXPECT_EQ(App->GetFrameNumber(), Frame + 2);
     App->Shutdown();
-    fs::remove_all(Root);
 }

@@ -7,6 +7,7 @@
 #include "ZVGameInstance.h"
 #include "ZVGameViewportClient.h"
 #include "ZVInterfaceFont.h"
+#include "WindowTestApplication.h"
 #include "XvfbDisplay.h"
 
 #include "Application/ApplicationWindowHooks.h"
@@ -67,21 +68,10 @@ protected:
         {
             GTEST_SKIP() << "No Xvfb binary or display";
         }
-        Root = std::filesystem::temp_directory_path() / ("qelmark_input_" + std::to_string(::getpid()));
-        std::filesystem::remove_all(Root);
-        std::filesystem::create_directories(Root);
-        setenv("XDG_CONFIG_HOME", (Root / "config").c_str(), 1);
-        setenv("XDG_DATA_HOME", (Root / "data").c_str(), 1);
-        std::unique_ptr<FGlfwApplicationPlatform> Platform = FGlfwApplicationPlatform::Create(FWindowSettings());
-        ASSERT_NE(Platform, nullptr);
-        FApplicationSettings Settings;
-        Settings.GameInstanceClass = UZVGameInstance::StaticClass();
-        Settings.GameModeClass = AToolsFrameworkDemoGameModeBase::StaticClass();
-        Settings.GameUserSettingsClass = UModelGridAppUserSettings::StaticClass();
-        Settings.GameViewportClientClass = UZVGameViewportClient::StaticClass();
-        App = std::make_unique<FEngineApplication>(Settings, std::make_unique<FOpenGLRenderer>(), std::move(Platform));
-        ASSERT_TRUE(App->Startup());
-        InstallInterfaceFont();
+        Folders = std::make_unique<FWindowTestUserFolders>("input");
+        Root = Folders->Root();
+        App = StartWindowApplication();
+        ASSERT_NE(App, nullptr);
         App->RunFrames(10);
         Tools = URuntimeToolsFrameworkSubsystem::GetInstance();
         Scene = UZVSceneSubsystem::GetInstance();
@@ -95,8 +85,7 @@ protected:
                 Tools->CancelOrCompleteActiveTool(true);
             App->Shutdown();
         }
-        std::error_code Ignored;
-        std::filesystem::remove_all(Root, Ignored);
+        Folders.reset();
     }
 
     /** Delivers the event in the next frame, right after the window's own events, as if it came from
@@ -155,6 +144,7 @@ protected:
     }
 
     FXvfbDisplay Display;
+    std::unique_ptr<FWindowTestUserFolders> Folders;
     std::filesystem::path Root;
     std::unique_ptr<FEngineApplication> App;
     URuntimeToolsFrameworkSubsystem* Tools = nullptr;

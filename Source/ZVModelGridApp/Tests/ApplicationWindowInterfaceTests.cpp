@@ -9,6 +9,7 @@
 #include "ZVGameInstance.h"
 #include "ZVGameViewportClient.h"
 #include "ZVInterfaceFont.h"
+#include "WindowTestApplication.h"
 #include "XvfbDisplay.h"
 
 #include "Application/ApplicationWindowHooks.h"
@@ -86,13 +87,10 @@ class FWindowInterfaceTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        Root = std::filesystem::temp_directory_path() / ("qelmark_ui_" + std::to_string(::getpid()));
-        std::filesystem::remove_all(Root);
-        std::filesystem::create_directories(Root);
-        setenv("XDG_CONFIG_HOME", (Root / "config").c_str(), 1);
-        setenv("XDG_DATA_HOME", (Root / "data").c_str(), 1);
+        Folders = std::make_unique<FWindowTestUserFolders>("ui");
+        Root = Folders->Root();
     }
-    void TearDown() override { std::filesystem::remove_all(Root); }
+    void TearDown() override { Folders.reset(); }
 
     void Send(EApplicationInputEventType Type, const char* Key, FVector2D Pixel)
     {
@@ -124,27 +122,8 @@ protected:
         return Result;
     }
 
-    /** Starts the application in a window with the real game mode; false when it cannot. */
-    std::unique_ptr<FEngineApplication> StartApplication()
-    {
-        std::unique_ptr<FGlfwApplicationPlatform> Platform = FGlfwApplicationPlatform::Create(FWindowSettings());
-        if (!Platform)
-        {
-            return nullptr;
-        }
-        FApplicationSettings Settings;
-        Settings.GameInstanceClass = UZVGameInstance::StaticClass();
-        Settings.GameModeClass = AToolsFrameworkDemoGameModeBase::StaticClass();
-        Settings.GameUserSettingsClass = UModelGridAppUserSettings::StaticClass();
-        Settings.GameViewportClientClass = UZVGameViewportClient::StaticClass();
-        auto App = std::make_unique<FEngineApplication>(Settings, std::make_unique<FOpenGLRenderer>(), std::move(Platform));
-        if (!App->Startup())
-        {
-            return nullptr;
-        }
-        InstallInterfaceFont();
-        return App;
-    }
+    /** Starts the application in a window with the real game mode; null when it cannot. */
+    std::unique_ptr<FEngineApplication> StartApplication() { return StartWindowApplication(); }
 
     static size_t CountChangedPixels(const std::vector<FColor>& Before, const std::vector<FColor>& After)
     {
@@ -162,6 +141,7 @@ protected:
         SaveScreenshotPng(FString((std::filesystem::path("Screenshots") / Name).string()), Pixels, Size);
     }
 
+    std::unique_ptr<FWindowTestUserFolders> Folders;
     std::filesystem::path Root;
 };
 

@@ -6,6 +6,7 @@
 #include "ModelGridAppUserSettings.h"
 #include "ToolsFrameworkDemoGameModeBase.h"
 #include "XTestClient.h"
+#include "WindowTestApplication.h"
 #include "XvfbDisplay.h"
 #include "ZVGameInstance.h"
 #include "ZVGameViewportClient.h"
@@ -52,29 +53,17 @@ protected:
         {
             GTEST_SKIP() << "No Xvfb, X libraries or XTEST";
         }
-        Root = std::filesystem::temp_directory_path() / ("qelmark_msgbox_" + std::to_string(::getpid()));
-        std::filesystem::remove_all(Root);
-        std::filesystem::create_directories(Root);
-        setenv("XDG_CONFIG_HOME", (Root / "config").c_str(), 1);
-        setenv("XDG_DATA_HOME", (Root / "data").c_str(), 1);
-        std::unique_ptr<FGlfwApplicationPlatform> Platform = FGlfwApplicationPlatform::Create(FWindowSettings());
-        ASSERT_NE(Platform, nullptr);
-        Window = Platform->GetNativeWindowId();
-        FApplicationSettings Settings;
-        Settings.GameInstanceClass = UZVGameInstance::StaticClass();
-        Settings.GameModeClass = AToolsFrameworkDemoGameModeBase::StaticClass();
-        Settings.GameUserSettingsClass = UModelGridAppUserSettings::StaticClass();
-        Settings.GameViewportClientClass = UZVGameViewportClient::StaticClass();
-        App = std::make_unique<FEngineApplication>(Settings, std::make_unique<FOpenGLRenderer>(), std::move(Platform));
-        ASSERT_TRUE(App->Startup());
+        Folders = std::make_unique<FWindowTestUserFolders>("msgbox");
+        Root = Folders->Root();
+        App = StartWindowApplication(&Window, false);
+        ASSERT_NE(App, nullptr);
         App->RunFrames(10);
     }
     void TearDown() override
     {
         if (App) App->Shutdown();
         App.reset();
-        std::error_code Ignored;
-        std::filesystem::remove_all(Root, Ignored);
+        Folders.reset();
     }
 
     /** Unsaved work: one object, added with its undo record. */
@@ -146,6 +135,7 @@ protected:
 
     FXvfbDisplay Display;
     FXTestClient User;
+    std::unique_ptr<FWindowTestUserFolders> Folders;
     std::filesystem::path Root;
     std::unique_ptr<FEngineApplication> App;
     uint64 Window = 0;

@@ -9,6 +9,7 @@
 #include "ZVGameInstance.h"
 #include "ZVGameViewportClient.h"
 #include "ZVInterfaceFont.h"
+#include "WindowTestApplication.h"
 #include "XvfbDisplay.h"
 
 #include "Application/EngineApplication.h"
@@ -73,21 +74,10 @@ protected:
         {
             GTEST_SKIP() << "No Xvfb binary or display";
         }
-        Root = std::filesystem::temp_directory_path() / ("qelmark_viewport_" + std::to_string(::getpid()));
-        std::filesystem::remove_all(Root);
-        std::filesystem::create_directories(Root);
-        setenv("XDG_CONFIG_HOME", (Root / "config").c_str(), 1);
-        setenv("XDG_DATA_HOME", (Root / "data").c_str(), 1);
-        FApplicationSettings Settings;
-        Settings.GameInstanceClass = UZVGameInstance::StaticClass();
-        Settings.GameModeClass = AToolsFrameworkDemoGameModeBase::StaticClass();
-        Settings.GameUserSettingsClass = UModelGridAppUserSettings::StaticClass();
-        Settings.GameViewportClientClass = UZVGameViewportClient::StaticClass();
-        std::unique_ptr<FGlfwApplicationPlatform> Platform = FGlfwApplicationPlatform::Create(FWindowSettings());
-        ASSERT_NE(Platform, nullptr);
-        App = std::make_unique<FEngineApplication>(Settings, std::make_unique<FOpenGLRenderer>(), std::move(Platform));
-        ASSERT_TRUE(App->Startup());
-        InstallInterfaceFont();
+        Folders = std::make_unique<FWindowTestUserFolders>("viewport");
+        Root = Folders->Root();
+        App = StartWindowApplication();
+        ASSERT_NE(App, nullptr);
         Dialog = std::make_shared<FScriptedOpenDialog>();
         PushPlatformAPI(Dialog);
         App->RunFrames(5);
@@ -105,10 +95,7 @@ protected:
             PopPlatformAPI();
             App->Shutdown();
         }
-        if (!Root.empty())
-        {
-            std::filesystem::remove_all(Root);
-        }
+        Folders.reset();
     }
 
     /** Runs frames until Done or the time is up; false on time-out. */
@@ -242,6 +229,7 @@ protected:
     }
 
     FXvfbDisplay Display;
+    std::unique_ptr<FWindowTestUserFolders> Folders;
     std::filesystem::path Root;
     std::unique_ptr<FEngineApplication> App;
     std::shared_ptr<FScriptedOpenDialog> Dialog;
