@@ -225,7 +225,10 @@ TEST(MeshBoolean, CutTrianglesInterpolateUVsAndTurnedPiecesTurnTheirNormals)
     FDynamicMesh3 A = MakeBox(FVector3d(0, 0, 0), FVector3d(2, 2, 2), 3);
     FDynamicMeshUVOverlay& InUV = *A.Attributes()->PrimaryUV();
     for (int32_t E : InUV.ElementIndicesItr()) InUV.SetElement(E, UVOf(A.GetVertex(InUV.GetParentVertex(E))));
-    const FDynamicMesh3 B = MakeSphere(FVector3d(2, 1, 1.2), 0.9);
+    // Centred on the face, the sphere has a ring of vertices exactly in the face's plane and others a
+    // rounding error off it: the cut must still close.
+    const FVector3d Centre(2, 1, 1.2);
+    const FDynamicMesh3 B = MakeSphere(Centre, 0.9);
 
     FDynamicMesh3 Out;
     ASSERT_EQ(RunBoolean(A, B, EMeshBooleanOperation::Difference, Out).Status, EMeshBooleanStatus::Succeeded);
@@ -235,8 +238,7 @@ TEST(MeshBoolean, CutTrianglesInterpolateUVsAndTurnedPiecesTurnTheirNormals)
     for (int32_t T : Out.TriangleIndicesItr())
     {
         const FIndex3i V = Out.GetTriangle(T);
-        const FVector3d Centre = Out.GetTriCentroid(T);
-        const bool bFromSphere = (Centre - FVector3d(2, 1, 1.2)).Size() < 0.95;
+        const bool bFromSphere = (Out.GetTriCentroid(T) - Centre).Size() < 0.95;
         if (!bFromSphere)
         {
             for (int32_t C = 0; C < 3; ++C)

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <unordered_map>
 
 namespace UE::Geometry
@@ -33,32 +34,13 @@ struct FCellKeyHash
 
 } // namespace
 
-void WeldKeyNodes(const FBooleanSoup& Soup, const std::vector<FPointKey>& Keys, const std::vector<int32_t>& NodeOfKey,
-                  const std::vector<int32_t>& NewKeyOfNode, const std::vector<FVector3d>& KeyPositions, double Snap, std::vector<int32_t>& Weld)
+void WeldByPosition(const std::vector<int32_t>& Candidates, const std::function<FVector3d(int32_t)>& PositionOf, double Snap,
+                    std::vector<int32_t>& Weld)
 {
-    const int32_t NumVertices = Soup.NumGlobalVertices();
-    Weld.resize(size_t(NumVertices) + NewKeyOfNode.size());
-    for (size_t N = 0; N < Weld.size(); ++N) Weld[N] = int32_t(N);
     const auto Join = [&](int32_t A, int32_t B) {
         A = FindRoot(Weld, A);
         B = FindRoot(Weld, B);
         if (A != B) Weld[size_t(std::max(A, B))] = std::min(A, B);
-    };
-    std::vector<int32_t> Candidates;
-    for (size_t K = 0; K < Keys.size(); ++K)
-    {
-        Candidates.push_back(NodeOfKey[K]);
-        const FSimplex S0 = KeyFirst(Keys[K]), S1 = KeySecond(Keys[K]);
-        if (SimplexKind(S0) == ESimplexKind::Vertex && SimplexKind(S1) == ESimplexKind::Vertex)
-        {
-            Join(SimplexID(S0), SimplexID(S1));
-            Candidates.push_back(SimplexID(S1));
-        }
-    }
-    std::sort(Candidates.begin(), Candidates.end());
-    Candidates.erase(std::unique(Candidates.begin(), Candidates.end()), Candidates.end());
-    const auto PositionOf = [&](int32_t Node) {
-        return Node < NumVertices ? Soup.VertexPosition(Node) : KeyPositions[size_t(NewKeyOfNode[size_t(Node - NumVertices)])];
     };
     const double Cell = std::max(Snap, 1e-300) * 2.0;
     std::unordered_map<FCellKey, std::vector<int32_t>, FCellKeyHash> Grid;
@@ -78,6 +60,35 @@ void WeldKeyNodes(const FBooleanSoup& Soup, const std::vector<FPointKey>& Keys, 
         Grid[Key].push_back(Node);
     }
     for (size_t N = 0; N < Weld.size(); ++N) Weld[N] = FindRoot(Weld, int32_t(N));
+}
+
+void WeldKeyNodes(const FBooleanSoup& Soup, const std::vector<FPointKey>& Keys, const std::vector<int32_t>& NodeOfKey,
+                  const std::vector<int32_t>& NewKeyOfNode, const std::vector<FVector3d>& KeyPositions, const std::vector<int32_t>& ExtraVertices,
+                  double Snap, std::vector<int32_t>& Weld)
+{
+    const int32_t NumVertices = Soup.NumGlobalVertices();
+    Weld.resize(size_t(NumVertices) + NewKeyOfNode.size());
+    for (size_t N = 0; N < Weld.size(); ++N) Weld[N] = int32_t(N);
+    std::vector<int32_t> Candidates;
+    for (size_t K = 0; K < Keys.size(); ++K)
+    {
+        Candidates.push_back(NodeOfKey[K]);
+        const FSimplex S0 = KeyFirst(Keys[K]), S1 = KeySecond(Keys[K]);
+        if (SimplexKind(S0) == ESimplexKind::Vertex && SimplexKind(S1) == ESimplexKind::Vertex)
+        {
+            const int32_t A = FindRoot(Weld, SimplexID(S0)), B = FindRoot(Weld, SimplexID(S1));
+            if (A != B) Weld[size_t(std::max(A, B))] = std::min(A, B);
+            Candidates.push_back(SimplexID(S1));
+        }
+    }
+    Candidates.insert(Candidates.end(), ExtraVertices.begin(), ExtraVertices.end());
+    std::sort(Candidates.begin(), Candidates.end());
+    Candidates.erase(std::unique(Candidates.begin(), Candidates.end()), Candidates.end());
+    WeldByPosition(Candidates,
+                   [&](int32_t Node) {
+                       return Node < NumVertices ? Soup.VertexPosition(Node) : KeyPositions[size_t(NewKeyOfNode[size_t(Node - NumVertices)])];
+                   },
+                   Snap, Weld);
 }
 
 } // namespace UE::Geometry

@@ -66,6 +66,7 @@ bool FCutTriangulator::Triangulate(const FCutTriangleInput& In, FCutTriangleOutp
 
     MergeCloseInteriorPoints(In);
     SplitSegmentsAtPoints(In, Tolerance);
+    SnapDistance = Tolerance;
     SplitCrossingSegments();
 
     AddTriangle({0, 1, 2}, {-1, -1, -1});
@@ -179,8 +180,23 @@ void FCutTriangulator::SplitCrossingSegments()
                 const FVector2d Q = Points[size_t(T.A)], E = Points[size_t(T.B)] - Q;
                 const double Denom = D.X * E.Y - D.Y * E.X;
                 const double Param = Denom != 0.0 ? ((Q.X - P.X) * E.Y - (Q.Y - P.Y) * E.X) / Denom : 0.5;
+                const FVector2d Crossing = P + D * std::clamp(Param, 0.0, 1.0);
+                // A crossing that rounds onto an end of either segment is that end: split the other there.
+                int32_t Near = -1;
+                for (const int32_t End : {S.A, S.B, T.A, T.B})
+                    if ((Points[size_t(End)] - Crossing).Size() <= SnapDistance) Near = End;
+                if (Near >= 0)
+                {
+                    const bool bOnS = Near == S.A || Near == S.B;
+                    const size_t Split = bOnS ? J : I;
+                    const FIndex2i Other = Segments[Split];
+                    Segments[Split] = FIndex2i(Other.A, Near);
+                    Segments.push_back(FIndex2i(Near, Other.B));
+                    bSplit = true;
+                    continue;
+                }
                 const int32_t X = int32_t(Points.size());
-                Points.push_back(P + D * std::clamp(Param, 0.0, 1.0));
+                Points.push_back(Crossing);
                 Map.push_back(X);
                 Segments[I] = FIndex2i(S.A, X);
                 Segments[J] = FIndex2i(T.A, X);

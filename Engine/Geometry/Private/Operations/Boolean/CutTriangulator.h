@@ -80,5 +80,6 @@ private:
     std::vector<FIndex2i> Segments;
     std::unordered_set<uint64_t> SegmentSet;
     std::vector<FIndex2i> Constrained;
+    double SnapDistance = 0.0;
 };
 } // namespace UE::Geometry

@@ -75,6 +75,11 @@ void MarkDuplicates(const FBooleanSoup& Soup, const std::vector<FCoplanarPartner
     }
 }
 
+FVector3d SoupNodePositionOf(const FBooleanSoup& Soup, const FSoupCut& Cut, int32_t Node)
+{
+    return Node < Cut.NumGlobalVertices ? Soup.VertexPosition(Node) : Cut.NewNodePositions[size_t(Node - Cut.NumGlobalVertices)];
+}
+
 class FTriangleCutter
 {
 public:
@@ -263,9 +268,6 @@ bool BuildSoupCut(const FBooleanSoup& Soup, const std::vector<FSoupIntersection>
     }
     std::vector<FVector3d> KeyPositions(Keys.size());
     ParallelFor(int32_t(Keys.size()), [&](int32_t K) { KeyPositions[size_t(K)] = Soup.KeyPosition(Keys[size_t(K)]); });
-    std::vector<int32_t> Weld;
-    WeldKeyNodes(Soup, Keys, NodeOfKey, NewKeyOfNode, KeyPositions, SnapTolerance, Weld);
-    for (int32_t& Node : NodeOfKey) Node = Weld[size_t(Node)];
 
     // ---- what each triangle and edge receives ------------------------------------------------------
     std::vector<FTriangleItem> Segs, Inner, EdgeItems;
@@ -314,6 +316,15 @@ bool BuildSoupCut(const FBooleanSoup& Soup, const std::vector<FSoupIntersection>
     for (size_t T = 0; T < Out.bTriangleCut.size(); ++T)
         if (Out.bTriangleCut[T]) CutList.push_back(int32_t(T));
     Out.NumCutTriangles = int32_t(CutList.size());
+
+    // Weld before cutting, so that every triangle sees one node per point. The corners of the cut
+    // triangles take part: a cut point can round onto a corner it does not name.
+    std::vector<int32_t> CutCorners;
+    for (int32_t T : CutList)
+        for (FSimplex V : Soup.Triangle(T).V) CutCorners.push_back(SimplexID(V));
+    std::vector<int32_t> Weld;
+    WeldKeyNodes(Soup, Keys, NodeOfKey, NewKeyOfNode, KeyPositions, CutCorners, SnapTolerance, Weld);
+    for (int32_t& Node : NodeOfKey) Node = Weld[size_t(Node)];
     if (Progress && Progress->Cancelled()) return false;
 
     // ---- retriangulate, in parallel ----------------------------------------------------------------
@@ -344,6 +355,16 @@ bool BuildSoupCut(const FBooleanSoup& Soup, const std::vector<FSoupIntersection>
             }
     Out.NodeRoot = Weld;
     for (int32_t N = int32_t(Weld.size()); N < Out.NumNodes(); ++N) Out.NodeRoot.push_back(N);
+    if (Out.NumNodes() > int32_t(Weld.size()))
+    {
+        // Where three surfaces meet, each triangle finds the crossing on its own: weld those copies
+        // together and onto the named points they fall on.
+        std::vector<int32_t> Candidates(NodeOfKey.begin(), NodeOfKey.end());
+        for (int32_t N = int32_t(Weld.size()); N < Out.NumNodes(); ++N) Candidates.push_back(N);
+        std::sort(Candidates.begin(), Candidates.end());
+        Candidates.erase(std::unique(Candidates.begin(), Candidates.end()), Candidates.end());
+        WeldByPosition(Candidates, [&](int32_t Node) { return SoupNodePositionOf(Soup, Out, Node); }, SnapTolerance, Out.NodeRoot);
+    }
 
     for (size_t I = 0; I < CutList.size(); ++I)
     {
