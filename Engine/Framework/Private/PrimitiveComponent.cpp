@@ -79,7 +79,8 @@ void UPrimitiveComponent::OnUpdateTransform()
 
 UMaterialInterface* UMeshComponent::GetMaterial(int32 ElementIndex) const
 {
-    if (ElementIndex < 0 || ElementIndex >= GetNumMaterials())
+    // Subclasses may count more slots than they override (an asset's or their sections').
+    if (ElementIndex < 0 || static_cast<size_t>(ElementIndex) >= OverrideMaterials.size())
     {
         return nullptr;
     }

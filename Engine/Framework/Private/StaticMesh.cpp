@@ -1,4 +1,4 @@
-// Class records of the mesh asset and its attachable user data.
+// Class records of the mesh asset and its attachable user data; the asset's slots and render mesh.
 
 #include "Engine/AssetUserData.h"
 #include "Engine/StaticMesh.h"
@@ -11,3 +11,19 @@ END_OBJECT_CLASS()
 
 BEGIN_OBJECT_CLASS(UStaticMesh, "Engine")
 END_OBJECT_CLASS()
+
+UMaterialInterface* UStaticMesh::GetMaterial(int32 SlotIndex) const
+{
+    if (SlotIndex < 0 || size_t(SlotIndex) >= StaticMaterials.size())
+    {
+        return nullptr;
+    }
+    return StaticMaterials[size_t(SlotIndex)].MaterialInterface.Get();
+}
+
+void UStaticMesh::SetRenderMesh(UE::Geometry::FDynamicMesh3&& Mesh)
+{
+    RenderMesh = std::move(Mesh);
+    ++BuildCount;
+    OnRenderMeshChanged.Broadcast();
+}

@@ -48,6 +48,17 @@ FDynamicMeshSceneProxy::FDynamicMeshSceneProxy(UBaseDynamicMeshComponent* InComp
     QueueUpload(EMeshRenderAttributeFlags::AllVertexAttribs, true);
 }
 
+FDynamicMeshSceneProxy::FDynamicMeshSceneProxy(UPrimitiveComponent* InComponent, const UE::Geometry::FDynamicMesh3& Mesh,
+                                               const std::vector<UMaterialInterface*>& SlotMaterials, FMeshRenderBuildOptions InOptions)
+    : FPrimitiveSceneProxy(InComponent), Options(std::move(InOptions))
+{
+    LocalToWorld = InComponent->GetComponentTransform().ToMatrixWithScale();
+    Buffers.Build(Mesh, Options);
+    Materials.assign(SlotMaterials.begin(), SlotMaterials.end());
+    ResolveRangeMaterials();
+    QueueUpload(EMeshRenderAttributeFlags::AllVertexAttribs, true);
+}
+
 void FDynamicMeshSceneProxy::QueueUpload(EMeshRenderAttributeFlags Streams, bool bIndices)
 {
     PendingStreams = PendingStreams | Streams;
@@ -133,7 +144,7 @@ void FDynamicMeshSceneProxy::UploadPending()
 
 void FDynamicMeshSceneProxy::UpdateFromComponent(EMeshRenderAttributeFlags Flags)
 {
-    const UE::Geometry::FDynamicMesh3* Mesh = MeshComponent->GetMesh();
+    const UE::Geometry::FDynamicMesh3* Mesh = MeshComponent ? MeshComponent->GetMesh() : nullptr;
     if (!Mesh)
     {
         return;

@@ -13,6 +13,10 @@ class FDynamicMeshSceneProxy : public FPrimitiveSceneProxy, public IDynamicMeshR
 {
 public:
     explicit FDynamicMeshSceneProxy(UBaseDynamicMeshComponent* InComponent, FMeshRenderBuildOptions InOptions);
+    /** Draws Mesh for a component of another kind (static or procedural): range material i is
+        SlotMaterials[i]; partial updates do not apply, a change rebuilds the proxy. */
+    FDynamicMeshSceneProxy(UPrimitiveComponent* InComponent, const UE::Geometry::FDynamicMesh3& Mesh,
+                           const std::vector<UMaterialInterface*>& SlotMaterials, FMeshRenderBuildOptions InOptions);
 
     void Draw(const FMeshDrawContext& Context, bool bTranslucentPass) override;
     void ReleaseResources() override;

@@ -7,6 +7,7 @@
 #include "Engine/GameViewportClient.h"
 #include "Engine/World.h"
 #include "GLResources.h"
+#include "MeshComponentProxies.h"
 #include "GameFramework/PlayerController.h"
 #include "HAL/ConsoleManager.h"
 #include "HAL/PlatformProcess.h"
@@ -109,6 +110,7 @@ bool FOpenGLRenderer::Initialize(UWorld* InWorld)
     UDynamicMeshComponent::SceneProxyFactory = [](UDynamicMeshComponent* Component) -> FPrimitiveSceneProxy* {
         return new FDynamicMeshSceneProxy(Component, OptionsFor(Component));
     };
+    RegisterMeshComponentProxyFactories();
     RegisterConsoleCommands();
     return true;
 }
@@ -176,6 +178,7 @@ void FOpenGLRenderer::Shutdown(UWorld* InWorld)
     }
     ConsoleCommandIds.clear();
     UDynamicMeshComponent::SceneProxyFactory = nullptr;
+    UnregisterMeshComponentProxyFactories();
     if (InWorld && InWorld->Scene == this)
     {
         InWorld->Scene = nullptr;

@@ -6,6 +6,11 @@
 #include "Tools/ZVAppExportMeshTool.h"
 #include "Tools/ZVAppImportMeshTool.h"
 #include "Tools/ZVPlaneCutTool.h"
+#include "Tools/AutoRepair/ZVMeshAutoRepairTool.h"
+#include "Tools/Boolean/ZVMeshBooleanTool.h"
+#include "Tools/MakeSolid/ZVMakeSolidTool.h"
+#include "Tools/Remesh/ZVRemeshMeshTool.h"
+#include "Tools/Sculpt/ZVDynamicMeshSculptTool.h"
 #include "UObject/Package.h"
 
 namespace
@@ -22,12 +27,24 @@ void ConfigureAddBoxBuilder(UInteractiveToolBuilder& Builder)
     static_cast<UZVAddBoxPrimitiveToolBuilder&>(Builder).ShapeType = EMakeMeshShapeType::Box;
 }
 
+// The sculpt builder hands dynamic remeshing to every sculpt tool it builds.
+void ConfigureSculptBuilder(UInteractiveToolBuilder& Builder)
+{
+    static_cast<UZVDynamicMeshSculptToolBuilder&>(Builder).bEnableRemeshing = true;
+}
+
 // Only tools that exist and work are listed; the palette orders each tab by sort key.
 const FAppToolRow AppToolRows[] = {
     {"Import Mesh", &ClassOf<UZVAppImportMeshTool>, &ClassOf<UZVAppImportMeshToolBuilder>, -1000, 3},
     {"Add Box", &ClassOf<UZVAddBoxPrimitiveTool>, &ClassOf<UZVAddBoxPrimitiveToolBuilder>, -20, 1,
      &ConfigureAddBoxBuilder},
+    {"Sculpt", &ClassOf<UZVDynamicMeshSculptTool>, &ClassOf<UZVDynamicMeshSculptToolBuilder>, 170, 1,
+     &ConfigureSculptBuilder},
     {"Plane Cut", &ClassOf<UZVPlaneCutTool>, &ClassOf<UZVPlaneCutToolBuilder>, 180, 1},
+    {"Boolean", &ClassOf<UZVMeshBooleanTool>, &ClassOf<UZVMeshBooleanToolBuilder>, 181, 1},
+    {"Remesh", &ClassOf<UZVRemeshMeshTool>, &ClassOf<UZVRemeshMeshToolBuilder>, 190, 1},
+    {"Make Solid", &ClassOf<UZVMakeSolidTool>, &ClassOf<UZVMakeSolidToolBuilder>, 200, 1},
+    {"AutoRepair", &ClassOf<UZVMeshAutoRepairTool>, &ClassOf<UZVMeshAutoRepairToolBuilder>, 220, 1},
     {"ExportMesh", &ClassOf<UZVAppExportMeshesTool>, &ClassOf<UZVAppExportMeshesToolBuilder>, 1000, 3},
 };
 } // namespace

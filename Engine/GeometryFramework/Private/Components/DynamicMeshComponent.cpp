@@ -189,6 +189,16 @@ void UDynamicMeshComponent::DisableSecondaryTriangleBuffers()
     }
 }
 
+void UDynamicMeshComponent::SetSimpleCollisionShapes(const UE::Geometry::FSimpleShapeSet3d& Shapes, bool bUpdateCollision)
+{
+    SimpleCollisionShapes = Shapes;
+    bCollisionDirty = true;
+    if (bUpdateCollision)
+    {
+        UpdateCollision(true);
+    }
+}
+
 FPrimitiveSceneProxy* UDynamicMeshComponent::CreateSceneProxy()
 {
     const FDynamicMesh3* Mesh = GetMesh();

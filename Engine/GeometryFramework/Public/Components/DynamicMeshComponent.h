@@ -6,6 +6,7 @@
 // second set drawn with the secondary material.
 
 #include "Components/BaseDynamicMeshComponent.h"
+#include "ShapeApproximation/SimpleShapeSet3.h"
 #include "UDynamicMesh.h"
 
 #include <functional>
@@ -54,6 +55,11 @@ class UDynamicMeshComponent : public UBaseDynamicMeshComponent
     int32 GetFullUpdateCount() const { return FullUpdateCount; }
     int32 GetFastUpdateCount() const { return FastUpdateCount; }
 
+    /** The simple collision shapes, in local space, that stand in for the mesh when collision is not
+        complex-as-simple; bUpdateCollision rebuilds the collision now. */
+    void SetSimpleCollisionShapes(const UE::Geometry::FSimpleShapeSet3d& Shapes, bool bUpdateCollision);
+    const UE::Geometry::FSimpleShapeSet3d& GetSimpleCollisionShapes() const { return SimpleCollisionShapes; }
+
     void NotifyMeshUpdated() override;
     FPrimitiveSceneProxy* CreateSceneProxy() override;
     FBoxSphereBounds CalcBounds(const FTransform& LocalToWorld) const override;
@@ -69,6 +75,7 @@ private:
     void FastUpdate(EMeshRenderAttributeFlags Flags);
 
     TObjectPtr<UDynamicMesh> MeshObject;
+    UE::Geometry::FSimpleShapeSet3d SimpleCollisionShapes;
     FDelegateHandle MeshChangedHandle;
     FTriangleFilter SecondaryTriFilter;
     int32 FullUpdateCount = 0;

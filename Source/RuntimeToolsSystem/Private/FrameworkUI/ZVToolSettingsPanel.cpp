@@ -7,8 +7,20 @@
 #include "Tools/ZVAddBoxPrimitiveToolUI.h"
 #include "Tools/ZVAppExportMeshTool.h"
 #include "Tools/ZVAppExportMeshesToolUI.h"
+#include "Tools/Sculpt/ZVDynamicMeshSculptTool.h"
+#include "Tools/Sculpt/ZVDynamicMeshSculptToolUI.h"
+#include "Tools/Boolean/ZVMeshBooleanTool.h"
+#include "Tools/Boolean/ZVMeshBooleanToolUI.h"
+#include "Tools/AutoRepair/ZVMeshAutoRepairTool.h"
+#include "Tools/AutoRepair/ZVMeshAutoRepairToolUI.h"
+#include "Tools/MakeSolid/ZVMakeSolidTool.h"
+#include "Tools/MakeSolid/ZVMakeSolidToolUI.h"
+#include "Tools/Remesh/ZVRemeshMeshTool.h"
+#include "Tools/Remesh/ZVRemeshMeshToolUI.h"
 #include "Tools/ZVPlaneCutTool.h"
 #include "Tools/ZVPlaneCutToolUI.h"
+#include "Tools/TriSelect/ZVTriSelectTool.h"
+#include "Tools/TriSelect/ZVTriSelectToolUI.h"
 #include "UObject/Reflection.h"
 #include "ZorvaneUI/ControlPanel.h"
 #include "ZorvaneUI/RootWidgetList.h"
@@ -42,8 +54,14 @@ UZVInteractiveToolUI* CreateTypedPanel(UInteractiveTool* Tool, UObject* Outer, s
 // Tested in order; the first row whose tool class the tool is-a wins. Rows are added here as the
 // tools and their typed panels join the application.
 constexpr FTypedToolUIRow TypedToolUIRows[] = {
+    {&UZVMeshBooleanTool::StaticClass, &CreateTypedPanel<UZVMeshBooleanTool, UZVMeshBooleanToolUI>},
     {&UZVAddBoxPrimitiveTool::StaticClass, &CreateTypedPanel<UZVAddBoxPrimitiveTool, UZVAddBoxPrimitiveToolUI>},
+    {&UZVMakeSolidTool::StaticClass, &CreateTypedPanel<UZVMakeSolidTool, UZVMakeSolidToolUI>},
+    {&UZVMeshAutoRepairTool::StaticClass, &CreateTypedPanel<UZVMeshAutoRepairTool, UZVMeshAutoRepairToolUI>},
+    {&UZVRemeshMeshTool::StaticClass, &CreateTypedPanel<UZVRemeshMeshTool, UZVRemeshMeshToolUI>},
+    {&UZVDynamicMeshSculptTool::StaticClass, &CreateTypedPanel<UZVDynamicMeshSculptTool, UZVDynamicMeshSculptToolUI>},
     {&UZVPlaneCutTool::StaticClass, &CreateTypedPanel<UZVPlaneCutTool, UZVPlaneCutToolUI>},
+    {&UZVTriSelectTool::StaticClass, &CreateTypedPanel<UZVTriSelectTool, UZVTriSelectToolUI>},
     {&UZVAppExportMeshesTool::StaticClass, &CreateTypedPanel<UZVAppExportMeshesTool, UZVExportMeshesToolUI>},
 };
 

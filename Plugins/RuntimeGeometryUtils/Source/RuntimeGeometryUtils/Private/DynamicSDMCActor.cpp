@@ -1,5 +1,8 @@
+// The dynamic-mesh-component variant: the component gets a full copy of the mesh after every edit,
+// and its collision follows the actor's collision mode.
 #include "DynamicSDMCActor.h"
 
+#include "CollisionHull.h"
 #include "Materials/MaterialRegistry.h"
 #include "UObject/Reflection.h"
 
@@ -26,10 +29,17 @@ void ADynamicSDMCActor::RefreshComponentMesh()
     MeshComponent->SetMesh(GetCurrentMesh());
     if (CollisionMode == EDynamicMeshActorCollisionMode::ComplexAsSimple || CollisionMode == EDynamicMeshActorCollisionMode::ComplexAsSimpleAsync)
     {
-        // The engine's complex-as-simple switch: the triangles themselves are the collision shape.
-        MeshComponent->CollisionType = CTF_UseComplexAsSimple;
-        MeshComponent->bEnableComplexCollision = true;
-        MeshComponent->UpdateCollision(false);
+        // The triangles themselves are the collision shape.
+        MeshComponent->SetComplexAsSimpleCollisionEnabled(true, true);
+    }
+    else if (CollisionMode == EDynamicMeshActorCollisionMode::SimpleConvexHull)
+    {
+        UE::Geometry::FSimpleShapeSet3d Shapes;
+        if (RTGUtils::ComputeCollisionHull(GetCurrentMesh(), MaxHullTriangles, Shapes.Convexes.emplace_back().Mesh))
+        {
+            MeshComponent->SetComplexAsSimpleCollisionEnabled(false, true);
+            MeshComponent->SetSimpleCollisionShapes(Shapes, true);
+        }
     }
     MeshComponent->NotifyMeshUpdated();
     MeshComponent->SetMaterial(0, Material ? Material.Get() : FMaterialRegistry::Get().GetDefaultSurfaceMaterial());

@@ -1,5 +1,6 @@
 // ADynamicSDMCActor: the dynamic-mesh actor shown through a dynamic-mesh component, which receives a
-// full copy of the mesh after every edit.
+// full copy of the mesh after every edit; its collision is the mesh itself (complex as simple) or one
+// convex hull of the mesh's vertices, as the actor's collision mode says.
 #pragma once
 
 #include "Components/DynamicMeshComponent.h"

@@ -1,0 +1,207 @@
+// The shared frame of the tools that make one mesh from the selected meshes: input copies, the
+// output settings, the background preview and the accept that writes the result.
+
+#include "BaseTools/BaseCreateFromSelectedTool.h"
+
+#include "InteractiveToolManager.h"
+#include "MeshOpPreviewWithBackgroundCompute.h"
+#include "MeshTransforms.h"
+#include "ModelingObjectsCreationAPI.h"
+#include "TargetInterfaces/DynamicMeshCommitter.h"
+#include "TargetInterfaces/DynamicMeshProvider.h"
+#include "TargetInterfaces/MaterialProvider.h"
+#include "ToolSetupUtil.h"
+#include "ToolTargetManager.h"
+#include "ToolTargets/PrimitiveComponentToolTarget.h"
+#include "UObject/Reflection.h"
+
+IMPLEMENT_ENUM(EBaseCreateFromSelectedTargetType, "ModelingComponents", NewObject, FirstInputObject, LastInputObject)
+IMPLEMENT_ENUM(EHandleSourcesMethod, "ModelingComponents", KeepSources, HideSources)
+
+BEGIN_OBJECT_CLASS(UBaseCreateFromSelectedHandleSourceProperties, "ModelingComponents")
+    CLASS_FLAGS(CLASS_Transient)
+    OBJECT_PROPERTY(OutputWriteTo, CPF_Edit)
+    OBJECT_PROPERTY(HandleInputs, CPF_Edit)
+END_OBJECT_CLASS()
+
+BEGIN_OBJECT_CLASS(UBaseCreateFromSelectedCollisionProperties, "ModelingComponents")
+    CLASS_FLAGS(CLASS_Transient)
+    OBJECT_PROPERTY(bTransferCollision, CPF_Edit)
+END_OBJECT_CLASS()
+
+BEGIN_OBJECT_CLASS(UBaseCreateFromSelectedTool, "ModelingComponents")
+    CLASS_FLAGS(CLASS_Transient)
+    OBJECT_PROPERTY(HandleSourcesProperties)
+    OBJECT_PROPERTY(CollisionProperties)
+    OBJECT_PROPERTY(Preview)
+END_OBJECT_CLASS()
+
+BEGIN_OBJECT_CLASS(UBaseCreateFromSelectedToolBuilder, "ModelingComponents")
+    CLASS_FLAGS(CLASS_Transient)
+END_OBJECT_CLASS()
+
+using UE::Geometry::FDynamicMesh3;
+
+// ---- Builder -----------------------------------------------------------------------------------------
+
+const FToolTargetTypeRequirements& UBaseCreateFromSelectedToolBuilder::GetTargetRequirements()
+{
+    static const FToolTargetTypeRequirements Requirements{
+        UPrimitiveComponentBackedTarget::StaticClass(), UDynamicMeshProvider::StaticClass(),
+        UDynamicMeshCommitter::StaticClass(), UMaterialProvider::StaticClass()};
+    return Requirements;
+}
+
+bool UBaseCreateFromSelectedToolBuilder::CanBuildTool(const FToolBuilderState& SceneState) const
+{
+    return SceneState.TargetManager &&
+           SceneState.TargetManager->CountSelectedAndTargetable(SceneState, GetTargetRequirements()) >= MinimumTargets();
+}
+
+UInteractiveTool* UBaseCreateFromSelectedToolBuilder::BuildTool(const FToolBuilderState& SceneState) const
+{
+    UBaseCreateFromSelectedTool* Tool = CreateNewTool(SceneState);
+    if (!Tool || !SceneState.TargetManager)
+        return Tool;
+    Tool->SetTargets(SceneState.TargetManager->BuildAllSelectedTargetable(SceneState, GetTargetRequirements()));
+    Tool->SetWorld(SceneState.World);
+    return Tool;
+}
+
+// ---- Tool --------------------------------------------------------------------------------------------
+
+void UBaseCreateFromSelectedTool::Setup()
+{
+    UMultiSelectionTool::Setup();
+    for (const TObjectPtr<UToolTarget>& Target : Targets)
+    {
+        OriginalMeshes.push_back(std::make_shared<FDynamicMesh3>(Cast<IDynamicMeshProvider>(Target.Get())->GetDynamicMesh()));
+        TargetTransforms.push_back(Cast<IPrimitiveComponentBackedTarget>(Target.Get())->GetWorldTransform());
+    }
+    if (!TargetTransforms.empty())
+        ResultTransform = TargetTransforms.front();
+
+    SetupProperties();
+    HandleSourcesProperties = NewObject<UBaseCreateFromSelectedHandleSourceProperties>(this);
+    HandleSourcesProperties->RestoreProperties(this);
+    AddToolPropertySource(HandleSourcesProperties.Get());
+    CollisionProperties = NewObject<UBaseCreateFromSelectedCollisionProperties>(this);
+    CollisionProperties->RestoreProperties(this);
+    AddToolPropertySource(CollisionProperties.Get());
+
+    Factory = std::make_unique<FOperatorFactory>(this);
+    Preview = NewObject<UMeshOpPreviewWithBackgroundCompute>(this);
+    Preview->Setup(GetWorld(), Factory.get());
+    Preview->PreviewMesh->SetTransform(ResultTransform);
+    Preview->OnOpCompleted.AddLambda([this](const FDynamicMeshOperator* Operator) { OnOperatorCompleted(Operator); });
+
+    PostSetupProperties();
+    ConvertInputsAndSetPreviewMaterials();
+    InvalidatePreview();
+}
+
+void UBaseCreateFromSelectedTool::ConvertInputsAndSetPreviewMaterials()
+{
+    if (!Targets.empty())
+    {
+        FComponentMaterialSet Materials;
+        Cast<IMaterialProvider>(Targets.front().Get())->GetMaterialSet(Materials);
+        Preview->ConfigureMaterials(Materials.Materials, ToolSetupUtil::GetDefaultWorkingMaterial(this));
+    }
+    if (!OriginalMeshes.empty())
+        Preview->PreviewMesh->UpdatePreview(OriginalMeshes.front().get());
+    for (const TObjectPtr<UToolTarget>& Target : Targets)
+        Cast<IPrimitiveComponentBackedTarget>(Target.Get())->SetOwnerVisibility(false);
+}
+
+void UBaseCreateFromSelectedTool::Shutdown(EToolShutdownType ShutdownType)
+{
+    HandleSourcesProperties->SaveProperties(this);
+    CollisionProperties->SaveProperties(this);
+    for (const TObjectPtr<UToolTarget>& Target : Targets)
+        Cast<IPrimitiveComponentBackedTarget>(Target.Get())->SetOwnerVisibility(true);
+    if (!Preview)
+        return;
+    const bool bValid = Preview->HaveValidNonEmptyResult();
+    FDynamicMeshOpResult Result = Preview->Shutdown();
+    Preview = nullptr;
+    if (ShutdownType == EToolShutdownType::Accept && bValid && Result.Mesh)
+        CommitResult(Result);
+}
+
+int32 UBaseCreateFromSelectedTool::GetOutputTargetIndex() const
+{
+    switch (HandleSourcesProperties->OutputWriteTo)
+    {
+    case EBaseCreateFromSelectedTargetType::FirstInputObject: return Targets.empty() ? -1 : 0;
+    case EBaseCreateFromSelectedTargetType::LastInputObject: return NumTargets() - 1;
+    default: return -1;
+    }
+}
+
+void UBaseCreateFromSelectedTool::CommitResult(FDynamicMeshOpResult& Result)
+{
+    UInteractiveToolManager* Manager = GetToolManager();
+    Manager->BeginUndoTransaction(GetActionName());
+    const int32 OutputIndex = GetOutputTargetIndex();
+    if (OutputIndex >= 0)
+    {
+        // The result is in ResultTransform's space; the output target's mesh is in its own.
+        FDynamicMesh3& Mesh = *Result.Mesh;
+        UE::Geometry::MeshTransforms::ApplyTransform(Mesh, Result.Transform, true);
+        UE::Geometry::MeshTransforms::ApplyTransformInverse(Mesh, UE::Geometry::FTransformSRT3d(TargetTransforms[size_t(OutputIndex)]), true);
+        Cast<IDynamicMeshCommitter>(Targets[size_t(OutputIndex)].Get())->CommitDynamicMesh(Mesh);
+    }
+    else
+    {
+        FCreateMeshObjectParams Params;
+        Params.TargetWorld = GetWorld();
+        Params.Transform = Result.Transform.ToFTransform();
+        Params.BaseName = GetCreatedAssetName();
+        FComponentMaterialSet Materials;
+        Cast<IMaterialProvider>(Targets.front().Get())->GetMaterialSet(Materials);
+        Params.Materials = Materials.Materials;
+        Params.SetMesh(std::move(*Result.Mesh));
+        UE::Modeling::CreateMeshObject(Manager, std::move(Params));
+    }
+    if (HandleSourcesProperties->HandleInputs == EHandleSourcesMethod::HideSources)
+    {
+        for (int32 Index = 0; Index < NumTargets(); ++Index)
+        {
+            if (Index != OutputIndex)
+                Cast<IPrimitiveComponentBackedTarget>(Targets[size_t(Index)].Get())->SetOwnerVisibility(false);
+        }
+    }
+    Manager->EndUndoTransaction();
+}
+
+FText UBaseCreateFromSelectedTool::GetActionName() const
+{
+    return NSLOCTEXT("UBaseCreateFromSelectedTool", "CreateFromSelectedActionName", "Create Mesh");
+}
+
+void UBaseCreateFromSelectedTool::BeginDestroy()
+{
+    // The preview holds a plain pointer to the factory: stop it before the factory goes.
+    if (Preview)
+        Preview->Cancel();
+    Preview = nullptr;
+    UMultiSelectionTool::BeginDestroy();
+}
+
+void UBaseCreateFromSelectedTool::OnTick(float DeltaTime)
+{
+    if (Preview)
+        Preview->Tick(DeltaTime);
+}
+
+bool UBaseCreateFromSelectedTool::CanAccept() const
+{
+    return Preview && Preview->HaveValidNonEmptyResult();
+}
+
+void UBaseCreateFromSelectedTool::InvalidatePreview()
+{
+    if (Preview)
+        Preview->InvalidateResult();
+}

@@ -1,0 +1,380 @@
+#include "Sculpting/MeshSculptStamper.h"
+
+#include "Async/ParallelFor.h"
+#include "DynamicMesh/DynamicMeshAttributeSet.h"
+#include "DynamicMesh/MeshNormals.h"
+#include "Math/Quat.h"
+#include "Operations/Smoothing/MeshSmoothing.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+
+using namespace UE::Geometry;
+
+namespace
+{
+constexpr int32 ParallelBatch = 256;
+
+double MeanEdgeLength(const FDynamicMesh3& Mesh)
+{
+    double Sum = 0.0;
+    int64 Count = 0;
+    for (int32 TriangleID : Mesh.TriangleIndicesItr())
+    {
+        FVector3d A, B, C;
+        Mesh.GetTriVertices(TriangleID, A, B, C);
+        Sum += FVector3d::Distance(A, B) + FVector3d::Distance(B, C) + FVector3d::Distance(C, A);
+        Count += 3;
+        if (Count > 300000)
+            break;  // a sample is enough for a density
+    }
+    return Count > 0 && Sum > 0.0 ? Sum / double(Count) : 1.0;
+}
+} // namespace
+
+FMeshSculptStamper::FMeshSculptStamper(FDynamicMesh3* InMesh) : Mesh(InMesh)
+{
+    InitialMeanEdgeLength = MeanEdgeLength(*Mesh);
+    RebuildSpatial();
+}
+
+FMeshSculptStamper::~FMeshSculptStamper() = default;
+
+void FMeshSculptStamper::RebuildSpatial()
+{
+    Tree.SetMesh(Mesh, true);
+    UnindexedTriangles.clear();
+    for (int32 VertexID : DriftedVertices)
+        if (size_t(VertexID) < Drift.size())
+            Drift[size_t(VertexID)] = 0.0f;
+    DriftedVertices.clear();
+    // Drift below the slack is never listed, so a fresh start must forget it all.
+    std::fill(Drift.begin(), Drift.end(), 0.0f);
+    DriftSlack = 0.0;
+}
+
+double FMeshSculptStamper::FalloffWeight(double Distance, double Radius, double Falloff)
+{
+    if (Radius <= 0.0 || Distance >= Radius)
+        return 0.0;
+    const double T = Distance / Radius;
+    const double Inner = 1.0 - std::clamp(Falloff, 0.0, 1.0);
+    if (T <= Inner)
+        return 1.0;
+    const double U = (T - Inner) / (1.0 - Inner);
+    const double OneMinus = 1.0 - U * U;
+    return OneMinus * OneMinus;
+}
+
+bool FMeshSculptStamper::FindHit(const FRay& Ray, bool bHitBackFaces, FVector3d& PositionOut, FVector3d& NormalOut) const
+{
+    IMeshSpatial::FQueryOptions Options;
+    // Within a stroke the tree still has the stroke's start shape; that is close enough to aim.
+    Options.bAllowUnsafeModifiedMeshQueries = true;
+    if (!bHitBackFaces)
+    {
+        Options.TriangleFilterF = [this, &Ray](int32 TriangleID) {
+            return !Mesh->IsTriangle(TriangleID) || Mesh->GetTriNormal(TriangleID).Dot(Ray.Direction) < 0.0;
+        };
+    }
+    double HitT = 0.0;
+    int32 TriangleID = -1;
+    if (!Tree.FindNearestHitTriangle(Ray, HitT, TriangleID, Options))
+        return false;
+    PositionOut = Ray.Origin + Ray.Direction * HitT;
+    NormalOut = Mesh->IsTriangle(TriangleID) ? Mesh->GetTriNormal(TriangleID) : -Ray.Direction;
+    return true;
+}
+
+void FMeshSculptStamper::FindVerticesInSphere(const FVector3d& Center, double Radius, std::vector<int32>& VerticesOut)
+{
+    VerticesOut.clear();
+    if (VertexVisit.size() < size_t(Mesh->MaxVertexID()))
+        VertexVisit.resize(size_t(Mesh->MaxVertexID()) * 5 / 4 + 16, 0);
+    ++VisitStamp;
+    if (DriftSlack <= 0.0)
+        DriftSlack = 0.25 * Radius;
+    const double Grow = Radius + DriftSlack;
+    const FAxisAlignedBox3d Box(Center - FVector3d(Grow, Grow, Grow), Center + FVector3d(Grow, Grow, Grow));
+    std::vector<int32>& Candidates = LastCandidates;
+    Tree.FindTrianglesInBox(Box, Candidates);
+    Candidates.insert(Candidates.end(), UnindexedTriangles.begin(), UnindexedTriangles.end());
+    const double RadiusSquared = Radius * Radius;
+    for (int32 VertexID : DriftedVertices)
+    {
+        if (Mesh->IsVertex(VertexID) && VertexVisit[size_t(VertexID)] != VisitStamp)
+        {
+            VertexVisit[size_t(VertexID)] = VisitStamp;
+            if (FVector3d::DistSquared(Mesh->GetVertex(VertexID), Center) < RadiusSquared)
+                VerticesOut.push_back(VertexID);
+        }
+    }
+    // Corners are tested in parallel; the first thread to reach a vertex claims it for this query.
+    std::vector<uint8> Inside(Candidates.size() * 3, 0);
+    ParallelFor("SculptFindVertices", int32(Candidates.size()), ParallelBatch, [&](int32 Index) {
+        const int32 TriangleID = Candidates[size_t(Index)];
+        if (!Mesh->IsTriangle(TriangleID))
+            return;
+        const FIndex3i Corners = Mesh->GetTriangle(TriangleID);
+        for (int32 K = 0; K < 3; ++K)
+        {
+            const int32 VertexID = Corners[K];
+            std::atomic_ref<uint32> Visit(VertexVisit[size_t(VertexID)]);
+            if (Visit.load(std::memory_order_relaxed) == VisitStamp || Visit.exchange(VisitStamp) == VisitStamp)
+                continue;
+            Inside[size_t(Index) * 3 + size_t(K)] = FVector3d::DistSquared(Mesh->GetVertex(VertexID), Center) < RadiusSquared;
+        }
+    });
+    for (size_t Index = 0; Index < Inside.size(); ++Index)
+    {
+        if (Inside[Index])
+            VerticesOut.push_back(Mesh->GetTriangle(Candidates[Index / 3])[int32(Index % 3)]);
+    }
+}
+
+FMeshSculptStampResult FMeshSculptStamper::ApplyStamp(const FMeshSculptStamp& Stamp)
+{
+    FMeshSculptStampResult Result;
+    FindVerticesInSphere(Stamp.Center, Stamp.Radius, Result.MovedVertices);
+    if (Stamp.Kind == EMeshSculptStampKind::Smooth)
+        SmoothVertices(Stamp, Result.MovedVertices);
+    else if (Stamp.Kind != EMeshSculptStampKind::None)
+        MoveVertices(Stamp, Result.MovedVertices);
+    CollectTriangles(Result.MovedVertices, Result.TouchedTriangles);
+    if (Stamp.RemeshEdgeLength > 0.0 && !Result.TouchedTriangles.empty())
+        RemeshRegion(Stamp, Result);
+    UpdateNormals(Result.TouchedTriangles);
+    return Result;
+}
+
+void FMeshSculptStamper::MoveVertices(const FMeshSculptStamp& Stamp, const std::vector<int32>& Vertices)
+{
+    const int32 Count = int32(Vertices.size());
+    NewPositions.resize(Vertices.size());
+    const double Step = 0.1 * Stamp.Strength * Stamp.Radius;  // per stamp, so a stroke builds up
+    FVector3d FlattenOrigin = Stamp.PlaneOrigin, FlattenNormal = Stamp.PlaneNormal;
+    if (Stamp.Kind == EMeshSculptStampKind::Flatten && Count > 0)
+    {
+        // The plane that fits the stamp's vertices: their centroid and mean normal.
+        FVector3d Sum(0, 0, 0), NormalSum(0, 0, 0);
+        for (int32 VertexID : Vertices)
+        {
+            Sum += Mesh->GetVertex(VertexID);
+            NormalSum += FMeshNormals::ComputeVertexNormal(*Mesh, VertexID);
+        }
+        FlattenOrigin = Sum / double(Count);
+        FlattenNormal = NormalSum.GetSafeNormal();
+        if (FlattenNormal.SizeSquared() == 0.0)
+            FlattenNormal = Stamp.Direction;
+    }
+    ParallelFor("SculptStamp", Count, ParallelBatch, [&](int32 Index) {
+        const int32 VertexID = Vertices[size_t(Index)];
+        const FVector3d P = Mesh->GetVertex(VertexID);
+        const double W = FalloffWeight(FVector3d::Distance(P, Stamp.Center), Stamp.Radius, Stamp.Falloff);
+        FVector3d Out = P;
+        switch (Stamp.Kind)
+        {
+        case EMeshSculptStampKind::Move: Out = P + Stamp.MoveDelta * W; break;
+        case EMeshSculptStampKind::Offset: Out = P + Stamp.Direction * (Step * W); break;
+        case EMeshSculptStampKind::OffsetCapped:
+        {
+            // Raise towards, never past, a height of Strength * Radius above the stroke's base.
+            const double Height = (P - Stamp.PlaneOrigin).Dot(Stamp.Direction);
+            const double Cap = Stamp.Strength * Stamp.Radius;
+            Out = P + Stamp.Direction * std::clamp(Step * W, 0.0, std::max(0.0, Cap - Height));
+            break;
+        }
+        case EMeshSculptStampKind::Inflate:
+            Out = P + FMeshNormals::ComputeVertexNormal(*Mesh, VertexID) * (Step * W);
+            break;
+        case EMeshSculptStampKind::Scale: Out = Stamp.Center + (P - Stamp.Center) * (1.0 + 0.05 * Stamp.Strength * W); break;
+        case EMeshSculptStampKind::Pinch:
+        {
+            FVector3d ToAxis = Stamp.Center - P;
+            ToAxis -= Stamp.Direction * ToAxis.Dot(Stamp.Direction);
+            Out = P + ToAxis * (0.25 * Stamp.Strength * W);
+            break;
+        }
+        case EMeshSculptStampKind::Twist:
+        {
+            const FQuat Rotation(FVector(Stamp.Direction), 0.25 * Stamp.Strength * W);
+            Out = Stamp.Center + FVector3d(Rotation.RotateVector(FVector(P - Stamp.Center)));
+            break;
+        }
+        case EMeshSculptStampKind::Flatten:
+            Out = P - FlattenNormal * ((P - FlattenOrigin).Dot(FlattenNormal) * 0.5 * Stamp.Strength * W);
+            break;
+        case EMeshSculptStampKind::Plane:
+            Out = P - Stamp.PlaneNormal * ((P - Stamp.PlaneOrigin).Dot(Stamp.PlaneNormal) * 0.5 * Stamp.Strength * W);
+            break;
+        default: break;
+        }
+        NewPositions[size_t(Index)] = Out;
+    });
+    for (int32 Index = 0; Index < Count; ++Index)
+    {
+        const int32 VertexID = Vertices[size_t(Index)];
+        AddDrift(VertexID, FVector3d::Distance(Mesh->GetVertex(VertexID), NewPositions[size_t(Index)]));
+        Mesh->SetVertex(VertexID, NewPositions[size_t(Index)]);
+    }
+}
+
+void FMeshSculptStamper::AddDrift(int32 VertexID, double Distance)
+{
+    if (Drift.size() < size_t(Mesh->MaxVertexID()))
+        Drift.resize(size_t(Mesh->MaxVertexID()) * 5 / 4 + 16, 0.0f);
+    float& Moved = Drift[size_t(VertexID)];
+    if (Moved > float(DriftSlack))
+        return;  // listed already
+    Moved += float(Distance);
+    if (Moved > float(DriftSlack))
+        DriftedVertices.push_back(VertexID);
+}
+
+void FMeshSculptStamper::SmoothVertices(const FMeshSculptStamp& Stamp, const std::vector<int32>& Vertices)
+{
+    std::vector<FVector3d> Before(Vertices.size());
+    for (size_t Index = 0; Index < Vertices.size(); ++Index)
+        Before[Index] = Mesh->GetVertex(Vertices[Index]);
+    FMeshSmoothingOptions Options;
+    Options.Speed = 1.0;
+    Options.Iterations = 1;
+    if (!FMeshSmoothing::Smooth(*Mesh, Vertices, Options).IsOk())
+        return;
+    // The smoother moves every vertex alike; the brush blends by strength and fall-off.
+    for (size_t Index = 0; Index < Vertices.size(); ++Index)
+    {
+        const FVector3d Smoothed = Mesh->GetVertex(Vertices[Index]);
+        const double W = Stamp.Strength * FalloffWeight(FVector3d::Distance(Before[Index], Stamp.Center), Stamp.Radius, Stamp.Falloff);
+        const FVector3d Out = Before[Index] + (Smoothed - Before[Index]) * W;
+        AddDrift(Vertices[Index], FVector3d::Distance(Out, Before[Index]));
+        Mesh->SetVertex(Vertices[Index], Out);
+    }
+}
+
+void FMeshSculptStamper::CollectTriangles(const std::vector<int32>& Vertices, std::vector<int32>& TrianglesOut)
+{
+    TrianglesOut.clear();
+    if (TriangleVisit.size() < size_t(Mesh->MaxTriangleID()))
+        TriangleVisit.resize(size_t(Mesh->MaxTriangleID()) * 5 / 4 + 16, 0);
+    ++VisitStamp;
+    const uint32 MovedMark = VisitStamp;
+    for (int32 VertexID : Vertices)
+        VertexVisit[size_t(VertexID)] = MovedMark;
+    // Every triangle of a vertex found through the tree was among the query's candidates (its box at
+    // the build held that vertex's old position), so the candidates are searched in parallel; only
+    // the triangles of vertices that drifted past the slack need their one-rings walked.
+    std::vector<uint8> Touched(LastCandidates.size(), 0);
+    ParallelFor("SculptCollectTriangles", int32(LastCandidates.size()), ParallelBatch, [&](int32 Index) {
+        const int32 TriangleID = LastCandidates[size_t(Index)];
+        if (!Mesh->IsTriangle(TriangleID))
+            return;
+        const FIndex3i Corners = Mesh->GetTriangle(TriangleID);
+        if (VertexVisit[size_t(Corners[0])] != MovedMark && VertexVisit[size_t(Corners[1])] != MovedMark &&
+            VertexVisit[size_t(Corners[2])] != MovedMark)
+            return;
+        std::atomic_ref<uint32> Visit(TriangleVisit[size_t(TriangleID)]);
+        Touched[size_t(Index)] = Visit.exchange(MovedMark) != MovedMark;
+    });
+    for (size_t Index = 0; Index < Touched.size(); ++Index)
+        if (Touched[Index])
+            TrianglesOut.push_back(LastCandidates[Index]);
+    for (int32 VertexID : DriftedVertices)
+    {
+        if (!Mesh->IsVertex(VertexID) || VertexVisit[size_t(VertexID)] != MovedMark)
+            continue;
+        Mesh->EnumerateVertexTriangles(VertexID, [&](int32 TriangleID) {
+            if (TriangleVisit[size_t(TriangleID)] != MovedMark)
+            {
+                TriangleVisit[size_t(TriangleID)] = MovedMark;
+                TrianglesOut.push_back(TriangleID);
+            }
+        });
+    }
+}
+
+void FMeshSculptStamper::UpdateNormals(const std::vector<int32>& Triangles)
+{
+    // A vertex's normal depends on its triangles, so every corner of a touched triangle is redone.
+    std::vector<int32> Corners;
+    if (VertexVisit.size() < size_t(Mesh->MaxVertexID()))
+        VertexVisit.resize(size_t(Mesh->MaxVertexID()) * 5 / 4 + 16, 0);
+    ++VisitStamp;
+    for (int32 TriangleID : Triangles)
+    {
+        const FIndex3i Tri = Mesh->GetTriangle(TriangleID);
+        for (int32 K = 0; K < 3; ++K)
+        {
+            if (VertexVisit[size_t(Tri[K])] != VisitStamp)
+            {
+                VertexVisit[size_t(Tri[K])] = VisitStamp;
+                Corners.push_back(Tri[K]);
+            }
+        }
+    }
+    if (Mesh->HasVertexNormals())
+    {
+        std::vector<FVector3f> Normals(Corners.size());
+        ParallelFor("SculptNormals", int32(Corners.size()), ParallelBatch, [&](int32 Index) {
+            Normals[size_t(Index)] = FVector3f(FMeshNormals::ComputeVertexNormal(*Mesh, Corners[size_t(Index)]));
+        });
+        for (size_t Index = 0; Index < Corners.size(); ++Index)
+            Mesh->SetVertexNormal(Corners[Index], Normals[Index]);
+    }
+    FDynamicMeshNormalOverlay* Overlay = Mesh->HasAttributes() ? Mesh->Attributes()->PrimaryNormals() : nullptr;
+    if (!Overlay)
+        return;
+    std::vector<int32> Elements;
+    if (ElementVisit.size() < size_t(Overlay->MaxElementID()))
+        ElementVisit.resize(size_t(Overlay->MaxElementID()) * 5 / 4 + 16, 0);
+    ++VisitStamp;
+    for (int32 TriangleID : Triangles)
+    {
+        if (!Overlay->IsSetTriangle(TriangleID))
+            continue;
+        const FIndex3i Tri = Overlay->GetTriangle(TriangleID);
+        for (int32 K = 0; K < 3; ++K)
+        {
+            if (Tri[K] >= 0 && ElementVisit[size_t(Tri[K])] != VisitStamp)
+            {
+                ElementVisit[size_t(Tri[K])] = VisitStamp;
+                Elements.push_back(Tri[K]);
+            }
+        }
+    }
+    std::vector<FVector3f> Normals(Elements.size());
+    ParallelFor("SculptOverlayNormals", int32(Elements.size()), ParallelBatch, [&](int32 Index) {
+        Normals[size_t(Index)] = FVector3f(FMeshNormals::ComputeOverlayNormal(*Mesh, Overlay, Elements[size_t(Index)]));
+    });
+    for (size_t Index = 0; Index < Elements.size(); ++Index)
+        Overlay->SetElement(Elements[Index], &Normals[Index].X);
+}
+
+void FMeshSculptStamper::RemeshRegion(const FMeshSculptStamp& Stamp, FMeshSculptStampResult& Result)
+{
+    if (!Remesher)
+        Remesher = std::make_unique<FSubRegionRemesher>(Mesh);
+    Remesher->SetTargetEdgeLength(Stamp.RemeshEdgeLength);
+    // A stroke stamps the same region again and again, so one pass per stamp converges over the stroke.
+    Remesher->MaxRemeshIterations = 1;
+    Remesher->SmoothSpeedT = Stamp.RemeshSmoothing;
+    Remesher->bEnableSmoothing = Stamp.RemeshSmoothing > 0.0;
+    Remesher->bEnableFlips = Stamp.bRemeshFlips;
+    Remesher->bEnableSplits = Stamp.bRemeshSplits;
+    Remesher->bEnableCollapses = Stamp.bRemeshCollapses;
+    const FRegionRemeshResult Remeshed = Remesher->Remesh(Result.TouchedTriangles);
+    if (Remeshed.ChangedTriangles.empty() && Remeshed.RemovedTriangles.empty())
+        return;
+    Result.bTopologyChanged = true;
+    UnindexedTriangles.insert(UnindexedTriangles.end(), Remeshed.ChangedTriangles.begin(), Remeshed.ChangedTriangles.end());
+    std::vector<int32> Touched;
+    Touched.reserve(Result.TouchedTriangles.size() + Remeshed.ChangedTriangles.size());
+    for (int32 TriangleID : Result.TouchedTriangles)
+        if (Mesh->IsTriangle(TriangleID))
+            Touched.push_back(TriangleID);
+    Touched.insert(Touched.end(), Remeshed.ChangedTriangles.begin(), Remeshed.ChangedTriangles.end());
+    std::sort(Touched.begin(), Touched.end());
+    Touched.erase(std::unique(Touched.begin(), Touched.end()), Touched.end());
+    Result.TouchedTriangles = std::move(Touched);
+}

@@ -1,0 +1,113 @@
+#pragma once
+
+// FMeshSculptStamper: applies brush stamps to a dynamic mesh in place, for the sculpt tool. It finds
+// the vertices under a stamp through an AABB tree built at the start of a stroke: the tree is asked
+// for the stamp's box grown by a fixed slack, and the few vertices that have drifted further than the
+// slack since the build, and the triangles remeshing made, are checked besides. It then moves
+// them in parallel, recomputes the normals of the touched vertices only and, when asked, remeshes
+// the touched region. Each stamp reports the triangles it touched so the caller can update its
+// render buffers for those alone. The stamper never copies the mesh.
+
+#include "DynamicMesh/DynamicMesh3.h"
+#include "Operations/Remesh/SubRegionRemesher.h"
+#include "Spatial/DynamicMeshAABBTree3.h"
+
+#include <memory>
+#include <vector>
+
+enum class EMeshSculptStampKind : uint8
+{
+    Move,
+    Smooth,
+    Offset,
+    OffsetCapped,
+    Inflate,
+    Scale,
+    Pinch,
+    Twist,
+    Flatten,
+    Plane,
+    None
+};
+
+struct FMeshSculptStamp
+{
+    EMeshSculptStampKind Kind = EMeshSculptStampKind::Offset;
+    FVector3d Center = FVector3d(0, 0, 0);
+    /** Offset direction (and axis of pinch and twist), unit length. */
+    FVector3d Direction = FVector3d(0, 0, 1);
+    double Radius = 1.0;
+    /** 0..1: how far a stamp moves its vertices. */
+    double Strength = 0.5;
+    /** 0: hard edge, 1: smoothest fall-off. */
+    double Falloff = 0.5;
+    /** Move: the brush's own motion since the previous stamp. */
+    FVector3d MoveDelta = FVector3d(0, 0, 0);
+    /** Plane: the plane the vertices move to; OffsetCapped: the base the height is measured from. */
+    FVector3d PlaneOrigin = FVector3d(0, 0, 0);
+    FVector3d PlaneNormal = FVector3d(0, 0, 1);
+    /** Remesh the touched region afterwards to this edge length (no remeshing when <= 0). */
+    double RemeshEdgeLength = 0.0;
+    double RemeshSmoothing = 0.25;
+    bool bRemeshFlips = false;
+    bool bRemeshSplits = true;
+    bool bRemeshCollapses = true;
+};
+
+struct FMeshSculptStampResult
+{
+    std::vector<int32> MovedVertices;
+    /** Live triangles whose corners moved or that remeshing made or changed. */
+    std::vector<int32> TouchedTriangles;
+    bool bTopologyChanged = false;
+};
+
+class FMeshSculptStamper
+{
+public:
+    explicit FMeshSculptStamper(UE::Geometry::FDynamicMesh3* InMesh);
+    ~FMeshSculptStamper();
+
+    /** Rebuilds the spatial index from the mesh as it is now (at stroke ends and after outside edits). */
+    void RebuildSpatial();
+    /** The nearest hit of a ray in mesh space; the normal is the hit triangle's current normal. */
+    bool FindHit(const FRay& Ray, bool bHitBackFaces, FVector3d& PositionOut, FVector3d& NormalOut) const;
+    FMeshSculptStampResult ApplyStamp(const FMeshSculptStamp& Stamp);
+
+    /** Vertices within Radius of Center, by the spatial index (current positions decide). */
+    void FindVerticesInSphere(const FVector3d& Center, double Radius, std::vector<int32>& VerticesOut);
+    double GetInitialMeanEdgeLength() const { return InitialMeanEdgeLength; }
+    const UE::Geometry::FDynamicMesh3* GetMesh() const { return Mesh; }
+
+    /** Smooth fall-off weight at Distance inside Radius. */
+    static double FalloffWeight(double Distance, double Radius, double Falloff);
+
+private:
+    void MoveVertices(const FMeshSculptStamp& Stamp, const std::vector<int32>& Vertices);
+    void SmoothVertices(const FMeshSculptStamp& Stamp, const std::vector<int32>& Vertices);
+    void CollectTriangles(const std::vector<int32>& Vertices, std::vector<int32>& TrianglesOut);
+    void UpdateNormals(const std::vector<int32>& Triangles);
+    void RemeshRegion(const FMeshSculptStamp& Stamp, FMeshSculptStampResult& Result);
+
+    UE::Geometry::FDynamicMesh3* Mesh;
+    UE::Geometry::FDynamicMeshAABBTree3 Tree;
+    std::unique_ptr<UE::Geometry::FSubRegionRemesher> Remesher;
+    void AddDrift(int32 VertexID, double Distance);
+
+    /** Triangles that remeshing made since the last rebuild: the tree does not know them. */
+    std::vector<int32> UnindexedTriangles;
+    /** How far the tree query box reaches beyond the stamp; set from the first stamp's radius. */
+    double DriftSlack = 0.0;
+    /** Per vertex: distance moved since the build; vertices past the slack are listed. */
+    std::vector<float> Drift;
+    std::vector<int32> DriftedVertices;
+    double InitialMeanEdgeLength = 1.0;
+    /** Per vertex/triangle: the last query that saw it, so nothing needs clearing per stamp. */
+    std::vector<uint32> VertexVisit;
+    std::vector<uint32> TriangleVisit;
+    std::vector<uint32> ElementVisit;
+    uint32 VisitStamp = 0;
+    std::vector<FVector3d> NewPositions;
+    /** The triangles the last vertex query looked at. */
+    std::vector<int32> LastCandidates;
+};

@@ -1,0 +1,211 @@
+// The sculpt stamper on a sphere: each brush moves the vertices under it the way it should (and
+// nothing outside the brush), smoothing lowers roughness, flattening and planes bring the surface
+// to a plane, and remeshing the touched region keeps the mesh closed and manifold.
+
+#include "Sculpting/MeshSculptStamper.h"
+
+#include "Generators/SphereGenerator.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <unordered_set>
+
+namespace
+{
+using UE::Geometry::FDynamicMesh3;
+
+constexpr double SphereRadius = 10.0;
+const FVector3d Top(0, 0, SphereRadius);
+
+FDynamicMesh3 MakeSphere(int32 Rings = 40, int32 Around = 60)
+{
+    UE::Geometry::FSphereGenerator Sphere;
+    Sphere.Radius = SphereRadius;
+    Sphere.NumPhi = Rings;
+    Sphere.NumTheta = Around;
+    return FDynamicMesh3(&Sphere.Generate());
+}
+
+// Mean distance of each vertex from its neighbours' average: zero for a flat, even patch.
+double Roughness(const FDynamicMesh3& Mesh, const std::vector<int32>& Vertices)
+{
+    double Sum = 0.0;
+    for (int32 VertexID : Vertices)
+    {
+        FVector3d Average(0, 0, 0);
+        int32 Count = 0;
+        Mesh.EnumerateVertexVertices(VertexID, [&](int32 Neighbour) { Average += Mesh.GetVertex(Neighbour); ++Count; });
+        Sum += FVector3d::Distance(Mesh.GetVertex(VertexID), Average / double(std::max(Count, 1)));
+    }
+    return Sum / double(std::max<size_t>(Vertices.size(), 1));
+}
+
+double MeanAbsHeight(const FDynamicMesh3& Mesh, const std::vector<int32>& Vertices, const FVector3d& Origin, const FVector3d& Normal)
+{
+    double Sum = 0.0;
+    for (int32 VertexID : Vertices)
+        Sum += std::abs((Mesh.GetVertex(VertexID) - Origin).Dot(Normal));
+    return Sum / double(std::max<size_t>(Vertices.size(), 1));
+}
+
+// A deterministic bump pattern on the vertices near the top, so smoothing has something to remove.
+void Roughen(FDynamicMesh3& Mesh)
+{
+    for (int32 VertexID : Mesh.VertexIndicesItr())
+    {
+        const FVector3d P = Mesh.GetVertex(VertexID);
+        if (P.Z > 0.5 * SphereRadius)
+            Mesh.SetVertex(VertexID, P * (1.0 + 0.03 * ((VertexID % 2) ? 1.0 : -1.0)));
+    }
+}
+} // namespace
+
+TEST(MeshSculptStamperTest, EachBrushMovesTheVerticesUnderItTheRightWayAndNothingElse)
+{
+    struct FCase
+    {
+        const char* Name;
+        EMeshSculptStampKind Kind;
+        bool bRoughen;
+        // Before and after, over the vertices the stamp found; true when the brush did its job.
+        std::function<bool(const FDynamicMesh3& Before, const FDynamicMesh3& After, const std::vector<int32>& Moved)> Check;
+    };
+    const auto AllVertices = [](const std::vector<int32>& Moved, auto&& Test) {
+        for (int32 VertexID : Moved)
+            if (!Test(VertexID))
+                return false;
+        return !Moved.empty();
+    };
+    const FCase Cases[] = {
+        {"InflateMovesOutward", EMeshSculptStampKind::Inflate, false,
+         [&](const FDynamicMesh3& B, const FDynamicMesh3& A, const std::vector<int32>& Moved) {
+             return AllVertices(Moved, [&](int32 V) { return A.GetVertex(V).Size() >= B.GetVertex(V).Size() - 1e-12; }) &&
+                    A.GetVertex(0).Size() > B.GetVertex(0).Size();
+         }},
+        {"OffsetMovesAlongTheDirection", EMeshSculptStampKind::Offset, false,
+         [&](const FDynamicMesh3& B, const FDynamicMesh3& A, const std::vector<int32>& Moved) {
+             return AllVertices(Moved, [&](int32 V) {
+                 const FVector3d Step = A.GetVertex(V) - B.GetVertex(V);
+                 return Step.X == 0.0 && Step.Y == 0.0 && Step.Z >= 0.0;
+             });
+         }},
+        {"SmoothReducesRoughness", EMeshSculptStampKind::Smooth, true,
+         [&](const FDynamicMesh3& B, const FDynamicMesh3& A, const std::vector<int32>& Moved) {
+             return Roughness(A, Moved) < 0.5 * Roughness(B, Moved);
+         }},
+        {"FlattenApproachesThePlane", EMeshSculptStampKind::Flatten, false,
+         [&](const FDynamicMesh3& B, const FDynamicMesh3& A, const std::vector<int32>& Moved) {
+             // The sphere's cap flattens: the spread of heights along the axis shrinks.
+             double LowB = 1e300, LowA = 1e300;
+             for (int32 V : Moved)
+             {
+                 LowB = std::min(LowB, B.GetVertex(V).Z);
+                 LowA = std::min(LowA, A.GetVertex(V).Z);
+             }
+             return LowA > LowB;
+         }},
+        {"PlaneApproachesTheGivenPlane", EMeshSculptStampKind::Plane, false,
+         [&](const FDynamicMesh3& B, const FDynamicMesh3& A, const std::vector<int32>& Moved) {
+             const FVector3d Origin(0, 0, 0.9 * SphereRadius);
+             return MeanAbsHeight(A, Moved, Origin, FVector3d(0, 0, 1)) < MeanAbsHeight(B, Moved, Origin, FVector3d(0, 0, 1));
+         }},
+        {"MoveFollowsTheBrush", EMeshSculptStampKind::Move, false,
+         [&](const FDynamicMesh3& B, const FDynamicMesh3& A, const std::vector<int32>& Moved) {
+             return AllVertices(Moved, [&](int32 V) { return (A.GetVertex(V) - B.GetVertex(V)).Y >= 0.0; }) &&
+                    std::abs((A.GetVertex(0) - B.GetVertex(0)).Y - 1.0) < 1e-9;
+         }},
+    };
+    for (const FCase& Case : Cases)
+    {
+        SCOPED_TRACE(Case.Name);
+        FDynamicMesh3 Mesh = MakeSphere();
+        ASSERT_EQ(Mesh.GetVertex(0), Top) << "the generator starts at the top pole";
+        if (Case.bRoughen)
+            Roughen(Mesh);
+        const FDynamicMesh3 Before = Mesh;
+        FMeshSculptStamper Stamper(&Mesh);
+        FMeshSculptStamp Stamp;
+        Stamp.Kind = Case.Kind;
+        Stamp.Center = Top;
+        Stamp.Direction = FVector3d(0, 0, 1);
+        Stamp.Radius = 3.0;
+        Stamp.Strength = 1.0;
+        Stamp.MoveDelta = FVector3d(0, 1, 0);
+        Stamp.PlaneOrigin = FVector3d(0, 0, 0.9 * SphereRadius);
+        Stamp.PlaneNormal = FVector3d(0, 0, 1);
+        const FMeshSculptStampResult Result = Stamper.ApplyStamp(Stamp);
+        ASSERT_FALSE(Result.MovedVertices.empty());
+        EXPECT_TRUE(Case.Check(Before, Mesh, Result.MovedVertices));
+        // The render update and the normals rely on every triangle at a moved vertex being listed.
+        const std::unordered_set<int32> Moved(Result.MovedVertices.begin(), Result.MovedVertices.end());
+        size_t AtMoved = 0;
+        for (int32 TriangleID : Mesh.TriangleIndicesItr())
+        {
+            const auto Tri = Mesh.GetTriangle(TriangleID);
+            AtMoved += Moved.count(Tri[0]) || Moved.count(Tri[1]) || Moved.count(Tri[2]);
+        }
+        EXPECT_EQ(Result.TouchedTriangles.size(), AtMoved);
+        for (int32 VertexID : Mesh.VertexIndicesItr())
+        {
+            if (FVector3d::Distance(Before.GetVertex(VertexID), Top) >= Stamp.Radius)
+            {
+                ASSERT_EQ(Mesh.GetVertex(VertexID), Before.GetVertex(VertexID)) << "vertex " << VertexID << " is outside the brush";
+            }
+        }
+    }
+}
+
+TEST(MeshSculptStamperTest, LaterStampsFindVerticesThatEarlierStampsMoved)
+{
+    // The spatial index is from the stroke's start; vertices pushed far out must still be found.
+    FDynamicMesh3 Mesh = MakeSphere();
+    FMeshSculptStamper Stamper(&Mesh);
+    FMeshSculptStamp Stamp;
+    Stamp.Kind = EMeshSculptStampKind::Offset;
+    Stamp.Center = Top;
+    Stamp.Radius = 3.0;
+    Stamp.Strength = 1.0;
+    Stamp.Falloff = 0.0;
+    for (int32 Index = 0; Index < 20; ++Index)
+    {
+        Stamper.ApplyStamp(Stamp);
+        Stamp.Center = Mesh.GetVertex(0);
+    }
+    EXPECT_NEAR(Mesh.GetVertex(0).Z, SphereRadius + 20 * 0.1 * 3.0, 1e-9);
+}
+
+TEST(MeshSculptStamperTest, RemeshingTheTouchedRegionKeepsTheMeshClosedAndManifold)
+{
+    FDynamicMesh3 Mesh = MakeSphere(16, 24);
+    const int32 TrianglesBefore = Mesh.TriangleCount();
+    FMeshSculptStamper Stamper(&Mesh);
+    FMeshSculptStamp Stamp;
+    Stamp.Kind = EMeshSculptStampKind::Offset;
+    Stamp.Center = Top;
+    Stamp.Radius = 4.0;
+    Stamp.Strength = 0.5;
+    Stamp.RemeshEdgeLength = 0.4 * Stamper.GetInitialMeanEdgeLength();
+    bool bChanged = false;
+    for (int32 Index = 0; Index < 5; ++Index)
+    {
+        const FMeshSculptStampResult Result = Stamper.ApplyStamp(Stamp);
+        bChanged = bChanged || Result.bTopologyChanged;
+        for (int32 TriangleID : Result.TouchedTriangles)
+            ASSERT_TRUE(Mesh.IsTriangle(TriangleID));
+    }
+    EXPECT_TRUE(bChanged);
+    EXPECT_GT(Mesh.TriangleCount(), TrianglesBefore);
+    EXPECT_TRUE(Mesh.CheckValidity(false));
+    EXPECT_TRUE(Mesh.IsClosed());
+    // Far from the brush nothing moved.
+    const FDynamicMesh3 Untouched = MakeSphere(16, 24);
+    for (int32 VertexID : Untouched.VertexIndicesItr())
+    {
+        if (Untouched.GetVertex(VertexID).Z < 0.0)
+        {
+            EXPECT_EQ(Mesh.GetVertex(VertexID), Untouched.GetVertex(VertexID));
+        }
+    }
+}

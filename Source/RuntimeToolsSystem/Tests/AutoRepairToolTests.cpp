@@ -1,0 +1,267 @@
+// The "AutoRepair" tool end to end on scene objects (with no .NET runtime installed, so the native
+// repair runs): a sphere with a hole comes back closed in one undo step that undoes and redoes;
+// cancel leaves the object as it was; the panel edits the settings and resets them; and a repair
+// that yields no mesh commits nothing and says so on screen.
+
+#include "ToolsFrameworkFixture.h"
+
+#include "FrameworkUI/ZVToolMessages.h"
+#include "FrameworkUI/ZVToolSettingsPanel.h"
+#include "Generators/SphereGenerator.h"
+#include "MeshScene/SceneHistoryManager.h"
+#include "Tools/AutoRepair/ZVMeshAutoRepairTool.h"
+#include "Tools/AutoRepair/ZVMeshAutoRepairToolUI.h"
+#include "DynamicMesh/DynamicMeshEditor.h"
+#include "DynamicMesh/MeshIndexMappings.h"
+#include "Generators/GridBoxMeshGenerator.h"
+#include "Selections/MeshConnectedComponents.h"
+#include "ZorvaneUI/Checkbox.h"
+#include "ZorvaneUI/ControlPanel.h"
+#include "ZorvaneUI/EnumWidgets.h"
+#include "ZorvaneUI/RangeWidgets.h"
+
+namespace
+{
+using UE::Geometry::FDynamicMesh3;
+
+FDynamicMesh3 SphereWithHole()
+{
+    UE::Geometry::FSphereGenerator Sphere;
+    Sphere.Radius = 50.0;
+    Sphere.NumPhi = 16;
+    Sphere.NumTheta = 24;
+    FDynamicMesh3 Mesh(&Sphere.Generate());
+    // A cap of triangles around the top goes: one hole, as a damaged scan or export leaves.
+    std::vector<int32> Cap;
+    for (int32 TriangleID : Mesh.TriangleIndicesItr())
+        if (Mesh.GetTriCentroid(TriangleID).Z > 45.0)
+            Cap.push_back(TriangleID);
+    for (int32 TriangleID : Cap)
+        Mesh.RemoveTriangle(TriangleID);
+    return Mesh;
+}
+
+// Two closed boxes that overlap, with no faces in a common plane.
+FDynamicMesh3 OverlappingBoxes()
+{
+    FDynamicMesh3 Mesh;
+    for (const FVector3d& Center : {FVector3d(0, 0, 0), FVector3d(20, 10, 5)})
+    {
+        UE::Geometry::FGridBoxMeshGenerator Box;
+        Box.Box = UE::Geometry::FOrientedBox3d(Center, FVector3d(25, 25, 25));
+        Box.EdgeVertices = UE::Geometry::FIndex3i(3, 3, 3);
+        FDynamicMesh3 Part(&Box.Generate());
+        UE::Geometry::FMeshIndexMappings Maps;
+        UE::Geometry::FDynamicMeshEditor(&Mesh).AppendMesh(&Part, Maps);
+    }
+    return Mesh;
+}
+
+int32 CountParts(const FDynamicMesh3& Mesh)
+{
+    UE::Geometry::FMeshConnectedComponents Parts(&Mesh);
+    Parts.FindConnectedTriangles();
+    return Parts.Num();
+}
+
+// Triangles with no area (all corners on one line): nothing survives their clean-up.
+FDynamicMesh3 OnlyDegenerateTriangles()
+{
+    FDynamicMesh3 Mesh;
+    for (int32 Index = 0; Index < 4; ++Index)
+    {
+        const double X = Index * 10.0;
+        const int32 A = Mesh.AppendVertex(FVector3d(X, 0, 0));
+        const int32 B = Mesh.AppendVertex(FVector3d(X + 1, 0, 0));
+        const int32 C = Mesh.AppendVertex(FVector3d(X + 2, 0, 0));
+        Mesh.AppendTriangle(A, B, C);
+    }
+    return Mesh;
+}
+
+template <class WidgetClass>
+std::shared_ptr<WidgetClass> FindWidget(ZV::ControlPanel& Panel, const std::string& Label)
+{
+    std::shared_ptr<WidgetClass> Found;
+    Panel.ForEachSection([&](int Section, const std::string&) {
+        Panel.ForEachRow(Section, [&](int, const ZV::ControlPanel::Row& Row) {
+            for (const auto& Widget : Row)
+                if (auto Typed = std::dynamic_pointer_cast<WidgetClass>(Widget); Typed && Typed->GetLabel() == Label)
+                    Found = Typed;
+        });
+    });
+    return Found;
+}
+
+class FAutoRepairToolFixture : public FToolsFrameworkFixture
+{
+protected:
+    void SetUp() override
+    {
+        FToolsFrameworkFixture::SetUp();
+        GetMutableDefault<UZVMeshAutoRepairToolSettings>()->CachedPropertiesMap.clear();
+        Tools->GetToolManager()->RegisterToolTypeWithInfo(GetMutableDefault<UZVMeshAutoRepairTool>(), "AutoRepair",
+                                                          NewObject<UZVMeshAutoRepairToolBuilder>(GetTransientPackage()));
+        FZVToolMessages::Get().Clear();
+    }
+
+    void AddSelected(const FDynamicMesh3& Mesh)
+    {
+        Original = Mesh;
+        Object = Scene->CreateDynamicMeshSO([&](UDynamicMeshSO* Created) { Created->InitializeFromMesh(App->GetWorld(), Mesh); });
+        ASSERT_NE(Object, nullptr);
+        Scene->SetSelected(Object, false, true);
+    }
+    /** Starts the tool from its registered name and lets it repair. */
+    UZVMeshAutoRepairTool* Begin()
+    {
+        auto* Tool = Cast<UZVMeshAutoRepairTool>(Tools->BeginToolByName("AutoRepair"));
+        Frame();
+        Frame();
+        return Tool;
+    }
+    FDynamicMesh3 CurrentMesh() const
+    {
+        FDynamicMesh3 Copy;
+        Object->ProcessMesh([&](const FDynamicMesh3& Mesh) { Copy = Mesh; });
+        return Copy;
+    }
+    bool MessageShown(const std::string& Text) const
+    {
+        for (const FZVToolMessage& Message : FZVToolMessages::Get().GetMessages())
+            if (Message.Text.find(Text) != std::string::npos)
+                return true;
+        return false;
+    }
+    USceneHistoryManager* History() const { return Tools->GetSceneHistory(); }
+    int32 NumTransactions() const { return static_cast<int32>(History()->GetTransactions().size()); }
+
+    FDynamicMesh3 Original;
+    UDynamicMeshSO* Object = nullptr;
+};
+} // namespace
+
+TEST_F(FAutoRepairToolFixture, AcceptClosesTheMeshInOneUndoStep)
+{
+    AddSelected(SphereWithHole());
+    ASSERT_FALSE(Original.IsClosed());
+    UZVMeshAutoRepairTool* Tool = Begin();
+    ASSERT_NE(Tool, nullptr);
+    EXPECT_EQ(Tool->GetToolInfo().ToolDisplayName.ToString(), "AutoRepair Mesh");
+    EXPECT_TRUE(MessageShown("Autorepair the mesh"));
+    EXPECT_FALSE(Object->GetMeshComponent()->IsVisible()) << "the preview stands in for the object";
+    ASSERT_TRUE(Tool->HasRepairedMesh());
+    ASSERT_TRUE(Tools->CanAcceptActiveTool());
+
+    const int32 Transactions = NumTransactions();
+    ASSERT_TRUE(Tools->AcceptActiveTool());
+    const FDynamicMesh3 Repaired = CurrentMesh();
+    EXPECT_TRUE(Repaired.IsClosed());
+    EXPECT_GT(Repaired.TriangleCount(), Original.TriangleCount());
+    EXPECT_TRUE(Object->GetMeshComponent()->IsVisible());
+    ASSERT_EQ(NumTransactions(), Transactions + 1);
+
+    History()->Undo();
+    EXPECT_FALSE(CurrentMesh().IsClosed());
+    EXPECT_EQ(CurrentMesh().TriangleCount(), Original.TriangleCount());
+    History()->Redo();
+    EXPECT_TRUE(CurrentMesh().IsClosed());
+    EXPECT_EQ(CurrentMesh().TriangleCount(), Repaired.TriangleCount());
+}
+
+TEST_F(FAutoRepairToolFixture, SelfUnionMergesOverlappingShellsOnlyWhenOn)
+{
+    for (const bool bSelfUnion : {false, true})
+    {
+        SCOPED_TRACE(bSelfUnion);
+        AddSelected(OverlappingBoxes());
+        ASSERT_EQ(CountParts(Original), 2);
+        UZVMeshAutoRepairTool* Tool = Begin();
+        ASSERT_NE(Tool, nullptr);
+        Tool->Settings->bApplySelfUnion = bSelfUnion;
+        Frame();
+        ASSERT_TRUE(Tools->AcceptActiveTool());
+        const FDynamicMesh3 Repaired = CurrentMesh();
+        EXPECT_EQ(CountParts(Repaired), bSelfUnion ? 1 : 2);
+        EXPECT_TRUE(Repaired.IsClosed());
+    }
+}
+
+TEST_F(FAutoRepairToolFixture, CancelLeavesTheObjectAsItWas)
+{
+    AddSelected(SphereWithHole());
+    ASSERT_NE(Begin(), nullptr);
+    const int32 Transactions = NumTransactions();
+    Tools->CancelOrCompleteActiveTool(false);
+    EXPECT_FALSE(Tools->HaveActiveTool());
+    EXPECT_EQ(NumTransactions(), Transactions);
+    EXPECT_EQ(CurrentMesh().TriangleCount(), Original.TriangleCount());
+    EXPECT_TRUE(Object->GetMeshComponent()->IsVisible());
+}
+
+TEST_F(FAutoRepairToolFixture, RepairThatYieldsNoMeshCommitsNothingAndSaysSo)
+{
+    AddSelected(OnlyDegenerateTriangles());
+    UZVMeshAutoRepairTool* Tool = Begin();
+    ASSERT_NE(Tool, nullptr);
+    EXPECT_FALSE(Tool->HasRepairedMesh());
+    EXPECT_FALSE(Tools->CanAcceptActiveTool());
+    EXPECT_TRUE(MessageShown("AutoRepair returned no mesh"));
+
+    const int32 Transactions = NumTransactions();
+    Tools->GetToolManager()->DeactivateTool(EToolSide::Left, EToolShutdownType::Accept);
+    EXPECT_FALSE(Tools->HaveActiveTool());
+    EXPECT_EQ(NumTransactions(), Transactions) << "no undo step for a repair that did nothing";
+    EXPECT_EQ(CurrentMesh().TriangleCount(), Original.TriangleCount());
+    EXPECT_TRUE(Object->GetMeshComponent()->IsVisible());
+}
+
+TEST_F(FAutoRepairToolFixture, PanelEditsTheSettingsAndResetsThem)
+{
+    AddSelected(SphereWithHole());
+    UZVMeshAutoRepairTool* Tool = Begin();
+    ASSERT_NE(Tool, nullptr);
+    UZVToolSettingsPanel* Settings = NewObject<UZVToolSettingsPanel>(GetTransientPackage());
+    Settings->Panel = std::make_shared<ZV::ControlPanel>("Tool Settings");
+    Settings->OnToolStarted(Tool);
+    ASSERT_NE(Cast<UZVMeshAutoRepairToolUI>(Settings->ActiveToolUI.Get()), nullptr);
+    ZV::ControlPanel& Panel = *Settings->Panel;
+
+    std::vector<std::string> Sections;
+    Panel.ForEachSection([&](int Section, const std::string& Name) {
+        Panel.ForEachRow(Section, [&](int, const ZV::ControlPanel::Row&) {
+            if (Sections.empty() || Sections.back() != Name)
+                Sections.push_back(Name);
+        });
+    });
+    EXPECT_EQ(Sections, std::vector<std::string>{"AutoRepair Options"});
+
+    // Every widget writes its setting, within the panel's range.
+    UZVMeshAutoRepairToolSettings& Values = *Tool->Settings;
+    auto Tolerance = FindWidget<ZV::RealTextEntry>(Panel, "Tolerance");
+    auto MinEdge = FindWidget<ZV::RealTextEntry>(Panel, "Min Edge Len");
+    auto Erosion = FindWidget<ZV::IntSlider>(Panel, "Erosion Iters");
+    auto Remove = FindWidget<ZV::EnumComboSelector>(Panel, "Remove Interior");
+    auto SelfUnion = FindWidget<ZV::Checkbox>(Panel, "Self-Union");
+    ASSERT_TRUE(Tolerance && MinEdge && Erosion && Remove && SelfUnion);
+    Tolerance->SetValue(1000.0);
+    MinEdge->SetValue(0.5);
+    Erosion->SetValue(500);
+    Remove->SetValue(2);
+    SelfUnion->SetValue(false);
+    EXPECT_EQ(Values.RepairTolerance, 100.0);
+    EXPECT_EQ(Values.MinEdgeLength, 0.5);
+    EXPECT_EQ(Values.ErosionIterations, 100);
+    EXPECT_EQ(Values.RemoveMode, EMeshAutoRepairRemoveMode::Occluded);
+    EXPECT_FALSE(Values.bApplySelfUnion);
+
+    ASSERT_TRUE(Panel.TitleBarMenu);
+    ASSERT_EQ(Panel.TitleBarMenu->Items.size(), 1u);
+    EXPECT_EQ(Panel.TitleBarMenu->Items[0].Label, "Reset to Defaults");
+    Panel.TitleBarMenu->Items[0].Action();
+    EXPECT_EQ(Values.RepairTolerance, 1e-6);
+    EXPECT_EQ(Values.MinEdgeLength, 0.0001);
+    EXPECT_EQ(Values.ErosionIterations, 5);
+    EXPECT_EQ(Values.RemoveMode, EMeshAutoRepairRemoveMode::None);
+    EXPECT_TRUE(Values.bApplySelfUnion);
+}
