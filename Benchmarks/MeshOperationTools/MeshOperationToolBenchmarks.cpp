@@ -47,11 +47,15 @@ void BM_BareBoolean(benchmark::State& State)
 }
 BENCHMARK(BM_BareBoolean)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// A recomputation after a setting change: the tool's operators share the placed inputs, which the
+// first computation makes once (one copy and transform of each moved input).
 void BM_ToolBooleanOperator(benchmark::State& State)
 {
+    auto Placed = std::make_shared<FCSGPlacedInputs>();
     for (auto _ : State)
     {
         FCSGMeshesOp Op;
+        Op.PlacedInputs = Placed;
         Op.Meshes = {Sphere(), Sphere()};
         Op.Transforms = {FTransformSRT3d(FTransform::Identity), FTransformSRT3d(Offset)};
         Op.bTryFixHoles = true;

@@ -98,20 +98,27 @@ void BM_SculptStroke200(benchmark::State& State)
     State.counters["ms_per_stamp_last20"] = 1000.0 * Last / (20.0 * double(State.iterations()));
 }
 BENCHMARK(BM_SculptStroke200)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
-// What a stroke costs besides its stamps: the mesh copies its undo step keeps (one at the press, one
-// at the release) and the spatial index rebuilt at the release.
-void BM_SculptStrokeBookkeeping(benchmark::State& State)
+// What a stroke costs besides its stamps: a mesh copy for its undo step at the press and another at
+// the release; and the spatial index rebuild, which strokes pay only once the index is worn.
+void BM_SculptStrokeMeshCopy(benchmark::State& State)
 {
-    FDynamicMesh3 Mesh = LargeSphere();
-    FMeshSculptStamper Stamper(&Mesh);
+    const FDynamicMesh3& Mesh = LargeSphere();
     for (auto _ : State)
     {
         FDynamicMesh3 Copy = Mesh;
         benchmark::DoNotOptimize(Copy);
-        Stamper.RebuildSpatial();
     }
 }
-BENCHMARK(BM_SculptStrokeBookkeeping)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SculptStrokeMeshCopy)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_SculptSpatialRebuild(benchmark::State& State)
+{
+    FDynamicMesh3 Mesh = LargeSphere();
+    FMeshSculptStamper Stamper(&Mesh);
+    for (auto _ : State)
+        Stamper.RebuildSpatial();
+}
+BENCHMARK(BM_SculptSpatialRebuild)->Unit(benchmark::kMillisecond)->UseRealTime();
 } // namespace
 
 BENCHMARK_MAIN();

@@ -157,9 +157,9 @@ TEST(MeshSculptStamperTest, EachBrushMovesTheVerticesUnderItTheRightWayAndNothin
     }
 }
 
-TEST(MeshSculptStamperTest, LaterStampsFindVerticesThatEarlierStampsMoved)
+TEST(MeshSculptStamperTest, LaterStampsAndHitsFindVerticesThatEarlierStampsMoved)
 {
-    // The spatial index is from the stroke's start; vertices pushed far out must still be found.
+    // The spatial index is from its build; vertices pushed far out must still be found and hit.
     FDynamicMesh3 Mesh = MakeSphere();
     FMeshSculptStamper Stamper(&Mesh);
     FMeshSculptStamp Stamp;
@@ -174,6 +174,11 @@ TEST(MeshSculptStamperTest, LaterStampsFindVerticesThatEarlierStampsMoved)
         Stamp.Center = Mesh.GetVertex(0);
     }
     EXPECT_NEAR(Mesh.GetVertex(0).Z, SphereRadius + 20 * 0.1 * 3.0, 1e-9);
+    // Aiming at the raised top finds the surface where it is now, not where the index saw it.
+    FVector3d Hit, Normal;
+    ASSERT_TRUE(Stamper.FindHit(FRay(FVector3d(0, 0, 100), FVector3d(0, 0, -1)), false, Hit, Normal));
+    EXPECT_NEAR(Hit.Z, Mesh.GetVertex(0).Z, 1e-6);
+    EXPECT_GT(Normal.Z, 0.0);
 }
 
 TEST(MeshSculptStamperTest, RemeshingTheTouchedRegionKeepsTheMeshClosedAndManifold)

@@ -17,9 +17,9 @@ protected:
     void SetUp() override
     {
         FModelingToolFixture::SetUp();
-        // A spans x in [-50, 50]; B, moved by its transform, spans x in [0, 100] and is wider in y and z,
-        // so that no faces of the two lie in one plane.
-        A = AddObject(MakeBox(FVector3d(50, 50, 50)));
+        // Both moved by their transforms: A spans x in [-60, 40], B spans x in [0, 100] and is wider in y
+        // and z, so that no faces of the two lie in one plane.
+        A = AddObject(MakeBox(FVector3d(50, 50, 50)), FTransform(FVector(-10, 0, 0)));
         B = AddObject(MakeBox(FVector3d(50, 60, 60)), FTransform(FVector(50, 0, 0)));
         Select({A, B});
     }
@@ -37,8 +37,8 @@ TEST_F(FBooleanToolFixture, AcceptReplacesTheFirstAndDeletesTheOthersInOneStep)
         EZVMeshBooleanOpType Operation;
         double MinX, MaxX;
     };
-    const FCase Cases[] = {{EZVMeshBooleanOpType::DifferenceAB, -50, 0}, {EZVMeshBooleanOpType::DifferenceBA, 0, 100},
-                           {EZVMeshBooleanOpType::Intersect, 0, 50}, {EZVMeshBooleanOpType::Union, -50, 100}};
+    const FCase Cases[] = {{EZVMeshBooleanOpType::DifferenceAB, -60, 0}, {EZVMeshBooleanOpType::DifferenceBA, 0, 100},
+                           {EZVMeshBooleanOpType::Intersect, 0, 40}, {EZVMeshBooleanOpType::Union, -60, 100}};
     for (const FCase& Case : Cases)
     {
         SCOPED_TRACE(int(Case.Operation));

@@ -73,6 +73,9 @@ std::unique_ptr<FDynamicMeshOperator> UCSGMeshesTool::MakeNewOperator()
     Op->ResultFrame = UE::Geometry::FTransformSRT3d(ResultTransform);
     Op->Operation = ToBooleanOperation(CSGProperties->Operation);
     Op->bTryFixHoles = CSGProperties->bTryFixHoles;
+    if (!PlacedInputs)
+        PlacedInputs = std::make_shared<FCSGPlacedInputs>();
+    Op->PlacedInputs = PlacedInputs;
     return Op;
 }
 

@@ -314,7 +314,7 @@ void UDynamicMeshSculptTool::EndStroke()
     Source->CommitDynamicMeshChange(std::make_unique<FMeshReplacementChange>(std::move(StrokeStartMesh), std::move(After)),
                                     NSLOCTEXT("UDynamicMeshSculptTool", "SculptStroke", "Sculpt Stroke"));
     StrokeStartMesh.reset();
-    Stamper->RebuildSpatial();
+    Stamper->RebuildSpatialIfWorn();
     KnownChangeStamp = Component->GetMesh()->GetChangeStamp();
 }
 

@@ -1,5 +1,5 @@
-// The multi-mesh boolean: the inputs brought into the result's space (a mesh already there is read
-// in place, without a copy) and folded one by one into the first.
+// The multi-mesh boolean: the inputs brought into the result's space once per tool (a mesh already
+// there is read in place) and folded one by one into the first.
 
 #include "Operations/CSGMeshesOp.h"
 
@@ -20,6 +20,23 @@ bool SameTransform(const FTransformSRT3d& A, const FTransformSRT3d& B)
 }
 } // namespace
 
+void FCSGMeshesOp::PlaceInputs()
+{
+    // A mesh already in the result's space is shared as it is, without a copy.
+    for (size_t Index = 0; Index < Meshes.size(); ++Index)
+    {
+        if (SameTransform(Transforms[Index], ResultFrame))
+        {
+            PlacedInputs->Meshes.push_back(Meshes[Index]);
+            continue;
+        }
+        auto Moved = std::make_shared<FDynamicMesh3>(*Meshes[Index]);
+        UE::Geometry::MeshTransforms::ApplyTransform(*Moved, Transforms[Index], true);
+        UE::Geometry::MeshTransforms::ApplyTransformInverse(*Moved, ResultFrame, true);
+        PlacedInputs->Meshes.push_back(std::move(Moved));
+    }
+}
+
 void FCSGMeshesOp::CalculateResult(FProgressCancel* Progress)
 {
     SetResultTransform(ResultFrame);
@@ -28,19 +45,10 @@ void FCSGMeshesOp::CalculateResult(FProgressCancel* Progress)
         SetResultInfo(FGeometryResult(EGeometryResultType::Failure));
         return;
     }
-    // Each input in the result's space; Moved keeps the copies of those that had to be moved.
-    std::vector<const FDynamicMesh3*> Placed(Meshes.size());
-    std::vector<FDynamicMesh3> Moved(Meshes.size());
-    for (size_t Index = 0; Index < Meshes.size(); ++Index)
-    {
-        Placed[Index] = Meshes[Index].get();
-        if (SameTransform(Transforms[Index], ResultFrame))
-            continue;
-        Moved[Index] = *Meshes[Index];
-        UE::Geometry::MeshTransforms::ApplyTransform(Moved[Index], Transforms[Index], true);
-        UE::Geometry::MeshTransforms::ApplyTransformInverse(Moved[Index], ResultFrame, true);
-        Placed[Index] = &Moved[Index];
-    }
+    if (!PlacedInputs)
+        PlacedInputs = std::make_shared<FCSGPlacedInputs>();
+    std::call_once(PlacedInputs->Once, [this]() { PlaceInputs(); });
+    const std::vector<std::shared_ptr<const FDynamicMesh3>>& Placed = PlacedInputs->Meshes;
 
     // The others minus the first is the union of the others with the first taken away from it.
     const bool bOthersMinusFirst = Operation == EMeshBooleanOperation::DifferenceBA;
@@ -56,8 +64,8 @@ void FCSGMeshesOp::CalculateResult(FProgressCancel* Progress)
         EMeshBooleanOperation StepOperation = Operation;
         if (bOthersMinusFirst)
             StepOperation = Step + 1 == Order.size() ? EMeshBooleanOperation::Difference : EMeshBooleanOperation::Union;
-        const FDynamicMesh3* First = Step == 1 ? Placed[Order[0]] : &Accumulated;
-        UE::Geometry::FMeshBoolean Boolean(First, Placed[Order[Step]], &Accumulated, StepOperation);
+        const FDynamicMesh3* First = Step == 1 ? Placed[Order[0]].get() : &Accumulated;
+        UE::Geometry::FMeshBoolean Boolean(First, Placed[Order[Step]].get(), &Accumulated, StepOperation);
         Boolean.Options.bTryFixHoles = bTryFixHoles;
         Boolean.Progress = Progress;
         const UE::Geometry::FMeshBooleanResult Result = Boolean.Compute();

@@ -3,12 +3,14 @@
 #include "Async/ParallelFor.h"
 #include "DynamicMesh/DynamicMeshAttributeSet.h"
 #include "DynamicMesh/MeshNormals.h"
+#include "Intersection/IntrRay3Triangle3.h"
 #include "Math/Quat.h"
 #include "Operations/Smoothing/MeshSmoothing.h"
 
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <limits>
 
 using namespace UE::Geometry;
 
@@ -45,13 +47,31 @@ void FMeshSculptStamper::RebuildSpatial()
 {
     Tree.SetMesh(Mesh, true);
     UnindexedTriangles.clear();
-    for (int32 VertexID : DriftedVertices)
-        if (size_t(VertexID) < Drift.size())
-            Drift[size_t(VertexID)] = 0.0f;
     DriftedVertices.clear();
     // Drift below the slack is never listed, so a fresh start must forget it all.
     std::fill(Drift.begin(), Drift.end(), 0.0f);
+    for (int32 TriangleID : DirtyTriangles)
+        DirtyTriangle[size_t(TriangleID)] = 0;
+    DirtyTriangles.clear();
     DriftSlack = 0.0;
+}
+
+void FMeshSculptStamper::RebuildSpatialIfWorn()
+{
+    const size_t Limit = std::max<size_t>(50000, size_t(Mesh->TriangleCount()) / 50);
+    if (DirtyTriangles.size() + UnindexedTriangles.size() > Limit)
+        RebuildSpatial();
+}
+
+void FMeshSculptStamper::MarkDirty(int32 TriangleID)
+{
+    if (DirtyTriangle.size() <= size_t(TriangleID))
+        DirtyTriangle.resize(std::max(size_t(Mesh->MaxTriangleID()) * 5 / 4 + 16, size_t(TriangleID) + 1), 0);
+    if (!DirtyTriangle[size_t(TriangleID)])
+    {
+        DirtyTriangle[size_t(TriangleID)] = 1;
+        DirtyTriangles.push_back(TriangleID);
+    }
 }
 
 double FMeshSculptStamper::FalloffWeight(double Distance, double Radius, double Falloff)
@@ -69,21 +89,43 @@ double FMeshSculptStamper::FalloffWeight(double Distance, double Radius, double 
 
 bool FMeshSculptStamper::FindHit(const FRay& Ray, bool bHitBackFaces, FVector3d& PositionOut, FVector3d& NormalOut) const
 {
+    const auto Facing = [&](int32 TriangleID) { return bHitBackFaces || Mesh->GetTriNormal(TriangleID).Dot(Ray.Direction) < 0.0; };
+    const auto IsDirty = [&](int32 TriangleID) { return size_t(TriangleID) < DirtyTriangle.size() && DirtyTriangle[size_t(TriangleID)]; };
     IMeshSpatial::FQueryOptions Options;
-    // Within a stroke the tree still has the stroke's start shape; that is close enough to aim.
+    // The tree still has the shape of its build; out-of-date triangles are tested separately below.
     Options.bAllowUnsafeModifiedMeshQueries = true;
-    if (!bHitBackFaces)
+    Options.TriangleFilterF = [&](int32 TriangleID) {
+        return Mesh->IsTriangle(TriangleID) && !IsDirty(TriangleID) && Facing(TriangleID);
+    };
+    double NearestT = std::numeric_limits<double>::max();
+    int32 NearestTriangle = -1;
+    double TreeT = 0.0;
+    int32 TreeTriangle = -1;
+    if (Tree.FindNearestHitTriangle(Ray, TreeT, TreeTriangle, Options))
     {
-        Options.TriangleFilterF = [this, &Ray](int32 TriangleID) {
-            return !Mesh->IsTriangle(TriangleID) || Mesh->GetTriNormal(TriangleID).Dot(Ray.Direction) < 0.0;
-        };
+        NearestT = TreeT;
+        NearestTriangle = TreeTriangle;
     }
-    double HitT = 0.0;
-    int32 TriangleID = -1;
-    if (!Tree.FindNearestHitTriangle(Ray, HitT, TriangleID, Options))
+    const auto TestCurrent = [&](int32 TriangleID) {
+        if (!Mesh->IsTriangle(TriangleID) || !Facing(TriangleID))
+            return;
+        FVector3d A, B, C;
+        Mesh->GetTriVertices(TriangleID, A, B, C);
+        double T = 0.0, U = 0.0, V = 0.0;
+        if (FIntrRay3Triangle3d::Intersect(Ray.Origin, Ray.Direction, A, B - A, C - A, T, U, V) && T < NearestT)
+        {
+            NearestT = T;
+            NearestTriangle = TriangleID;
+        }
+    };
+    for (int32 TriangleID : DirtyTriangles)
+        TestCurrent(TriangleID);
+    for (int32 TriangleID : UnindexedTriangles)
+        TestCurrent(TriangleID);
+    if (NearestTriangle < 0)
         return false;
-    PositionOut = Ray.Origin + Ray.Direction * HitT;
-    NormalOut = Mesh->IsTriangle(TriangleID) ? Mesh->GetTriNormal(TriangleID) : -Ray.Direction;
+    PositionOut = Ray.Origin + Ray.Direction * NearestT;
+    NormalOut = Mesh->GetTriNormal(NearestTriangle);
     return true;
 }
 
@@ -229,7 +271,10 @@ void FMeshSculptStamper::AddDrift(int32 VertexID, double Distance)
         return;  // listed already
     Moved += float(Distance);
     if (Moved > float(DriftSlack))
+    {
         DriftedVertices.push_back(VertexID);
+        Mesh->EnumerateVertexTriangles(VertexID, [this](int32 TriangleID) { MarkDirty(TriangleID); });
+    }
 }
 
 void FMeshSculptStamper::SmoothVertices(const FMeshSculptStamp& Stamp, const std::vector<int32>& Vertices)

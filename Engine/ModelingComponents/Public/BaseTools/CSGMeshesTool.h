@@ -53,6 +53,8 @@ protected:
     void OnOperatorCompleted(const FDynamicMeshOperator* Operator) override;
 
     std::vector<FVector3d> NewBoundaryLines;
+    /** The inputs in the result's space, shared by this tool's operators. */
+    std::shared_ptr<struct FCSGPlacedInputs> PlacedInputs;
 };
 
 class UCSGMeshesToolBuilder : public UBaseCreateFromSelectedToolBuilder

@@ -8,7 +8,16 @@
 #include "Operations/Boolean/MeshBoolean.h"
 
 #include <memory>
+#include <mutex>
 #include <vector>
+
+/** The inputs brought into the result's space, made by the first operator that needs them and shared
+    by the later ones of the same tool (the inputs and their transforms do not change meanwhile). */
+struct FCSGPlacedInputs
+{
+    std::once_flag Once;
+    std::vector<std::shared_ptr<const UE::Geometry::FDynamicMesh3>> Meshes;
+};
 
 class FCSGMeshesOp : public FDynamicMeshOperator
 {
@@ -20,9 +29,14 @@ public:
     /** Union, Difference (first minus the rest), DifferenceBA (the rest minus the first) or Intersect. */
     UE::Geometry::EMeshBooleanOperation Operation = UE::Geometry::EMeshBooleanOperation::Difference;
     bool bTryFixHoles = false;
+    /** Shared between the operators of one tool; may be null (the inputs are then placed anew). */
+    std::shared_ptr<FCSGPlacedInputs> PlacedInputs;
 
     /** The open edges of the result along the cut, as filled by CalculateResult. */
     std::vector<int32> OpenSeamEdges;
 
     void CalculateResult(FProgressCancel* Progress) override;
+
+private:
+    void PlaceInputs();
 };

@@ -68,9 +68,13 @@ public:
     explicit FMeshSculptStamper(UE::Geometry::FDynamicMesh3* InMesh);
     ~FMeshSculptStamper();
 
-    /** Rebuilds the spatial index from the mesh as it is now (at stroke ends and after outside edits). */
+    /** Rebuilds the spatial index from the mesh as it is now (after outside edits). */
     void RebuildSpatial();
-    /** The nearest hit of a ray in mesh space; the normal is the hit triangle's current normal. */
+    /** Rebuilds only once so much has drifted or been remeshed that queries would slow down; a
+        rebuild of a large mesh takes long enough to be felt, so strokes do not pay it each time. */
+    void RebuildSpatialIfWorn();
+    /** The nearest hit of a ray in mesh space; the normal is the hit triangle's current normal.
+        Triangles that moved far or were remeshed since the build are tested as they are now. */
     bool FindHit(const FRay& Ray, bool bHitBackFaces, FVector3d& PositionOut, FVector3d& NormalOut) const;
     FMeshSculptStampResult ApplyStamp(const FMeshSculptStamp& Stamp);
 
@@ -93,6 +97,7 @@ private:
     UE::Geometry::FDynamicMeshAABBTree3 Tree;
     std::unique_ptr<UE::Geometry::FSubRegionRemesher> Remesher;
     void AddDrift(int32 VertexID, double Distance);
+    void MarkDirty(int32 TriangleID);
 
     /** Triangles that remeshing made since the last rebuild: the tree does not know them. */
     std::vector<int32> UnindexedTriangles;
@@ -101,6 +106,9 @@ private:
     /** Per vertex: distance moved since the build; vertices past the slack are listed. */
     std::vector<float> Drift;
     std::vector<int32> DriftedVertices;
+    /** Triangles at drifted vertices or made by remeshing: the tree's copy of them is out of date. */
+    std::vector<uint8> DirtyTriangle;
+    std::vector<int32> DirtyTriangles;
     double InitialMeanEdgeLength = 1.0;
     /** Per vertex/triangle: the last query that saw it, so nothing needs clearing per stamp. */
     std::vector<uint32> VertexVisit;
