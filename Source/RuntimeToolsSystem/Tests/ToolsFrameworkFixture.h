@@ -42,9 +42,11 @@ public:
     }
     bool IsCloseRequested() const override { return false; }
     FViewport* GetViewport() const override { return nullptr; }
-    FIntPoint GetViewportSize() const override { return FIntPoint(800, 600); }
+    FIntPoint GetViewportSize() const override { return ViewportSize; }
 
     std::vector<FApplicationInputEvent> Pending;
+    /** (0, 0) stands for a minimised window. */
+    FIntPoint ViewportSize = FIntPoint(800, 600);
 };
 
 class FToolsFrameworkFixture : public ::testing::Test

@@ -234,11 +234,44 @@ void URuntimeToolsFrameworkSubsystem::Tick(float DeltaTime)
     State.Mouse.Delta2D = Cursor.Position - PrevMousePosition;
     PrevMousePosition = Cursor.Position;
 
+    // Without a view (a minimised window has no viewport size) there is no input to route and nothing
+    // to draw, but tools still tick, so background computations and imports go on and complete.
     FZVSceneViewInfo View;
-    if (!BuildSceneView(View))
+    const bool bHaveView = BuildSceneView(View);
+    if (bHaveView)
     {
-        return;
+        UpdateViewState(View);
+        State.Mouse.WorldRay = View.PixelToWorldRay(Cursor.Position);
+        RouteMouseState(State);
     }
+
+    ToolsContext->ToolManager->Tick(DeltaTime);
+    ToolsContext->GizmoManager->Tick(DeltaTime);
+
+    if (bHaveView)
+    {
+        FZVToolsContextRenderAPI RenderAPI(PDIRenderComponent->MakeDrawInterface(), CurrentViewCameraState);
+        if (UZVSceneSettings::GetShowGrid())
+        {
+            ZV::DrawToolsContextGroundGrid(RenderAPI);
+        }
+        ToolsContext->ToolManager->Render(&RenderAPI);
+        ToolsContext->GizmoManager->Render(&RenderAPI);
+    }
+
+    if (UZVSceneSubsystem* Scene = UZVSceneSubsystem::GetInstance())
+    {
+        Scene->RunDeferredActions();
+    }
+    FlushRenderingCommands();
+    if (bHaveView)
+    {
+        PDIRenderComponent->SubmitToRenderer();
+    }
+}
+
+void URuntimeToolsFrameworkSubsystem::UpdateViewState(const FZVSceneViewInfo& View)
+{
     CurrentViewInfo = View;
     CurrentViewCameraState.Position = View.Location;
     CurrentViewCameraState.Orientation = View.Rotation.Quaternion();
@@ -251,26 +284,6 @@ void URuntimeToolsFrameworkSubsystem::Tick(float DeltaTime)
     {
         GizmoView->ResetFromCameraState(CurrentViewCameraState, FIntRect(0, 0, View.ViewportSize.X, View.ViewportSize.Y));
     }
-    State.Mouse.WorldRay = View.PixelToWorldRay(Cursor.Position);
-    RouteMouseState(State);
-
-    ToolsContext->ToolManager->Tick(DeltaTime);
-    ToolsContext->GizmoManager->Tick(DeltaTime);
-
-    FZVToolsContextRenderAPI RenderAPI(PDIRenderComponent->MakeDrawInterface(), CurrentViewCameraState);
-    if (UZVSceneSettings::GetShowGrid())
-    {
-        ZV::DrawToolsContextGroundGrid(RenderAPI);
-    }
-    ToolsContext->ToolManager->Render(&RenderAPI);
-    ToolsContext->GizmoManager->Render(&RenderAPI);
-
-    if (UZVSceneSubsystem* Scene = UZVSceneSubsystem::GetInstance())
-    {
-        Scene->RunDeferredActions();
-    }
-    FlushRenderingCommands();
-    PDIRenderComponent->SubmitToRenderer();
 }
 
 void URuntimeToolsFrameworkSubsystem::RouteMouseState(FInputDeviceState& State)

@@ -149,6 +149,8 @@ protected:
     FDelegateHandle GizmoSettingsHandle;
 
 private:
+    /** Keeps the view, camera state and gizmo view of this frame. */
+    void UpdateViewState(const FZVSceneViewInfo& View);
     void RouteMouseState(FInputDeviceState& State);
     bool BuildSceneView(FZVSceneViewInfo& ViewOut) const;
 };
