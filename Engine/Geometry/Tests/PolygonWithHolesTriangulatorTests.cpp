@@ -136,3 +136,36 @@ TEST(PolygonWithHolesTriangulator, HolesOfFewerThanThreePointsAreIgnored)
     EXPECT_EQ(Triangles.size(), 2u);
 }
 } // namespace
+
+TEST(PolygonTriangulate, SimplePolygonsCoverTheirAreaAndCrossedOnesGetAFan)
+{
+    struct FCase
+    {
+        const char* Name;
+        FPolygon2d Polygon;
+        double ExpectedArea;
+    };
+    const FCase Cases[] = {
+        {"comb, clockwise", FPolygon2d({{0, 0}, {0, 2}, {1, 2}, {1, 1}, {2, 1}, {2, 2}, {3, 2}, {3, 0}}), 5.0},
+        {"L, counter-clockwise", FPolygon2d({{0, 0}, {2, 0}, {2, 1}, {1, 1}, {1, 2}, {0, 2}}), 3.0},
+    };
+    for (const FCase& Case : Cases)
+    {
+        SCOPED_TRACE(Case.Name);
+        std::vector<FIndex3i> Triangles;
+        Case.Polygon.Triangulate(Triangles);
+        ASSERT_EQ(Triangles.size(), size_t(Case.Polygon.VertexCount() - 2));
+        double Area = 0.0;
+        const double Winding = Case.Polygon.SignedArea() > 0 ? 1.0 : -1.0;
+        for (const FIndex3i& T : Triangles)
+        {
+            const double Signed = 0.5 * ((Case.Polygon[T.B] - Case.Polygon[T.A]) ^ (Case.Polygon[T.C] - Case.Polygon[T.A]));
+            EXPECT_GT(Signed * Winding, 0.0) << "every triangle keeps the polygon's winding";
+            Area += std::abs(Signed);
+        }
+        EXPECT_NEAR(Area, Case.ExpectedArea, 1e-12);
+    }
+    std::vector<FIndex3i> Fan;
+    FPolygon2d({{0, 0}, {1, 1}, {1, 0}, {0, 1}}).Triangulate(Fan);
+    EXPECT_EQ(Fan, (std::vector<FIndex3i>{{0, 1, 2}, {0, 2, 3}})) << "a bowtie cannot be clipped";
+}

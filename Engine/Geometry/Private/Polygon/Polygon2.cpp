@@ -1,5 +1,7 @@
 #include "Polygon/Polygon2.h"
 
+#include "Polygon/PolygonWithHolesTriangulator.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -45,36 +47,14 @@ void FPolygon2d::Triangulate(std::vector<FIndex3i>& TrianglesOut) const
     TrianglesOut.clear();
     const int32_t N = VertexCount();
     if (N < 3) return;
-    const double Orientation = SignedArea() >= 0 ? 1.0 : -1.0;
-    std::vector<int32_t> Remaining(static_cast<size_t>(N));
-    for (int32_t I = 0; I < N; ++I) Remaining[size_t(I)] = I;
-    const auto Cross = [this](int32_t A, int32_t B, int32_t C) { return (Vertices[size_t(B)] - Vertices[size_t(A)]) ^ (Vertices[size_t(C)] - Vertices[size_t(A)]); };
-    const auto Inside = [&](int32_t P, int32_t A, int32_t B, int32_t C) {
-        return Orientation * Cross(A, B, P) >= 0 && Orientation * Cross(B, C, P) >= 0 && Orientation * Cross(C, A, P) >= 0;
-    };
-    // Each pass clips one ear; a full pass without an ear (a degenerate remainder) clips the flattest corner.
-    while (Remaining.size() > 3)
-    {
-        const size_t M = Remaining.size();
-        size_t Ear = M;
-        for (size_t I = 0; I < M && Ear == M; ++I)
-        {
-            const int32_t A = Remaining[(I + M - 1) % M], B = Remaining[I], C = Remaining[(I + 1) % M];
-            if (Orientation * Cross(A, B, C) <= 0) continue;
-            bool bEmpty = true;
-            for (size_t K = 0; K < M && bEmpty; ++K)
-            {
-                const int32_t P = Remaining[K];
-                if (P == A || P == B || P == C) continue;
-                bEmpty = !Inside(P, A, B, C);
-            }
-            if (bEmpty) Ear = I;
-        }
-        if (Ear == M) Ear = 0;
-        TrianglesOut.emplace_back(Remaining[(Ear + M - 1) % M], Remaining[Ear], Remaining[(Ear + 1) % M]);
-        Remaining.erase(Remaining.begin() + std::ptrdiff_t(Ear));
-    }
-    TrianglesOut.emplace_back(Remaining[0], Remaining[1], Remaining[2]);
+    // One triangulator serves every polygon of the engine; a polygon it cannot clip (one that crosses
+    // itself, say) still gets a fan, so callers always receive N - 2 triangles.
+    thread_local FPolygonWithHolesTriangulator Triangulator;
+    const std::vector<int32_t> LoopStarts = {0, N};
+    if (Triangulator.Triangulate(Vertices, LoopStarts, 0, 0.0, TrianglesOut) && TrianglesOut.size() == size_t(N - 2))
+        return;
+    TrianglesOut.clear();
+    for (int32_t I = 1; I + 1 < N; ++I) TrianglesOut.emplace_back(0, I, I + 1);
 }
 
 FPolygon2d FPolygon2d::MakeCircle(double Radius, int32_t Steps, double AngleShiftRadians)

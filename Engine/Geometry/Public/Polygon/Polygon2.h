@@ -29,8 +29,9 @@ public:
     FAxisAlignedBox2d Bounds() const;
     void Translate(const FVector2d& Delta);
     void Scale(const FVector2d& Scale, const FVector2d& Origin);
-    // Splits the polygon (simple, either winding) into triangles by ear clipping; the triangles have the
-    // polygon's own winding. A degenerate polygon gives as many triangles as it can.
+    // Splits the polygon (simple, either winding) into N - 2 triangles with the engine's polygon
+    // triangulator; the triangles have the polygon's own winding. A polygon it cannot clip (one that
+    // crosses itself, or degenerate) gets a fan from its first point.
     void Triangulate(std::vector<FIndex3i>& TrianglesOut) const;
 
     // A regular polygon of Steps points on a circle, counter-clockwise from +X.
