@@ -46,10 +46,13 @@ class UTestCapturingStack : public UZVStaticMeshAssetGeneratorStack
 
 public:
     int32 CopiedTriangles = -1;
-    UDynamicMesh* CopiedFrom = nullptr;
+    // Weak: the temporary mesh is destroyed after the call, and the test asks whether it was.
+    TWeakObjectPtr<UDynamicMesh> CopiedFrom;
+    bool bCopied = false;
     void OnCopyResultToStaticMesh_Implementation(UDynamicMesh* GeneratedMesh, UStaticMesh*) override
     {
         CopiedFrom = GeneratedMesh;
+        bCopied = GeneratedMesh != nullptr;
         CopiedTriangles = GeneratedMesh->GetTriangleCount();
     }
 };
@@ -192,9 +195,8 @@ TEST(ZVObjectProcessors, ProcessingAnAssetGeneratesIntoATemporaryMeshThatIsLetGo
 
     EXPECT_EQ(Calls, (std::vector<FString>{"generator", "modifier"}));
     EXPECT_EQ(Stack->CopiedTriangles, 2);
-    ASSERT_NE(Stack->CopiedFrom, nullptr);
-    const TWeakObjectPtr<UDynamicMesh> Temporary(Stack->CopiedFrom);
-    EXPECT_FALSE(Temporary.IsValid()) << "the temporary mesh is marked as garbage after the call";
+    ASSERT_TRUE(Stack->bCopied);
+    EXPECT_FALSE(Stack->CopiedFrom.IsValid()) << "the temporary mesh is marked as garbage after the call";
 
     FWarningRecorder Recorder;
     NewObject<UZVStaticMeshAssetGeneratorStack>()->OnProcessStaticMeshAsset(NewObject<UStaticMesh>());

@@ -27,11 +27,19 @@ protected:
         Manager = Jobs->DefaultJobManager;
         A = NewObject<UObject>();
         B = NewObject<UObject>();
+        WeakA = A;
+        WeakB = B;
     }
     void TearDown() override
     {
-        A->MarkAsGarbage();
-        B->MarkAsGarbage();
+        // Some tests destroy A or B themselves: only the ones still alive are marked here.
+        for (const TWeakObjectPtr<UObject>& Object : {WeakA, WeakB})
+        {
+            if (UObject* Alive = Object.Get())
+            {
+                Alive->MarkAsGarbage();
+            }
+        }
         FEngineTest::TearDown();
     }
 
@@ -55,6 +63,8 @@ protected:
     UBaseZVJobManager* Manager = nullptr;
     UObject* A = nullptr;
     UObject* B = nullptr;
+    TWeakObjectPtr<UObject> WeakA;
+    TWeakObjectPtr<UObject> WeakB;
     std::mutex EventsLock;
     std::vector<FString> Events;
 };
