@@ -1,5 +1,7 @@
 #include "BenchmarkMeshes.h"
 
+#include <benchmark/benchmark.h>
+
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
@@ -94,5 +96,27 @@ FDynamicMesh3 LoadScaledBunny(const char* ObjPath, double Scale)
         }
     }
     return Mesh;
+}
+
+double SignedVolume(const FDynamicMesh3& Mesh)
+{
+    double Sum = 0;
+    for (int32_t Tid : Mesh.TriangleIndicesItr())
+    {
+        FVector3d A, B, C;
+        Mesh.GetTriVertices(Tid, A, B, C);
+        Sum += A.Dot(C.Cross(B));
+    }
+    return Sum / 6.0;
+}
+
+int RunThenSummarise(int argc, char** argv, void (*PrintSummary)())
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    PrintSummary();
+    return 0;
 }
 } // namespace GeometryBenchmarks

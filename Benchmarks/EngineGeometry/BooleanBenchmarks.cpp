@@ -75,18 +75,6 @@ std::map<std::string, FFigures> GFigures; // "<engine> <pair> <op>"
 
 std::string FigureKey(const char* Engine, int32_t Pair, int32_t Op) { return std::string(Engine) + "|" + PairNames[Pair] + "|" + OpNames[Op]; }
 
-double Volume(const FDynamicMesh3& Mesh)
-{
-    double Sum = 0;
-    for (int32_t T : Mesh.TriangleIndicesItr())
-    {
-        FVector3d A, B, C;
-        Mesh.GetTriVertices(T, A, B, C);
-        Sum += A.Dot(C.Cross(B));
-    }
-    return std::fabs(Sum / 6.0);
-}
-
 void BM_OursBoolean(benchmark::State& State)
 {
     const int32_t PairIndex = int32_t(State.range(0)), Op = int32_t(State.range(1));
@@ -100,33 +88,15 @@ void BM_OursBoolean(benchmark::State& State)
         const auto Start = std::chrono::steady_clock::now();
         FMeshBoolean Boolean(&P.A, &P.B, &Out, Ops[Op]);
         const FMeshBooleanResult Result = Boolean.Compute();
-        const double Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - Start).count();
+        const double Seconds = GeometryBenchmarks::SecondsSince(Start);
         State.SetIterationTime(Seconds);
         F.Seconds = std::min(F.Seconds, Seconds);
-        F.Volume = Volume(Out);
+        F.Volume = std::fabs(GeometryBenchmarks::SignedVolume(Out));
         F.bClosed = Out.IsClosed();
         F.bRan = true;
         F.Note = Result.Succeeded() ? "" : Result.Message;
         State.counters["triangles"] = double(Out.TriangleCount());
     }
-}
-
-FCgalMesh ToCgal(const FDynamicMesh3& Mesh)
-{
-    FCgalMesh Out;
-    std::vector<FCgalMesh::Vertex_index> Map(size_t(Mesh.MaxVertexID()));
-    for (int32_t V : Mesh.VertexIndicesItr())
-    {
-        const FVector3d P = Mesh.GetVertex(V);
-        Map[size_t(V)] = Out.add_vertex(FKernel::Point_3(P.X, P.Y, P.Z));
-    }
-    // CGAL faces are counter-clockwise seen from outside: our winding reversed.
-    for (int32_t T : Mesh.TriangleIndicesItr())
-    {
-        const FIndex3i Tri = Mesh.GetTriangle(T);
-        Out.add_face(Map[size_t(Tri.A)], Map[size_t(Tri.C)], Map[size_t(Tri.B)]);
-    }
-    return Out;
 }
 
 void BM_CgalBoolean(benchmark::State& State)
@@ -137,7 +107,7 @@ void BM_CgalBoolean(benchmark::State& State)
     F.Seconds = 1e30;
     for (auto _ : State)
     {
-        FCgalMesh A = ToCgal(P.A), B = ToCgal(P.B), Out;
+        FCgalMesh A = GeometryBenchmarks::ToSurfaceMesh<FCgalMesh>(P.A), B = GeometryBenchmarks::ToSurfaceMesh<FCgalMesh>(P.B), Out;
         const auto Start = std::chrono::steady_clock::now();
         bool bOk = false;
         try
@@ -149,7 +119,7 @@ void BM_CgalBoolean(benchmark::State& State)
         {
             F.Note = Error.what();
         }
-        const double Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - Start).count();
+        const double Seconds = GeometryBenchmarks::SecondsSince(Start);
         State.SetIterationTime(Seconds);
         F.Seconds = std::min(F.Seconds, Seconds);
         F.bRan = bOk;
@@ -273,12 +243,4 @@ BENCHMARK(BM_OursBoolean)->ArgsProduct({{0}, {0, 1, 2}})->Args({1, 0})->Args({2,
 BENCHMARK(BM_CgalBoolean)->ArgsProduct({{0}, {0, 1, 2}})->Args({1, 0})->Args({2, 0})->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ManifoldBoolean)->ArgsProduct({{0}, {0, 1, 2}})->Args({1, 0})->Args({2, 0})->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-int main(int argc, char** argv)
-{
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    PrintRatios();
-    return 0;
-}
+int main(int argc, char** argv) { return GeometryBenchmarks::RunThenSummarise(argc, argv, PrintRatios); }

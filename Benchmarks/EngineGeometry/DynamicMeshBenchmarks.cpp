@@ -52,12 +52,7 @@ const std::vector<FRay3d>& SharedRays()
 // Seconds per ray of each measured variant, for the summary.
 std::map<std::string, double> GSecondsPerRay;
 
-template <typename FuncType> double TimeSeconds(FuncType&& Func)
-{
-    const auto Start = std::chrono::steady_clock::now();
-    Func();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - Start).count();
-}
+using GeometryBenchmarks::TimeSeconds;
 
 void BM_AppendMesh(benchmark::State& State)
 {
@@ -270,12 +265,4 @@ BENCHMARK(BM_BuildEmbree)->Arg(1000000)->Arg(10000000)->Iterations(1)->Unit(benc
 BENCHMARK(BM_RayCastEmbree)->Args({1000000, 0})->Args({10000000, 0})->Args({1000000, 1})->Args({10000000, 1})->Iterations(1)->Unit(benchmark::kMillisecond);
 #endif
 
-int main(int argc, char** argv)
-{
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    PrintRatios();
-    return 0;
-}
+int main(int argc, char** argv) { return GeometryBenchmarks::RunThenSummarise(argc, argv, PrintRatios); }

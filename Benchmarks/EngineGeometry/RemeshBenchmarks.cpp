@@ -105,24 +105,6 @@ template <typename ForEachTriangle> FQuality MeasureQuality(ForEachTriangle&& Tr
     return Quality;
 }
 
-FSurfaceMesh ToSurfaceMesh(const FDynamicMesh3& Mesh)
-{
-    FSurfaceMesh Out;
-    std::vector<FSurfaceMesh::Vertex_index> Map(size_t(Mesh.MaxVertexID()));
-    for (int32_t Vid : Mesh.VertexIndicesItr())
-    {
-        const FVector3d P = Mesh.GetVertex(Vid);
-        Map[size_t(Vid)] = Out.add_vertex(FKernel::Point_3(P.X, P.Y, P.Z));
-    }
-    // Our winding is clockwise seen from the front; CGAL's is counter-clockwise.
-    for (int32_t Tid : Mesh.TriangleIndicesItr())
-    {
-        const FIndex3i T = Mesh.GetTriangle(Tid);
-        Out.add_face(Map[size_t(T.A)], Map[size_t(T.C)], Map[size_t(T.B)]);
-    }
-    return Out;
-}
-
 std::string Key(const char* Who, const FInput& Input, int64_t Threads)
 {
     return std::string(Input.Name) + (Threads == 1 ? " 1 thread " : " ") + Who;
@@ -146,7 +128,7 @@ void BM_RemeshOurs(benchmark::State& State)
         Result = Input.Mesh;
         const auto Start = std::chrono::steady_clock::now();
         const FRemeshResult Status = RemeshMesh(Result, Options);
-        Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - Start).count();
+        Seconds = GeometryBenchmarks::SecondsSince(Start);
         State.SetIterationTime(Seconds);
         if (!Status.Succeeded()) State.SkipWithError(Status.Message.c_str());
     }
@@ -170,11 +152,11 @@ void BM_RemeshCGAL(benchmark::State& State)
     double Seconds = 0;
     for (auto _ : State)
     {
-        Result = ToSurfaceMesh(Input.Mesh);
+        Result = GeometryBenchmarks::ToSurfaceMesh<FSurfaceMesh>(Input.Mesh);
         const auto Start = std::chrono::steady_clock::now();
         CGAL::Polygon_mesh_processing::isotropic_remeshing(faces(Result), Input.TargetEdgeLength, Result,
                                                            CGAL::parameters::number_of_iterations(Iterations));
-        Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - Start).count();
+        Seconds = GeometryBenchmarks::SecondsSince(Start);
         State.SetIterationTime(Seconds);
     }
     FQuality Quality = MeasureQuality([&](auto&& Visit) {
@@ -220,12 +202,4 @@ void PrintRatios()
 BENCHMARK(BM_RemeshOurs)->Args({0, 0})->Args({0, 1})->Args({1, 0})->Args({1, 1})->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RemeshCGAL)->Args({0, 0})->Args({1, 0})->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-int main(int argc, char** argv)
-{
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    PrintRatios();
-    return 0;
-}
+int main(int argc, char** argv) { return GeometryBenchmarks::RunThenSummarise(argc, argv, PrintRatios); }

@@ -139,12 +139,7 @@ struct FRunFigures
 };
 std::map<std::string, FRunFigures> GFigures;
 
-template <typename FuncType> double TimeSeconds(FuncType&& Func)
-{
-    const auto Start = std::chrono::steady_clock::now();
-    Func();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - Start).count();
-}
+using GeometryBenchmarks::TimeSeconds;
 
 int32_t CountUVSeamEdges(const FDynamicMesh3& Mesh)
 {
@@ -215,12 +210,4 @@ void PrintRatios()
 BENCHMARK(BM_SimplifyOurs)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SimplifyMeshoptimizer)->Iterations(1)->Unit(benchmark::kMillisecond);
 
-int main(int argc, char** argv)
-{
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    PrintRatios();
-    return 0;
-}
+int main(int argc, char** argv) { return GeometryBenchmarks::RunThenSummarise(argc, argv, PrintRatios); }

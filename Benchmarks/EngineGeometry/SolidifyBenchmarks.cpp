@@ -49,19 +49,8 @@ double CellSizeFor(const FDynamicMesh3& Mesh)
     return (Longest + 2.0 * ExtendBounds) / VoxelCount;
 }
 
-double SignedVolume(const FDynamicMesh3& Mesh)
-{
-    double Volume = 0;
-    for (int32_t Tid : Mesh.TriangleIndicesItr())
-    {
-        FVector3d A, B, C;
-        Mesh.GetTriVertices(Tid, A, B, C);
-        Volume += (A | (C ^ B)) / 6.0;
-    }
-    return Volume;
-}
-
-double Now() { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); }
+using GeometryBenchmarks::SecondsSince;
+using GeometryBenchmarks::SignedVolume;
 
 void RunOurs(benchmark::State& State, const char* Name, const FDynamicMesh3& Input)
 {
@@ -75,12 +64,12 @@ void RunOurs(benchmark::State& State, const char* Name, const FDynamicMesh3& Inp
     for (auto _ : State)
     {
         // The trees are part of the work: the tool builds them from the mesh it is given.
-        const double Start = Now();
+        const auto Start = std::chrono::steady_clock::now();
         FVolumetricSolidify Solidify(&Input);
         Solidify.Options.VoxelCount = VoxelCount;
         Solidify.Options.ExtendBounds = ExtendBounds;
         const FVolumetricSolidifyResult Outcome = Solidify.Generate(Result);
-        Seconds = Now() - Start;
+        Seconds = SecondsSince(Start);
         if (!Outcome.IsOk()) State.SkipWithError(Outcome.Message);
         State.counters["evaluated voxels"] = double(Outcome.EvaluatedVoxels);
     }
@@ -111,13 +100,13 @@ void BM_SolidifyOpenVDBClosed(benchmark::State& State)
     FFigures Figures;
     for (auto _ : State)
     {
-        const double Start = Now();
+        const auto Start = std::chrono::steady_clock::now();
         const openvdb::math::Transform::Ptr Transform = openvdb::math::Transform::createLinearTransform(CellSize);
         const openvdb::FloatGrid::Ptr Level = openvdb::tools::meshToLevelSet<openvdb::FloatGrid>(*Transform, Points, Triangles, 3.0f);
         std::vector<openvdb::Vec3s> OutPoints;
         std::vector<openvdb::Vec4I> Quads;
         openvdb::tools::volumeToMesh(*Level, OutPoints, Quads, 0.0);
-        Figures.Seconds = Now() - Start;
+        Figures.Seconds = SecondsSince(Start);
         Figures.Triangles = int64_t(Quads.size()) * 2;
         double Volume = 0;
         for (const openvdb::Vec4I& Q : Quads)
@@ -148,12 +137,4 @@ BENCHMARK(BM_SolidifyOursClosed)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SolidifyOpenVDBClosed)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SolidifyOursBunny)->Iterations(1)->Unit(benchmark::kMillisecond);
 
-int main(int argc, char** argv)
-{
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    PrintRatios();
-    return 0;
-}
+int main(int argc, char** argv) { return GeometryBenchmarks::RunThenSummarise(argc, argv, PrintRatios); }

@@ -2,6 +2,7 @@
 // the set size as one undo step, the settings panel drives the tool, and the reset restores it.
 
 #include "ToolsFrameworkFixture.h"
+#include "PanelTestUtils.h"
 
 #include "FrameworkUI/ZVToolSettingsPanel.h"
 #include "MeshScene/SceneHistoryManager.h"
@@ -18,23 +19,6 @@ namespace
 {
 using UE::Geometry::FAxisAlignedBox3d;
 using UE::Geometry::FDynamicMesh3;
-
-template <class WidgetClass>
-std::shared_ptr<WidgetClass> FindWidget(ZV::ControlPanel& Panel, const std::string& Label)
-{
-    std::shared_ptr<WidgetClass> Found;
-    Panel.ForEachSection([&](int Section, const std::string&) {
-        Panel.ForEachRow(Section, [&](int, const ZV::ControlPanel::Row& Row) {
-            for (const auto& Widget : Row)
-            {
-                auto Typed = std::dynamic_pointer_cast<WidgetClass>(Widget);
-                if (Typed && Typed->GetLabel() == Label)
-                    Found = Typed;
-            }
-        });
-    });
-    return Found;
-}
 
 void ExpectBounds(const FAxisAlignedBox3d& Bounds, const FVector& Min, const FVector& Max)
 {
@@ -74,8 +58,6 @@ protected:
         ASSERT_NE(Box, nullptr);
     }
 
-    USceneHistoryManager* History() const { return Tools->GetSceneHistory(); }
-    int32 NumTransactions() const { return static_cast<int32>(History()->GetTransactions().size()); }
     UDynamicMeshSO* LastObject() const
     {
         const std::vector<UZVSceneObject*> Objects = Scene->GetAllObjects();

@@ -4,6 +4,7 @@
 // that yields no mesh commits nothing and says so on screen.
 
 #include "ToolsFrameworkFixture.h"
+#include "PanelTestUtils.h"
 
 #include "FrameworkUI/ZVToolMessages.h"
 #include "FrameworkUI/ZVToolSettingsPanel.h"
@@ -79,20 +80,6 @@ FDynamicMesh3 OnlyDegenerateTriangles()
     return Mesh;
 }
 
-template <class WidgetClass>
-std::shared_ptr<WidgetClass> FindWidget(ZV::ControlPanel& Panel, const std::string& Label)
-{
-    std::shared_ptr<WidgetClass> Found;
-    Panel.ForEachSection([&](int Section, const std::string&) {
-        Panel.ForEachRow(Section, [&](int, const ZV::ControlPanel::Row& Row) {
-            for (const auto& Widget : Row)
-                if (auto Typed = std::dynamic_pointer_cast<WidgetClass>(Widget); Typed && Typed->GetLabel() == Label)
-                    Found = Typed;
-        });
-    });
-    return Found;
-}
-
 class FAutoRepairToolFixture : public FToolsFrameworkFixture
 {
 protected:
@@ -120,12 +107,7 @@ protected:
         Frame();
         return Tool;
     }
-    FDynamicMesh3 CurrentMesh() const
-    {
-        FDynamicMesh3 Copy;
-        Object->ProcessMesh([&](const FDynamicMesh3& Mesh) { Copy = Mesh; });
-        return Copy;
-    }
+    FDynamicMesh3 CurrentMesh() const { return MeshOf(Object); }
     bool MessageShown(const std::string& Text) const
     {
         for (const FZVToolMessage& Message : FZVToolMessages::Get().GetMessages())
@@ -133,8 +115,6 @@ protected:
                 return true;
         return false;
     }
-    USceneHistoryManager* History() const { return Tools->GetSceneHistory(); }
-    int32 NumTransactions() const { return static_cast<int32>(History()->GetTransactions().size()); }
 
     FDynamicMesh3 Original;
     UDynamicMeshSO* Object = nullptr;

@@ -35,8 +35,6 @@ protected:
         }
         return Tool;
     }
-    USceneHistoryManager* History() const { return Tools->GetSceneHistory(); }
-    int32 NumTransactions() const { return static_cast<int32>(History()->GetTransactions().size()); }
     /** The newest object's mesh in world space. */
     FDynamicMesh3 NewestWorldMesh() const
     {

@@ -1,5 +1,6 @@
 // The export tool's settings panel, and restoring a property set to its class defaults.
 #include "ExportMeshToolFixture.h"
+#include "PanelTestUtils.h"
 
 #include "Tools/ZVAppExportMeshesToolUI.h"
 #include "Tools/ZVToolPanelUtils.h"
@@ -37,38 +38,18 @@ protected:
     template <class WidgetClass>
     std::shared_ptr<WidgetClass> Find(const std::string& Label) const
     {
-        std::shared_ptr<WidgetClass> Found;
-        Panel->ForEachSection([&](int Section, const std::string&) {
-            Panel->ForEachRow(Section, [&](int, const ZV::ControlPanel::Row& Row) {
-                for (const auto& Widget : Row)
-                {
-                    auto Typed = std::dynamic_pointer_cast<WidgetClass>(Widget);
-                    if (Typed && Typed->GetLabel() == Label) Found = Typed;
-                }
-            });
-        });
-        return Found;
+        return FindWidget<WidgetClass>(*Panel, Label);
     }
 
     /** Section headers with the visibility of their widgets, in order. */
-    std::vector<std::pair<std::string, std::vector<bool>>> Layout() const
-    {
-        std::vector<std::pair<std::string, std::vector<bool>>> Result;
-        Panel->ForEachSection([&](int Section, const std::string& Header) {
-            Result.emplace_back(Header, std::vector<bool>());
-            Panel->ForEachRow(Section, [&](int, const ZV::ControlPanel::Row& Row) {
-                for (const auto& Widget : Row) Result.back().second.push_back(Widget->IsVisible());
-            });
-        });
-        return Result;
-    }
+    FPanelLayout Layout() const { return PanelLayout(*Panel); }
 
     UZVAppExportMeshesTool* Tool = nullptr;
     std::shared_ptr<ZV::ControlPanel> Panel;
     UZVExportMeshesToolUI* PanelObject = nullptr;
 };
 
-using FLayout = std::vector<std::pair<std::string, std::vector<bool>>>;
+using FLayout = FPanelLayout;
 } // namespace
 
 TEST_F(FExportPanelFixture, FormatWidgetsFollowTheChosenFormatAndTheMaterialsToggle)

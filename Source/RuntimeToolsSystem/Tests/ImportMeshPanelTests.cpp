@@ -2,6 +2,7 @@
 // ranges its widgets enforce.
 
 #include "ImportMeshTestFixture.h"
+#include "PanelTestUtils.h"
 
 #include "Tools/ZVAppImportMeshToolUI.h"
 #include "ZorvaneUI/ControlPanel.h"
@@ -11,19 +12,6 @@ using ImportMeshPanelTest = FImportMeshFixture;
 
 namespace
 {
-/** Section header and the visibility of each of its widgets, in order. */
-std::vector<std::pair<std::string, std::vector<bool>>> Layout(const ZV::ControlPanel& Panel)
-{
-    std::vector<std::pair<std::string, std::vector<bool>>> Result;
-    Panel.ForEachSection([&](int Index, const std::string& Header) {
-        Result.emplace_back(Header, std::vector<bool>());
-        Panel.ForEachRow(Index, [&](int, const ZV::ControlPanel::Row& Row) {
-            for (const auto& Widget : Row) Result.back().second.push_back(Widget->IsVisible());
-        });
-    });
-    return Result;
-}
-
 std::shared_ptr<ZV::ControlPanel> BuildPanel(UInteractiveTool* Tool)
 {
     auto Panel = std::make_shared<ZV::ControlPanel>("Tool Settings");
@@ -43,11 +31,11 @@ TEST_F(ImportMeshPanelTest, TheFormatWidgetsOfTheLoadedFileAloneAreShown)
         {"GLTF Options", {true, true, true, true}},
         {"Visualization", {true, true}},
     };
-    EXPECT_EQ(Layout(*BuildPanel(Tool)), Expected);
+    EXPECT_EQ(PanelLayout(*BuildPanel(Tool)), Expected);
     Tools->CancelOrCompleteActiveTool(true);
 
     ASSERT_NE(StartImport("", true), nullptr);
-    const auto NothingLoaded = Layout(*BuildPanel(Tool));
+    const auto NothingLoaded = PanelLayout(*BuildPanel(Tool));
     ASSERT_EQ(NothingLoaded.size(), 5u) << "the format headers stay";
     for (size_t Section = 1; Section <= 3; ++Section)
     {

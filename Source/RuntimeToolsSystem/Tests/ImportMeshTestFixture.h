@@ -102,15 +102,6 @@ protected:
         return Objects.size() == 1 ? Cast<UDynamicMeshSO>(Objects[0]) : nullptr;
     }
 
-    static UE::Geometry::FDynamicMesh3 MeshOf(UDynamicMeshSO* Object)
-    {
-        UE::Geometry::FDynamicMesh3 Copy;
-        Object->ProcessMesh([&Copy](const UE::Geometry::FDynamicMesh3& Mesh) { Copy = Mesh; });
-        return Copy;
-    }
-
-    int32 NumTransactions() const { return int32(Tools->GetSceneHistory()->GetTransactions().size()); }
-
     std::shared_ptr<FScriptedImportDialog> Dialog;
     TObjectPtr<UZVAppImportMeshTool> Tool;
 };

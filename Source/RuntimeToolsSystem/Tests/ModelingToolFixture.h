@@ -4,6 +4,7 @@
 // their palette names, box and sphere scene objects, and waits for a tool's background preview.
 
 #include "ToolsFrameworkFixture.h"
+#include "PanelTestUtils.h"
 
 #include "FrameworkUI/ZVToolSettingsPanel.h"
 #include "Generators/GridBoxMeshGenerator.h"
@@ -98,12 +99,6 @@ protected:
         return !Preview->IsComputing();
     }
 
-    static FDynamicMesh3 MeshOf(UDynamicMeshSO* Object)
-    {
-        FDynamicMesh3 Copy;
-        Object->ProcessMesh([&](const FDynamicMesh3& Mesh) { Copy = Mesh; });
-        return Copy;
-    }
     static UE::Geometry::FAxisAlignedBox3d WorldBounds(UDynamicMeshSO* Object)
     {
         UE::Geometry::FAxisAlignedBox3d Bounds = UE::Geometry::FAxisAlignedBox3d::Empty();
@@ -130,22 +125,6 @@ protected:
         Settings->OnToolStarted(Tool);
         return Settings;
     }
-    template <class WidgetClass>
-    static std::shared_ptr<WidgetClass> FindWidget(ZV::ControlPanel& Panel, const std::string& Label)
-    {
-        std::shared_ptr<WidgetClass> Found;
-        Panel.ForEachSection([&](int Section, const std::string&) {
-            Panel.ForEachRow(Section, [&](int, const ZV::ControlPanel::Row& Row) {
-                for (const auto& Widget : Row)
-                {
-                    auto Typed = std::dynamic_pointer_cast<WidgetClass>(Widget);
-                    if (Typed && Typed->GetLabel() == Label)
-                        Found = Typed;
-                }
-            });
-        });
-        return Found;
-    }
     static void ResetFromMenu(ZV::ControlPanel& Panel)
     {
         ASSERT_TRUE(Panel.TitleBarMenu);
@@ -154,6 +133,4 @@ protected:
         Panel.TitleBarMenu->Items[0].Action();
     }
 
-    USceneHistoryManager* History() const { return Tools->GetSceneHistory(); }
-    int32 NumTransactions() const { return static_cast<int32>(History()->GetTransactions().size()); }
 };

@@ -3,6 +3,7 @@
 // the cut, and the reset restores the settings.
 
 #include "ToolsFrameworkFixture.h"
+#include "PanelTestUtils.h"
 
 #include "Generators/SphereGenerator.h"
 #include "FrameworkUI/ZVToolSettingsPanel.h"
@@ -21,29 +22,6 @@
 namespace
 {
 using UE::Geometry::FDynamicMesh3;
-
-template <class WidgetClass>
-std::shared_ptr<WidgetClass> FindWidget(ZV::ControlPanel& Panel, const std::string& Label)
-{
-    std::shared_ptr<WidgetClass> Found;
-    Panel.ForEachSection([&](int Section, const std::string&) {
-        Panel.ForEachRow(Section, [&](int, const ZV::ControlPanel::Row& Row) {
-            for (const auto& Widget : Row)
-            {
-                auto Typed = std::dynamic_pointer_cast<WidgetClass>(Widget);
-                if (Typed && Typed->GetLabel() == Label)
-                    Found = Typed;
-            }
-        });
-    });
-    return Found;
-}
-
-// What the panel draws: visible, and, for advanced widgets, enabled.
-bool IsShown(const std::shared_ptr<ZV::Widget>& Widget)
-{
-    return Widget && Widget->IsVisible() && ((Widget->GetFlags() & ZV::Widget::Advanced) == 0 || Widget->IsEnabled());
-}
 
 class FPlaneCutToolFixture : public FToolsFrameworkFixture
 {
@@ -89,12 +67,7 @@ protected:
         }
         return Tool->CanAccept();
     }
-    FDynamicMesh3 CurrentMesh() const
-    {
-        FDynamicMesh3 Copy;
-        Object->ProcessMesh([&](const FDynamicMesh3& Mesh) { Copy = Mesh; });
-        return Copy;
-    }
+    FDynamicMesh3 CurrentMesh() const { return MeshOf(Object); }
     static double HighestZ(const FDynamicMesh3& Mesh, const FTransform& Transform = FTransform::Identity)
     {
         double Highest = -1e300;
@@ -102,8 +75,6 @@ protected:
             Highest = std::max(Highest, Transform.TransformPosition(Mesh.GetVertex(VertexID)).Z);
         return Highest;
     }
-    USceneHistoryManager* History() const { return Tools->GetSceneHistory(); }
-    int32 NumTransactions() const { return static_cast<int32>(History()->GetTransactions().size()); }
 
     FDynamicMesh3 Original;
     UDynamicMeshSO* Object = nullptr;

@@ -61,14 +61,7 @@ protected:
         Actor->SetCameraTransform(FTransform(FRotator(-90, 0, 0).Quaternion(), FVector(0, 0, 500)));
         Move(Center);
     }
-    FDynamicMesh3 CurrentMesh() const
-    {
-        FDynamicMesh3 Copy;
-        Object->ProcessMesh([&](const FDynamicMesh3& Mesh) { Copy = Mesh; });
-        return Copy;
-    }
-    USceneHistoryManager* History() const { return Tools->GetSceneHistory(); }
-    int32 NumTransactions() const { return static_cast<int32>(History()->GetTransactions().size()); }
+    FDynamicMesh3 CurrentMesh() const { return MeshOf(Object); }
 
     FDynamicMesh3 Original;
     UDynamicMeshSO* Object = nullptr;

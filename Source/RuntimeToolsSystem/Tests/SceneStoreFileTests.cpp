@@ -19,38 +19,10 @@ namespace
 {
 using UE::Geometry::FDynamicMesh3;
 
-struct FShownMessage
-{
-    EZVSceneMessageButtons Buttons;
-    FString Text;
-};
-
-/** Scene file tests: every message box is recorded and answered from a script (Cancel when it runs out). */
-class FSceneStoreFileTest : public FSceneTestFixture
+/** Scene file tests of whole scenes: rich scenes, their snapshots and their comparison. */
+class FSceneStoreFileTest : public FSceneFileTestFixture
 {
 protected:
-    void SetUp() override
-    {
-        FSceneTestFixture::SetUp();
-        SetSceneMessageBoxHandler([this](EZVSceneMessageButtons Buttons, const FText& Message) {
-            Shown.push_back({Buttons, Message.ToString()});
-            if (Replies.empty()) return EZVSceneMessageReply::Cancel;
-            const EZVSceneMessageReply Reply = Replies.front();
-            Replies.pop_front();
-            return Reply;
-        });
-    }
-
-    void TearDown() override
-    {
-        SetSceneMessageBoxHandler({});
-        if (Scene && Scene->CurrentSceneRepo) Scene->CurrentSceneRepo->Close();
-        if (Scene) Scene->CurrentSceneRepo.reset();
-        FSceneTestFixture::TearDown();
-    }
-
-    FString PathOf(const char* Name) const { return (TempDir / Name).string(); }
-
     bool ShownContaining(const char* Words) const
     {
         for (const FShownMessage& Message : Shown)
@@ -167,19 +139,6 @@ protected:
             EXPECT_EQ(Actual.Pixels, Expected.Pixels);
         }
     }
-
-    /** Runs SQL on the file through a connection of its own. */
-    static bool ExecuteOnFile(const FString& Path, const char* Sql)
-    {
-        FSQLiteDatabase Database;
-        if (!Database.Open(Path.c_str(), ESQLiteDatabaseOpenMode::ReadWriteCreate)) return false;
-        const bool bDone = Database.Execute(Sql);
-        Database.Close();
-        return bDone;
-    }
-
-    std::vector<FShownMessage> Shown;
-    std::deque<EZVSceneMessageReply> Replies;
 };
 
 TEST_F(FSceneStoreFileTest, SavedSceneOpensBackEqual)

@@ -1,22 +1,28 @@
 #pragma once
 
 // A scene with its world, undo history and transactions interface, set up as start-up wires them, with
-// the per-user folders pointed at a fresh temporary directory.
+// the per-user folders pointed at a fresh temporary directory; and the same scene for file tests, whose
+// message boxes are recorded and answered from a script.
 
 #include "MeshScene/DynamicMeshSO.h"
 #include "MeshScene/SceneHistoryManager.h"
+#include "MeshScene/SceneMessageBox.h"
+#include "MeshScene/SceneRepo.h"
 #include "MeshScene/ZVSceneSettings.h"
 #include "MeshScene/ZVSceneSubsystem.h"
 #include "MeshScene/ZVSceneTransactionsAPI.h"
 
 #include "Engine/World.h"
+#include "SQLite/SQLiteDatabase.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <deque>
 #include <unistd.h>
 #include <filesystem>
 #include <memory>
+#include <vector>
 
 /** An N × N grid of quads (2 N² triangles) of side Size in the plane X = PlaneX, centred on the X axis. */
 inline UE::Geometry::FDynamicMesh3 MakeGridPlane(int32 N, double Size, double PlaneX = 0.0)
@@ -118,4 +124,50 @@ protected:
     TObjectPtr<USceneHistoryManager> History;
     std::unique_ptr<FZVSceneTransactionsAPI> Transactions;
     TObjectPtr<UZVSceneSubsystem> Scene;
+};
+
+struct FShownMessage
+{
+    EZVSceneMessageButtons Buttons;
+    FString Text;
+};
+
+/** Scene file tests: every message box is recorded and answered from a script (Cancel when it runs out). */
+class FSceneFileTestFixture : public FSceneTestFixture
+{
+protected:
+    void SetUp() override
+    {
+        FSceneTestFixture::SetUp();
+        SetSceneMessageBoxHandler([this](EZVSceneMessageButtons Buttons, const FText& Message) {
+            Shown.push_back({Buttons, Message.ToString()});
+            if (Replies.empty()) return EZVSceneMessageReply::Cancel;
+            const EZVSceneMessageReply Reply = Replies.front();
+            Replies.pop_front();
+            return Reply;
+        });
+    }
+
+    void TearDown() override
+    {
+        SetSceneMessageBoxHandler({});
+        if (Scene && Scene->CurrentSceneRepo) Scene->CurrentSceneRepo->Close();
+        if (Scene) Scene->CurrentSceneRepo.reset();
+        FSceneTestFixture::TearDown();
+    }
+
+    FString PathOf(const char* Name) const { return (TempDir / Name).string(); }
+
+    /** Runs SQL on the file through a connection of its own. */
+    static bool ExecuteOnFile(const FString& Path, const char* Sql)
+    {
+        FSQLiteDatabase Database;
+        if (!Database.Open(Path.c_str(), ESQLiteDatabaseOpenMode::ReadWriteCreate)) return false;
+        const bool bDone = Database.Execute(Sql);
+        Database.Close();
+        return bDone;
+    }
+
+    std::vector<FShownMessage> Shown;
+    std::deque<EZVSceneMessageReply> Replies;
 };

@@ -19,36 +19,9 @@
 
 namespace
 {
-struct FShownMessage
-{
-    EZVSceneMessageButtons Buttons;
-    FString Text;
-};
-
-class FUnsavedWorkTest : public FSceneTestFixture
+class FUnsavedWorkTest : public FSceneFileTestFixture
 {
 protected:
-    void SetUp() override
-    {
-        FSceneTestFixture::SetUp();
-        SetSceneMessageBoxHandler([this](EZVSceneMessageButtons Buttons, const FText& Message) {
-            Shown.push_back({Buttons, Message.ToString()});
-            if (Replies.empty()) return EZVSceneMessageReply::Cancel;
-            const EZVSceneMessageReply Reply = Replies.front();
-            Replies.pop_front();
-            return Reply;
-        });
-    }
-    void TearDown() override
-    {
-        SetSceneMessageBoxHandler({});
-        if (Scene && Scene->CurrentSceneRepo) Scene->CurrentSceneRepo->Close();
-        if (Scene) Scene->CurrentSceneRepo.reset();
-        FSceneTestFixture::TearDown();
-    }
-
-    FString PathOf(const char* Name) const { return (TempDir / Name).string(); }
-
     /** A saved scene of Count planes in model.qmk, with nothing shown. */
     void SaveModel(int32 Count)
     {
@@ -57,18 +30,6 @@ protected:
         ASSERT_TRUE(Shown.empty()) << Shown.front().Text;
         ASSERT_FALSE(Scene->IsSceneModified());
     }
-
-    static bool ExecuteOnFile(const FString& Path, const char* Sql)
-    {
-        FSQLiteDatabase Database;
-        if (!Database.Open(Path.c_str(), ESQLiteDatabaseOpenMode::ReadWriteCreate)) return false;
-        const bool bDone = Database.Execute(Sql);
-        Database.Close();
-        return bDone;
-    }
-
-    std::vector<FShownMessage> Shown;
-    std::deque<EZVSceneMessageReply> Replies;
 };
 } // namespace
 

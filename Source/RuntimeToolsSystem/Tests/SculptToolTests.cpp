@@ -3,6 +3,7 @@
 // remeshing strokes keep it closed and manifold, and the panel's settings drive the tool.
 
 #include "ToolsFrameworkFixture.h"
+#include "PanelTestUtils.h"
 
 #include "FrameworkUI/ZVToolSettingsPanel.h"
 #include "Generators/SphereGenerator.h"
@@ -17,23 +18,6 @@
 namespace
 {
 using UE::Geometry::FDynamicMesh3;
-
-template <class WidgetClass>
-std::shared_ptr<WidgetClass> FindWidget(ZV::ControlPanel& Panel, const std::string& Label)
-{
-    std::shared_ptr<WidgetClass> Found;
-    Panel.ForEachSection([&](int Section, const std::string&) {
-        Panel.ForEachRow(Section, [&](int, const ZV::ControlPanel::Row& Row) {
-            for (const auto& Widget : Row)
-            {
-                auto Typed = std::dynamic_pointer_cast<WidgetClass>(Widget);
-                if (Typed && Typed->GetLabel() == Label)
-                    Found = Typed;
-            }
-        });
-    });
-    return Found;
-}
 
 bool SameMesh(const FDynamicMesh3& A, const FDynamicMesh3& B)
 {
@@ -87,14 +71,7 @@ protected:
         }
         return Tool;
     }
-    FDynamicMesh3 CurrentMesh() const
-    {
-        FDynamicMesh3 Copy;
-        Object->ProcessMesh([&](const FDynamicMesh3& Mesh) { Copy = Mesh; });
-        return Copy;
-    }
-    USceneHistoryManager* History() const { return Tools->GetSceneHistory(); }
-    int32 NumTransactions() const { return static_cast<int32>(History()->GetTransactions().size()); }
+    FDynamicMesh3 CurrentMesh() const { return MeshOf(Object); }
 
     FDynamicMesh3 Original;
     UDynamicMeshSO* Object = nullptr;

@@ -35,9 +35,7 @@ protected:
         }
         return Cast<URuntimeDynamicMeshComponentToolTarget>(Manager->BuildTarget(Source, Requirements));
     }
-    USceneHistoryManager* History() const { return Tools->GetSceneHistory(); }
     FString LastDescription() const { return History()->GetTransactions().back().Description.ToString(); }
-    int32 NumTransactions() const { return static_cast<int32>(History()->GetTransactions().size()); }
 };
 }
 

@@ -11,6 +11,7 @@
 #include "Application/ApplicationWindowHooks.h"
 #include "Application/EngineApplication.h"
 #include "MeshScene/DynamicMeshSO.h"
+#include "MeshScene/SceneHistoryManager.h"
 #include "MeshScene/ZVSceneSettings.h"
 #include "MeshScene/ZVSceneSubsystem.h"
 
@@ -145,6 +146,18 @@ protected:
         Frame();
     }
     static FVector2D Cursor() { return FApplicationWindowHooks::Get().GetInputState().GetCursorPosition(); }
+
+    /** The scene's undo history and the number of steps it holds. */
+    USceneHistoryManager* History() const { return Tools->GetSceneHistory(); }
+    int32 NumTransactions() const { return static_cast<int32>(History()->GetTransactions().size()); }
+
+    /** A copy of Object's mesh, in its local space. */
+    static UE::Geometry::FDynamicMesh3 MeshOf(UDynamicMeshSO* Object)
+    {
+        UE::Geometry::FDynamicMesh3 Copy;
+        Object->ProcessMesh([&](const UE::Geometry::FDynamicMesh3& Mesh) { Copy = Mesh; });
+        return Copy;
+    }
 
     /** A 100 × 100 square facing the camera, centred at Location. */
     UDynamicMeshSO* AddSquare(const FVector& Location)

@@ -3,6 +3,7 @@
 // the tool runs, the panel's buttons reach the tool's actions, and a mesh edit accepted is one step.
 
 #include "ToolsFrameworkFixture.h"
+#include "PanelTestUtils.h"
 
 #include "FrameworkUI/ZVToolSettingsPanel.h"
 #include "Drawing/MeshElementsVisualizer.h"
@@ -17,20 +18,6 @@
 namespace
 {
 using UE::Geometry::FDynamicMesh3;
-
-template <class WidgetClass>
-std::shared_ptr<WidgetClass> FindWidget(ZV::ControlPanel& Panel, const std::string& Label)
-{
-    std::shared_ptr<WidgetClass> Found;
-    Panel.ForEachSection([&](int Section, const std::string&) {
-        Panel.ForEachRow(Section, [&](int, const ZV::ControlPanel::Row& Row) {
-            for (const auto& Widget : Row)
-                if (auto Typed = std::dynamic_pointer_cast<WidgetClass>(Widget); Typed && Typed->GetLabel() == Label)
-                    Found = Typed;
-        });
-    });
-    return Found;
-}
 
 std::shared_ptr<ZV::ActionButton> FindButton(ZV::ControlPanel& Panel, const std::string& Label)
 {
@@ -73,8 +60,6 @@ protected:
         }
         return Tool;
     }
-    USceneHistoryManager* History() const { return Tools->GetSceneHistory(); }
-    int32 NumTransactions() const { return static_cast<int32>(History()->GetTransactions().size()); }
 
     FDynamicMesh3 Grid;
     UDynamicMeshSO* Object = nullptr;

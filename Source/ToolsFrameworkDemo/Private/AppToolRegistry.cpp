@@ -8,6 +8,7 @@
 #include "Tools/ZVPlaneCutTool.h"
 #include "Tools/AutoRepair/ZVMeshAutoRepairTool.h"
 #include "Tools/Boolean/ZVMeshBooleanTool.h"
+#include "Tools/HoleFill/ZVHoleFillTool.h"
 #include "Tools/MakeSolid/ZVMakeSolidTool.h"
 #include "Tools/Remesh/ZVRemeshMeshTool.h"
 #include "Tools/Sculpt/ZVDynamicMeshSculptTool.h"
@@ -44,6 +45,7 @@ const FAppToolRow AppToolRows[] = {
     {"Boolean", &ClassOf<UZVMeshBooleanTool>, &ClassOf<UZVMeshBooleanToolBuilder>, 181, 1},
     {"Remesh", &ClassOf<UZVRemeshMeshTool>, &ClassOf<UZVRemeshMeshToolBuilder>, 190, 1},
     {"Make Solid", &ClassOf<UZVMakeSolidTool>, &ClassOf<UZVMakeSolidToolBuilder>, 200, 1},
+    {"Fill Holes", &ClassOf<UZVHoleFillTool>, &ClassOf<UZVHoleFillToolBuilder>, 215, 1},
     {"AutoRepair", &ClassOf<UZVMeshAutoRepairTool>, &ClassOf<UZVMeshAutoRepairToolBuilder>, 220, 1},
     {"ExportMesh", &ClassOf<UZVAppExportMeshesTool>, &ClassOf<UZVAppExportMeshesToolBuilder>, 1000, 3},
 };

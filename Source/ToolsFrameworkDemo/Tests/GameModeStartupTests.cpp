@@ -92,7 +92,7 @@ TEST_F(FShellFixture, StartOfPlayWiresTheSubsystemsInOrder)
     for (const FExpectedTool Expected : {FExpectedTool{"Import Mesh", -1000, 3}, FExpectedTool{"Add Box", -20, 1},
                                          FExpectedTool{"Plane Cut", 180, 1}, FExpectedTool{"Boolean", 181, 1},
                                          FExpectedTool{"Remesh", 190, 1}, FExpectedTool{"Make Solid", 200, 1},
-                                         FExpectedTool{"AutoRepair", 220, 1},
+                                         FExpectedTool{"Fill Holes", 215, 1}, FExpectedTool{"AutoRepair", 220, 1},
                                          FExpectedTool{"ExportMesh", 1000, 3}})
     {
         const auto Found = std::find_if(Manager->RegisteredTools.begin(), Manager->RegisteredTools.end(),

@@ -3,6 +3,7 @@
 
 #include "BaseTools/BaseCreateFromSelectedTool.h"
 
+#include "BaseTools/ToolBuilderUtil.h"
 #include "InteractiveToolManager.h"
 #include "MeshOpPreviewWithBackgroundCompute.h"
 #include "MeshTransforms.h"
@@ -11,7 +12,6 @@
 #include "TargetInterfaces/DynamicMeshProvider.h"
 #include "TargetInterfaces/MaterialProvider.h"
 #include "ToolSetupUtil.h"
-#include "ToolTargetManager.h"
 #include "ToolTargets/PrimitiveComponentToolTarget.h"
 #include "UObject/Reflection.h"
 
@@ -46,26 +46,17 @@ using UE::Geometry::FDynamicMesh3;
 
 const FToolTargetTypeRequirements& UBaseCreateFromSelectedToolBuilder::GetTargetRequirements()
 {
-    static const FToolTargetTypeRequirements Requirements{
-        UPrimitiveComponentBackedTarget::StaticClass(), UDynamicMeshProvider::StaticClass(),
-        UDynamicMeshCommitter::StaticClass(), UMaterialProvider::StaticClass()};
-    return Requirements;
+    return UE::ToolBuilderUtil::MeshEditingRequirements();
 }
 
 bool UBaseCreateFromSelectedToolBuilder::CanBuildTool(const FToolBuilderState& SceneState) const
 {
-    return SceneState.TargetManager &&
-           SceneState.TargetManager->CountSelectedAndTargetable(SceneState, GetTargetRequirements()) >= MinimumTargets();
+    return UE::ToolBuilderUtil::CanBuildMultipleTargets(SceneState, GetTargetRequirements(), MinimumTargets());
 }
 
 UInteractiveTool* UBaseCreateFromSelectedToolBuilder::BuildTool(const FToolBuilderState& SceneState) const
 {
-    UBaseCreateFromSelectedTool* Tool = CreateNewTool(SceneState);
-    if (!Tool || !SceneState.TargetManager)
-        return Tool;
-    Tool->SetTargets(SceneState.TargetManager->BuildAllSelectedTargetable(SceneState, GetTargetRequirements()));
-    Tool->SetWorld(SceneState.World);
-    return Tool;
+    return UE::ToolBuilderUtil::WithAllSelectedTargets(CreateNewTool(SceneState), SceneState, GetTargetRequirements());
 }
 
 // ---- Tool --------------------------------------------------------------------------------------------

@@ -1,5 +1,6 @@
 #include "BaseTools/DynamicMeshSculptTool.h"
 
+#include "BaseTools/ToolBuilderUtil.h"
 #include "Changes/MeshReplacementChange.h"
 #include "Components/DynamicMeshComponent.h"
 #include "InputState.h"
@@ -8,7 +9,6 @@
 #include "TargetInterfaces/DynamicMeshCommitter.h"
 #include "TargetInterfaces/DynamicMeshProvider.h"
 #include "TargetInterfaces/PersistentDynamicMeshSource.h"
-#include "ToolTargetManager.h"
 #include "ToolTargets/PrimitiveComponentToolTarget.h"
 #include "UObject/Reflection.h"
 
@@ -84,19 +84,14 @@ const FToolTargetTypeRequirements& UDynamicMeshSculptToolBuilder::GetTargetRequi
 
 bool UDynamicMeshSculptToolBuilder::CanBuildTool(const FToolBuilderState& SceneState) const
 {
-    return SceneState.TargetManager &&
-           SceneState.TargetManager->CountSelectedAndTargetable(SceneState, GetTargetRequirements()) == 1;
+    return UE::ToolBuilderUtil::CanBuildSingleTarget(SceneState, GetTargetRequirements());
 }
 
 UInteractiveTool* UDynamicMeshSculptToolBuilder::BuildTool(const FToolBuilderState& SceneState) const
 {
-    UDynamicMeshSculptTool* Tool = CreateNewTool(SceneState);
-    if (!Tool || !SceneState.TargetManager)
-        return Tool;
-    Tool->SetTarget(SceneState.TargetManager->BuildFirstSelectedTargetable(SceneState, GetTargetRequirements()));
-    if (!Tool->GetWorld())
-        Tool->SetWorld(SceneState.World);
-    return Tool;
+    // CreateNewTool already gave the tool a world; a subclass may have chosen another one.
+    return UE::ToolBuilderUtil::WithFirstSelectedTarget(CreateNewTool(SceneState), SceneState, GetTargetRequirements(),
+                                                        UE::ToolBuilderUtil::EWorldHandOver::OnlyWhenUnset);
 }
 
 UDynamicMeshSculptTool* UDynamicMeshSculptToolBuilder::CreateNewTool(const FToolBuilderState& SceneState) const

@@ -1,5 +1,6 @@
 #include "BaseTools/EditMeshPolygonsTool.h"
 
+#include "BaseTools/ToolBuilderUtil.h"
 #include "InteractiveToolManager.h"
 #include "Materials/MaterialInterface.h"
 #include "Operations/MeshRegionEdits.h"
@@ -8,7 +9,6 @@
 #include "TargetInterfaces/DynamicMeshProvider.h"
 #include "TargetInterfaces/MaterialProvider.h"
 #include "ToolSetupUtil.h"
-#include "ToolTargetManager.h"
 #include "ToolTargets/PrimitiveComponentToolTarget.h"
 #include "UObject/Reflection.h"
 
@@ -65,26 +65,17 @@ public:
 
 const FToolTargetTypeRequirements& UEditMeshPolygonsToolBuilder::GetTargetRequirements()
 {
-    static const FToolTargetTypeRequirements Requirements{
-        UPrimitiveComponentBackedTarget::StaticClass(), UDynamicMeshProvider::StaticClass(),
-        UDynamicMeshCommitter::StaticClass(), UMaterialProvider::StaticClass()};
-    return Requirements;
+    return UE::ToolBuilderUtil::MeshEditingRequirements();
 }
 
 bool UEditMeshPolygonsToolBuilder::CanBuildTool(const FToolBuilderState& SceneState) const
 {
-    return SceneState.TargetManager &&
-           SceneState.TargetManager->CountSelectedAndTargetable(SceneState, GetTargetRequirements()) == 1;
+    return UE::ToolBuilderUtil::CanBuildSingleTarget(SceneState, GetTargetRequirements());
 }
 
 UInteractiveTool* UEditMeshPolygonsToolBuilder::BuildTool(const FToolBuilderState& SceneState) const
 {
-    UEditMeshPolygonsTool* Tool = CreateNewTool(SceneState);
-    if (!Tool || !SceneState.TargetManager)
-        return Tool;
-    Tool->SetTarget(SceneState.TargetManager->BuildFirstSelectedTargetable(SceneState, GetTargetRequirements()));
-    Tool->SetWorld(SceneState.World);
-    return Tool;
+    return UE::ToolBuilderUtil::WithFirstSelectedTarget(CreateNewTool(SceneState), SceneState, GetTargetRequirements());
 }
 
 UEditMeshPolygonsTool* UEditMeshPolygonsToolBuilder::CreateNewTool(const FToolBuilderState& SceneState) const

@@ -2,6 +2,7 @@
 
 #include "MeshSelectionFloodFill.h"
 
+#include "BaseTools/ToolBuilderUtil.h"
 #include "Components/DynamicMeshComponent.h"
 #include "Drawing/MeshElementsVisualizer.h"
 #include "DynamicMesh/DynamicMeshAttributeSet.h"
@@ -14,7 +15,6 @@
 #include "TargetInterfaces/DynamicMeshProvider.h"
 #include "TargetInterfaces/MaterialProvider.h"
 #include "ToolSetupUtil.h"
-#include "ToolTargetManager.h"
 #include "ToolTargets/PrimitiveComponentToolTarget.h"
 #include "UObject/Reflection.h"
 
@@ -90,26 +90,17 @@ private:
 
 const FToolTargetTypeRequirements& UMeshSelectionToolBuilder::GetTargetRequirements()
 {
-    static const FToolTargetTypeRequirements Requirements{
-        UPrimitiveComponentBackedTarget::StaticClass(), UDynamicMeshProvider::StaticClass(),
-        UDynamicMeshCommitter::StaticClass(), UMaterialProvider::StaticClass()};
-    return Requirements;
+    return UE::ToolBuilderUtil::MeshEditingRequirements();
 }
 
 bool UMeshSelectionToolBuilder::CanBuildTool(const FToolBuilderState& SceneState) const
 {
-    return SceneState.TargetManager &&
-           SceneState.TargetManager->CountSelectedAndTargetable(SceneState, GetTargetRequirements()) == 1;
+    return UE::ToolBuilderUtil::CanBuildSingleTarget(SceneState, GetTargetRequirements());
 }
 
 UInteractiveTool* UMeshSelectionToolBuilder::BuildTool(const FToolBuilderState& SceneState) const
 {
-    UMeshSelectionTool* Tool = CreateNewTool(SceneState);
-    if (!Tool || !SceneState.TargetManager)
-        return Tool;
-    Tool->SetTarget(SceneState.TargetManager->BuildFirstSelectedTargetable(SceneState, GetTargetRequirements()));
-    Tool->SetWorld(SceneState.World);
-    return Tool;
+    return UE::ToolBuilderUtil::WithFirstSelectedTarget(CreateNewTool(SceneState), SceneState, GetTargetRequirements());
 }
 
 UMeshSelectionTool* UMeshSelectionToolBuilder::CreateNewTool(const FToolBuilderState& SceneState) const

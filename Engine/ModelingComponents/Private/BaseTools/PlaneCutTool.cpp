@@ -3,6 +3,7 @@
 #include "BaseGizmos/CombinedTransformGizmo.h"
 #include "BaseGizmos/TransformGizmoUtil.h"
 #include "BaseGizmos/TransformProxy.h"
+#include "BaseTools/ToolBuilderUtil.h"
 #include "InteractiveGizmoManager.h"
 #include "InteractiveToolManager.h"
 #include "MeshOpPreviewWithBackgroundCompute.h"
@@ -12,7 +13,6 @@
 #include "TargetInterfaces/DynamicMeshProvider.h"
 #include "TargetInterfaces/MaterialProvider.h"
 #include "ToolSetupUtil.h"
-#include "ToolTargetManager.h"
 #include "ToolTargets/PrimitiveComponentToolTarget.h"
 #include "UObject/Reflection.h"
 
@@ -46,26 +46,17 @@ using UE::Geometry::FDynamicMesh3;
 
 const FToolTargetTypeRequirements& UPlaneCutToolBuilder::GetTargetRequirements()
 {
-    static const FToolTargetTypeRequirements Requirements{
-        UPrimitiveComponentBackedTarget::StaticClass(), UDynamicMeshProvider::StaticClass(),
-        UDynamicMeshCommitter::StaticClass(), UMaterialProvider::StaticClass()};
-    return Requirements;
+    return UE::ToolBuilderUtil::MeshEditingRequirements();
 }
 
 bool UPlaneCutToolBuilder::CanBuildTool(const FToolBuilderState& SceneState) const
 {
-    return SceneState.TargetManager &&
-           SceneState.TargetManager->CountSelectedAndTargetable(SceneState, GetTargetRequirements()) > 0;
+    return UE::ToolBuilderUtil::CanBuildMultipleTargets(SceneState, GetTargetRequirements(), 1);
 }
 
 UInteractiveTool* UPlaneCutToolBuilder::BuildTool(const FToolBuilderState& SceneState) const
 {
-    UPlaneCutTool* Tool = CreateNewTool(SceneState);
-    if (!Tool || !SceneState.TargetManager)
-        return Tool;
-    Tool->SetTargets(SceneState.TargetManager->BuildAllSelectedTargetable(SceneState, GetTargetRequirements()));
-    Tool->SetWorld(SceneState.World);
-    return Tool;
+    return UE::ToolBuilderUtil::WithAllSelectedTargets(CreateNewTool(SceneState), SceneState, GetTargetRequirements());
 }
 
 UPlaneCutTool* UPlaneCutToolBuilder::CreateNewTool(const FToolBuilderState& SceneState) const

@@ -3,6 +3,7 @@
 
 #include "BaseTools/RemeshMeshTool.h"
 
+#include "BaseTools/ToolBuilderUtil.h"
 #include "Drawing/MeshElementsVisualizer.h"
 #include "InteractiveToolManager.h"
 #include "MeshOpPreviewWithBackgroundCompute.h"
@@ -11,7 +12,6 @@
 #include "TargetInterfaces/DynamicMeshProvider.h"
 #include "TargetInterfaces/MaterialProvider.h"
 #include "ToolSetupUtil.h"
-#include "ToolTargetManager.h"
 #include "ToolTargets/PrimitiveComponentToolTarget.h"
 #include "UObject/Reflection.h"
 
@@ -101,26 +101,17 @@ UE::Geometry::FRemeshOptions ToRemeshOptions(const URemeshMeshToolProperties& Se
 
 const FToolTargetTypeRequirements& URemeshMeshToolBuilder::GetTargetRequirements()
 {
-    static const FToolTargetTypeRequirements Requirements{
-        UPrimitiveComponentBackedTarget::StaticClass(), UDynamicMeshProvider::StaticClass(),
-        UDynamicMeshCommitter::StaticClass(), UMaterialProvider::StaticClass()};
-    return Requirements;
+    return UE::ToolBuilderUtil::MeshEditingRequirements();
 }
 
 bool URemeshMeshToolBuilder::CanBuildTool(const FToolBuilderState& SceneState) const
 {
-    return SceneState.TargetManager &&
-           SceneState.TargetManager->CountSelectedAndTargetable(SceneState, GetTargetRequirements()) == 1;
+    return UE::ToolBuilderUtil::CanBuildSingleTarget(SceneState, GetTargetRequirements());
 }
 
 UInteractiveTool* URemeshMeshToolBuilder::BuildTool(const FToolBuilderState& SceneState) const
 {
-    URemeshMeshTool* Tool = CreateNewTool(SceneState);
-    if (!Tool || !SceneState.TargetManager)
-        return Tool;
-    Tool->SetTargets(SceneState.TargetManager->BuildAllSelectedTargetable(SceneState, GetTargetRequirements()));
-    Tool->SetWorld(SceneState.World);
-    return Tool;
+    return UE::ToolBuilderUtil::WithAllSelectedTargets(CreateNewTool(SceneState), SceneState, GetTargetRequirements());
 }
 
 URemeshMeshTool* URemeshMeshToolBuilder::CreateNewTool(const FToolBuilderState& SceneState) const

@@ -1,12 +1,7 @@
 #include "BaseTools/SingleSelectionMeshEditingTool.h"
 
+#include "BaseTools/ToolBuilderUtil.h"
 #include "InteractiveToolManager.h"
-
-#include "TargetInterfaces/DynamicMeshCommitter.h"
-#include "TargetInterfaces/DynamicMeshProvider.h"
-#include "TargetInterfaces/MaterialProvider.h"
-#include "ToolTargetManager.h"
-#include "ToolTargets/PrimitiveComponentToolTarget.h"
 #include "UObject/Reflection.h"
 
 BEGIN_OBJECT_CLASS(USingleSelectionMeshEditingTool, "ModelingComponents")
@@ -24,26 +19,17 @@ void USingleSelectionMeshEditingTool::Shutdown(EToolShutdownType ShutdownType)
 
 const FToolTargetTypeRequirements& USingleSelectionMeshEditingToolBuilder::GetTargetRequirements()
 {
-    static const FToolTargetTypeRequirements Requirements{
-        UPrimitiveComponentBackedTarget::StaticClass(), UDynamicMeshProvider::StaticClass(),
-        UDynamicMeshCommitter::StaticClass(), UMaterialProvider::StaticClass()};
-    return Requirements;
+    return UE::ToolBuilderUtil::MeshEditingRequirements();
 }
 
 bool USingleSelectionMeshEditingToolBuilder::CanBuildTool(const FToolBuilderState& SceneState) const
 {
-    return SceneState.TargetManager &&
-           SceneState.TargetManager->CountSelectedAndTargetable(SceneState, GetTargetRequirements()) == 1;
+    return UE::ToolBuilderUtil::CanBuildSingleTarget(SceneState, GetTargetRequirements());
 }
 
 UInteractiveTool* USingleSelectionMeshEditingToolBuilder::BuildTool(const FToolBuilderState& SceneState) const
 {
-    USingleSelectionMeshEditingTool* Tool = CreateNewTool(SceneState);
-    if (!Tool || !SceneState.TargetManager)
-        return Tool;
-    Tool->SetTarget(SceneState.TargetManager->BuildFirstSelectedTargetable(SceneState, GetTargetRequirements()));
-    Tool->SetWorld(SceneState.World);
-    return Tool;
+    return UE::ToolBuilderUtil::WithFirstSelectedTarget(CreateNewTool(SceneState), SceneState, GetTargetRequirements());
 }
 
 USingleSelectionMeshEditingTool* USingleSelectionMeshEditingToolBuilder::CreateNewTool(const FToolBuilderState& SceneState) const

@@ -1,0 +1,84 @@
+// The "Fill Holes" tool's additions to the engine tool: the preview's look, the UV clearing of fill
+// triangles on every new preview and on accept, the compacted commit and the settings reset.
+
+#include "Tools/HoleFill/ZVHoleFillTool.h"
+
+#include "DynamicMesh/DynamicMeshAttributeSet.h"
+#include "FrameworkUI/ZVPreviewMeshSetup.h"
+#include "InteractiveToolManager.h"
+#include "MeshOpPreviewWithBackgroundCompute.h"
+#include "MeshScene/ZVSceneSubsystem.h"
+#include "ModelingToolTargetUtil.h"
+#include "PreviewMesh.h"
+#include "Tools/ZVToolPanelUtils.h"
+#include "UObject/Reflection.h"
+
+BEGIN_OBJECT_CLASS(UZVHoleFillTool, "RuntimeToolsSystem")
+    CLASS_FLAGS(CLASS_Transient)
+END_OBJECT_CLASS()
+
+BEGIN_OBJECT_CLASS(UZVHoleFillToolBuilder, "RuntimeToolsSystem")
+    CLASS_FLAGS(CLASS_Transient)
+END_OBJECT_CLASS()
+
+using UE::Geometry::FDynamicMesh3;
+
+void UZVHoleFillTool::Setup()
+{
+    UHoleFillTool::Setup();
+    SetToolDisplayName(NSLOCTEXT("UZVHoleFillTool", "ToolName", "Fill Holes"));
+    if (!Preview || !Preview->PreviewMesh)
+        return;
+    UMaterialInterface* Selected = UZVSceneSubsystem::GetInstance() ? ZV::GetSceneSelectedMaterial() : nullptr;
+    ConfigurePreviewMeshComponent(Preview->PreviewMesh.Get(), Selected != nullptr, true, false);
+    if (Selected)
+        Preview->ConfigureMaterials(Selected, Preview->WorkingMaterial.Get());
+    Preview->OnMeshUpdated.AddLambda([this](UMeshOpPreviewWithBackgroundCompute*) { bPreviewMeshUpdated = true; });
+}
+
+void UZVHoleFillTool::OnTick(float DeltaTime)
+{
+    UHoleFillTool::OnTick(DeltaTime);
+    if (!bPreviewMeshUpdated || !Preview || !Preview->PreviewMesh)
+        return;
+    bPreviewMeshUpdated = false;
+    const std::vector<int32> FillTriangles = GetLastFillTriangles();
+    Preview->PreviewMesh->EditMesh([&](FDynamicMesh3& Mesh) { ClearNewTriangleUVs(Mesh, FillTriangles); });
+}
+
+void UZVHoleFillTool::ClearNewTriangleUVs(FDynamicMesh3& Mesh, const std::vector<int32>& FillTriangles)
+{
+    if (!Mesh.HasAttributes())
+        return;
+    UE::Geometry::FDynamicMeshAttributeSet& Attributes = *Mesh.Attributes();
+    for (int32 Layer = 0; Layer < Attributes.NumUVLayers(); ++Layer)
+    {
+        UE::Geometry::FDynamicMeshUVOverlay& UVs = *Attributes.GetUVLayer(Layer);
+        for (int32 TriangleID : FillTriangles)
+            if (Mesh.IsTriangle(TriangleID) && UVs.IsSetTriangle(TriangleID))
+                UVs.UnsetTriangle(TriangleID, true);
+    }
+}
+
+void UZVHoleFillTool::CommitResult(FDynamicMesh3& Result, const std::vector<int32>& FillTriangles)
+{
+    GetToolManager()->BeginUndoTransaction(
+        NSLOCTEXT("UZVHoleFillTool", "HoleFillToolTransactionName", "Hole Fill Tool"));
+    // Compaction renumbers triangles, so the fill triangles are cleared first.
+    ClearNewTriangleUVs(Result, FillTriangles);
+    Result.CompactInPlace();
+    UE::ToolTarget::CommitDynamicMeshUpdate(Target, Result, true);
+    GetToolManager()->EndUndoTransaction();
+}
+
+void UZVHoleFillTool::ResetSettingsToDefaults()
+{
+    ZV::ResetPropertySetToDefaults(Properties.Get());
+    ZV::ResetPropertySetToDefaults(SmoothHoleFillProperties.Get());
+    InvalidatePreview();
+}
+
+USingleSelectionMeshEditingTool* UZVHoleFillToolBuilder::CreateNewTool(const FToolBuilderState& SceneState) const
+{
+    return NewObject<UZVHoleFillTool>(SceneState.ToolManager);
+}

@@ -1,0 +1,136 @@
+// The "Fill Holes" tool in a real window under Xvfb: a click from the window on the inner border of
+// a square ring facing the camera selects the ring's hole, and accept closes that hole (the outer
+// border stays open).
+
+#include "WindowTestApplication.h"
+#include "XvfbDisplay.h"
+#include "Application/ApplicationWindowHooks.h"
+#include "Application/EngineApplication.h"
+#include "Async/Async.h"
+#include "Engine/GameViewportClient.h"
+#include "GameFramework/PlayerController.h"
+#include "MeshBoundaryLoops.h"
+#include "MeshScene/DynamicMeshSO.h"
+#include "MeshScene/ZVSceneSubsystem.h"
+#include "RuntimeToolsFramework/RuntimeToolsFrameworkSubsystem.h"
+#include "RuntimeToolsFramework/ToolsContextActor.h"
+#include "Tools/HoleFill/ZVHoleFillTool.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace
+{
+constexpr double InnerHalf = 10.0;
+constexpr double OuterHalf = 30.0;
+constexpr double Distance = 800.0;
+
+/** A square ring in the plane spanned by Right and Up: four trapezoids around a square hole. */
+UE::Geometry::FDynamicMesh3 MakeRing(const FVector& Right, const FVector& Up)
+{
+    UE::Geometry::FDynamicMesh3 Mesh;
+    const double Signs[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
+    for (const auto& S : Signs)
+        Mesh.AppendVertex(Right * (S[0] * InnerHalf) + Up * (S[1] * InnerHalf));
+    for (const auto& S : Signs)
+        Mesh.AppendVertex(Right * (S[0] * OuterHalf) + Up * (S[1] * OuterHalf));
+    for (int32 I = 0; I < 4; ++I)
+    {
+        const int32 J = (I + 1) % 4;
+        Mesh.AppendTriangle(I, 4 + I, 4 + J);
+        Mesh.AppendTriangle(I, 4 + J, J);
+    }
+    return Mesh;
+}
+
+class FHoleFillWindowTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (!Display.Start())
+            GTEST_SKIP() << "No Xvfb binary or display";
+        Folders = std::make_unique<FWindowTestUserFolders>("holefill");
+        App = StartWindowApplication();
+        ASSERT_NE(App, nullptr);
+        App->RunFrames(10);
+        Tools = URuntimeToolsFrameworkSubsystem::GetInstance();
+        Scene = UZVSceneSubsystem::GetInstance();
+        ASSERT_TRUE(Tools && Scene && Tools->ContextActor);
+    }
+    void TearDown() override
+    {
+        if (App)
+        {
+            if (Tools && Tools->HaveActiveTool())
+                Tools->CancelOrCompleteActiveTool(true);
+            App->Shutdown();
+        }
+        Folders.reset();
+    }
+    void Send(EApplicationInputEventType Type, const char* Key, FVector2D Pixel)
+    {
+        FApplicationInputEvent Event;
+        Event.Type = Type;
+        Event.Key = FName(Key);
+        Event.CursorPosition = Pixel;
+        Event.bFocused = true;
+        AsyncTask(ENamedThreads::GameThread, [Event] {
+            FApplicationWindowHooks& Hooks = FApplicationWindowHooks::Get();
+            Hooks.GetInputState().ApplyEvent(Event, Hooks.PreprocessInput(Event));
+        });
+    }
+    void Click(FVector2D Pixel)
+    {
+        Send(EApplicationInputEventType::MouseMove, "", Pixel);
+        App->RunFrames(2);
+        Send(EApplicationInputEventType::MouseButtonDown, "LeftMouseButton", Pixel);
+        App->RunFrames(1);
+        Send(EApplicationInputEventType::MouseButtonUp, "LeftMouseButton", Pixel);
+        App->RunFrames(3);
+    }
+
+    FXvfbDisplay Display;
+    std::unique_ptr<FWindowTestUserFolders> Folders;
+    std::unique_ptr<FEngineApplication> App;
+    URuntimeToolsFrameworkSubsystem* Tools = nullptr;
+    UZVSceneSubsystem* Scene = nullptr;
+};
+} // namespace
+
+TEST_F(FHoleFillWindowTest, AClickOnAHoleBorderSelectsItAndAcceptFillsIt)
+{
+    APlayerController* Player = App->GetWorld()->GetFirstPlayerController();
+    ASSERT_TRUE(Player && Player->PlayerCameraManager);
+    const FTransform Camera = Tools->ContextActor->GetCameraTransform();
+    const FQuat Q = Camera.GetRotation();
+    const UE::Geometry::FDynamicMesh3 Ring = MakeRing(Q.GetAxisY(), Q.GetAxisZ());
+    UDynamicMeshSO* Object = Scene->CreateDynamicMeshSO([&](UDynamicMeshSO* Created) {
+        Created->InitializeFromMesh(App->GetWorld(), Ring);
+        Created->SetTransform(FTransform(Camera.GetLocation() + Q.GetAxisX() * Distance));
+    });
+    Scene->SetSelected(Object, false, true);
+    App->RunFrames(2);
+    auto* Tool = Cast<UZVHoleFillTool>(Tools->BeginToolByName("Fill Holes"));
+    ASSERT_NE(Tool, nullptr);
+    App->RunFrames(2);
+
+    // Just inside the ring, right of the hole: nearer the inner border than the outer one.
+    const FIntPoint Size = App->GetViewportClient()->GetViewportSizeXY();
+    const double TanHalf = std::tan(Player->PlayerCameraManager->GetFOVAngle() * 0.5 * UE_DOUBLE_PI / 180.0);
+    const double OffsetPixels = (InnerHalf + 4.0) / (Distance * TanHalf) * 0.5 * Size.X;
+    Click(FVector2D(0.5 * Size.X + OffsetPixels, 0.5 * Size.Y));
+    ASSERT_EQ(Tool->GetSelectedHoles().size(), 1u);
+    for (int32 Attempt = 0; Attempt < 500 && !Tool->CanAccept(); ++Attempt)
+        App->RunFrames(1);
+    ASSERT_TRUE(Tools->AcceptActiveTool());
+
+    Object->ProcessMesh([&](const UE::Geometry::FDynamicMesh3& Mesh) {
+        UE::Geometry::FMeshBoundaryLoops Loops(&Mesh, true);
+        ASSERT_EQ(Loops.GetLoopCount(), 1);
+        const FVector3d Corner = Mesh.GetVertex(Loops[0].Vertices.front());
+        EXPECT_NEAR(std::max(std::abs(Corner | FVector3d(Q.GetAxisY())), std::abs(Corner | FVector3d(Q.GetAxisZ()))),
+                    OuterHalf, 1e-3);
+    });
+}
