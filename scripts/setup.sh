@@ -7,8 +7,11 @@ here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 top="$(cd "$here/.." && pwd)"
 
 # Node.js tools of the tests and benchmarks, pinned: the glTF validator that checks exported GLB
-# files (its tests skip without it) and Manifold, a boolean anchor of the geometry benchmarks.
-node_tools=("gltf-validator@2.0.0-dev.3.10" "manifold-3d@3.5.4")
+# files (its tests skip without it), Manifold, a boolean anchor of the geometry benchmarks, and
+# xatlas, the anchor of the automatic-UV benchmark; the prebuilt llama.cpp library for Linux and
+# its matching source bundle, which the text-generation integration test loads (it skips without).
+node_tools=("gltf-validator@2.0.0-dev.3.10" "manifold-3d@3.5.4" "xatlas-web@0.1.0"
+            "@node-llama-cpp/linux-x64@3.22.1" "node-llama-cpp@3.22.1")
 node_tool_present() {
   local name="${1%@*}" version="${1##*@}"
   local manifest="$top/build/node-tools/node_modules/$name/package.json"
@@ -25,7 +28,10 @@ install_node_tools() {
     return 0
   fi
   mkdir -p "$tools"
-  npm install --prefix "$tools" --no-audit --no-fund "${wanted[@]}" ||
+  # No install scripts and no optional packages: node-llama-cpp would download and build its own
+  # binaries and pull the prebuilt libraries of every platform and GPU; only the Linux CPU build and
+  # the source bundle beside it are wanted.
+  npm install --prefix "$tools" --no-audit --no-fund --ignore-scripts --omit=optional "${wanted[@]}" ||
     echo "warning: could not install ${wanted[*]}; tests and benchmarks that need them will skip them" >&2
 }
 

@@ -1,6 +1,7 @@
 // Each stage of an import of a 2-million-triangle OBJ and binary STL (a 1000 × 1000 grid of quads,
 // generated once into the temporary folder): the raw read, the conversion to a dynamic mesh, the weld,
-// normals, and the whole preview operator. The operator should stay within twice the raw read.
+// normals, and the whole preview operator. The whole STL import should stay within five times its read
+// and the whole OBJ import within one and a half times its parse; the ratios are printed after the runs.
 
 #include "DynamicMesh/DynamicMeshAttributeSet.h"
 #include "DynamicMesh/MeshNormals.h"
@@ -9,6 +10,8 @@
 #include "Tools/ZVMeshImportUtils.h"
 #include "ZorvaneIO/OBJReader.h"
 #include "ZorvaneIO/STLReader.h"
+
+#include "BenchmarkRatios.h"
 
 #include <benchmark/benchmark.h>
 
@@ -209,4 +212,8 @@ BENCHMARK(BM_STL_ConvertWithoutWeld)->Unit(benchmark::kMillisecond)->Iterations(
 BENCHMARK(BM_STL_ConvertWithWeld)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_STL_WeldBowtieSplitOnly)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_STL_WholeImport)->Unit(benchmark::kMillisecond)->Iterations(2);
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    return QelmarkBench::RunWithRatios(argc, argv,
+                                       {{"BM_STL_WholeImport", "BM_STL_Read", 5.0}, {"BM_OBJ_WholeImport/0", "BM_OBJ_Read", 1.5}});
+}

@@ -1,8 +1,9 @@
 // The scene store against raw SQLite. One mesh object holds a 1000 × 1000 grid of quads (2 000 000
 // triangles) with normals and UVs. BM_StoreSave and BM_StoreOpen save and reopen that scene through
 // the store; BM_RawBlobWrite and BM_RawBlobRead write and read one blob of the size of the stored
-// mesh in one transaction. The store should stay within twice the raw speed; every benchmark reports
-// bytes per second over the stored mesh's size, in wall-clock time.
+// mesh in one transaction. The store should stay within twice the raw speed (the ratios are printed
+// after the runs); every benchmark reports bytes per second over the stored mesh's size, in wall-clock
+// time.
 // An open is more than a read: the blob becomes a dynamic mesh and the mesh a scene object with its
 // ray-query tree and drawn copy, so BM_UnpackMeshBlob and BM_CreateMeshObject time those two halves.
 
@@ -17,6 +18,8 @@
 #include "GeometryBuffersConversion.h"
 #include "SQLite/SQLiteDatabase.h"
 #include "SQLite/SQLitePreparedStatement.h"
+
+#include "BenchmarkRatios.h"
 
 #include <benchmark/benchmark.h>
 
@@ -260,4 +263,8 @@ BENCHMARK(BM_StoreSave)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_RawBlobRead)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_StoreOpen)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    return QelmarkBench::RunWithRatios(argc, argv,
+                                       {{"BM_StoreOpen", "BM_RawBlobRead", 2.0}, {"BM_StoreSave", "BM_RawBlobWrite", 2.0}});
+}

@@ -169,6 +169,10 @@ void FEngineApplication::TickFrame(float DeltaTime)
         SinceGarbageCollection = 0.0;
         CollectGarbage();
     }
+    else
+    {
+        ReleaseMarkedObjects();  // what this frame destroyed goes now, whether or not a collection runs
+    }
 }
 
 void FEngineApplication::RunFrames(int32 Count)

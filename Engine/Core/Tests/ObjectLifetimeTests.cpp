@@ -19,10 +19,51 @@ TEST(ObjectLifetime, OuterKeepsInnerAliveUntilInnerIsMarkedAsGarbage)
 
     const int32 DestroyedBefore = UTestThing::Destroyed;
     Inner->MarkAsGarbage();
+    EXPECT_FALSE(IsValid(Inner));
     EXPECT_EQ(WeakInner.Get(), nullptr);
     EXPECT_TRUE(WeakInner.IsStale());
+    std::vector<UObject*> OuterInners;
+    Outer->GetInners(OuterInners);
+    EXPECT_TRUE(OuterInners.empty());
+    // Only flagged so far: the memory stays until the next collection point.
+    EXPECT_EQ(UTestThing::Destroyed, DestroyedBefore);
+    EXPECT_EQ(Inner->Count, 7);
+    Inner->MarkAsGarbage();  // marking again is harmless
+
+    EXPECT_EQ(ReleaseMarkedObjects(), 1);
     EXPECT_EQ(UTestThing::Destroyed, DestroyedBefore + 1);  // only the outer held it, so it is gone
     Outer->MarkAsGarbage();
+    CollectGarbage();
+}
+
+TEST(ObjectLifetime, MarkedObjectsGoAtTheNextCollectionWithWhatTheirDestructionMarks)
+{
+    struct FCase
+    {
+        const char* Name;
+        std::function<int32()> Collect;
+    };
+    const std::vector<FCase> Cases = {{"release", [] { return ReleaseMarkedObjects(); }},
+                                      {"collect", [] { return CollectGarbage(); }}};
+    for (const FCase& Case : Cases)
+    {
+        SCOPED_TRACE(Case.Name);
+        CollectGarbage();
+        UTestThing* First = NewObject<UTestThing>();
+        First->AddToRoot();
+        UTestThing* Second = NewObject<UTestThing>();
+        Second->AddToRoot();
+        TWeakObjectPtr<UTestThing> WeakSecond(Second);
+        First->OnDestroy = [Second] { Second->MarkAsGarbage(); };
+
+        const int32 DestroyedBefore = UTestThing::Destroyed;
+        First->MarkAsGarbage();
+        EXPECT_EQ(UTestThing::Destroyed, DestroyedBefore);
+        EXPECT_TRUE(WeakSecond.IsValid());
+        EXPECT_GE(Case.Collect(), 2);
+        EXPECT_EQ(UTestThing::Destroyed, DestroyedBefore + 2);
+        EXPECT_FALSE(WeakSecond.IsValid());
+    }
 }
 
 TEST(ObjectLifetime, StrongReferenceOutlivesOuterAndMovesToTransientPackage)

@@ -6,6 +6,7 @@
 #include "UObject/ObjectGlobals.h"
 #include "UObject/Reflection.h"
 
+#include <functional>
 #include <map>
 
 enum class ETestMode : uint8
@@ -34,7 +35,15 @@ class UTestThing : public UObject
     void RememberValue(int32 Value, FString Tag) { Recent.push_back(Tag + FString::FromInt(Value)); }
 
     static int32 Destroyed;
-    void BeginDestroy() override { ++Destroyed; }
+    std::function<void()> OnDestroy;
+    void BeginDestroy() override
+    {
+        ++Destroyed;
+        if (OnDestroy)
+        {
+            OnDestroy();
+        }
+    }
 };
 
 class UTestDerivedThing : public UTestThing

@@ -106,6 +106,15 @@ TEST(DynamicMeshBulkAppend, MatchesAppendTriangleOneByOne)
             Actual.AppendTriangles(List.Triangles, List.Groups, Results);
             EXPECT_EQ(ExpectedResults, Results);
             ExpectSameMesh(Expected, Actual);
+            {
+                // Edits after a bulk build (the vertices' edge lists shrinking) go as after one-by-one appends.
+                FDynamicMesh3 ExpectedEdited = Expected, ActualEdited = Actual;
+                for (int32_t Tid = 0; Tid < Expected.MaxTriangleID(); Tid += 3)
+                {
+                    EXPECT_EQ(ExpectedEdited.RemoveTriangle(Tid, false), ActualEdited.RemoveTriangle(Tid, false)) << Tid;
+                }
+                ExpectSameMesh(ExpectedEdited, ActualEdited);
+            }
             if (bAttributes)
             {
                 // The overlays know every new triangle: each can take elements of its own.

@@ -239,6 +239,9 @@ void FGLResources::UploadTexture(UTexture2D* Texture)
     glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
     if (Texture->bFullUploadPending)
     {
+        const GLint Filter = Texture->bNearestFilter ? GL_NEAREST : GL_LINEAR;
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, Filter);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, Filter);
         glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
         glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, Texture->GetSizeX(), Texture->GetSizeY(), 0, GL_BGRA, GL_UNSIGNED_BYTE,
                      Texture->GetPixels().data());

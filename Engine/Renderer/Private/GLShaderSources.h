@@ -147,8 +147,10 @@ void main()
         vec3 Coord = LocalPosition / max(uCellDims, vec3(0.001));
         vec3 Width = fwidth(Coord);
         vec3 Edge = abs(fract(Coord) - 0.5);
-        bvec3 OnLine = greaterThan(Edge, vec3(0.5) - Width);
-        if (any(OnLine)) Albedo *= 0.6;
+        // A face lying on a cell boundary has a constant, integral coordinate along its normal; that
+        // axis draws no line, or rounding would stripe the whole face.
+        vec3 OnLine = step(vec3(0.5) - Width, Edge) * step(vec3(1e-5), Width);
+        if (OnLine.x + OnLine.y + OnLine.z > 0.0) Albedo *= 0.6;
     }
     vec3 V = normalize(uCameraPos - WorldPosition);
 #ifdef FLAT

@@ -44,6 +44,17 @@ bool FSceneViewDesc::ProjectWorldToPixel(const FVector& WorldPoint, FVector2D& O
     return true;
 }
 
+FSceneView::FSceneView(const FSceneViewDesc& Desc)
+{
+    ViewMatrices.ViewMatrix = Desc.GetViewMatrix();
+    ViewMatrices.ProjectionMatrix = Desc.GetProjectionMatrix();
+    ViewMatrices.InvViewMatrix = ViewMatrices.ViewMatrix.Inverse();
+    ViewMatrices.InvProjectionMatrix = ViewMatrices.ProjectionMatrix.Inverse();
+    ViewMatrices.ViewProjectionMatrix = ViewMatrices.ViewMatrix * ViewMatrices.ProjectionMatrix;
+    ViewMatrices.ViewOrigin = Desc.Location;
+    UnscaledViewRect = FIntRect(0, 0, std::max(1, Desc.ViewportSize.X), std::max(1, Desc.ViewportSize.Y));
+}
+
 FMatrix ToOpenGLClip(const FMatrix& EngineViewProjection)
 {
     FMatrix Conversion;

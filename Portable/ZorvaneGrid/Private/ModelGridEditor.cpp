@@ -1,17 +1,34 @@
 #include "ZorvaneGrid/ModelGridEditor.h"
 
 #include "ZorvaneGrid/ModelGrid.h"
-#include "ZorvaneGrid/ModelGridKeyHash.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <unordered_map>
 
 namespace ZV
 {
 
+namespace
+{
+// The grid's own key hash folds the three coordinates into 32 bits with few distinct values for
+// the small coordinates of one grid, so a change touching millions of cells collides endlessly in
+// it. Recording uses a multiplicative mix of all 64 bits instead.
+struct TrackedKeyHash
+{
+    std::size_t operator()(const Vector3i& key) const noexcept
+    {
+        std::uint64_t h = std::uint64_t(std::uint32_t(key.x)) * 0x9E3779B97F4A7C15ull;
+        h ^= std::uint64_t(std::uint32_t(key.y)) * 0xC2B2AE3D27D4EB4Full;
+        h ^= std::uint64_t(std::uint32_t(key.z)) * 0x165667B19E3779F9ull;
+        return std::size_t(h ^ (h >> 31));
+    }
+};
+} // namespace
+
 struct ModelGridEditor::TrackingState
 {
-    std::unordered_map<Vector3i, std::size_t, ModelGridKeyHash> Positions;
+    std::unordered_map<Vector3i, std::size_t, TrackedKeyHash> Positions;
     std::unique_ptr<ModelGridDelta> Delta = std::make_unique<ModelGridDelta>();
 
     TrackingState() { Positions.max_load_factor(1.0f); }

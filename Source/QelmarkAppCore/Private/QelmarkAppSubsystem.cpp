@@ -1,7 +1,16 @@
+// The application subsystem's life: start-up order, the per-frame tick and the confirmation requests.
+// Its menus are in AppUI/QelmarkAppMenus.cpp, its Meshmixer link in QelmarkAppMeshmixer.cpp.
+
 #include "QelmarkAppSubsystem.h"
 
+#include "Dialogs/QKAPIKeysManager.h"
+#include "Dialogs/QKConfirmationDialog.h"
+#include "Dialogs/QKCSharpErrorDialog.h"
 #include "Engine/World.h"
+#include "Misc/App.h"
 #include "UObject/Reflection.h"
+#include "Weights/QKWeightsManager.h"
+#include "ZVCSharpSubsystem.h"
 
 BEGIN_OBJECT_CLASS(UQelmarkAppSubsystem, "QelmarkAppCore")
 END_OBJECT_CLASS()
@@ -9,14 +18,19 @@ END_OBJECT_CLASS()
 namespace
 {
 UQelmarkAppSubsystem* GAppInstance = nullptr;
-}
+
+/** A probe while Meshmixer was found comes after this long; one while it was not, after a second. */
+constexpr double MeshmixerFoundPollSeconds = 5.0;
+constexpr double MeshmixerMissingPollSeconds = 1.0;
+constexpr double LinkPollSeconds = 1.0;
+} // namespace
 
 void UQelmarkAppSubsystem::SetInstance(UQelmarkAppSubsystem* Subsystem)
 {
     GAppInstance = Subsystem;
 }
 
-UQelmarkAppSubsystem* UQelmarkAppSubsystem::GetInstance()
+UQelmarkAppSubsystem* UQelmarkAppSubsystem::Get()
 {
     return GAppInstance;
 }
@@ -24,6 +38,12 @@ UQelmarkAppSubsystem* UQelmarkAppSubsystem::GetInstance()
 void UQelmarkAppSubsystem::Deinitialize()
 {
     DropHandler.reset();
+    if (RuntimeErrorHandle.IsValid())
+    {
+        if (UZVCSharpSubsystem* CSharp = UZVCSharpSubsystem::Get())
+            CSharp->OnRuntimeError.Remove(RuntimeErrorHandle);
+        RuntimeErrorHandle.Reset();
+    }
     if (GAppInstance == this)
     {
         GAppInstance = nullptr;
@@ -35,6 +55,7 @@ void UQelmarkAppSubsystem::InitializeApp(UWorld* World)
 {
     TargetWorld = World;
     RegisterAppHotkeys();
+    RegisterAppMenus();
     if (!DropHandler)
     {
         DropHandler = std::make_unique<FQKMeshFileDropHandler>();
@@ -46,7 +67,54 @@ UWorld* UQelmarkAppSubsystem::GetTargetWorld() const
     return TargetWorld.Get();
 }
 
+void UQelmarkAppSubsystem::SubscribeToRuntimeErrors()
+{
+    UZVCSharpSubsystem* CSharp = UZVCSharpSubsystem::Get();
+    if (!CSharp || RuntimeErrorHandle.IsValid())
+        return;
+    TWeakObjectPtr<UQKCSharpErrorDialog> WeakDialog(CSharpErrorDialog.Get());
+    RuntimeErrorHandle = CSharp->OnRuntimeError.AddWeakLambda(this, [WeakDialog](const FString& Text) {
+        if (UQKCSharpErrorDialog* Dialog = WeakDialog.Get())
+            Dialog->ShowError(Text);
+    });
+}
+
 void UQelmarkAppSubsystem::Tick(float DeltaTime)
 {
-    (void)DeltaTime;
+    if (ConfirmationDialog)
+    {
+        ConfirmationDialog->Tick();
+    }
+    // Meshmixer is polled only while the user works in this application.
+    if (!FApp::HasFocus())
+    {
+        return;
+    }
+    MeshmixerPollClock += DeltaTime;
+    const double MeshmixerInterval = IsMeshmixerAvailable() ? MeshmixerFoundPollSeconds : MeshmixerMissingPollSeconds;
+    if (LastMeshmixerPoll < 0.0 || MeshmixerPollClock - LastMeshmixerPoll > MeshmixerInterval)
+    {
+        LastMeshmixerPoll = MeshmixerPollClock;
+        StartMeshmixerProbe();
+    }
+    LinkPollClock += DeltaTime;
+    if (LastLinkPoll < 0.0 || LinkPollClock - LastLinkPoll > LinkPollSeconds)
+    {
+        LastLinkPoll = LinkPollClock;
+        UpdateMeshmixerLinks();
+    }
+}
+
+bool UQelmarkAppSubsystem::RequestConfirmation(const FString& Title, const FString& Message, const FString& ConfirmText,
+                                               const FString& CancelText, std::function<void(bool)> OnResult)
+{
+    if (!ConfirmationDialog)
+        return false;
+    return ConfirmationDialog->Open(Title, Message, ConfirmText, CancelText, std::move(OnResult));
+}
+
+void UQelmarkAppSubsystem::DismissConfirmation()
+{
+    if (ConfirmationDialog)
+        ConfirmationDialog->Dismiss();
 }

@@ -1,16 +1,32 @@
 #pragma once
 
 // UQelmarkAppSubsystem: the application-level subsystem. The game mode starts it once play begins
-// (InitializeApp) and ticks it every frame; it registers the application's global shortcuts and turns
-// mesh files dropped on the window into imports. One instance per application (SetInstance /
-// GetInstance). Game thread only.
+// (InitializeApp) and ticks it every frame. It registers the application's global shortcuts, owns
+// the application's dialogs (weights manager, API keys, .NET-runtime error, confirmation) and adds
+// the menus "Qelmark" (the dialogs) and "Sync" (the Meshmixer live link) to the main menu bar, turns
+// mesh files dropped on the window into imports, delivers confirmation answers from its tick, and
+// keeps watching whether Meshmixer runs: the probe runs on a worker task and publishes its answer
+// atomically, so a frame never waits for it. One instance per application (SetInstance / Get).
+// Game thread only, except the probe task.
 
+#include "Dialogs/QKAPIKeysManager.h"
+#include "Dialogs/QKCSharpErrorDialog.h"
+#include "Dialogs/QKConfirmationDialog.h"
+#include "FrameworkUI/ZVMenu.h"
 #include "QKMeshFileDropHandler.h"
+#include "QKMeshmixerLink.h"
+#include "Weights/QKWeightsManager.h"
 
 #include "Subsystems/GameInstanceSubsystem.h"
+#include "UObject/WeakObjectPtr.h"
 
+#include <atomic>
+#include <functional>
 #include <memory>
+#include <mutex>
+#include <vector>
 
+class UDynamicMeshSO;
 class UWorld;
 
 class UQelmarkAppSubsystem : public UGameInstanceSubsystem
@@ -20,27 +36,100 @@ class UQelmarkAppSubsystem : public UGameInstanceSubsystem
     /** Stores the process-wide instance (null clears it). */
     static void SetInstance(UQelmarkAppSubsystem* Subsystem);
     /** The stored instance; null before SetInstance and after Deinitialize. */
-    static UQelmarkAppSubsystem* GetInstance();
+    static UQelmarkAppSubsystem* Get();
+    static UQelmarkAppSubsystem* GetInstance() { return Get(); }
+
+    /** Installs the live link's calls (the live-link module does at start-up; tests stand in a fake). */
+    static void SetMeshmixerLink(FQKMeshmixerLink Link);
 
     bool ShouldCreateSubsystem(UObject* Outer) const override { (void)Outer; return true; }
-    /** Removes the drop handler and clears the instance when it is this one. */
+    /** Removes the drop handler and the .NET error subscription and clears the instance when it is this one. */
     void Deinitialize() override;
 
-    /** Stores World, registers the shortcuts and installs the handler for mesh files dropped on the
-        window (each once). */
+    /** Stores World, registers the shortcuts, creates the dialogs and menus and installs the handler for
+        mesh files dropped on the window (each once). */
     virtual void InitializeApp(UWorld* World);
     /** Pushes the hotkey group "Scene" with the application's thirty commands onto the process-wide
         hotkey subsystem. Once per subsystem; nothing without a hotkey subsystem. */
     virtual void RegisterAppHotkeys();
-    /** The application's per-frame work. */
+    /** Creates the dialogs, registers their panels and adds the menus "Qelmark" and "Sync" (once). */
+    virtual void RegisterAppMenus();
+    /** Delivers a confirmation answer; while the application has focus, polls Meshmixer (a task, every
+        second, every 5 s once found) and the scene's Meshmixer links (every second). */
     virtual void Tick(float DeltaTime);
 
-    /** The world InitializeApp stored, while it lives. */
+    /** Puts a yes/no question; the answer reaches OnResult once, from a later Tick. False (OnResult
+        dropped uncalled) when there is no dialog or a question is already open or unanswered. */
+    bool RequestConfirmation(const FString& Title, const FString& Message, const FString& ConfirmText,
+                             const FString& CancelText, std::function<void(bool)> OnResult);
+    /** Closes the question and drops its callback and any undelivered answer. */
+    void DismissConfirmation();
+
+    /** The menus (built by RegisterAppMenus). */
+    UZVMenu* GetAppMenu() const { return AppMenu.Get(); }
+    UZVMenu* GetMeshmixerMenu() const { return MeshmixerMenu.Get(); }
+    UZVMenu* BuildAppMenu();
+    UZVMenu* BuildMeshmixerMenu();
+
+    // ---- Meshmixer live link -----------------------------------------------------------------------
+    /** Links every imported object to its Meshmixer object (an import unlinks all earlier ones). */
+    void ImportFromMeshmixer(bool bSelectedOnly);
+    /** Replaces each linked object's mesh by its Meshmixer object's. */
+    void SyncFromMeshmixer();
+    /** Sends each linked object's mesh to Meshmixer and keeps the id Meshmixer answers. */
+    void SyncToMeshmixer();
+    /** The last probe's answer (published by the probe task). */
+    bool IsMeshmixerAvailable() const { return MeshmixerState->bAvailable.load(std::memory_order_acquire); }
+    bool HasMeshmixerLinkedObjects() const { return bHaveMeshmixerLinkedObjects; }
+    /** Starts the availability probe on a worker task unless one is still running. */
+    void StartMeshmixerProbe();
+    bool IsMeshmixerProbeRunning() const { return MeshmixerState->bProbeRunning.load(std::memory_order_acquire); }
+    /** The Meshmixer object Object is linked to, or -1. */
+    int32 GetMeshmixerObjectID(const UDynamicMeshSO* Object) const;
+    void SetMeshmixerObjectID(UDynamicMeshSO* Object, int32 ObjectID);
+
     UWorld* GetTargetWorld() const;
     bool HasDropHandler() const { return DropHandler != nullptr; }
+    UQKWeightsManager* GetWeightsManager() const { return WeightsManager.Get(); }
+    UQKAPIKeysManager* GetAPIKeysManager() const { return APIKeysManager.Get(); }
+    UQKCSharpErrorDialog* GetCSharpErrorDialog() const { return CSharpErrorDialog.Get(); }
+    UQKConfirmationDialog* GetConfirmationDialog() const { return ConfirmationDialog.Get(); }
 
 protected:
+    /** What the probe task shares with the subsystem; it outlives a subsystem that goes first. */
+    struct FMeshmixerState
+    {
+        /** Serialises the probe with imports and syncs. */
+        std::mutex Lock;
+        std::atomic<bool> bAvailable{false};
+        std::atomic<bool> bProbeRunning{false};
+    };
+    struct FMeshmixerObjectLink
+    {
+        TWeakObjectPtr<UDynamicMeshSO> Object;
+        int32 ObjectID = -1;
+    };
+
+    void UpdateMeshmixerLinks();
+    void SubscribeToRuntimeErrors();
+
     TWeakObjectPtr<UWorld> TargetWorld;
+    TObjectPtr<UQKWeightsManager> WeightsManager;
+    TObjectPtr<UQKAPIKeysManager> APIKeysManager;
+    TObjectPtr<UQKCSharpErrorDialog> CSharpErrorDialog;
+    TObjectPtr<UQKConfirmationDialog> ConfirmationDialog;
+    TObjectPtr<UZVMenu> AppMenu;
+    TObjectPtr<UZVMenu> MeshmixerMenu;
     std::unique_ptr<FQKMeshFileDropHandler> DropHandler;
+    FDelegateHandle RuntimeErrorHandle;
     bool bAppHotkeysRegistered = false;
+    bool bAppMenusRegistered = false;
+
+    std::shared_ptr<FMeshmixerState> MeshmixerState = std::make_shared<FMeshmixerState>();
+    std::vector<FMeshmixerObjectLink> MeshmixerLinks;
+    bool bHaveMeshmixerLinkedObjects = false;
+    double MeshmixerPollClock = 0.0;
+    double LastMeshmixerPoll = -1.0;
+    double LinkPollClock = 0.0;
+    double LastLinkPoll = -1.0;
 };

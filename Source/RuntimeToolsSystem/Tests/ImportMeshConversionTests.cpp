@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -360,6 +361,43 @@ TEST(ImportMeshConversion, STLSoupWeldsToAClosedCubeOnRequest)
         EXPECT_EQ(Mesh.MaxGroupID(), bWeld ? 1 : 12);
         EXPECT_FALSE(Mesh.HasAttributes() && Mesh.Attributes()->HasMaterialID());
     }
+}
+
+TEST(ImportMeshConversion, CornerWeightsFollowTheTrueAngleOverTheWholeHalfTurn)
+{
+    // Every octant, the axes, a degenerate corner and lengths far from one.
+    for (int32 Step = 0; Step <= 720; ++Step)
+    {
+        const double Angle = 3.141592653589793 * double(Step) / 720.0;
+        for (const double Length : {1e-6, 1.0, 3.5e4})
+        {
+            EXPECT_NEAR(ZVMeshImportUtils::FastAngle(Length * std::sin(Angle), Length * std::cos(Angle)), Angle, 2e-5) << Step;
+        }
+    }
+    EXPECT_EQ(ZVMeshImportUtils::FastAngle(0.0, 0.0), 0.0);
+}
+
+TEST(ImportMeshConversion, ImportedNormalsAreTheAngleWeightedVertexNormals)
+{
+    // A vertex between a wide and a thin triangle leans towards the wide one's normal.
+    FDynamicMesh3 Mesh;
+    const int32 Apex = Mesh.AppendVertex(FVector3d(0, 0, 0));
+    const int32 A = Mesh.AppendVertex(FVector3d(1, 0, 0));
+    const int32 B = Mesh.AppendVertex(FVector3d(0, 1, 0));
+    const int32 C = Mesh.AppendVertex(FVector3d(0.5, 0, 0.1));
+    Mesh.AppendTriangle(FIndex3i(Apex, B, A));  // twice the area 1, corner angle pi/2
+    Mesh.AppendTriangle(FIndex3i(Apex, A, C));  // twice the area 0.1, corner angle about 0.2
+    ZVMeshImportUtils::InitializePerVertexNormals(Mesh);
+    const FDynamicMeshNormalOverlay& Normals = *Mesh.Attributes()->PrimaryNormals();
+    const FVector3d Wide = Mesh.GetTriNormal(0), Thin = Mesh.GetTriNormal(1);
+    const double WideWeight = 0.5 * 1.5707963267948966, ThinWeight = 0.5 * std::atan2(0.1, 0.5) * 0.1;
+    const FVector3d Expected = (Wide * WideWeight + Thin * ThinWeight).GetSafeNormal();
+    const FVector3f Apexal = Normals.GetElement(Normals.GetElementIDAtVertex(0, Apex));
+    EXPECT_NEAR(Apexal.X, Expected.X, 1e-5);
+    EXPECT_NEAR(Apexal.Y, Expected.Y, 1e-5);
+    EXPECT_NEAR(Apexal.Z, Expected.Z, 1e-5);
+    EXPECT_EQ(Normals.ElementCount(), Mesh.VertexCount());
+    EXPECT_TRUE(Normals.CheckValidity());
 }
 
 TEST(ImportMeshConversion, AnOperatorWithoutContentFailsWithAnEmptyMesh)

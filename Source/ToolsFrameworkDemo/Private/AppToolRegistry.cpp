@@ -7,11 +7,27 @@
 #include "Tools/ZVAppImportMeshTool.h"
 #include "Tools/ZVPlaneCutTool.h"
 #include "Tools/AutoRepair/ZVMeshAutoRepairTool.h"
+#include "Tools/AutoUV/QKAutoUVTool.h"
 #include "Tools/Boolean/ZVMeshBooleanTool.h"
+#include "Tools/Compare/QKCompareMeshesTool.h"
 #include "Tools/HoleFill/ZVHoleFillTool.h"
+#include "Tools/Label/QKMeshLabelTool.h"
 #include "Tools/MakeSolid/ZVMakeSolidTool.h"
+#include "Tools/ModelGridEditor/ModelGridEditorTool.h"
+#include "Tools/ModelGridEditor/ZVModelGridEditorToolBuilder.h"
+#include "Tools/MaterialUtility/QKMaterialUtilityTool.h"
+#include "Tools/MeshOps/QKCombineMeshesTool.h"
+#include "Tools/MeshOps/QKDuplicateMeshesTool.h"
+#include "Tools/MeshOps/QKSplitMeshesTool.h"
+#include "Tools/MeshOps/QKWeldEdgesTool.h"
+#include "Tools/Measure/QKMeasureTool.h"
 #include "Tools/Remesh/ZVRemeshMeshTool.h"
+#include "Tools/Section/QKSectionTool.h"
 #include "Tools/Sculpt/ZVDynamicMeshSculptTool.h"
+#include "Tools/Selection/QKMeshSelectionTool.h"
+#include "Tools/TexturePaint/QKRuntimePixelPaintTool.h"
+#include "Tools/TexturePaint/QKRuntimeTexturePaintTool.h"
+#include "Tools/TextureUtility/QKTextureUtilityTool.h"
 #include "UObject/Package.h"
 
 namespace
@@ -47,6 +63,21 @@ const FAppToolRow AppToolRows[] = {
     {"Make Solid", &ClassOf<UZVMakeSolidTool>, &ClassOf<UZVMakeSolidToolBuilder>, 200, 1},
     {"Fill Holes", &ClassOf<UZVHoleFillTool>, &ClassOf<UZVHoleFillToolBuilder>, 215, 1},
     {"AutoRepair", &ClassOf<UZVMeshAutoRepairTool>, &ClassOf<UZVMeshAutoRepairToolBuilder>, 220, 1},
+    {"Measure", &ClassOf<UQKMeasureTool>, &ClassOf<UQKMeasureToolBuilder>, 300, 1},
+    {"Section", &ClassOf<UQKSectionTool>, &ClassOf<UQKSectionToolBuilder>, 301, 1},
+    {"Compare", &ClassOf<UQKCompareMeshesTool>, &ClassOf<UQKCompareMeshesToolBuilder>, 302, 1},
+    {"Auto UV", &ClassOf<UQKAutoUVTool>, &ClassOf<UQKAutoUVToolBuilder>, 100, 2},
+    {"Tex Util", &ClassOf<UQKTextureUtilityTool>, &ClassOf<UQKTextureUtilityToolBuilder>, 105, 2},
+    {"Pixel Paint", &ClassOf<UQKRuntimePixelPaintTool>, &ClassOf<UQKRuntimePixelPaintToolBuilder>, 200, 2},
+    {"Texture Paint", &ClassOf<UQKRuntimeTexturePaintTool>, &ClassOf<UQKRuntimeTexturePaintToolBuilder>, 201, 2},
+    {"Duplicate", &ClassOf<UQKDuplicateMeshesTool>, &ClassOf<UQKDuplicateMeshesToolBuilder>, 30, 1},
+    {"Combine", &ClassOf<UQKCombineMeshesTool>, &ClassOf<UQKCombineMeshesToolBuilder>, 31, 1},
+    {"Split", &ClassOf<UQKSplitMeshesTool>, &ClassOf<UQKSplitMeshesToolBuilder>, 32, 1},
+    {"Weld", &ClassOf<UQKWeldEdgesTool>, &ClassOf<UQKWeldEdgesToolBuilder>, 210, 1},
+    {"Label", &ClassOf<UQKMeshLabelTool>, &ClassOf<UQKMeshLabelToolBuilder>, 303, 1},
+    {"Mat Util", &ClassOf<UQKMaterialUtilityTool>, &ClassOf<UQKMaterialUtilityToolBuilder>, 106, 2},
+    {"Select", &ClassOf<UQKMeshSelectionTool>, &ClassOf<UQKMeshSelectionToolBuilder>, 60, 3},
+    {"Edit Grid", &ClassOf<UModelGridEditorTool>, &ClassOf<UZVModelGridEditorToolBuilder>, 250, 1},
     {"ExportMesh", &ClassOf<UZVAppExportMeshesTool>, &ClassOf<UZVAppExportMeshesToolBuilder>, 1000, 3},
 };
 } // namespace

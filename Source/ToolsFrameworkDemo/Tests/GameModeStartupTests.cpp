@@ -93,6 +93,17 @@ TEST_F(FShellFixture, StartOfPlayWiresTheSubsystemsInOrder)
                                          FExpectedTool{"Plane Cut", 180, 1}, FExpectedTool{"Boolean", 181, 1},
                                          FExpectedTool{"Remesh", 190, 1}, FExpectedTool{"Make Solid", 200, 1},
                                          FExpectedTool{"Fill Holes", 215, 1}, FExpectedTool{"AutoRepair", 220, 1},
+                                         FExpectedTool{"Measure", 300, 1}, FExpectedTool{"Section", 301, 1},
+                                         FExpectedTool{"Compare", 302, 1},
+                                         FExpectedTool{"Auto UV", 100, 2},
+                                         FExpectedTool{"Tex Util", 105, 2}, FExpectedTool{"Pixel Paint", 200, 2},
+                                         FExpectedTool{"Texture Paint", 201, 2},
+                                         FExpectedTool{"Duplicate", 30, 1}, FExpectedTool{"Combine", 31, 1},
+                                         FExpectedTool{"Split", 32, 1}, FExpectedTool{"Weld", 210, 1},
+                                         FExpectedTool{"Label", 303, 1},
+                                         FExpectedTool{"Mat Util", 106, 2},
+                                         FExpectedTool{"Select", 60, 3},
+                                         FExpectedTool{"Edit Grid", 250, 1},
                                          FExpectedTool{"ExportMesh", 1000, 3}})
     {
         const auto Found = std::find_if(Manager->RegisteredTools.begin(), Manager->RegisteredTools.end(),

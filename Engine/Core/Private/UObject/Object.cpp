@@ -5,11 +5,40 @@
 #include "UObject/Package.h"
 
 #include <algorithm>
+#include <mutex>
 
 namespace
 {
 thread_local const FObjectInitializer* GCurrentInitializer = nullptr;
 std::atomic<uint32> GNextUniqueId{1};
+
+// Objects marked as garbage since the last collection point, each with one reference that keeps its
+// memory until then (code may still touch an object in the frame it marked it), and one on its outer,
+// so that an object's BeginDestroy still finds its outer whole, as when marking destroyed at once.
+struct FMarkedObject
+{
+    UObject* Object;
+    UObject* Outer;
+};
+std::mutex GMarkedMutex;
+std::vector<FMarkedObject> GMarkedObjects;
+
+void HoldUntilCollection(UObject* Object)
+{
+    Object->AddRef();
+    // An outer with no references left is being destroyed (its inners go with it): nothing to hold.
+    UObject* Outer = Object->GetOuter();
+    if (Outer && Outer->GetRefCount() > 0)
+    {
+        Outer->AddRef();
+    }
+    else
+    {
+        Outer = nullptr;
+    }
+    std::lock_guard Lock(GMarkedMutex);
+    GMarkedObjects.push_back(FMarkedObject{Object, Outer});
+}
 
 // Packages sit directly under the root; the first separator after a package is '.', the next ':'
 // and deeper ones '.', so that "/Pkg.Obj:Sub.SubSub" reads like the paths saved data refers to.
@@ -107,7 +136,8 @@ void UObject::MarkAsGarbage()
     {
         Control->Object.store(nullptr, std::memory_order_release);
     }
-    // Keep ourselves alive while the inners and the outer let go.
+    // Keep ourselves alive while the inners and the outer let go, and until the next collection point.
+    HoldUntilCollection(this);
     AddRef();
     std::vector<UObject*> InnersCopy;
     GetInners(InnersCopy);
@@ -129,6 +159,34 @@ void UObject::MarkAsGarbage()
         Release();  // the outer's reference
     }
     Release();
+}
+
+int32 ReleaseMarkedObjects()
+{
+    int32 Released = 0;
+    while (true)
+    {
+        std::vector<FMarkedObject> Batch;
+        {
+            std::lock_guard Lock(GMarkedMutex);
+            Batch.swap(GMarkedObjects);
+        }
+        if (Batch.empty())
+        {
+            return Released;
+        }
+        // Latest first: an outer marks its inners after itself, and they went before it when marking
+        // destroyed at once. Releasing one may mark others (BeginDestroy often does): the next batch.
+        for (auto It = Batch.rbegin(); It != Batch.rend(); ++It)
+        {
+            It->Object->Release();
+            if (It->Outer)
+            {
+                It->Outer->Release();
+            }
+        }
+        Released += static_cast<int32>(Batch.size());
+    }
 }
 
 void UObject::ConditionalBeginDestroy()

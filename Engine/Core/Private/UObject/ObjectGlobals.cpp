@@ -168,6 +168,8 @@ int32 CollectGarbage()
     int32 Released = 0;
     while (true)
     {
+        const int32 Marked = ReleaseMarkedObjects();
+        Released += Marked;
         std::vector<UObject*> Inners;
         Transient->GetInners(Inners);
         std::vector<UObject*> Unheld;
@@ -178,7 +180,7 @@ int32 CollectGarbage()
                 Unheld.push_back(Object);
             }
         }
-        if (Unheld.empty())
+        if (Unheld.empty() && Marked == 0)
         {
             return Released;
         }

@@ -86,8 +86,10 @@ public:
     /** True for class default objects and archetypes. */
     bool IsTemplate() const { return HasAnyFlags(RF_ClassDefaultObject | RF_ArchetypeObject); }
 
-    /** Marks the object destroyed: weak pointers answer null from now on and its outer lets it go. Its own
-        inners are marked too. The memory stays until the last strong reference goes. */
+    /** Marks the object destroyed: IsValid and weak pointers answer null from now on, its outer and the
+        root let it go, and its own inners are marked too. It is destroyed at the next collection point
+        (ReleaseMarkedObjects: the end of the frame, or CollectGarbage) or later, when the last strong
+        reference goes; until then the memory stays, so code may still touch what it just marked. */
     void MarkAsGarbage();
     bool IsGarbage() const { return bGarbage.load(std::memory_order_acquire); }
     /** Same as IsGarbage: without a tracing collector, an object is unreachable once it is garbage. */
@@ -159,6 +161,10 @@ private:
     int32 IndexInOuter = -1;
     std::vector<UObject*> Inners;  // each holds one reference, released when the inner is let go
 };
+
+/** Lets go of every object marked as garbage since the last call, destroying those that nothing else
+    holds (and, in turn, what their destruction marks). Returns how many were let go. Game thread. */
+int32 ReleaseMarkedObjects();
 
 /** Non-null and not garbage. */
 inline bool IsValid(const UObject* Object)

@@ -68,8 +68,9 @@ T* LoadObject(UObject* Outer, std::string_view Path)
 int32 AddObjectLoader(std::function<UObject*(UClass* Class, const FString& Path)> Loader);
 void RemoveObjectLoader(int32 LoaderId);
 
-/** Releases the transient package's objects that nothing but the package holds (repeatedly, since
-    releasing one can free others). Rooted objects stay. Returns how many were released. */
+/** Lets go of the objects marked as garbage (ReleaseMarkedObjects), then releases the transient package's
+    objects that nothing but the package holds (repeatedly, since releasing one can free others). Rooted
+    objects stay. Returns how many were released. */
 int32 CollectGarbage();
 
 template <typename T>

@@ -37,6 +37,30 @@ template <typename FuncType> void ParallelRange(size_t Count, FuncType&& Func)
     });
 }
 
+/** Gives every vertex its new edges in creation order, as AppendTriangle leaves the lists, in one bulk
+    insert: edges are counted per vertex, placed, and each vertex's few put back in id order. */
+template <typename EdgeArray> void FillVertexEdgeLists(const EdgeArray& Edges, int32_t NumEdges, FSmallListSet& Lists)
+{
+    std::vector<int32_t> Offsets(size_t(Lists.Size()) + 1, 0);
+    ParallelRange(size_t(NumEdges), [&](size_t E) {
+        std::atomic_ref<int32_t>(Offsets[size_t(Edges[E].Vert.A) + 1]).fetch_add(1, std::memory_order_relaxed);
+        std::atomic_ref<int32_t>(Offsets[size_t(Edges[E].Vert.B) + 1]).fetch_add(1, std::memory_order_relaxed);
+    });
+    for (size_t V = 1; V < Offsets.size(); ++V) Offsets[V] += Offsets[V - 1];
+    std::vector<int32_t> Values(size_t(Offsets.back()));
+    {
+        std::vector<int32_t> Cursor(Offsets.begin(), Offsets.end() - 1);
+        ParallelRange(size_t(NumEdges), [&](size_t E) {
+            for (const int32_t V : {Edges[E].Vert.A, Edges[E].Vert.B})
+            {
+                Values[size_t(std::atomic_ref<int32_t>(Cursor[size_t(V)]).fetch_add(1, std::memory_order_relaxed))] = int32_t(E);
+            }
+        });
+    }
+    ParallelRange(Offsets.size() - 1, [&](size_t V) { std::sort(Values.begin() + Offsets[V], Values.begin() + Offsets[V + 1]); });
+    Lists.InsertBulk(Offsets, Values);
+}
+
 bool SameVertexSet(const FIndex3i& A, const FIndex3i& B) { return B.Contains(A.A) && B.Contains(A.B) && B.Contains(A.C); }
 
 /** The uses of every undirected edge among the candidate triangles, grouped and in input order. */
@@ -261,12 +285,7 @@ void FDynamicMesh3::AppendTriangles(const std::vector<FIndex3i>& NewTriangles, c
 
     TriangleRefCounts.Rebuild(NumAccepted);
     EdgeRefCounts.Rebuild(NumEdges);
-    // The lists must hold edges in creation order, as AppendTriangle leaves them.
-    for (int32_t EdgeID = 0; EdgeID < NumEdges; ++EdgeID)
-    {
-        VertexEdgeLists.Insert(Edges[size_t(EdgeID)].Vert.A, EdgeID);
-        VertexEdgeLists.Insert(Edges[size_t(EdgeID)].Vert.B, EdgeID);
-    }
+    FillVertexEdgeLists(Edges, NumEdges, VertexEdgeLists);
     // Each vertex counts its uses, then takes them in one step.
     std::vector<uint32_t> Uses(size_t(MaxVertexID()), 0);
     ParallelRange(size_t(NumAccepted), [&](size_t Tid) {

@@ -41,6 +41,9 @@ public:
     FRefCountVector::FIndexRange ElementIndicesItr() const { return ElementsRefCounts.Indices(); }
     // A new element without parent vertex yet (the first triangle corner that uses it sets the parent).
     int32_t AppendElement(const RealType* Value);
+    // Count new elements at once from packed values (ElementSize RealTypes apiece, at any alignment), with
+    // ids MaxElementID() onwards (ids on the free list stay free, unlike AppendElement). Returns the first.
+    int32_t AppendElements(const void* PackedValues, int32_t Count);
     int32_t AppendElement(RealType ConstantValue);
     // Creates element ElementID (for undo); fails when it is live already.
     EMeshResult InsertElement(int32_t ElementID, const RealType* Value);
@@ -72,6 +75,11 @@ public:
     // does not exist, an element is used twice, or an element already serves another vertex. Elements the
     // triangle used before are freed when nothing else uses them and freeing is allowed.
     EMeshResult SetTriangle(int32_t TriangleID, const FIndex3i& TriElements, bool bAllowElementFreeing = true);
+    // Many triangles at once: the same result as calling SetTriangle(TriangleIDs[I], TriElements[I]) in
+    // order, refusals included. Ids below 0 are skipped; the others must be distinct. Checked and written
+    // in parallel; falls back to one by one where order could matter (a triangle already set, or corners
+    // that disagree about an element's vertex). Returns how many were set.
+    int32_t SetTriangles(const std::vector<int32_t>& TriangleIDs, const std::vector<FIndex3i>& TriElements);
     // Returns the triangle to the unset state.
     void UnsetTriangle(int32_t TriangleID, bool bAllowElementFreeing = true);
     // The element a triangle uses at one of its vertices, or -1.

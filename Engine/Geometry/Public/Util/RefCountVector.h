@@ -25,6 +25,14 @@ public:
 
     // A new live id with count 1: the most recently freed id when there is one, else the next new id.
     int32_t Allocate();
+    // Count new live ids with count 1 past the largest one (the free list is left as it is); returns the first.
+    int32_t AppendRange(int32_t Count)
+    {
+        const int32_t First = GetMaxIndex();
+        RefCounts.resize(RefCounts.size() + size_t(Count), 1u);
+        UsedCount += Count;
+        return First;
+    }
     // Makes Index live with count 1 (growing the id space when needed). False when it is already live.
     bool AllocateAt(int32_t Index);
     // Adds to the count of a live id.

@@ -22,6 +22,10 @@ public:
     void Reserve(int32_t ListCount) { ListHeads.reserve(size_t(ListCount)); }
     bool IsAllocated(int32_t ListIndex) const { return ListIndex >= 0 && ListIndex < Size() && ListHeads[size_t(ListIndex)] >= 0; }
     void Insert(int32_t ListIndex, int32_t Value);
+    // Many inserts at once: list L (below Size()) takes Values[Offsets[L] .. Offsets[L + 1]) in order, with
+    // the lists as inserting them one by one leaves them. Offsets has Size() + 1 entries. Lists that were
+    // empty are filled in parallel; the others take their values one by one.
+    void InsertBulk(const std::vector<int32_t>& Offsets, const std::vector<int32_t>& Values);
     // Removes one occurrence of Value; false when the list does not hold it.
     bool Remove(int32_t ListIndex, int32_t Value);
     bool Contains(int32_t ListIndex, int32_t Value) const;

@@ -59,6 +59,9 @@ struct FBrushToolRadius
     /** 0..1 maps to a radius of 1% to 50% of the largest bounds dimension; above 1 keeps growing. */
     float AdaptiveSize = 0.25f;
     float WorldRadius = 100.0f;
+    /** The world radii a tool maps adaptive sizes onto (Min, Max); tools that size from the mesh
+        bounds ignore it. */
+    FVector2D WorldSizeRange = FVector2D(1.0, 1000.0);
 
     double GetWorldSpaceRadius(double BoundsMaxDim) const;
     bool operator==(const FBrushToolRadius&) const = default;

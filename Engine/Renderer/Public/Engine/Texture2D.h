@@ -40,6 +40,9 @@ class UTexture2D : public UTexture
     void UpdateTextureRegions(const std::vector<FUpdateTextureRegion2D>& Regions, const uint8* SourcePixels,
                               int32 SourcePitch, int32 SourceHeight);
 
+    /** Sampled nearest-texel instead of bilinear; takes effect at the next whole upload (UpdateResource). */
+    bool bNearestFilter = false;
+
     /** Renderer side: the rectangles waiting for upload (the whole texture when bFullUploadPending). */
     std::vector<FIntRect> PendingRegions;
     bool bFullUploadPending = true;

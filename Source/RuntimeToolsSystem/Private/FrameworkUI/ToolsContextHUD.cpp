@@ -48,7 +48,8 @@ void DrawToolsAndGizmos(URuntimeToolsFrameworkSubsystem& Tools, FCanvas* Canvas)
         return;
     }
     // The camera of the frame's routing, so HUD elements line up with what clicks and gizmos hit.
-    FZVToolsContextRenderAPI RenderAPI(DrawInterfaceFor(Tools.PDIRenderComponent.Get()), Tools.GetCurrentViewCameraState());
+    FZVToolsContextRenderAPI RenderAPI(DrawInterfaceFor(Tools.PDIRenderComponent.Get()), Tools.GetCurrentViewCameraState(),
+                                       &Tools.GetCurrentSceneView());
     if (Context->ToolManager)
     {
         Context->ToolManager->DrawHUD(Canvas, &RenderAPI);

@@ -23,6 +23,10 @@
 #include "Tools/ZVPlaneCutToolUI.h"
 #include "Tools/TriSelect/ZVTriSelectTool.h"
 #include "Tools/TriSelect/ZVTriSelectToolUI.h"
+#include "Tools/ModelGridCreate/RuntimeCreateModelGridTool.h"
+#include "Tools/ModelGridCreate/ZVCreateModelGridToolUI.h"
+#include "Tools/ModelGridEditor/ModelGridEditorTool.h"
+#include "Tools/ModelGridEditor/ZVModelGridEditorToolUI.h"
 #include "UObject/Reflection.h"
 #include "ZorvaneUI/ControlPanel.h"
 #include "ZorvaneUI/RootWidgetList.h"
@@ -56,6 +60,7 @@ UZVInteractiveToolUI* CreateTypedPanel(UInteractiveTool* Tool, UObject* Outer, s
 // Tested in order; the first row whose tool class the tool is-a wins. Rows are added here as the
 // tools and their typed panels join the application.
 constexpr FTypedToolUIRow TypedToolUIRows[] = {
+    {&UModelGridEditorTool::StaticClass, &CreateTypedPanel<UModelGridEditorTool, UZVModelGridEditorToolUI>},
     {&UZVMeshBooleanTool::StaticClass, &CreateTypedPanel<UZVMeshBooleanTool, UZVMeshBooleanToolUI>},
     {&UZVAddBoxPrimitiveTool::StaticClass, &CreateTypedPanel<UZVAddBoxPrimitiveTool, UZVAddBoxPrimitiveToolUI>},
     {&UZVMakeSolidTool::StaticClass, &CreateTypedPanel<UZVMakeSolidTool, UZVMakeSolidToolUI>},
@@ -118,6 +123,16 @@ void UZVToolSettingsPanel::OnToolStarted(UInteractiveTool* Tool)
         return;
 
     ActiveToolUI = CreateRegisteredToolUI(Tool);
+    // The create-grid tool's panel has its own rule, taken only when no registered panel serves it.
+    if (!ActiveToolUI)
+    {
+        if (URuntimeCreateModelGridTool* CreateGridTool = Cast<URuntimeCreateModelGridTool>(Tool))
+        {
+            UZVCreateModelGridToolUI* CreateGridUI = NewObject<UZVCreateModelGridToolUI>(this);
+            CreateGridUI->Initialize(CreateGridTool, Panel);
+            ActiveToolUI = CreateGridUI;
+        }
+    }
     // A typed panel knows its tool better than a registered one, so it replaces it.
     if (UZVInteractiveToolUI* Typed = CreateTypedToolUI(Tool))
         ActiveToolUI = Typed;

@@ -170,7 +170,11 @@ void UDynamicMeshSO::CreateMeshActor(UWorld* World)
 
 void UDynamicMeshSO::OnSourceMeshChanged(bool bUpdateComponent)
 {
-    MeshAABBTree->SetMesh(SourceMesh.get(), true);
+    {
+        std::lock_guard Lock(SpatialMutex);
+        MeshAABBTree->SetMesh(SourceMesh.get(), false);
+        bSpatialStale = true;
+    }
     if (bUpdateComponent)
     {
         if (UDynamicMeshComponent* Component = GetDynamicMeshComponent())
@@ -347,7 +351,7 @@ bool UDynamicMeshSO::IntersectRay(const FRay& WorldRay, FZVHitResult& OutHit, do
     double LocalT = 0.0;
     int32 TriangleID = FDynamicMeshAABBTree3::InvalidID;
     FVector Bary;
-    if (!MeshAABBTree->FindNearestHitTriangle(LocalRay, LocalT, TriangleID, Bary) || !SourceMesh->IsTriangle(TriangleID))
+    if (!SpatialFor().FindNearestHitTriangle(LocalRay, LocalT, TriangleID, Bary) || !SourceMesh->IsTriangle(TriangleID))
     {
         return false;
     }
@@ -374,7 +378,18 @@ bool UDynamicMeshSO::IntersectRay(const FRay& WorldRay, FZVHitResult& OutHit, do
 void UDynamicMeshSO::ProcessMeshWithSpatial(
     const std::function<void(const FDynamicMesh3&, const FDynamicMeshAABBTree3&)>& Func) const
 {
-    Func(*SourceMesh, *MeshAABBTree);
+    Func(*SourceMesh, SpatialFor());
+}
+
+const UDynamicMeshSO::FDynamicMeshAABBTree3& UDynamicMeshSO::SpatialFor() const
+{
+    std::lock_guard Lock(SpatialMutex);
+    if (bSpatialStale)
+    {
+        MeshAABBTree->SetMesh(SourceMesh.get(), true);
+        bSpatialStale = false;
+    }
+    return *MeshAABBTree;
 }
 
 void UDynamicMeshSO::ProcessMesh(const std::function<void(const FDynamicMesh3&)>& Func) const

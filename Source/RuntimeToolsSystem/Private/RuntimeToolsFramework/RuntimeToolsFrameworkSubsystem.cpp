@@ -53,7 +53,7 @@ namespace
 URuntimeToolsFrameworkSubsystem* GInstance = nullptr;
 }
 
-FRay FZVSceneViewInfo::PixelToWorldRay(const FVector2D& Pixel) const
+FRay FZVViewCamera::PixelToWorldRay(const FVector2D& Pixel) const
 {
     const FQuat Q = Rotation.Quaternion();
     const double W = std::max(1, ViewportSize.X);
@@ -195,7 +195,7 @@ void URuntimeToolsFrameworkSubsystem::ShutdownToolsContext()
     bIsShuttingDown = false;
 }
 
-bool URuntimeToolsFrameworkSubsystem::BuildSceneView(FZVSceneViewInfo& ViewOut) const
+bool URuntimeToolsFrameworkSubsystem::BuildSceneView(FZVViewCamera& ViewOut) const
 {
     UGameViewportClient* Viewport = GEngine ? GEngine->GameViewport.Get() : nullptr;
     if (!Viewport || Viewport->GetViewportSizeXY().X <= 0 || Viewport->GetViewportSizeXY().Y <= 0)
@@ -236,7 +236,7 @@ void URuntimeToolsFrameworkSubsystem::Tick(float DeltaTime)
 
     // Without a view (a minimised window has no viewport size) there is no input to route and nothing
     // to draw, but tools still tick, so background computations and imports go on and complete.
-    FZVSceneViewInfo View;
+    FZVViewCamera View;
     const bool bHaveView = BuildSceneView(View);
     if (bHaveView)
     {
@@ -250,7 +250,7 @@ void URuntimeToolsFrameworkSubsystem::Tick(float DeltaTime)
 
     if (bHaveView)
     {
-        FZVToolsContextRenderAPI RenderAPI(PDIRenderComponent->MakeDrawInterface(), CurrentViewCameraState);
+        FZVToolsContextRenderAPI RenderAPI(PDIRenderComponent->MakeDrawInterface(), CurrentViewCameraState, &CurrentSceneView);
         if (UZVSceneSettings::GetShowGrid())
         {
             ZV::DrawToolsContextGroundGrid(RenderAPI);
@@ -270,9 +270,16 @@ void URuntimeToolsFrameworkSubsystem::Tick(float DeltaTime)
     }
 }
 
-void URuntimeToolsFrameworkSubsystem::UpdateViewState(const FZVSceneViewInfo& View)
+void URuntimeToolsFrameworkSubsystem::UpdateViewState(const FZVViewCamera& View)
 {
-    CurrentViewInfo = View;
+    CurrentViewCamera = View;
+    FSceneViewDesc Desc;
+    Desc.Location = View.Location;
+    Desc.Rotation = View.Rotation;
+    Desc.FOVDegrees = float(View.HorizontalFOVDegrees);
+    Desc.ViewportSize = View.ViewportSize;
+    CurrentSceneView = FSceneView(Desc);
+    CurrentViewInfo.InitializeFromSceneView(&CurrentSceneView);
     CurrentViewCameraState.Position = View.Location;
     CurrentViewCameraState.Orientation = View.Rotation.Quaternion();
     CurrentViewCameraState.HorizontalFOVDegrees = View.HorizontalFOVDegrees;

@@ -368,7 +368,7 @@ double AToolsContextActor::WorldUnitsPerAxisUnit() const
     // view: a pan then keeps the point under the cursor under it.
     const double Distance = std::isfinite(CameraOrbitDistance) && CameraOrbitDistance > 0.0 ? CameraOrbitDistance
                                                                                              : FallbackFocusDistance;
-    const FZVSceneViewInfo* View = ToolsSystem ? &ToolsSystem->GetCurrentViewInfo() : nullptr;
+    const FZVViewCamera* View = ToolsSystem ? &ToolsSystem->GetCurrentViewCamera() : nullptr;
     const double FOVDegrees = View && View->IsValid() ? View->HorizontalFOVDegrees : 90.0;
     const double ViewWidth = 2.0 * Distance * std::tan(FOVDegrees * 0.5 * UE_DOUBLE_PI / 180.0);
     return ViewWidth / ZV::CameraAxisUnitsAcrossView;
@@ -397,11 +397,11 @@ bool AToolsContextActor::FocusCameraOnBounds()
 
 void AToolsContextActor::FocusCameraOnCursorPoint()
 {
-    if (!ToolsSystem || !ToolsSystem->GetCurrentViewInfo().IsValid())
+    if (!ToolsSystem || !ToolsSystem->GetCurrentViewCamera().IsValid())
     {
         return;
     }
-    const FRay Ray = ToolsSystem->GetCurrentViewInfo().PixelToWorldRay(ToolsSystem->GetLastMousePosition());
+    const FRay Ray = ToolsSystem->GetCurrentViewCamera().PixelToWorldRay(ToolsSystem->GetLastMousePosition());
     std::vector<FVector> Candidates;
     FVector ToolPoint;
     if (ToolsSystem->GetActiveToolWorldFocusPoint(Ray, ToolPoint))

@@ -13,6 +13,7 @@
 #include "RuntimeToolsFramework/PendingMeshImport.h"
 #include "RuntimeToolsFramework/RuntimeToolsFrameworkSubsystem.h"
 #include "RuntimeToolsFramework/ToolsContextActor.h"
+#include "SceneView/ZVAutoPlacement.h"
 #include "ToolSetupUtil.h"
 #include "Tools/ZVAppImportMeshOp.h"
 #include "Tools/ZVMeshImportUtils.h"
@@ -246,16 +247,23 @@ void UZVAppImportMeshTool::Render(IToolsContextRenderAPI* RenderAPI)
 {
     if (!RenderAPI) return;
     CameraState = RenderAPI->GetCameraState();
+    SceneViewInfo.InitializeFromRenderAPI(RenderAPI);
     bHaveViewInfo = true;
 }
 
 void UZVAppImportMeshTool::OnTick(float DeltaTime)
 {
     if (EditCompute) EditCompute->Tick(DeltaTime);
-    if (bPendingAutoPlacement && bHaveViewInfo && !TransformOptions->bAutoPosition)
+    if (bPendingAutoPlacement && bHaveViewInfo)
     {
-        // This application keeps imported objects at the origin (its builder turns placement off).
-        bPendingAutoPlacement = false;
+        // This application's builder turns placement off, so imported objects stay at the origin.
+        const FBox Bounds = LocalBounds.IsEmpty() ? FBox(FVector(0, 0, 0), FVector(0, 0, 0)) : FBox(LocalBounds.Min, LocalBounds.Max);
+        const FVector Anchor(Bounds.GetCenter().X, Bounds.GetCenter().Y, Bounds.Min.Z);
+        IToolsContextQueriesAPI* Queries = GetToolManager() ? GetToolManager()->GetContextQueriesAPI() : nullptr;
+        PlacementOrigin = ZV::FindAutoPlacementLocation(CameraState, SceneViewInfo, TargetWorld.Get(), Bounds, Anchor,
+                                                        [Queries](const FVector& P) { return ZV::SnapPointToWorldGrid(Queries, P); });
+        PlacementRotation = FQuat::Identity;
+        if (!TransformOptions->bAutoPosition) bPendingAutoPlacement = false;
     }
     if (EditCompute && EditCompute->GetPreviewMesh()) EditCompute->GetPreviewMesh()->SetTransform(GetPlacementTransform());
     if (MeshElementsDisplay)

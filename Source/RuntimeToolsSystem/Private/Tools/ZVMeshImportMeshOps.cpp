@@ -93,10 +93,46 @@ void ZVMeshImportUtils::SetGroupsFromConnectedTriangles(FDynamicMesh3& Mesh, boo
     Mesh.SetGroupIDCounterAtLeast(NumGroups);
 }
 
+double ZVMeshImportUtils::FastAngle(double Sine, double Cosine)
+{
+    // atan2 by octant folding and a minimax polynomial on [0, 1] (error below 2e-5 rad): the weights of
+    // millions of corners need no more, and it costs a division instead of a library call.
+    const double S = std::abs(Sine), C = std::abs(Cosine);
+    const double Larger = std::max(S, C);
+    if (!(Larger > 0.0)) return 0.0;
+    const double A = std::min(S, C) / Larger;
+    const double A2 = A * A;
+    double Angle = A * (0.99997726 + A2 * (-0.33262347 + A2 * (0.19354346 + A2 * (-0.11643287 + A2 * (0.05265332 + A2 * -0.01172120)))));
+    if (S > C) Angle = 1.5707963267948966 - Angle;
+    if (Cosine < 0.0) Angle = 3.141592653589793 - Angle;
+    return Angle;
+}
+
 void ZVMeshImportUtils::InitializePerVertexNormals(FDynamicMesh3& Mesh)
 {
     if (!Mesh.HasAttributes()) Mesh.EnableAttributes();
-    // Area- and angle-weighted vertex normals, each vertex gathered from its own triangles in parallel.
+    // Area- and angle-weighted vertex normals. Each triangle's area normal and corner angles are found
+    // once, in parallel; then each vertex gathers them from its own triangles, in parallel too.
+    std::vector<FVector3d> AreaNormals(size_t(Mesh.MaxTriangleID()));
+    std::vector<float> CornerAngles(size_t(Mesh.MaxTriangleID()) * 3);
+    tbb::parallel_for(tbb::blocked_range<int32>(0, Mesh.MaxTriangleID(), 4096), [&](const tbb::blocked_range<int32>& Range) {
+        for (int32 Tid = Range.begin(); Tid != Range.end(); ++Tid)
+        {
+            if (!Mesh.IsTriangle(Tid)) continue;
+            const FIndex3i T = Mesh.GetTriangle(Tid);
+            const FVector3d P[3] = {Mesh.GetVertex(T.A), Mesh.GetVertex(T.B), Mesh.GetVertex(T.C)};
+            // Twice the area along the triangle's normal, in the mesh's winding convention.
+            AreaNormals[size_t(Tid)] = FVector3d::CrossProduct(P[2] - P[0], P[1] - P[0]);
+            // Every corner's edge pair spans the same parallelogram: one cross product serves all three.
+            const double DoubleArea = AreaNormals[size_t(Tid)].Size();
+            for (int32 Corner = 0; Corner < 3; ++Corner)
+            {
+                const FVector3d& At = P[Corner];
+                const double Cosine = FVector3d::DotProduct(P[(Corner + 1) % 3] - At, P[(Corner + 2) % 3] - At);
+                CornerAngles[size_t(Tid) * 3 + size_t(Corner)] = float(ZVMeshImportUtils::FastAngle(DoubleArea, Cosine));
+            }
+        }
+    });
     std::vector<FVector3f> Normals(size_t(Mesh.MaxVertexID()), FVector3f(0, 0, 1));
     tbb::parallel_for(tbb::blocked_range<int32>(0, Mesh.MaxVertexID(), 4096), [&](const tbb::blocked_range<int32>& Range) {
         for (int32 Vid = Range.begin(); Vid != Range.end(); ++Vid)
@@ -104,30 +140,38 @@ void ZVMeshImportUtils::InitializePerVertexNormals(FDynamicMesh3& Mesh)
             if (!Mesh.IsVertex(Vid)) continue;
             FVector3d Sum(0, 0, 0);
             Mesh.EnumerateVertexTriangles(Vid, [&](int32 Tid) {
-                const FIndex3i T = Mesh.GetTriangle(Tid);
-                const FVector3d A = Mesh.GetVertex(T.A), B = Mesh.GetVertex(T.B), C = Mesh.GetVertex(T.C);
-                // Twice the area along the triangle's normal, in the mesh's winding convention.
-                const FVector3d AreaNormal = FVector3d::CrossProduct(C - A, B - A);
-                const int32 Corner = T.IndexOf(Vid);
-                const FVector3d P = Corner == 0 ? A : (Corner == 1 ? B : C);
-                const FVector3d E1 = (Corner == 0 ? B : (Corner == 1 ? C : A)) - P;
-                const FVector3d E2 = (Corner == 0 ? C : (Corner == 1 ? A : B)) - P;
-                const double Angle = std::atan2(FVector3d::CrossProduct(E1, E2).Size(), FVector3d::DotProduct(E1, E2));
-                Sum += AreaNormal * (0.5 * Angle);
+                const int32 Corner = Mesh.GetTriangle(Tid).IndexOf(Vid);
+                Sum += AreaNormals[size_t(Tid)] * (0.5 * double(CornerAngles[size_t(Tid) * 3 + size_t(Corner)]));
             });
             const double Length = Sum.Size();
             if (Length > 1e-30) Normals[size_t(Vid)] = FVector3f(float(Sum.X / Length), float(Sum.Y / Length), float(Sum.Z / Length));
         }
     });
+    // One element per live vertex in vertex order, loaded in bulk: the ids that appending one by one gives.
     FDynamicMeshNormalOverlay& Overlay = *Mesh.Attributes()->PrimaryNormals();
     Overlay.ClearElements();
     std::vector<int32> ElementOf(size_t(Mesh.MaxVertexID()), -1);
-    for (int32 Vid : Mesh.VertexIndicesItr()) ElementOf[size_t(Vid)] = Overlay.AppendElement(Normals[size_t(Vid)]);
-    for (int32 Tid : Mesh.TriangleIndicesItr())
+    std::vector<FVector3f> Packed;
+    Packed.reserve(size_t(Mesh.VertexCount()));
+    for (int32 Vid : Mesh.VertexIndicesItr())
     {
-        const FIndex3i T = Mesh.GetTriangle(Tid);
-        Overlay.SetTriangle(Tid, FIndex3i(ElementOf[size_t(T.A)], ElementOf[size_t(T.B)], ElementOf[size_t(T.C)]));
+        ElementOf[size_t(Vid)] = int32(Packed.size());
+        Packed.push_back(Normals[size_t(Vid)]);
     }
+    static_assert(sizeof(FVector3f) == 3 * sizeof(float));
+    Overlay.AppendElements(Packed.data(), int32(Packed.size()));
+    std::vector<int32> TriangleIDs(size_t(Mesh.MaxTriangleID()), -1);
+    std::vector<FIndex3i> Corners(size_t(Mesh.MaxTriangleID()));
+    tbb::parallel_for(tbb::blocked_range<int32>(0, Mesh.MaxTriangleID(), 16384), [&](const tbb::blocked_range<int32>& Range) {
+        for (int32 Tid = Range.begin(); Tid != Range.end(); ++Tid)
+        {
+            if (!Mesh.IsTriangle(Tid)) continue;
+            const FIndex3i T = Mesh.GetTriangle(Tid);
+            TriangleIDs[size_t(Tid)] = Tid;
+            Corners[size_t(Tid)] = FIndex3i(ElementOf[size_t(T.A)], ElementOf[size_t(T.B)], ElementOf[size_t(T.C)]);
+        }
+    });
+    Overlay.SetTriangles(TriangleIDs, Corners);
 }
 
 void ZVMeshImportUtils::WeldCoincidentEdges(FDynamicMesh3& Mesh, bool bWeldAttributes)

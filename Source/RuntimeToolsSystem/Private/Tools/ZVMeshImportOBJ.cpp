@@ -132,6 +132,18 @@ bool MapCornerElements(const std::vector<int32>& AttributeIndices, const std::ve
     return true;
 }
 
+/** Sets the elements of the triangles the mesh took (TriangleIDs[T] >= 0) that have elements, in bulk. */
+template <typename OverlayType>
+void SetTakenTriangles(const std::vector<int32>& TriangleIDs, const std::vector<FIndex3i>& Elements, OverlayType& Overlay)
+{
+    std::vector<int32> Targets(TriangleIDs.size(), -1);
+    for (size_t T = 0; T < TriangleIDs.size(); ++T)
+    {
+        if (Elements[T].A >= 0) Targets[T] = TriangleIDs[T];
+    }
+    Overlay.SetTriangles(Targets, Elements);
+}
+
 void AppendFaceTriangles(const FFaceCorners& Corners, const FDynamicMesh3& Mesh, std::vector<FVector3d>& CornerPoints,
                          std::vector<FIndex3i>& TrianglesOut)
 {
@@ -224,12 +236,10 @@ bool ZVMeshImportUtils::BuildDynamicMeshFromOBJ(const ZV::OBJFormatData& Data, d
     Mesh.AppendTriangles(Pending.Triangles, Pending.Groups, TriangleIDs);
     for (size_t T = 0; T < TriangleIDs.size(); ++T)
     {
-        const int32 Tid = TriangleIDs[T];
-        if (Tid < 0) continue;
-        if (bAnyNormals && Pending.NormalElements[T].A >= 0) Normals.SetTriangle(Tid, Pending.NormalElements[T]);
-        if (bAnyUVs && Pending.UVElements[T].A >= 0) UVs.SetTriangle(Tid, Pending.UVElements[T]);
-        MaterialIDs.SetValue(Tid, Pending.MaterialIDs[T]);
+        if (TriangleIDs[T] >= 0) MaterialIDs.SetValue(TriangleIDs[T], Pending.MaterialIDs[T]);
     }
+    if (bAnyNormals) SetTakenTriangles(TriangleIDs, Pending.NormalElements, Normals);
+    if (bAnyUVs) SetTakenTriangles(TriangleIDs, Pending.UVElements, UVs);
     // Elements made for corners of refused triangles belong to no triangle.
     Normals.FreeUnusedElements();
     UVs.FreeUnusedElements();
@@ -238,12 +248,18 @@ bool ZVMeshImportUtils::BuildDynamicMeshFromOBJ(const ZV::OBJFormatData& Data, d
     {
         Attributes.EnablePrimaryColors();
         FDynamicMeshColorOverlay& Colors = *Attributes.PrimaryColors();
-        for (size_t I = 0; I < NumPositions; ++I)
+        std::vector<FVector4f> Packed(NumPositions);
+        for (size_t I = 0; I < NumPositions; ++I) Packed[I] = FVector4f(Data.Colors[I].x, Data.Colors[I].y, Data.Colors[I].z, 1.0f);
+        static_assert(sizeof(FVector4f) == 4 * sizeof(float));
+        Colors.AppendElements(Packed.data(), int32(NumPositions));
+        std::vector<int32> ColorTriangles(size_t(Mesh.MaxTriangleID()), -1);
+        std::vector<FIndex3i> ColorCorners(size_t(Mesh.MaxTriangleID()));
+        for (int32 Tid : Mesh.TriangleIndicesItr())
         {
-            const ZV::Vector3f& C = Data.Colors[I];
-            Colors.AppendElement(FVector4f(C.x, C.y, C.z, 1.0f));
+            ColorTriangles[size_t(Tid)] = Tid;
+            ColorCorners[size_t(Tid)] = Mesh.GetTriangle(Tid);
         }
-        for (int32 Tid : Mesh.TriangleIndicesItr()) Colors.SetTriangle(Tid, Mesh.GetTriangle(Tid));
+        Colors.SetTriangles(ColorTriangles, ColorCorners);
     }
 
     if (Options.bWeldVertices) WeldCoincidentEdges(Mesh, true);

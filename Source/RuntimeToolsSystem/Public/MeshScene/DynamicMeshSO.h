@@ -13,6 +13,7 @@
 #include "Spatial/DynamicMeshAABBTree3.h"
 
 #include <memory>
+#include <mutex>
 #include <unordered_set>
 #include <vector>
 
@@ -116,6 +117,8 @@ protected:
     std::vector<TObjectPtr<UMaterialInterface>> OverrideMaterialStack;
     TObjectPtr<UZVMaterialSet> MaterialSet;
     std::unique_ptr<FDynamicMesh3> SourceMesh;
+    /** Built on the first query after the mesh changes (SpatialFor), so that opening or importing a large
+        mesh does not wait for a tree nobody may ask for. */
     std::unique_ptr<FDynamicMeshAABBTree3> MeshAABBTree;
     std::vector<TObjectPtr<UMaterialInterface>> Materials;
     bool bElementSelectionEnabled = false;
@@ -123,6 +126,11 @@ protected:
 
 private:
     void CreateMeshActor(UWorld* World);
+    /** The tree over the current source mesh, built now if the mesh changed since the last build. */
+    const FDynamicMeshAABBTree3& SpatialFor() const;
+
+    mutable std::mutex SpatialMutex;
+    mutable bool bSpatialStale = true;
     /** After SourceMesh changed: tree, component mesh (bUpdateComponent) and edge display. */
     void OnSourceMeshChanged(bool bUpdateComponent);
     void ApplyMaterialsToComponent();

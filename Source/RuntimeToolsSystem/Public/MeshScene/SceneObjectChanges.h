@@ -4,6 +4,7 @@
 // and changing a mesh object's triangle selection.
 
 #include "InteractiveToolChange.h"
+#include "UObject/Object.h"
 #include "UObject/ObjectPtr.h"
 
 #include <vector>
@@ -47,5 +48,7 @@ public:
 
     void Apply(UObject* Object) override;
     void Revert(UObject* Object) override;
+    /** A selection means nothing once its object is gone. */
+    bool HasExpired(UObject* Object) const override { return !IsValid(Object); }
     FString ToString() const override { return "FDynamicMeshSOSelectionChange"; }
 };

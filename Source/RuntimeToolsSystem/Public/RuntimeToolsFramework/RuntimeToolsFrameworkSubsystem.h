@@ -14,6 +14,8 @@
 #include "RuntimeToolsFramework/ZVInputHandler.h"
 #include "GameFramework/Actor.h"
 #include "Delegates/Delegate.h"
+#include "SceneView.h"
+#include "SceneView/ZVSceneViewInfo.h"
 #include "Subsystems/GameInstanceSubsystem.h"
 #include "ToolContextInterfaces.h"
 
@@ -35,7 +37,7 @@ class UZVInputHandler;
 
 /** The camera of the last routed frame (the one the renderer draws, with its field of view), used to
     turn viewport pixels into world rays outside the tick. */
-struct FZVSceneViewInfo
+struct FZVViewCamera
 {
     FVector Location = FVector(0, 0, 0);
     FRotator Rotation = FRotator(0, 0, 0);
@@ -104,7 +106,10 @@ class URuntimeToolsFrameworkSubsystem : public UGameInstanceSubsystem
     void SetPendingMouseStateChange() { bPendingMouseStateChange = true; }
     bool HasPendingMouseStateChange() const { return bPendingMouseStateChange; }
     FVector2D GetLastMousePosition() const { return PrevMousePosition; }
+    const FZVViewCamera& GetCurrentViewCamera() const { return CurrentViewCamera; }
+    /** The matrices and rectangle of the last routed frame's view, as tools copy them. */
     const FZVSceneViewInfo& GetCurrentViewInfo() const { return CurrentViewInfo; }
+    const FSceneView& GetCurrentSceneView() const { return CurrentSceneView; }
     /** The camera of the last routed frame as tools and gizmos see it (the drawn field of view). */
     const FViewCameraState& GetCurrentViewCameraState() const { return CurrentViewCameraState; }
     FZVToolsContextQueriesAPI* GetQueriesAPI() const { return QueriesAPI.get(); }
@@ -145,12 +150,14 @@ protected:
     FInputDeviceState CurrentMouseState;
     bool bPendingMouseStateChange = false;
     FViewCameraState CurrentViewCameraState;
+    FZVViewCamera CurrentViewCamera;
+    FSceneView CurrentSceneView;
     FZVSceneViewInfo CurrentViewInfo;
     FDelegateHandle GizmoSettingsHandle;
 
 private:
     /** Keeps the view, camera state and gizmo view of this frame. */
-    void UpdateViewState(const FZVSceneViewInfo& View);
+    void UpdateViewState(const FZVViewCamera& View);
     void RouteMouseState(FInputDeviceState& State);
-    bool BuildSceneView(FZVSceneViewInfo& ViewOut) const;
+    bool BuildSceneView(FZVViewCamera& ViewOut) const;
 };

@@ -58,18 +58,21 @@ private:
 class FZVToolsContextRenderAPI : public IToolsContextRenderAPI
 {
 public:
-    FZVToolsContextRenderAPI(std::shared_ptr<FPrimitiveDrawInterface> InPDI, const FViewCameraState& InCamera)
-        : PDI(std::move(InPDI)), Camera(InCamera)
+    /** View (may be null; not owned) is the frame's scene view, for tools that copy its matrices. */
+    FZVToolsContextRenderAPI(std::shared_ptr<FPrimitiveDrawInterface> InPDI, const FViewCameraState& InCamera,
+                             const FSceneView* InView = nullptr)
+        : PDI(std::move(InPDI)), Camera(InCamera), View(InView)
     {
     }
     FPrimitiveDrawInterface* GetPrimitiveDrawInterface() override { return PDI.get(); }
-    const FSceneView* GetSceneView() override { return nullptr; }
+    const FSceneView* GetSceneView() override { return View; }
     FViewCameraState GetCameraState() override { return Camera; }
     EViewInteractionState GetViewInteractionState() override { return EViewInteractionState::Focused; }
 
 private:
     std::shared_ptr<FPrimitiveDrawInterface> PDI;
     FViewCameraState Camera;
+    const FSceneView* View = nullptr;
 };
 
 namespace ZV

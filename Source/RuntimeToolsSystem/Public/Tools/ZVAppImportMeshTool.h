@@ -12,6 +12,7 @@
 #include "InteractiveToolBuilder.h"
 #include "InteractiveToolPropertySet.h"
 #include "InteractiveToolQueryInterfaces.h"
+#include "SceneView/ZVSceneViewInfo.h"
 #include "Tools/ZVAppImportMeshContent.h"
 #include "UObject/WeakObjectPtr.h"
 
@@ -185,6 +186,7 @@ protected:
     FString ObjectBaseName;
     EZVAppImportMeshFormatType FormatType = EZVAppImportMeshFormatType::OBJFormat;
     FViewCameraState CameraState;
+    FZVSceneViewInfo SceneViewInfo;
     bool bHaveViewInfo = false;
     bool bAutoPlaceOnLoad = true;
     bool bPendingAutoPlacement = false;

@@ -68,6 +68,9 @@ void SetGroupsFromConnectedTriangles(UE::Geometry::FDynamicMesh3& Mesh, bool bSp
 /** Sets the primary normals to one element per vertex: the area- and angle-weighted normal of its
     triangles (computed in parallel). Enables the attribute set when needed. */
 void InitializePerVertexNormals(UE::Geometry::FDynamicMesh3& Mesh);
+/** The angle (0 to pi) whose sine and cosine are proportional to Sine (>= 0) and Cosine, to within 2e-5
+    radians: a corner's weight in the vertex normals. */
+double FastAngle(double Sine, double Cosine);
 
 /** Welds coincident boundary edges (tolerance 1e-6) and compacts the mesh. */
 void WeldCoincidentEdges(UE::Geometry::FDynamicMesh3& Mesh, bool bWeldAttributes);

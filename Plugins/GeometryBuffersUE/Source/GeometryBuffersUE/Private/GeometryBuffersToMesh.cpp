@@ -76,24 +76,21 @@ void ReadSectionIntoOverlay(const FGeometryBufferSection& Section, const FDynami
         return;
     }
     const uint64 ElementCount = bPerVertex ? uint64(Mesh.MaxVertexID()) : Section.GetElementCount();
-    float Value[K];
-    for (uint64 Element = 0; Element < ElementCount; ++Element)
+    Overlay.AppendElements(Section.Values, int32(ElementCount));
+    std::vector<FIndex3i> Corners(TriangleIDs.size());
+    if (bPerVertex)
     {
-        std::memcpy(Value, static_cast<const uint8*>(Section.Values) + Element * K * sizeof(float), sizeof(Value));
-        Overlay.AppendElement(Value);
-    }
-    for (size_t BlobTriangle = 0; BlobTriangle < TriangleIDs.size(); ++BlobTriangle)
-    {
-        const int32 TriangleID = TriangleIDs[BlobTriangle];
-        if (TriangleID < 0)
+        for (size_t BlobTriangle = 0; BlobTriangle < TriangleIDs.size(); ++BlobTriangle)
         {
-            continue;
+            Corners[BlobTriangle] = TriangleIDs[BlobTriangle] >= 0 ? Mesh.GetTriangle(TriangleIDs[BlobTriangle]) : FIndex3i::Invalid();
         }
-        const FIndex3i Elements = bPerVertex ? Mesh.GetTriangle(TriangleID)
-                                             : FIndex3i(ReadAt<int32>(Section.Ids, BlobTriangle * 3), ReadAt<int32>(Section.Ids, BlobTriangle * 3 + 1),
-                                                        ReadAt<int32>(Section.Ids, BlobTriangle * 3 + 2));
-        Overlay.SetTriangle(TriangleID, Elements, true);  // refused ids leave the triangle unset
     }
+    else
+    {
+        static_assert(sizeof(FIndex3i) == 3 * sizeof(int32));
+        std::memcpy(Corners.data(), Section.Ids, Corners.size() * sizeof(FIndex3i));
+    }
+    Overlay.SetTriangles(TriangleIDs, Corners);  // refused ids leave the triangle unset
 }
 
 // Mesh triangle id of each blob triangle, -1 where the mesh refused it.

@@ -102,6 +102,7 @@ TEST_F(GridPreviewTest, RayPicksTheNearestChunkOnlyOnceItsCollisionIsUpdated)
     EXPECT_FALSE(PickDown(Hit)) << "no picking data before the first collision update";
 
     Preview->UpdateCollisionAsync();
+    Preview->WaitForCollisionUpdate();
     ASSERT_TRUE(PickDown(Hit));
     EXPECT_DOUBLE_EQ(Hit.Location.Z, 20.0) << "the nearer of two overlapping chunks";
     EXPECT_DOUBLE_EQ(Hit.Distance, 980.0);
@@ -113,10 +114,14 @@ TEST_F(GridPreviewTest, RayPicksTheNearestChunkOnlyOnceItsCollisionIsUpdated)
     ASSERT_TRUE(PickDown(Hit));
     EXPECT_DOUBLE_EQ(Hit.Location.Z, 10.0) << "the edited chunk is skipped until its collision is rebuilt";
 
+    // An update asked for while one runs is folded into it; picks wait for neither.
+    Heights[{1, 0}] = 40.0;
     Preview->UpdateCollisionAsync();
-    Preview->UpdateCollisionAsync();  // waits for the first
+    MeshFloors({{1, 0}});
+    Preview->UpdateCollisionAsync();
+    Preview->WaitForCollisionUpdate();
     ASSERT_TRUE(PickDown(Hit));
-    EXPECT_DOUBLE_EQ(Hit.Location.Z, 30.0);
+    EXPECT_DOUBLE_EQ(Hit.Location.Z, 40.0);
 }
 
 TEST_F(GridPreviewTest, HitsAreMappedThroughAScaledRotatedTransform)
@@ -148,6 +153,7 @@ TEST_F(GridPreviewTest, HitsAreMappedThroughAScaledRotatedTransform)
         }
         ++Key;
         Preview->UpdateCollisionAsync();
+        Preview->WaitForCollisionUpdate();
 
         const FVector LocalOrigin = Case.LocalPoint + Case.LocalNormal * 15.0;
         const FRay3d WorldRay(Transform.TransformPosition(LocalOrigin), Transform.TransformVector(-Case.LocalNormal));

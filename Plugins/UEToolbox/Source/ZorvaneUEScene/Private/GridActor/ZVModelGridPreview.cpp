@@ -112,7 +112,6 @@ std::shared_ptr<FZVPreviewChunk> UZVModelGridPreview::FindOrCreateChunk(int32 X,
 
 void UZVModelGridPreview::UpdateChunkMeshes(const std::vector<FIntPoint>& Keys, FChunkFill Fill)
 {
-    WaitForCollisionTask();
     if (!PreviewActor)
     {
         return;
@@ -167,30 +166,54 @@ void UZVModelGridPreview::UpdateChunkCollision(FZVPreviewChunk& Chunk)
 
 void UZVModelGridPreview::UpdateCollisionAsync()
 {
-    WaitForCollisionTask();
-    bCollisionTaskPending.exchange(true);
-    std::vector<std::shared_ptr<FZVPreviewChunk>> Chunks;
-    for (const auto& Entry : ChunkTable)
     {
-        Chunks.push_back(Entry.second);
-    }
-    CollisionTask = UE::Tasks::Launch("UpdateModelGridCollision", [this, Chunks = std::move(Chunks)]() {
-        std::vector<FZVPreviewChunk*> Dirty;
-        for (const std::shared_ptr<FZVPreviewChunk>& Chunk : Chunks)
+        FScopeLock Lock(&CollisionStateLock);
+        CollisionChunks.clear();
+        for (const auto& Entry : ChunkTable)
         {
-            if (Chunk->bCollisionDirty)
+            CollisionChunks.push_back(Entry.second);
+        }
+        if (bCollisionTaskPending.load())
+        {
+            bCollisionRerun = true;  // the running task takes these chunks up before it ends
+            return;
+        }
+        bCollisionTaskPending.store(true);
+    }
+    CollisionTask = UE::Tasks::Launch("UpdateModelGridCollision", [this]() {
+        for (;;)
+        {
+            std::vector<std::shared_ptr<FZVPreviewChunk>> Chunks;
             {
-                Dirty.push_back(Chunk.get());
+                FScopeLock Lock(&CollisionStateLock);
+                Chunks = CollisionChunks;
+                bCollisionRerun = false;
+            }
+            std::vector<FZVPreviewChunk*> Dirty;
+            for (const std::shared_ptr<FZVPreviewChunk>& Chunk : Chunks)
+            {
+                if (Chunk->bCollisionDirty)
+                {
+                    Dirty.push_back(Chunk.get());
+                }
+            }
+            ParallelFor("ParallelFor Task", int32(Dirty.size()), 1, [&](int32 Index) { UpdateChunkCollision(*Dirty[size_t(Index)]); });
+            FScopeLock Lock(&CollisionStateLock);
+            if (!bCollisionRerun)
+            {
+                bCollisionTaskPending.store(false);
+                return;
             }
         }
-        ParallelFor("ParallelFor Task", int32(Dirty.size()), 1, [&](int32 Index) { UpdateChunkCollision(*Dirty[size_t(Index)]); });
-        bCollisionTaskPending.exchange(false);
     });
 }
 
 bool UZVModelGridPreview::FindRayHit(const UE::Geometry::FRay3d& WorldRay, FZVPreviewRayHit& OutHit)
 {
-    WaitForCollisionTask();
+    if (!IsCollisionReady())
+    {
+        return false;  // the task is rebuilding the trees this would read
+    }
     const UE::Geometry::FRay3d LocalRay(PreviewTransform.InverseTransformPosition(WorldRay.Origin), PreviewTransform.InverseTransformVector(WorldRay.Direction));
 
     const FZVPreviewChunk* BestChunk = nullptr;

@@ -5,7 +5,10 @@
 // chunks an edit touched through UpdateChunkMeshes (the fill function runs on worker threads, one
 // chunk per call under that chunk's lock, and writes only the mesh it is given), refreshes picking
 // data in the background with UpdateCollisionAsync ("UpdateModelGridCollision" task) and picks with
-// FindRayHit. Every call waits for a running collision task first. Game thread, except the fill.
+// FindRayHit. Nothing the frame calls waits for that task: meshing goes on beside it (a chunk's
+// lock guards the copy the task takes), a new update while one runs is folded into it, and picks
+// answer no hit while it runs, so that callers fall back to their own picking. Game thread, except
+// the fill.
 
 #include "CoreMinimal.h"
 #include "DynamicMesh/DynamicMesh3.h"
@@ -51,7 +54,7 @@ struct FZVPreviewChunk
     std::array<int32, 3> ChunkKey = {0, 0, 0};
     TWeakObjectPtr<UDynamicMeshComponent> Component;
     FCriticalSection ChunkLock;
-    bool bCollisionDirty = false;
+    std::atomic<bool> bCollisionDirty{false};
     UE::Geometry::FDynamicMesh3 CollisionMesh;
     UE::Geometry::FDynamicMeshAABBTree3 Spatial;
     bool bSpatialBound = false;
@@ -78,9 +81,15 @@ public:
         tells each component its mesh changed. The chunks' picking data is stale until the next
         UpdateCollisionAsync. */
     void UpdateChunkMeshes(const std::vector<FIntPoint>& Keys, FChunkFill Fill);
-    /** Rebuilds the picking data of every updated chunk on a background task. */
+    /** Rebuilds the picking data of every updated chunk on a background task; while one runs, it
+        takes this update's chunks up before it ends. */
     void UpdateCollisionAsync();
-    /** The nearest hit of WorldRay on chunks with current picking data; false when none. */
+    /** Whether picking data is current (no collision task running). */
+    bool IsCollisionReady() const { return !bCollisionTaskPending.load(); }
+    /** Blocks until the running collision task, if any, has finished (tests, shut-down). */
+    void WaitForCollisionUpdate() { WaitForCollisionTask(); }
+    /** The nearest hit of WorldRay on chunks with current picking data; false when none, and while
+        a collision task runs. */
     bool FindRayHit(const UE::Geometry::FRay3d& WorldRay, FZVPreviewRayHit& OutHit);
     /** Destroys the preview actor and its components. */
     void Shutdown();
@@ -104,4 +113,8 @@ protected:
     std::vector<TObjectPtr<UDynamicMeshComponent>> ChunkComponents;
     std::atomic<bool> bCollisionTaskPending{false};
     UE::Tasks::FTask CollisionTask;
+    /** Guards the chunk list handed to the collision task and its rerun request. */
+    FCriticalSection CollisionStateLock;
+    std::vector<std::shared_ptr<FZVPreviewChunk>> CollisionChunks;
+    bool bCollisionRerun = false;
 };

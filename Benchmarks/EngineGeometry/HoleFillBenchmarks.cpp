@@ -1,0 +1,235 @@
+// Hole filling on a scanned mesh: the sample bunny, split twice 1:4 to a scan's density, with 100
+// patches cut out (the triangles around 100 vertices far apart, two rings deep), filled in smooth mode by ours against CGAL's triangulate_and_refine_hole on
+// the same holes in the same run. CGAL's fairing variant needs Eigen, which is not installed here,
+// so the anchor refines without fairing (less work than ours). The summary prints the times, the
+// ratio, and checks that every hole closed and no edge or vertex became non-manifold.
+
+#include "BenchmarkMeshes.h"
+
+#include "MeshBoundaryLoops.h"
+#include "Operations/HoleFill/MeshHoleFill.h"
+
+#include <CGAL/Exact_predicates_inexact_constructions_kernel.h>
+#include <CGAL/Polygon_mesh_processing/manifoldness.h>
+#include <CGAL/Polygon_mesh_processing/triangulate_hole.h>
+#include <CGAL/Surface_mesh.h>
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <iterator>
+#include <unordered_set>
+
+namespace
+{
+using namespace UE::Geometry;
+using FKernel = CGAL::Exact_predicates_inexact_constructions_kernel;
+using FCgalMesh = CGAL::Surface_mesh<FKernel::Point_3>;
+namespace PMP = CGAL::Polygon_mesh_processing;
+
+constexpr int32_t HoleCount = 100;
+
+struct FScan
+{
+    FDynamicMesh3 Mesh;
+    std::vector<FEdgeLoop> Holes;      // the cut-out patches' border loops
+    int32_t OriginalBoundaryEdges = 0; // the scan's own openings
+};
+
+int32_t CountBoundaryEdges(const FDynamicMesh3& Mesh)
+{
+    int32_t Count = 0;
+    for (const int32_t Edge : Mesh.EdgeIndicesItr())
+        Count += Mesh.IsBoundaryEdge(Edge) ? 1 : 0;
+    return Count;
+}
+
+int32_t CountBowties(const FDynamicMesh3& Mesh)
+{
+    int32_t Count = 0;
+    for (const int32_t Vertex : Mesh.VertexIndicesItr())
+        Count += Mesh.IsBowtieVertex(Vertex) ? 1 : 0;
+    return Count;
+}
+
+/** Each triangle split into four at its edge midpoints (shared between neighbours). */
+FDynamicMesh3 Subdivide(const FDynamicMesh3& Mesh)
+{
+    FDynamicMesh3 Result;
+    std::vector<int32_t> NewVertex(size_t(Mesh.MaxVertexID()), -1);
+    for (const int32_t Vertex : Mesh.VertexIndicesItr())
+        NewVertex[size_t(Vertex)] = Result.AppendVertex(Mesh.GetVertex(Vertex));
+    std::vector<int32_t> Midpoint(size_t(Mesh.MaxEdgeID()), -1);
+    for (const int32_t Edge : Mesh.EdgeIndicesItr())
+    {
+        const FIndex2i Ends = Mesh.GetEdgeV(Edge);
+        Midpoint[size_t(Edge)] = Result.AppendVertex((Mesh.GetVertex(Ends.A) + Mesh.GetVertex(Ends.B)) * 0.5);
+    }
+    for (const int32_t Triangle : Mesh.TriangleIndicesItr())
+    {
+        const FIndex3i T = Mesh.GetTriangle(Triangle);
+        const FIndex3i E = Mesh.GetTriEdges(Triangle);
+        const int32_t A = NewVertex[size_t(T.A)], B = NewVertex[size_t(T.B)], C = NewVertex[size_t(T.C)];
+        const int32_t AB = Midpoint[size_t(E.A)], BC = Midpoint[size_t(E.B)], CA = Midpoint[size_t(E.C)];
+        Result.AppendTriangle(A, AB, CA);
+        Result.AppendTriangle(AB, B, BC);
+        Result.AppendTriangle(CA, BC, C);
+        Result.AppendTriangle(AB, BC, CA);
+    }
+    return Result;
+}
+
+/** The vertices within Rings edges of Centre, Centre first. */
+std::vector<int32_t> RingsAround(const FDynamicMesh3& Mesh, int32_t Centre, int32_t Rings)
+{
+    std::vector<int32_t> Found{Centre};
+    std::unordered_set<int32_t> Seen{Centre};
+    size_t RingStart = 0;
+    for (int32_t Ring = 0; Ring < Rings; ++Ring)
+    {
+        const size_t RingEnd = Found.size();
+        for (size_t Index = RingStart; Index < RingEnd; ++Index)
+            for (const int32_t Neighbour : Mesh.VtxVerticesItr(Found[Index]))
+                if (Seen.insert(Neighbour).second)
+                    Found.push_back(Neighbour);
+        RingStart = RingEnd;
+    }
+    return Found;
+}
+
+/** Cuts out the triangles around HoleCount vertices whose four-ring neighbourhoods do not meet. */
+const FScan& Scan()
+{
+    static const FScan Scanned = [] {
+        FScan Result;
+        Result.Mesh = Subdivide(Subdivide(GeometryBenchmarks::LoadScaledBunny(QELMARK_BUNNY_OBJ, 100.0)));
+        Result.OriginalBoundaryEdges = CountBoundaryEdges(Result.Mesh);
+        std::unordered_set<int32_t> Claimed;
+        std::vector<int32_t> Centres;
+        const int32_t Stride = std::max(1, Result.Mesh.MaxVertexID() / (HoleCount * 4));
+        for (int32_t Vertex = 0; Vertex < Result.Mesh.MaxVertexID() && int32_t(Centres.size()) < HoleCount; Vertex += Stride)
+        {
+            if (!Result.Mesh.IsVertex(Vertex))
+                continue;
+            const std::vector<int32_t> Neighbourhood = RingsAround(Result.Mesh, Vertex, 4);
+            const bool bFree = std::none_of(Neighbourhood.begin(), Neighbourhood.end(), [&](int32_t Near) {
+                return Claimed.contains(Near) || Result.Mesh.IsBoundaryVertex(Near);
+            });
+            if (!bFree)
+                continue;
+            Claimed.insert(Neighbourhood.begin(), Neighbourhood.end());
+            Centres.push_back(Vertex);
+        }
+        for (const int32_t Centre : Centres)
+        {
+            std::unordered_set<int32_t> Patch;
+            for (const int32_t Near : RingsAround(Result.Mesh, Centre, 1))
+            {
+                std::vector<int32_t> Triangles;
+                Result.Mesh.GetVtxTriangles(Near, Triangles);
+                Patch.insert(Triangles.begin(), Triangles.end());
+            }
+            for (const int32_t Triangle : Patch)
+                Result.Mesh.RemoveTriangle(Triangle, true);
+        }
+        FMeshBoundaryLoops Loops(&Result.Mesh);
+        for (int32_t Index = 0; Index < Loops.GetLoopCount(); ++Index)
+        {
+            const FEdgeLoop& Loop = Loops[Index];
+            if (Claimed.contains(Loop.Vertices[0]))
+                Result.Holes.push_back(Loop);
+        }
+        return Result;
+    }();
+    return Scanned;
+}
+
+struct FFigures
+{
+    double OursSeconds = 1e30, CgalSeconds = 1e30;
+    int32_t OursFilled = 0, CgalFilled = 0, OursBoundaryLeft = -1, CgalBoundaryLeft = -1, OursBowties = -1, CgalNonManifold = -1;
+} GFigures;
+
+void BM_OursSmoothHoleFill(benchmark::State& State)
+{
+    const FScan& Input = Scan();
+    for (auto _ : State)
+    {
+        FDynamicMesh3 Mesh = Input.Mesh;
+        FMeshHoleFill Fill(&Mesh);
+        Fill.Options.FillType = EHoleFillType::Smooth;
+        FMeshHoleFillResult Result;
+        const double Seconds = GeometryBenchmarks::TimeSeconds([&] { Result = Fill.Fill(Input.Holes); });
+        State.SetIterationTime(Seconds);
+        GFigures.OursSeconds = std::min(GFigures.OursSeconds, Seconds);
+        GFigures.OursFilled = Result.FilledCount;
+        GFigures.OursBoundaryLeft = CountBoundaryEdges(Mesh) - Input.OriginalBoundaryEdges;
+        GFigures.OursBowties = CountBowties(Mesh) - CountBowties(Input.Mesh);
+    }
+    State.counters["holes"] = double(Input.Holes.size());
+}
+
+void BM_CgalTriangulateAndRefineHole(benchmark::State& State)
+{
+    const FScan& Input = Scan();
+    // Surface_mesh vertex i is our i-th valid vertex.
+    std::vector<int32_t> Rank(size_t(Input.Mesh.MaxVertexID()), -1);
+    int32_t Next = 0;
+    for (const int32_t Vertex : Input.Mesh.VertexIndicesItr())
+        Rank[size_t(Vertex)] = Next++;
+    for (auto _ : State)
+    {
+        FCgalMesh Mesh = GeometryBenchmarks::ToSurfaceMesh<FCgalMesh>(Input.Mesh);
+        std::vector<FCgalMesh::Halfedge_index> Borders;
+        for (const FEdgeLoop& Hole : Input.Holes)
+        {
+            const FCgalMesh::Vertex_index Vertex{static_cast<uint32_t>(Rank[size_t(Hole.Vertices[0])])};
+            for (const auto Halfedge : CGAL::halfedges_around_target(Vertex, Mesh))
+                if (Mesh.is_border(Halfedge))
+                {
+                    Borders.push_back(Halfedge);
+                    break;
+                }
+        }
+        int32_t Filled = 0;
+        const double Seconds = GeometryBenchmarks::TimeSeconds([&] {
+            for (const auto Border : Borders)
+            {
+                std::vector<FCgalMesh::Face_index> Faces;
+                std::vector<FCgalMesh::Vertex_index> Vertices;
+                PMP::triangulate_and_refine_hole(Mesh, Border, std::back_inserter(Faces), std::back_inserter(Vertices));
+                Filled += Faces.empty() ? 0 : 1;
+            }
+        });
+        State.SetIterationTime(Seconds);
+        GFigures.CgalSeconds = std::min(GFigures.CgalSeconds, Seconds);
+        GFigures.CgalFilled = Filled;
+        int32_t BorderEdges = 0;
+        for (const auto Edge : Mesh.edges())
+            BorderEdges += Mesh.is_border(Edge) ? 1 : 0;
+        GFigures.CgalBoundaryLeft = BorderEdges - Input.OriginalBoundaryEdges;
+        GFigures.CgalNonManifold = 0;
+        for (const auto Vertex : Mesh.vertices())
+            GFigures.CgalNonManifold += CGAL::Polygon_mesh_processing::is_non_manifold_vertex(Vertex, Mesh) ? 1 : 0;
+    }
+}
+
+void PrintSummary()
+{
+    const FFigures& F = GFigures;
+    std::printf("\nHole fill of %zu holes cut into the bunny (%d triangles), best times:\n", Scan().Holes.size(), Scan().Mesh.TriangleCount());
+    std::printf("  ours, smooth: %.1f ms (budget 200 ms), %d filled, %d new boundary edges left, %d new bowtie vertices\n",
+                F.OursSeconds * 1e3, F.OursFilled, F.OursBoundaryLeft, F.OursBowties);
+    std::printf("  CGAL triangulate_and_refine_hole: %.1f ms, %d filled, %d new boundary edges left, %d non-manifold vertices\n",
+                F.CgalSeconds * 1e3, F.CgalFilled, F.CgalBoundaryLeft, F.CgalNonManifold);
+    std::printf("  ratio ours / CGAL: %.2f\n", F.OursSeconds / F.CgalSeconds);
+}
+} // namespace
+
+BENCHMARK(BM_OursSmoothHoleFill)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CgalTriangulateAndRefineHole)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+int main(int argc, char** argv)
+{
+    return GeometryBenchmarks::RunThenSummarise(argc, argv, PrintSummary);
+}

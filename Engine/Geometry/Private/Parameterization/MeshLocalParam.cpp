@@ -1,0 +1,207 @@
+// FMeshLocalParam: finds the region the map covers by a distance front over the mesh itself (only
+// the region is touched), copies it into a compact graph with its normals, and runs the shared
+// exponential-map spreading on that graph.
+#include "Parameterization/MeshLocalParam.h"
+
+#include "DynamicMesh/MeshNormals.h"
+#include "ExpMapGraph.h"
+
+#include <algorithm>
+#include <queue>
+
+namespace UE::Geometry
+{
+namespace
+{
+constexpr double RegionMargin = 1.6;
+
+struct FQueued
+{
+    double Distance;
+    int32_t VertexID;
+    bool operator>(const FQueued& O) const { return Distance > O.Distance; }
+};
+
+// Region vertices by increasing edge-path distance from the seeds, up to MaxDistance.
+std::vector<int32_t> CollectRegion(const FDynamicMesh3& Mesh, const std::vector<FMeshLocalParam::FSeedVertex>& Seeds, double MaxDistance)
+{
+    std::unordered_map<int32_t, double> Best;
+    std::unordered_map<int32_t, bool> Done;
+    std::priority_queue<FQueued, std::vector<FQueued>, std::greater<FQueued>> Queue;
+    for (const FMeshLocalParam::FSeedVertex& Seed : Seeds)
+    {
+        const auto Found = Best.find(Seed.VertexID);
+        if (Found != Best.end() && Found->second <= Seed.Distance) continue;
+        Best[Seed.VertexID] = Seed.Distance;
+        Queue.push({Seed.Distance, Seed.VertexID});
+    }
+    std::vector<int32_t> Order;
+    while (!Queue.empty())
+    {
+        const FQueued Top = Queue.top();
+        Queue.pop();
+        if (!Done.emplace(Top.VertexID, true).second) continue;
+        Order.push_back(Top.VertexID);
+        const FVector3d P = Mesh.GetVertex(Top.VertexID);
+        Mesh.EnumerateVertexVertices(Top.VertexID, [&](int32_t Q) {
+            if (Done.count(Q)) return;
+            const double D = Top.Distance + (Mesh.GetVertex(Q) - P).Size();
+            if (!(D <= MaxDistance)) return;
+            const auto Found = Best.find(Q);
+            if (Found != Best.end() && Found->second <= D) return;
+            Best[Q] = D;
+            Queue.push({D, Q});
+        });
+    }
+    return Order;
+}
+} // namespace
+
+bool FMeshLocalParam::ComputeFromTriangle(const FFrame3d& SeedFrame, int32_t SeedTriangleID, double MaxDistance)
+{
+    if (!Mesh || !Mesh->IsTriangle(SeedTriangleID))
+    {
+        ComputeFromSeeds(SeedFrame, {}, MaxDistance);
+        return false;
+    }
+    const FIndex3i Tri = Mesh->GetTriangle(SeedTriangleID);
+    std::vector<FSeedVertex> Seeds;
+    for (int32_t Corner = 0; Corner < 3; ++Corner)
+    {
+        const FVector2d UV = SeedFrame.ToPlaneUV(Mesh->GetVertex(Tri[Corner]));
+        Seeds.push_back({Tri[Corner], UV, UV.Size()});
+    }
+    return ComputeFromSeeds(SeedFrame, Seeds, MaxDistance);
+}
+
+bool FMeshLocalParam::ComputeFromVertex(const FFrame3d& SeedFrame, int32_t SeedVertexID, double MaxDistance)
+{
+    std::vector<FSeedVertex> Seeds;
+    if (Mesh && Mesh->IsVertex(SeedVertexID))
+    {
+        const FVector2d UV = SeedFrame.ToPlaneUV(Mesh->GetVertex(SeedVertexID));
+        Seeds.push_back({SeedVertexID, UV, UV.Size()});
+    }
+    return ComputeFromSeeds(SeedFrame, Seeds, MaxDistance);
+}
+
+bool FMeshLocalParam::ComputeFromSeeds(const FFrame3d& SeedFrame, const std::vector<FSeedVertex>& Seeds, double MaxDistance)
+{
+    Frame = SeedFrame;
+    LocalIndex.clear();
+    Reached.clear();
+    UVs.clear();
+    Distances.clear();
+    MaxReached = 0;
+    std::vector<FSeedVertex> Valid;
+    for (const FSeedVertex& Seed : Seeds)
+        if (Mesh && Mesh->IsVertex(Seed.VertexID) && Seed.Distance >= 0 && Seed.Distance <= MaxDistance) Valid.push_back(Seed);
+    if (Valid.empty()) return false;
+
+    // Edge paths run longer than the map's distances (up to about 1.5 times on irregular meshes), so
+    // the region is gathered with room to spare and the map itself applies the stop distance.
+    const std::vector<int32_t> Region = CollectRegion(*Mesh, Valid, MaxDistance * RegionMargin);
+    std::unordered_map<int32_t, int32_t> RegionIndex;
+    RegionIndex.reserve(Region.size());
+    for (size_t I = 0; I < Region.size(); ++I) RegionIndex.emplace(Region[I], int32_t(I));
+
+    ExpMap::FExpMapGraph Graph;
+    Graph.Reserve(Region.size(), Region.size() * 7);
+    for (int32_t Vid : Region)
+    {
+        Graph.NeighbourStart.push_back(int32_t(Graph.Neighbours.size()));
+        Graph.Positions.push_back(Mesh->GetVertex(Vid));
+        const bool bExternal = VertexNormals && size_t(Vid) < VertexNormals->size();
+        Graph.Normals.push_back(bExternal ? (*VertexNormals)[size_t(Vid)].GetSafeNormal() : FMeshNormals::ComputeVertexNormal(*Mesh, Vid).GetSafeNormal());
+        Mesh->EnumerateVertexVertices(Vid, [&](int32_t Q) {
+            const auto Found = RegionIndex.find(Q);
+            if (Found != RegionIndex.end()) Graph.Neighbours.push_back(Found->second);
+        });
+    }
+    Graph.NeighbourStart.push_back(int32_t(Graph.Neighbours.size()));
+    ExpMap::SmoothNormals(Graph, NormalSmoothingRounds, NormalSmoothingAlpha);
+    if (FrameNormalBlendWeight > 0)
+    {
+        const double W = std::min(FrameNormalBlendWeight, 1.0);
+        for (FVector3d& N : Graph.Normals) N = (N * (1.0 - W) + SeedFrame.Z() * W).GetSafeNormal(1e-12, SeedFrame.Z());
+    }
+
+    std::vector<ExpMap::FExpMapSeed> GraphSeeds;
+    for (const FSeedVertex& Seed : Valid) GraphSeeds.push_back({RegionIndex[Seed.VertexID], Seed.UV, Seed.Distance});
+    ExpMap::FExpMapResult Result;
+    if (ParamMode == ELocalParamTypes::PlanarProjection)
+    {
+        // The projected coordinates, for every region vertex whose projection lies within the stop distance.
+        for (size_t I = 0; I < Region.size(); ++I)
+        {
+            const FVector2d UV = SeedFrame.ToPlaneUV(Graph.Positions[I]);
+            if (UV.Size() > MaxDistance) continue;
+            Result.Order.push_back(int32_t(I));
+        }
+        Result.UVs.resize(Region.size());
+        Result.Distances.assign(Region.size(), -1.0);
+        for (int32_t I : Result.Order) Result.UVs[size_t(I)] = SeedFrame.ToPlaneUV(Graph.Positions[size_t(I)]), Result.Distances[size_t(I)] = Result.UVs[size_t(I)].Size();
+        std::sort(Result.Order.begin(), Result.Order.end(), [&](int32_t A, int32_t B) { return Result.Distances[size_t(A)] < Result.Distances[size_t(B)]; });
+    }
+    else
+    {
+        ExpMap::ComputeExpMap(Graph, SeedFrame, GraphSeeds, MaxDistance, ParamMode == ELocalParamTypes::ExponentialMapUpwindAvg, Result);
+    }
+
+    Reached.reserve(Result.Order.size());
+    for (int32_t Local : Result.Order)
+    {
+        const int32_t Vid = Region[size_t(Local)];
+        LocalIndex.emplace(Vid, int32_t(Reached.size()));
+        Reached.push_back(Vid);
+        UVs.push_back(Result.UVs[size_t(Local)]);
+        Distances.push_back(Result.Distances[size_t(Local)]);
+        MaxReached = std::max(MaxReached, Result.Distances[size_t(Local)]);
+    }
+    return true;
+}
+
+FVector2d FMeshLocalParam::GetUV(int32_t VertexID) const
+{
+    const int32_t Local = LocalOf(VertexID);
+    return Local < 0 ? FVector2d(0, 0) : UVs[size_t(Local)];
+}
+
+double FMeshLocalParam::GetDistance(int32_t VertexID) const
+{
+    const int32_t Local = LocalOf(VertexID);
+    return Local < 0 ? -1.0 : Distances[size_t(Local)];
+}
+
+int32_t FMeshLocalParam::CopyToUVOverlay(FDynamicMeshUVOverlay& UVOverlay, const FVector2d& Dimensions) const
+{
+    const FDynamicMesh3* Parent = UVOverlay.GetParentMesh();
+    if (!Parent || Reached.empty()) return 0;
+    const double SX = Dimensions.X != 0 ? 1.0 / Dimensions.X : 1.0, SY = Dimensions.Y != 0 ? 1.0 / Dimensions.Y : 1.0;
+    std::unordered_map<int32_t, int32_t> ElementOf;
+    std::vector<int32_t> Triangles;
+    for (int32_t Vid : Reached)
+        Parent->EnumerateVertexTriangles(Vid, [&](int32_t Tid) { Triangles.push_back(Tid); });
+    std::sort(Triangles.begin(), Triangles.end());
+    Triangles.erase(std::unique(Triangles.begin(), Triangles.end()), Triangles.end());
+    int32_t Count = 0;
+    for (int32_t Tid : Triangles)
+    {
+        const FIndex3i Tri = Parent->GetTriangle(Tid);
+        if (!HasUV(Tri.A) || !HasUV(Tri.B) || !HasUV(Tri.C)) continue;
+        FIndex3i Elements;
+        for (int32_t Corner = 0; Corner < 3; ++Corner)
+        {
+            auto [It, bNew] = ElementOf.emplace(Tri[Corner], -1);
+            if (bNew)
+            {
+                const FVector2d UV = GetUV(Tri[Corner]);
+                It->second = UVOverlay.AppendElement(FVector2f(float(UV.X * SX), float(UV.Y * SY)));
+            }
+            Elements[Corner] = It->second;
+        }
+        if (UVOverlay.SetTriangle(Tid, Elements) == EMeshResult::Ok) ++Count;
+    }
+    return Count;
+}
+} // namespace UE::Geometry

@@ -1,0 +1,118 @@
+// The overlay's bulk loads give what the one-by-one calls give: the same elements, the same triangles
+// set and refused, the same parents and reference counts, whether the bulk path writes in parallel or
+// falls back to order.
+
+#include "DynamicMesh/DynamicMesh3.h"
+#include "DynamicMesh/DynamicMeshAttributeSet.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+using namespace UE::Geometry;
+
+namespace
+{
+FDynamicMesh3 GridMesh(int32_t Cols, int32_t Rows)
+{
+    FDynamicMesh3 Mesh;
+    for (int32_t Y = 0; Y <= Rows; ++Y)
+        for (int32_t X = 0; X <= Cols; ++X) Mesh.AppendVertex(FVector3d(X, Y, 0));
+    for (int32_t Y = 0; Y < Rows; ++Y)
+        for (int32_t X = 0; X < Cols; ++X)
+        {
+            const int32_t A = Y * (Cols + 1) + X;
+            Mesh.AppendTriangle(FIndex3i(A, A + 1, A + Cols + 2));
+            Mesh.AppendTriangle(FIndex3i(A, A + Cols + 2, A + Cols + 1));
+        }
+    Mesh.EnableAttributes();
+    return Mesh;
+}
+
+struct FOverlayCase
+{
+    std::string Name;
+    int32_t Cols;
+    // The element each triangle's corners name, from the triangle id and its vertices; and how many elements.
+    std::function<FIndex3i(int32_t Tid, const FIndex3i& Tri)> Corners;
+    std::function<int32_t(const FDynamicMesh3&)> ElementCount;
+    bool bPresetFirstTriangle = false;
+};
+
+std::vector<FOverlayCase> Cases()
+{
+    const auto PerVertex = [](int32_t, const FIndex3i& T) { return T; };
+    const auto VertexCount = [](const FDynamicMesh3& Mesh) { return Mesh.MaxVertexID(); };
+    const auto CornerCount = [](const FDynamicMesh3& Mesh) { return Mesh.MaxTriangleID() * 3; };
+    return {
+        {"shared per vertex, large enough to split", 220, PerVertex, VertexCount},
+        {"one element per corner", 30, [](int32_t Tid, const FIndex3i&) { return FIndex3i(3 * Tid, 3 * Tid + 1, 3 * Tid + 2); }, CornerCount},
+        // Element 0 is claimed by vertex 0 first; later triangles that name it at other vertices are refused.
+        {"elements claimed by different vertices", 6,
+         [](int32_t Tid, const FIndex3i& T) { return Tid % 3 == 1 ? FIndex3i(0, T.B, T.C) : T; }, VertexCount},
+        {"missing and repeated elements", 6,
+         [](int32_t Tid, const FIndex3i& T) {
+             if (Tid % 5 == 2) return FIndex3i(T.A, T.A, T.C);
+             if (Tid % 7 == 3) return FIndex3i(T.A, 100000, T.C);
+             return Tid % 11 == 4 ? FIndex3i(-1, T.B, T.C) : T;
+         },
+         VertexCount},
+        {"a triangle set before", 6, PerVertex, VertexCount, true},
+    };
+}
+
+TEST(DynamicMeshOverlayBulk, SetTrianglesMatchesSettingOneByOne)
+{
+    for (const FOverlayCase& Case : Cases())
+    {
+        SCOPED_TRACE(Case.Name);
+        FDynamicMesh3 OneByOne = GridMesh(Case.Cols, Case.Cols / 2 + 1);
+        FDynamicMesh3 Bulk = OneByOne;
+        FDynamicMeshUVOverlay& Expected = *OneByOne.Attributes()->PrimaryUV();
+        FDynamicMeshUVOverlay& Actual = *Bulk.Attributes()->PrimaryUV();
+        Expected.ClearElements();
+        Actual.ClearElements();
+
+        const int32_t NumElements = Case.ElementCount(OneByOne);
+        std::vector<float> Values;
+        for (int32_t E = 0; E < NumElements; ++E)
+        {
+            Values.push_back(float(E));
+            Values.push_back(0.5f * float(E));
+            Expected.AppendElement(&Values[size_t(E) * 2]);
+        }
+        EXPECT_EQ(Actual.AppendElements(Values.data(), NumElements), 0);
+        if (Case.bPresetFirstTriangle)
+        {
+            Expected.SetTriangle(0, OneByOne.GetTriangle(0));
+            Actual.SetTriangle(0, Bulk.GetTriangle(0));
+        }
+
+        std::vector<int32_t> TriangleIDs;
+        std::vector<FIndex3i> Corners;
+        int32_t ExpectedSet = 0;
+        for (int32_t Tid = 0; Tid < OneByOne.MaxTriangleID(); ++Tid)
+        {
+            // Every ninth triangle is left out, as a refused mesh triangle is.
+            TriangleIDs.push_back(Tid % 9 == 8 ? -1 : Tid);
+            Corners.push_back(Case.Corners(Tid, OneByOne.GetTriangle(Tid)));
+            if (TriangleIDs.back() >= 0) ExpectedSet += Expected.SetTriangle(Tid, Corners.back()) == EMeshResult::Ok ? 1 : 0;
+        }
+        EXPECT_EQ(Actual.SetTriangles(TriangleIDs, Corners), ExpectedSet);
+
+        ASSERT_EQ(Actual.MaxElementID(), Expected.MaxElementID());
+        EXPECT_EQ(Actual.ElementCount(), Expected.ElementCount());
+        for (int32_t E = 0; E < Expected.MaxElementID(); ++E)
+        {
+            ASSERT_EQ(Actual.GetParentVertex(E), Expected.GetParentVertex(E)) << E;
+            ASSERT_EQ(Actual.GetElement(E), Expected.GetElement(E)) << E;
+        }
+        for (int32_t Tid = 0; Tid < OneByOne.MaxTriangleID(); ++Tid) ASSERT_EQ(Actual.GetTriangle(Tid), Expected.GetTriangle(Tid)) << Tid;
+        EXPECT_TRUE(Actual.CheckValidity());  // reference counts agree with the triangles
+        // Elements nobody uses can still be freed, and freed ids are reused, as after one-by-one loading.
+        EXPECT_EQ(Actual.FreeUnusedElements(), Expected.FreeUnusedElements());
+        EXPECT_EQ(Actual.AppendElement(0.f), Expected.AppendElement(0.f));
+    }
+}
+}

@@ -1,0 +1,341 @@
+// The wire side of hosted requests: submit, poll once a second, read the result description and
+// take the image inline or download it. Every request to the service carries the key and goes only
+// to the configured endpoint's host over https; addresses the service names elsewhere end the
+// request instead of receiving the key. Handlers hold the request weakly and do nothing once it
+// has finished; a cancelled request ends as Cancelled at its next handler.
+
+#include "FalAIRequestState.h"
+#include "FalAISubsystem.h"
+
+#include "Async/Async.h"
+#include "HAL/PlatformProcess.h"
+#include "Http/HttpModule.h"
+#include "Misc/Base64.h"
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+
+#include <cstdio>
+
+DECLARE_LOG_CATEGORY_EXTERN(LogFalAI, Log, All);
+
+namespace
+{
+using FStatePtr = std::shared_ptr<FFalAIRequestState>;
+using FWeakState = std::weak_ptr<FFalAIRequestState>;
+using json = nlohmann::ordered_json;
+
+FString Printf(const char* Format, auto... Args)
+{
+    char Buffer[4096];
+    std::snprintf(Buffer, sizeof(Buffer), Format, Args...);
+    return Buffer;
+}
+
+void Fail(FFalAIRequestState& State, const FString& Message, EFalAIRequestStatus Status = EFalAIRequestStatus::Failed)
+{
+    if (UFalAISubsystem* Owner = State.Owner.Get())
+        Owner->FinishRequest(State.RequestId, false, FImage(), Status, Message);
+}
+
+bool IsSuccessful(const FHttpResponsePtr& Response, bool bConnected)
+{
+    return bConnected && Response && Response->GetResponseCode() >= 200 && Response->GetResponseCode() <= 206;
+}
+
+json ParseJsonObject(const FString& Text)
+{
+    json Parsed = json::parse(Text, nullptr, false);
+    return Parsed.is_object() ? Parsed : json();
+}
+
+FString StringMember(const json& Object, const char* Name)
+{
+    const auto Found = Object.find(Name);
+    return Found != Object.end() && Found->is_string() ? Found->get<std::string>() : std::string();
+}
+
+/** The live state of a handler, or null when it is gone, finished, or (after ending it as
+    cancelled) was cancelled. */
+FStatePtr Resume(const FWeakState& Weak)
+{
+    FStatePtr State = Weak.lock();
+    if (!State || State->bFinished)
+        return nullptr;
+    if (State->bCancelled)
+    {
+        Fail(*State, "cancelled by caller", EFalAIRequestStatus::Cancelled);
+        return nullptr;
+    }
+    return State;
+}
+
+FHttpRequestPtr NewServiceRequest(FFalAIRequestState& State, const FString& URL, const char* Verb)
+{
+    FHttpRequestPtr Request = FHttpModule::Get().CreateRequest();
+    Request->SetURL(URL);
+    Request->SetVerb(Verb);
+    Request->SetHeader("Authorization", "Key " + State.Owner->GetAPIKey());
+    Request->SetHeader("Accept", "application/json");
+    State.HttpRequest = Request;
+    return Request;
+}
+
+void FetchResult(const FStatePtr& State);
+void PollStatus(const FStatePtr& State);
+
+void OnStatusResponse(const FWeakState& Weak, FHttpResponsePtr Response, bool bConnected)
+{
+    FStatePtr State = Resume(Weak);
+    if (!State)
+        return;
+    if (IsSuccessful(Response, bConnected))
+    {
+        const json Reply = ParseJsonObject(Response->GetContentAsString());
+        if (Reply.is_null())
+            return;  // asked again at the next tick
+        FString Status = StringMember(Reply, "status");
+        const auto Position = Reply.find("queue_position");
+        const int32 QueuePosition = Position != Reply.end() && Position->is_number() ? Position->get<int32>() : -1;
+        FString Upper = Status;
+        std::transform(Upper.begin(), Upper.end(), Upper.begin(), [](unsigned char C) { return char(std::toupper(C)); });
+        if (Upper == "COMPLETED")
+        {
+            if (State->bPolling)
+                FTSTicker::GetCoreTicker().RemoveTicker(State->PollTicker);
+            State->bPolling = false;
+            FetchResult(State);
+        }
+        else if (Upper == "FAILED" || Upper == "ERROR")
+        {
+            const FString Error = StringMember(Reply, "error");
+            Fail(*State, Error.IsEmpty() ? Status : Error);
+        }
+        else if (UFalAISubsystem* Owner = State->Owner.Get())
+        {
+            Owner->BroadcastUpdate(*State, Upper == "IN_PROGRESS" ? EFalAIRequestStatus::InProgress : EFalAIRequestStatus::InQueue,
+                                   FString(), QueuePosition);
+        }
+        return;
+    }
+    const int32 Code = Response ? Response->GetResponseCode() : -1;
+    if (Code >= 400 && Code <= 499)
+        Fail(*State, Printf("status HTTP %d", Code));
+    // Anything else is transient: the next tick asks again until the time-out.
+}
+
+void PollStatus(const FStatePtr& State)
+{
+    const double Elapsed = FPlatformTime::Seconds() - State->StartTime;
+    if (Elapsed > UFalAISubsystem::TimeoutSeconds)
+        return Fail(*State, Printf("request timed out after %.0fs", Elapsed));
+    if (!State->Owner.Get())
+        return;
+    FHttpRequestPtr Request = NewServiceRequest(*State, State->StatusURL, "GET");
+    FWeakState Weak = State;
+    Request->OnProcessRequestComplete().BindLambda(
+        [Weak](FHttpRequestPtr, FHttpResponsePtr Response, bool bConnected) { OnStatusResponse(Weak, Response, bConnected); });
+    Request->ProcessRequest();
+}
+
+void StartPolling(const FStatePtr& State)
+{
+    FWeakState Weak = State;
+    State->PollTicker = FTSTicker::GetCoreTicker().AddTicker("FalAIPoll", float(UFalAISubsystem::PollIntervalSeconds), [Weak](float) {
+        FStatePtr Live = Weak.lock();
+        if (!Live || Live->bFinished)
+            return false;
+        PollStatus(Live);
+        return true;
+    });
+    State->bPolling = true;
+    PollStatus(State);
+}
+
+void OnImageResponse(const FWeakState& Weak, FHttpResponsePtr Response, bool bConnected)
+{
+    FStatePtr State = Resume(Weak);
+    if (!State)
+        return;
+    if (!IsSuccessful(Response, bConnected))
+        return Fail(*State, Printf("image fetch HTTP %d", Response ? Response->GetResponseCode() : -1));
+    std::vector<uint8> Bytes = Response->GetContent();
+    AsyncTask(ENamedThreads::AnyThread, [Weak, Bytes = std::move(Bytes)]() {
+        auto Image = std::make_shared<FImage>();
+        const bool bDecoded = FalAIImages::DecodeImage(Bytes, *Image);
+        AsyncTask(ENamedThreads::GameThread, [Weak, Image, bDecoded]() {
+            FStatePtr Live = Weak.lock();
+            UFalAISubsystem* Owner = Live ? Live->Owner.Get() : nullptr;
+            if (!Live || Live->bFinished || !Owner)
+                return;
+            if (bDecoded)
+                Owner->FinishRequest(Live->RequestId, true, *Image, EFalAIRequestStatus::Completed, FString());
+            else
+                Owner->FinishRequest(Live->RequestId, false, FImage(), EFalAIRequestStatus::Failed, "result image decode failed");
+        });
+    });
+}
+
+void TakeInlineImage(FFalAIRequestState& State, const FString& Address)
+{
+    const size_t Comma = Address.find(',');
+    if (Comma == FString::npos)
+        return Fail(State, "malformed data URI in images[0].url");
+    std::vector<uint8> Bytes;
+    if (!FBase64::Decode(std::string_view(Address).substr(Comma + 1), Bytes))
+        return Fail(State, "data URI base64 decode failed");
+    FImage Image;
+    if (!FalAIImages::DecodeImage(Bytes, Image))
+        return Fail(State, "data URI image bytes decode failed");
+    State.Owner->FinishRequest(State.RequestId, true, Image, EFalAIRequestStatus::Completed, FString());
+}
+
+void FetchImage(const FStatePtr& State, const FString& URL)
+{
+    if (!State->Owner->IsFetchableImageAddress(URL))
+        return Fail(*State, Printf("refusing to fetch the result image from %s", URL.c_str()));
+    FHttpRequestPtr Request = FHttpModule::Get().CreateRequest();
+    Request->SetURL(URL);
+    Request->SetVerb("GET");
+    State->HttpRequest = Request;
+    FWeakState Weak = State;
+    Request->OnProcessRequestComplete().BindLambda(
+        [Weak](FHttpRequestPtr, FHttpResponsePtr Response, bool bConnected) { OnImageResponse(Weak, Response, bConnected); });
+    Request->ProcessRequest();
+}
+
+void OnResultResponse(const FWeakState& Weak, FHttpResponsePtr Response, bool bConnected)
+{
+    FStatePtr State = Resume(Weak);
+    if (!State)
+        return;
+    if (!IsSuccessful(Response, bConnected))
+        return Fail(*State, Printf("result HTTP %d", Response ? Response->GetResponseCode() : -1));
+    const json Reply = ParseJsonObject(Response->GetContentAsString());
+    if (Reply.is_null())
+        return Fail(*State, "result response was not valid JSON");
+    const auto Images = Reply.find("images");
+    if (Images == Reply.end() || !Images->is_array() || Images->empty())
+        return Fail(*State, "result JSON has no images[]");
+    if (!(*Images)[0].is_object())
+        return Fail(*State, "result JSON images[0] not an object");
+    const FString URL = StringMember((*Images)[0], "url");
+    if (URL.IsEmpty())
+        return Fail(*State, "result JSON images[0].url is empty");
+    State->Owner->BroadcastUpdate(*State, EFalAIRequestStatus::FetchingResult, FString(), -1);
+    if (FString(URL.substr(0, 5)).Equals("data:", ESearchCase::IgnoreCase))
+        TakeInlineImage(*State, URL);
+    else
+        FetchImage(State, URL);
+}
+
+void FetchResult(const FStatePtr& State)
+{
+    if (!State->Owner.Get())
+        return;
+    FHttpRequestPtr Request = NewServiceRequest(*State, State->ResponseURL, "GET");
+    FWeakState Weak = State;
+    Request->OnProcessRequestComplete().BindLambda(
+        [Weak](FHttpRequestPtr, FHttpResponsePtr Response, bool bConnected) { OnResultResponse(Weak, Response, bConnected); });
+    Request->ProcessRequest();
+}
+
+void OnSubmitResponse(const FWeakState& Weak, FHttpResponsePtr Response, bool bConnected)
+{
+    FStatePtr State = Resume(Weak);
+    if (!State)
+        return;
+    if (!IsSuccessful(Response, bConnected))
+        return Fail(*State, Printf("submit HTTP %d (connected=%d) body=%s", Response ? Response->GetResponseCode() : -1,
+                                   bConnected ? 1 : 0, Response ? Response->GetContentAsString().c_str() : ""));
+    const json Reply = ParseJsonObject(Response->GetContentAsString());
+    if (Reply.is_null())
+        return Fail(*State, Printf("submit response was not valid JSON: %s", Response->GetContentAsString().c_str()));
+    State->ServiceRequestId = StringMember(Reply, "request_id");
+    State->StatusURL = StringMember(Reply, "status_url");
+    State->ResponseURL = StringMember(Reply, "response_url");
+    State->CancelURL = StringMember(Reply, "cancel_url");
+    if (State->StatusURL.IsEmpty() || State->ResponseURL.IsEmpty())
+        return Fail(*State, "submit response missing status_url / response_url");
+    UFalAISubsystem* Owner = State->Owner.Get();
+    // The key goes with every status and result request: only to the service itself.
+    if (!Owner->IsServiceAddress(State->StatusURL) || !Owner->IsServiceAddress(State->ResponseURL))
+        return Fail(*State, "submit response names status or result addresses outside the service");
+    UE_LOG(LogFalAI, Log, "request %d queued (fal id=%s)", State->RequestId, State->ServiceRequestId.c_str());
+    Owner->BroadcastUpdate(*State, EFalAIRequestStatus::InQueue, FString(), -1);
+    StartPolling(State);
+}
+
+/** A float member as the wire writes it: the 64-bit value with 17 significant digits. */
+json Number(double Value)
+{
+    return json::parse(Printf("%.17g", Value));
+}
+} // namespace
+
+namespace FalAIQueue
+{
+FString BuildEditBody(const FString& Prompt, const std::vector<FString>& ImageUrls, const FString& AspectRatio, int32 BatchCount,
+                      int64 Seed)
+{
+    json Body;
+    Body["prompt"] = Prompt;
+    if (!ImageUrls.empty())
+        Body["image_urls"] = ImageUrls;
+    if (!AspectRatio.IsEmpty())
+        Body["aspect_ratio"] = AspectRatio;
+    if (BatchCount > 1)
+        Body["num_images"] = BatchCount;
+    if (Seed >= 0)
+        Body["seed"] = Number(double(Seed));
+    return Body.dump(2);
+}
+
+FString BuildInpaintBody(const FFalAIRequestState& State, const FString& ImageUrl, const FString& MaskUrl)
+{
+    const bool bQwen = State.Model == EFalAIModel::QwenImageEditInpaint;
+    json Body;
+    Body["prompt"] = State.Prompt;
+    Body["image_url"] = ImageUrl;
+    Body["mask_url"] = MaskUrl;
+    if (State.BatchCount > 1)
+        Body["num_images"] = State.BatchCount;
+    if (State.Seed >= 0)
+        Body["seed"] = Number(double(State.Seed));
+    if ((bQwen || State.Model == EFalAIModel::BriaGenFill) && !State.NegativePrompt.IsEmpty())
+        Body["negative_prompt"] = State.NegativePrompt;
+    if (bQwen && State.Strength >= 0)
+        Body["strength"] = Number(double(State.Strength));
+    if (bQwen && State.GuidanceScale >= 0)
+        Body["guidance_scale"] = Number(double(State.GuidanceScale));
+    if (bQwen && State.NumInferenceSteps > 0)
+        Body["num_inference_steps"] = State.NumInferenceSteps;
+    return Body.dump(2);
+}
+
+void SubmitRequest(const std::shared_ptr<FFalAIRequestState>& State, const FString& Body)
+{
+    UFalAISubsystem* Owner = State->Owner.Get();
+    if (State->bFinished || !Owner)
+        return;
+    FString Endpoint = Owner->QueueEndpoint;
+    while (!Endpoint.IsEmpty() && Endpoint.back() == '/')
+        Endpoint.pop_back();
+    const FString URL = Endpoint + "/" + UFalAISubsystem::GetModelPath(State->Model);
+    if (!Owner->IsServiceAddress(URL))
+        return Fail(*State, Printf("the queue endpoint %s is not an https address", Endpoint.c_str()));
+    FHttpRequestPtr Request = FHttpModule::Get().CreateRequest();
+    Request->SetURL(URL);
+    Request->SetVerb("POST");
+    Request->SetHeader("Content-Type", "application/json");
+    Request->SetHeader("Authorization", "Key " + Owner->GetAPIKey());
+    Request->SetHeader("Accept", "application/json");
+    Request->SetContentAsString(Body);
+    State->HttpRequest = Request;
+    FWeakState Weak = State;
+    Request->OnProcessRequestComplete().BindLambda(
+        [Weak](FHttpRequestPtr, FHttpResponsePtr Response, bool bConnected) { OnSubmitResponse(Weak, Response, bConnected); });
+    Request->ProcessRequest();
+}
+} // namespace FalAIQueue

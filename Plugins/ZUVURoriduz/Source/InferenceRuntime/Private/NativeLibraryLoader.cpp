@@ -1,0 +1,147 @@
+// The native-library loader. Libraries load by full path; their own dependencies ("libggml.so"
+// of the module library, "libggml-base.so" of the back ends) resolve by name to the copies already
+// loaded, so one ggml registry serves every module of the plug-in.
+
+#include "NativeLibraryLoader.h"
+
+#include "DllDirectoryStack.h"
+#include "GgmlBackends.h"
+#include "ZUVURoriduzSettings.h"
+
+#include "HAL/PlatformDynamicLibrary.h"
+#include "Misc/Paths.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+
+namespace
+{
+template <typename... TArgs>
+FString Printf(const char* Format, TArgs... Args)
+{
+    char Buffer[2048];
+    std::snprintf(Buffer, sizeof(Buffer), Format, Args...);
+    return Buffer;
+}
+
+void LogError(const FNativeLibrarySpec& Spec, const FString& Message)
+{
+    UE_LOG(*Spec.LogCategory, Error, "%s", Message.c_str());
+}
+
+/** Loads Path and keeps its handle; a failure logs the path with the system's reason. */
+void* LoadLogged(const FNativeLibrarySpec& Spec, const FString& Path, FNativeLibraryState& State)
+{
+    void* Handle = FPlatformDynamicLibrary::GetDllHandle(Path);
+    if (!Handle)
+    {
+        LogError(Spec, Printf("Failed to load %s", Path.c_str()));
+        const FString Reason = FPlatformDynamicLibrary::GetLastError();
+        if (!Reason.empty())
+            LogError(Spec, Reason);
+        return nullptr;
+    }
+    State.DllHandles.push_back(Handle);
+    return Handle;
+}
+
+void PushDirectory(const FString& Directory, FNativeLibraryState& State)
+{
+    FDllDirectoryStack::Push(Directory);
+    State.DllDirectories.push_back(Directory);
+}
+
+/** Fills ggml's registry from the ggml folder unless a module that started earlier did. */
+void LoadBackendsOnce(const FNativeLibrarySpec& Spec, void* GgmlLibrary, const FString& GgmlDir)
+{
+    FGgmlRegistryApi Registry;
+    if (!GgmlLibrary || !Registry.Bind(GgmlLibrary) || Registry.BackendRegCount() != 0)
+        return;
+    LoadNamedBackends(Registry, GgmlDir, FZUVURoriduzSettings::Get().Backends);
+    UE_LOG(*Spec.LogCategory, Log, "ggml: loaded %d backend(s) from %s", int32(Registry.BackendRegCount()), GgmlDir.c_str());
+}
+} // namespace
+
+FString FindLibraryFile(const FString& Folder, const FString& FileName)
+{
+    const FString Exact = FPaths::Combine(Folder, FileName);
+    if (FPaths::FileExists(Exact))
+        return Exact;
+    // "libllama.so" also matches "libllama.so.1" and "libllama.v1.2.so", as Linux builds name them.
+    const FString Stem = FileName.ends_with(".so") ? FString(FileName.substr(0, FileName.size() - 3)) : FileName;
+    std::vector<FString> Versioned;
+    std::error_code Error;
+    for (const auto& Entry : std::filesystem::directory_iterator(std::filesystem::path(Folder.c_str()), Error))
+    {
+        const FString File = Entry.path().filename().string();
+        const bool bSoVersion = File.starts_with(FileName + ".");
+        const bool bNameVersion = File.starts_with(Stem + ".") && File.ends_with(".so") && File.size() > FileName.size();
+        if ((bSoVersion || bNameVersion) && Entry.is_regular_file(Error))
+            Versioned.push_back(Entry.path().string());
+    }
+    std::sort(Versioned.begin(), Versioned.end());
+    return Versioned.empty() ? FString() : Versioned.front();
+}
+
+bool LoadNativeLibraries(const FNativeLibrarySpec& Spec, FNativeLibraryState& State)
+{
+    const FZUVURoriduzSettings& Settings = FZUVURoriduzSettings::Get();
+    const FString BaseDir = Settings.ResolvedPluginBaseDir();
+    if (!FPaths::DirectoryExists(BaseDir))
+    {
+        LogError(Spec, "ZUVURoriduz plugin not found");
+        return false;
+    }
+    const FString GgmlDir = Settings.GgmlDirectory.empty() ? FPaths::Combine(BaseDir, GgmlLibraryFolder) : Settings.GgmlDirectory;
+    const auto Override = Settings.LibraryDirectories.find(Spec.ModuleName);
+    const FString LibraryDir = Override != Settings.LibraryDirectories.end() && !Override->second.empty()
+                                   ? Override->second
+                                   : FPaths::Combine(BaseDir, Spec.LibraryFolder);
+    if (!FPaths::DirectoryExists(GgmlDir))
+    {
+        LogError(Spec, Printf("ggml library directory not present: %s. Put libggml-base.so, libggml.so and the ggml back ends there.",
+                              GgmlDir.c_str()));
+        return false;
+    }
+    if (!FPaths::DirectoryExists(LibraryDir))
+    {
+        LogError(Spec, Printf(Spec.MissingLibraryFolderMessage, LibraryDir.c_str()));
+        return false;
+    }
+    PushDirectory(GgmlDir, State);
+    PushDirectory(LibraryDir, State);
+
+    const FString BasePath = FindLibraryFile(GgmlDir, "libggml-base.so");
+    if (BasePath.empty() || !LoadLogged(Spec, BasePath, State))
+    {
+        LogError(Spec, Printf("libggml-base.so missing from %s", GgmlDir.c_str()));
+        FreeNativeLibraries(State);
+        return false;
+    }
+    KeepLoadedForProcess(BasePath);
+    const FString GgmlPath = FindLibraryFile(GgmlDir, "libggml.so");
+    void* GgmlLibrary = GgmlPath.empty() ? nullptr : LoadLogged(Spec, GgmlPath, State);
+    LoadBackendsOnce(Spec, GgmlLibrary, GgmlDir);
+
+    const FString LibraryPath = FindLibraryFile(LibraryDir, Spec.LibraryFile);
+    if (LibraryPath.empty() || !LoadLogged(Spec, LibraryPath, State))
+    {
+        LogError(Spec, Printf("Failed to load %s from %s", Spec.LibraryFile, LibraryDir.c_str()));
+        FreeNativeLibraries(State);
+        return false;
+    }
+    State.bNativeLoaded = true;
+    return true;
+}
+
+void FreeNativeLibraries(FNativeLibraryState& State)
+{
+    for (auto It = State.DllHandles.rbegin(); It != State.DllHandles.rend(); ++It)
+        FPlatformDynamicLibrary::FreeDllHandle(*It);
+    State.DllHandles.clear();
+    for (auto It = State.DllDirectories.rbegin(); It != State.DllDirectories.rend(); ++It)
+        FDllDirectoryStack::Pop(*It);
+    State.DllDirectories.clear();
+    State.bNativeLoaded = false;
+}

@@ -1,0 +1,62 @@
+// Binding the function table by export name.
+
+#include "LlamaApi.h"
+
+#include "HAL/PlatformDynamicLibrary.h"
+
+namespace
+{
+template <typename TFunction>
+bool BindOne(void* Library, TFunction& Slot, const char* Name)
+{
+    Slot = reinterpret_cast<TFunction>(FPlatformDynamicLibrary::GetDllExport(Library, Name));
+    return Slot != nullptr;
+}
+} // namespace
+
+const char* FLlamaApi::Bind(void* Library)
+{
+#define LLAMA_BIND(Slot, Name)                 \
+    if (!BindOne(Library, Slot, Name))         \
+    {                                          \
+        *this = FLlamaApi();                   \
+        return Name;                           \
+    }
+    LLAMA_BIND(log_set, "llama_log_set")
+    LLAMA_BIND(backend_init, "llama_backend_init")
+    LLAMA_BIND(backend_free, "llama_backend_free")
+    LLAMA_BIND(max_devices, "llama_max_devices")
+    LLAMA_BIND(ggml_backend_reg_count, "ggml_backend_reg_count")
+    LLAMA_BIND(model_default_params, "llama_model_default_params")
+    LLAMA_BIND(context_default_params, "llama_context_default_params")
+    LLAMA_BIND(sampler_chain_default_params, "llama_sampler_chain_default_params")
+    LLAMA_BIND(model_load_from_file, "llama_model_load_from_file")
+    LLAMA_BIND(model_free, "llama_model_free")
+    LLAMA_BIND(init_from_model, "llama_init_from_model")
+    LLAMA_BIND(free, "llama_free")
+    LLAMA_BIND(model_n_ctx_train, "llama_model_n_ctx_train")
+    LLAMA_BIND(n_ctx, "llama_n_ctx")
+    LLAMA_BIND(get_memory, "llama_get_memory")
+    LLAMA_BIND(memory_clear, "llama_memory_clear")
+    LLAMA_BIND(model_get_vocab, "llama_model_get_vocab")
+    LLAMA_BIND(model_chat_template, "llama_model_chat_template")
+    LLAMA_BIND(chat_apply_template, "llama_chat_apply_template")
+    LLAMA_BIND(tokenize, "llama_tokenize")
+    LLAMA_BIND(token_to_piece, "llama_token_to_piece")
+    LLAMA_BIND(vocab_is_eog, "llama_vocab_is_eog")
+    LLAMA_BIND(batch_get_one, "llama_batch_get_one")
+    LLAMA_BIND(decode, "llama_decode")
+    LLAMA_BIND(sampler_chain_init, "llama_sampler_chain_init")
+    LLAMA_BIND(sampler_chain_add, "llama_sampler_chain_add")
+    LLAMA_BIND(sampler_init_greedy, "llama_sampler_init_greedy")
+    LLAMA_BIND(sampler_init_dist, "llama_sampler_init_dist")
+    LLAMA_BIND(sampler_init_top_k, "llama_sampler_init_top_k")
+    LLAMA_BIND(sampler_init_top_p, "llama_sampler_init_top_p")
+    LLAMA_BIND(sampler_init_min_p, "llama_sampler_init_min_p")
+    LLAMA_BIND(sampler_init_temp, "llama_sampler_init_temp")
+    LLAMA_BIND(sampler_sample, "llama_sampler_sample")
+    LLAMA_BIND(sampler_accept, "llama_sampler_accept")
+    LLAMA_BIND(sampler_free, "llama_sampler_free")
+#undef LLAMA_BIND
+    return nullptr;
+}

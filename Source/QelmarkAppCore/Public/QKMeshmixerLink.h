@@ -1,0 +1,25 @@
+#pragma once
+
+// FQKMeshmixerLink: the calls of the Meshmixer live link that the application's "Sync" menu makes.
+// The live-link module installs its functions here; without them Meshmixer counts as not running and
+// the menu stays greyed out. IsRunning is called on a worker thread (the availability probe); Read
+// and Sync on the game thread.
+
+#include "CoreMinimal.h"
+#include "DynamicMesh/DynamicMesh3.h"
+
+#include <functional>
+#include <vector>
+
+struct FQKMeshmixerLink
+{
+    /** True when a Meshmixer instance answers on the live-link port. */
+    std::function<bool()> IsRunning;
+    /** Reads the meshes of Meshmixer's objects (the selected ones, or the one SingleObjectID names
+        when it is not negative) with their object ids and names, in three parallel arrays. */
+    std::function<bool(bool bSelectedOnly, int32 SingleObjectID, std::vector<UE::Geometry::FDynamicMesh3>& OutMeshes,
+                       std::vector<int32>& OutObjectIDs, std::vector<FString>& OutObjectNames)>
+        Read;
+    /** Replaces Meshmixer's object ObjectID by Mesh; OutNewObjectID is the object's id afterwards. */
+    std::function<bool(const UE::Geometry::FDynamicMesh3& Mesh, int32 ObjectID, int32& OutNewObjectID)> Sync;
+};

@@ -1,0 +1,174 @@
+#pragma once
+
+// The "Texture Paint" tool: a soft round brush on the base-colour texture of one mesh object. The
+// press starts a stroke, drags only record the pointer, and each tick samples the stroke once,
+// places stamps by spacing (filling gaps), paints them into the texels the surface cache finds in
+// the brush ball, and uploads the changed 64 x 64 tiles. The surface cache is built off the frame on a
+// worker; strokes start once it is there. The release records one undo step with
+// only the changed texels; a terminated stroke puts every texel back.
+
+#include "Math/Frame3.h"
+#include "Tasks/Task.h"
+#include "InteractiveToolBuilder.h"
+#include "InteractiveToolPropertySet.h"
+#include "PropertyTypes/ColorPalette.h"
+#include "Tools/Common/QKModifierInputTargets.h"
+#include "Tools/TexturePaint/QKRuntimeBaseTextureEditTool.h"
+#include "Tools/TexturePaint/QKSurfaceCache.h"
+#include "UObject/SoftObjectPtr.h"
+#include "ZorvaneCore/TexelStampAccumulator.h"
+
+#include <memory>
+#include <unordered_set>
+#include <vector>
+
+class FQKTexturePaint_BrushColorChange;
+class UBrushStampIndicator;
+
+enum class EQKTexturePaintBrushAreaType : uint8
+{
+    /** Only triangles reachable from the triangle under the brush. */
+    Connected = 0,
+    /** Everything inside the brush sphere. */
+    Volumetric = 1,
+};
+DECLARE_ENUM(EQKTexturePaintBrushAreaType);
+
+class UQKRuntimeTexturePaintToolSettings : public UInteractiveToolPropertySet
+{
+    OBJECT_BODY(UQKRuntimeTexturePaintToolSettings, UInteractiveToolPropertySet)
+
+    FLinearColor PaintColor = FLinearColor(1, 0, 0, 1);
+    FLinearColor EraseColor = FLinearColor(1, 1, 1, 1);
+    FZVColorPalette Palette;
+    /** Normalised brush size, 0 to 1 (the world size grows with its square). */
+    float BrushSize = 0.25f;
+    /** Percent of the radius over which the brush fades. */
+    int32 Falloff = 50;
+    /** Percent; brush strength. */
+    int32 Flow = 100;
+    /** Percent; start delay and pointer smoothing. */
+    int32 Lazyness = 25;
+    /** Percent of the brush size between stamps. */
+    int32 Spacing = 10;
+    EQKTexturePaintBrushAreaType AreaType = EQKTexturePaintBrushAreaType::Volumetric;
+    int32 ActiveStampIndex = -1;
+    int32 Rotation = 0;
+    bool bIgnoreFalloff = false;
+    bool bAlignToStroke = false;
+    float Alpha = 1.0f;
+    FModelingToolsColorChannelFilter ChannelFilter = {true, true, true, false};
+    bool bRestrictToUVIsland = false;
+    bool bRestrictToGroup = false;
+    bool bNearestFilter = false;
+};
+
+/** One brush sample: pointer ray and position, brush frame (target local space) and triangle. */
+struct FQKPaintStampSample
+{
+    FRay WorldRay = FRay(FVector(0, 0, 0), FVector(0, 0, 1));
+    FVector2D ScreenPosition = FVector2D(0, 0);
+    UE::Geometry::FFrame3d Frame;
+    int32 TriangleID = -1;
+};
+
+class UQKRuntimeTexturePaintTool : public UQKRuntimeBaseTextureEditTool, public FQKModifierInputTargets
+{
+    OBJECT_BODY(UQKRuntimeTexturePaintTool, UQKRuntimeBaseTextureEditTool)
+
+public:
+    void Setup() override;
+    void Shutdown(EToolShutdownType ShutdownType) override;
+    void OnTick(float DeltaTime) override;
+    void RegisterActions(FInteractiveToolActionSet& ActionSet) override;
+    void ReleasePaintSurface() override;
+    void BuildPaintSurface() override;
+    /** Every setting back to its class default (colours and mask included). */
+    void ResetSettingsToDefaults() override;
+
+    FInputRayHit BeginHoverSequenceHitTest(const FInputDeviceRay& Ray) override;
+    void OnBeginHover(const FInputDeviceRay& Ray) override { OnUpdateHover(Ray); }
+    bool OnUpdateHover(const FInputDeviceRay& Ray) override;
+    void OnEndHover() override;
+    FInputRayHit CanBeginClickDragSequence(const FInputDeviceRay& Ray) override;
+    void OnClickPress(const FInputDeviceRay& Ray) override;
+    void OnClickDrag(const FInputDeviceRay& Ray) override;
+    void OnClickRelease(const FInputDeviceRay& Ray) override;
+    void OnTerminateDragSequence() override;
+
+    /** Behind the "Paint Stroke" record: a running stroke is cancelled first. */
+    void ApplyBrushColorChange(const FQKTexturePaint_BrushColorChange& Change, bool bRevert);
+    void PickColorUnderCursor(bool bErase);
+    /** Restores the texels of the running stroke and uploads the texture; records nothing. */
+    void CancelStroke();
+    /** The brush diameter in target mesh units. */
+    double GetBrushSize() const;
+    bool IsInStroke() const { return bInStroke; }
+
+    /** One sample of the stroke at a pointer position (the tick's step). */
+    void SampleStroke(const FVector2D& ScreenPosition, const FRay& WorldRay);
+    /** Paints the queued stamps and uploads the changed tiles. */
+    void ApplyPendingStamps();
+
+    const std::shared_ptr<FQKSurfaceCache>& GetSurfaceCache() const { return SurfaceCache; }
+    /** The surface cache is built on a worker after each paint-surface build; strokes wait for it. */
+    bool IsBuildingPaintSurface() const { return PendingSurfaceBuild.IsValid(); }
+    /** Waits for a surface cache being built and takes it over (the tick does this once it is done). */
+    void FinishPaintSurfaceBuild();
+    const std::shared_ptr<ZV::unsafe_vector<ZV::Vector4f>>& GetTexelColors() const { return TexelColors; }
+
+    TObjectPtr<UQKRuntimeTexturePaintToolSettings> Settings;
+    TObjectPtr<UBrushStampIndicator> BrushIndicator;
+
+private:
+    bool FindHitSample(const FRay& WorldRay, FQKPaintStampSample& OutSample, FVector2f* OutUV);
+    FQuat FrameRotationForNormal(const FVector& LocalNormal) const;
+    void PlaceStamp(const FQKPaintStampSample& Sample);
+    void FindConnectedArea(const FQKPaintStampSample& Sample, double Radius);
+    bool FilterBrushTexel(const FQKSurfaceTexel& Texel) const;
+    double GetWorldBrushSize() const;
+
+    bool bInStroke = false;
+    double StrokeTime = 0.0;
+    double LastSampleTime = -99999.0;
+    FInputDeviceRay CurrentDeviceRay;
+    FInputDeviceRay LastUsedDeviceRay;
+    UE::Geometry::FFrame3d LastSampleFrame;
+    UE::Geometry::FFrame3d LastStampFrame;
+    FVector2f HoverUV = FVector2f(-1, -1);
+    int32 HoverTriangleID = -1;
+    double DistanceSinceLastStamp = 0.0;
+    UE::Geometry::FFrame3d BrushWorldFrame;
+    double MinBrushSize = 1.7976931348623157e308;
+    double MaxBrushSize = -1.7976931348623157e308;
+    std::vector<FQKPaintStampSample> PendingStamps;
+    std::vector<FQKPaintStampSample> StrokeStamps;
+    FQKPaintStampSample LastAppliedStamp;
+    std::shared_ptr<FQKSurfaceCache> SurfaceCache;
+    UE::Tasks::TTask<int32> PendingSurfaceBuild;
+    std::shared_ptr<FQKSurfaceCache> PendingSurfaceCache;
+    std::shared_ptr<ZV::unsafe_vector<ZV::Vector4f>> TexelColors;
+    std::shared_ptr<ZV::TexelStampAccumulator> StrokeAccumulator;
+    std::shared_ptr<ZV::ImageTileMask> DirtyTiles;
+    std::vector<int32> ConnectedGrowQueue;
+    std::unordered_set<int32> ConnectedTriangles;
+    FVector TargetScale = FVector(1, 1, 1);
+    // Restriction of the running stroke, taken at the press.
+    int32 RestrictIsland = -1;
+    int32 RestrictGroup = -1;
+    bool bRestrictIsland = false;
+    bool bRestrictGroup = false;
+    ZV::unsafe_vector<std::int32_t> StampTexels;
+    bool bBatchChanged = false;
+};
+
+class UQKRuntimeTexturePaintToolBuilder : public UInteractiveToolBuilder
+{
+    OBJECT_BODY(UQKRuntimeTexturePaintToolBuilder, UInteractiveToolBuilder)
+
+    bool CanBuildTool(const FToolBuilderState& SceneState) const override;
+    UInteractiveTool* BuildTool(const FToolBuilderState& SceneState) const override;
+
+    FSoftObjectPath SourceMaterialPath = FSoftObjectPath("/Game/QelmContent/M_PixelPaint_BaseColor.M_PixelPaint_BaseColor");
+    int32 InitialTextureSize = 2048;
+};

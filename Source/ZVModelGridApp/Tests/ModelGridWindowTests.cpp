@@ -1,0 +1,192 @@
+// The grid tools in a real window under Xvfb. The create-grid tool: while it runs, the preview of a
+// box of cells, the red frame of cell (0, 0, 0) and the plane gizmo show where the grid will stand;
+// after accept the grid object itself is drawn there and the tool's frame is gone. The grid editor,
+// started from the palette's row: a Shift+click selects a cell, and the part of its box gizmo under
+// the pointer lights up yellow. Screenshots go to Screenshots/.
+
+#include "WindowTestApplication.h"
+#include "XvfbDisplay.h"
+#include "Application/ApplicationWindowHooks.h"
+#include "Application/EngineApplication.h"
+#include "Async/Async.h"
+#include "MeshScene/ZVSceneSubsystem.h"
+#include "OpenGLRenderer.h"
+#include "RuntimeToolsFramework/RuntimeToolsFrameworkSubsystem.h"
+#include "RuntimeToolsFramework/ToolsContextActor.h"
+#include "RuntimeToolsFramework/ZVToolManager.h"
+#include "ScreenshotFiles.h"
+#include "Tools/ModelGridCreate/RuntimeCreateModelGridTool.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace
+{
+class FModelGridWindowTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (!Display.Start())
+            GTEST_SKIP() << "No Xvfb binary or display";
+        Folders = std::make_unique<FWindowTestUserFolders>("modelgrid");
+        App = StartWindowApplication();
+        ASSERT_NE(App, nullptr);
+        App->RunFrames(10);
+        Tools = URuntimeToolsFrameworkSubsystem::GetInstance();
+        Scene = UZVSceneSubsystem::GetInstance();
+        Renderer = FOpenGLRenderer::Get();
+        ASSERT_TRUE(Tools && Scene && Renderer && Tools->ContextActor);
+        // Nothing registers the create-grid tool in the palette; the test starts it by name.
+        Tools->GetToolManager()->RegisterToolTypeWithInfo(GetMutableDefault<URuntimeCreateModelGridTool>(), "Create ModelGrid",
+                                                          NewObject<URuntimeCreateModelGridToolBuilder>(GetTransientPackage()));
+        Tools->ContextActor->SetCameraTransform(FTransform(FRotator(-30, 0, 0).Quaternion(), FVector(-700, 0, 450)));
+        App->RunFrames(3);
+    }
+    void TearDown() override
+    {
+        if (App)
+        {
+            if (Tools && Tools->HaveActiveTool())
+                Tools->CancelOrCompleteActiveTool(true);
+            App->Shutdown();
+        }
+        Folders.reset();
+    }
+
+    void Send(EApplicationInputEventType Type, const char* Key, FVector2D Pixel)
+    {
+        FApplicationInputEvent Event;
+        Event.Type = Type;
+        Event.Key = FName(Key);
+        Event.CursorPosition = Pixel;
+        Event.bFocused = true;
+        AsyncTask(ENamedThreads::GameThread, [Event] {
+            FApplicationWindowHooks& Hooks = FApplicationWindowHooks::Get();
+            Hooks.GetInputState().ApplyEvent(Event, Hooks.PreprocessInput(Event));
+        });
+        App->RunFrames(2);
+    }
+    /** Accepts the create-grid tool with a box of 4 x 4 x 2 cells; the grid's origin, or the zero
+        vector when that failed. */
+    FVector CreateBoxGrid()
+    {
+        auto* Tool = Cast<URuntimeCreateModelGridTool>(Tools->BeginToolByName("Create ModelGrid"));
+        if (!Tool) return FVector(0, 0, 0);
+        Tool->Settings->GridType = ECreateModelGridInitialGrid::Box;
+        Tool->Settings->NumCellsX = 4;
+        Tool->Settings->NumCellsY = 4;
+        Tool->Settings->NumCellsZ = 2;
+        App->RunFrames(4);
+        const FVector Origin = Tool->GetGridFrame().Origin;
+        Tools->AcceptActiveTool();
+        App->RunFrames(6);
+        return Origin;
+    }
+
+    std::vector<FColor> Capture(const char* Name)
+    {
+        App->RunFrames(3);
+        std::vector<FColor> Result;
+        Renderer->RequestPixelCapture(FIntRect(0, 0, 1 << 16, 1 << 16), [&](const std::vector<FColor>& Pixels, FIntPoint Size) {
+            Result = Pixels;
+            CaptureSize = Size;
+        });
+        App->RunFrames(1);
+        EXPECT_EQ(Result.size(), size_t(CaptureSize.X) * size_t(CaptureSize.Y));
+        std::filesystem::create_directories("Screenshots");
+        SaveScreenshotPng(FString((std::filesystem::path("Screenshots") / Name).string()), Result, CaptureSize);
+        return Result;
+    }
+    /** Pixels within Radius of the world point's pixel that differ clearly from Before. */
+    int32 ChangedAround(const std::vector<FColor>& Before, const std::vector<FColor>& After, const FVector& World, int32 Radius) const
+    {
+        const FVector2D Pixel = Tools->GetCurrentViewInfo().WorldToPixel(World);
+        int32 Count = 0;
+        for (int32 Y = int32(Pixel.Y) - Radius; Y <= int32(Pixel.Y) + Radius; ++Y)
+            for (int32 X = int32(Pixel.X) - Radius; X <= int32(Pixel.X) + Radius; ++X)
+            {
+                if (X < 0 || Y < 0 || X >= CaptureSize.X || Y >= CaptureSize.Y) continue;
+                const size_t I = size_t(Y) * size_t(CaptureSize.X) + size_t(X);
+                Count += std::abs(After[I].R - Before[I].R) + std::abs(After[I].G - Before[I].G) + std::abs(After[I].B - Before[I].B) > 40;
+            }
+        return Count;
+    }
+    /** Pure red pixels: the tool's frame of cell (0, 0, 0) and the gizmo's X handles. */
+    static int32 CountRed(const std::vector<FColor>& Pixels)
+    {
+        int32 Count = 0;
+        for (const FColor& C : Pixels) Count += C.R > 200 && C.G < 50 && C.B < 50;
+        return Count;
+    }
+    /** Yellow pixels: the highlighted part of the box gizmo. */
+    static int32 CountYellow(const std::vector<FColor>& Pixels)
+    {
+        int32 Count = 0;
+        for (const FColor& C : Pixels) Count += C.R > 180 && C.G > 180 && C.B < 80;
+        return Count;
+    }
+
+    FXvfbDisplay Display;
+    std::unique_ptr<FWindowTestUserFolders> Folders;
+    std::unique_ptr<FEngineApplication> App;
+    URuntimeToolsFrameworkSubsystem* Tools = nullptr;
+    UZVSceneSubsystem* Scene = nullptr;
+    FOpenGLRenderer* Renderer = nullptr;
+    FIntPoint CaptureSize = FIntPoint(0, 0);
+};
+} // namespace
+
+TEST_F(FModelGridWindowTest, ACreatedGridIsShownWhereThePreviewAndItsGizmoStood)
+{
+    const std::vector<FColor> Empty = Capture("modelgrid_empty.png");
+    auto* Tool = Cast<URuntimeCreateModelGridTool>(Tools->BeginToolByName("Create ModelGrid"));
+    ASSERT_NE(Tool, nullptr);
+    Tool->Settings->GridType = ECreateModelGridInitialGrid::Box;
+    Tool->Settings->NumCellsX = 4;
+    Tool->Settings->NumCellsY = 4;
+    Tool->Settings->NumCellsZ = 2;
+    App->RunFrames(4);
+    ASSERT_FALSE(Tool->IsPlacementPending());
+    const FVector Origin = Tool->GetGridFrame().Origin;
+    ASSERT_TRUE(Tools->GetCurrentViewInfo().IsWorldPointInViewport(Origin));
+
+    const std::vector<FColor> Preview = Capture("modelgrid_create_tool.png");
+    // The cells stand on the ground around the origin, one to two cells up.
+    const FVector CellsCenter = Origin + FVector(-25, -25, 50);
+    EXPECT_GT(ChangedAround(Empty, Preview, CellsCenter, 4), 40) << "the preview of the cells";
+    const int32 RedWhileRunning = CountRed(Preview);
+    EXPECT_GT(RedWhileRunning - CountRed(Empty), 50) << "the cell frame and the plane gizmo";
+
+    ASSERT_TRUE(Tools->AcceptActiveTool());
+    App->RunFrames(6);
+    ASSERT_EQ(Scene->GetNumObjects(), 1);
+    EXPECT_EQ(Scene->GetAllObjects()[0]->GetClass()->GetName(), "ModelGridSO");
+    const std::vector<FColor> After = Capture("modelgrid_created.png");
+    EXPECT_GT(ChangedAround(Empty, After, CellsCenter, 4), 40) << "the grid object is drawn where the preview was";
+    EXPECT_LT(CountRed(After), RedWhileRunning) << "the tool's frame and gizmo are gone";
+}
+
+TEST_F(FModelGridWindowTest, TheEditorShowsTheBoxGizmoOfASelectedCell)
+{
+    const FVector Origin = CreateBoxGrid();
+    ASSERT_EQ(Scene->GetNumObjects(), 1);
+    const std::vector<FColor> Before = Capture("modelgrid_before_edit.png");
+    ASSERT_NE(Tools->BeginToolByName("Edit Grid"), nullptr);
+    App->RunFrames(3);
+
+    // The top face of cell (0, 0, 1), the top layer of the box.
+    const FVector TopFace = Origin + FVector(25, 25, 100);
+    const FVector2D Pixel = Tools->GetCurrentViewInfo().WorldToPixel(TopFace);
+    Send(EApplicationInputEventType::KeyDown, "LeftShift", Pixel);
+    Send(EApplicationInputEventType::MouseMove, "", Pixel);
+    Send(EApplicationInputEventType::MouseButtonDown, "LeftMouseButton", Pixel);
+    Send(EApplicationInputEventType::MouseButtonUp, "LeftMouseButton", Pixel);
+    Send(EApplicationInputEventType::KeyUp, "LeftShift", Pixel);
+    Send(EApplicationInputEventType::MouseMove, "", Pixel + FVector2D(1, 0));
+    Send(EApplicationInputEventType::MouseMove, "", Pixel);
+    const std::vector<FColor> Selected = Capture("modelgrid_editor_gizmo.png");
+    EXPECT_GT(CountYellow(Selected) - CountYellow(Before), 30) << "the hovered part of the selected cell's box gizmo";
+    EXPECT_GT(ChangedAround(Before, Selected, TopFace, 3), 10);
+}

@@ -1,0 +1,185 @@
+// The "Texture Paint" tool in a real window under Xvfb: a drag from the window across a white,
+// UV-mapped square facing the camera paints a red band that the viewport shows while the tool runs
+// and, committed into the object's material, after accept.
+
+#include "WindowTestApplication.h"
+#include "XvfbDisplay.h"
+#include "Application/ApplicationWindowHooks.h"
+#include "Application/EngineApplication.h"
+#include "Async/Async.h"
+#include "DynamicMesh/DynamicMeshAttributeSet.h"
+#include "Engine/GameViewportClient.h"
+#include "MeshScene/DynamicMeshSO.h"
+#include "MeshScene/ZVMaterial.h"
+#include "MeshScene/ZVSceneSettings.h"
+#include "MeshScene/ZVSceneSubsystem.h"
+#include "OpenGLRenderer.h"
+#include "RuntimeToolsFramework/RuntimeToolsFrameworkSubsystem.h"
+#include "RuntimeToolsFramework/ToolsContextActor.h"
+#include "ScreenshotFiles.h"
+#include "Tools/TexturePaint/QKRuntimeTexturePaintTool.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <thread>
+
+namespace
+{
+constexpr double Half = 60.0;
+constexpr double Distance = 300.0;
+
+/** A square in the plane spanned by Right and Up with u along Right and v along Up. */
+UE::Geometry::FDynamicMesh3 MakeSquare(const FVector& Right, const FVector& Up)
+{
+    UE::Geometry::FDynamicMesh3 Mesh;
+    const double Signs[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
+    for (const auto& S : Signs)
+        Mesh.AppendVertex(Right * (S[0] * Half) + Up * (S[1] * Half));
+    Mesh.AppendTriangle(0, 1, 2);
+    Mesh.AppendTriangle(0, 2, 3);
+    Mesh.EnableAttributes();
+    UE::Geometry::FDynamicMeshUVOverlay* UVs = Mesh.Attributes()->PrimaryUV();
+    UVs->ClearElements();
+    for (const auto& S : Signs)
+    {
+        const float UV[2] = {float(0.5 + 0.5 * S[0]), float(0.5 + 0.5 * S[1])};
+        UVs->AppendElement(UV);
+    }
+    UVs->SetTriangle(0, UE::Geometry::FIndex3i(0, 1, 2));
+    UVs->SetTriangle(1, UE::Geometry::FIndex3i(0, 2, 3));
+    return Mesh;
+}
+
+bool IsReddish(const FColor& C) { return C.R > C.G + 80 && C.R > C.B + 80; }
+
+class FTexturePaintWindowTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (!Display.Start())
+            GTEST_SKIP() << "No Xvfb binary or display";
+        Folders = std::make_unique<FWindowTestUserFolders>("texturepaint");
+        App = StartWindowApplication();
+        ASSERT_NE(App, nullptr);
+        App->RunFrames(10);
+        Tools = URuntimeToolsFrameworkSubsystem::GetInstance();
+        Scene = UZVSceneSubsystem::GetInstance();
+        Renderer = FOpenGLRenderer::Get();
+        ASSERT_TRUE(Tools && Scene && Tools->ContextActor && Renderer);
+        UZVSceneSettings::SetShowGrid(false);
+        Renderer->GetGridSettings().bVisible = false;
+    }
+    void TearDown() override
+    {
+        if (App)
+        {
+            if (Tools && Tools->HaveActiveTool())
+                Tools->CancelOrCompleteActiveTool(true);
+            App->Shutdown();
+        }
+        Folders.reset();
+    }
+    void Send(EApplicationInputEventType Type, const char* Key, FVector2D Pixel)
+    {
+        FApplicationInputEvent Event;
+        Event.Type = Type;
+        Event.Key = FName(Key);
+        Event.CursorPosition = Pixel;
+        Event.bFocused = true;
+        AsyncTask(ENamedThreads::GameThread, [Event] {
+            FApplicationWindowHooks& Hooks = FApplicationWindowHooks::Get();
+            Hooks.GetInputState().ApplyEvent(Event, Hooks.PreprocessInput(Event));
+        });
+    }
+    std::vector<FColor> Capture(const char* Name)
+    {
+        App->RunFrames(3);
+        std::vector<FColor> Result;
+        Renderer->RequestPixelCapture(FIntRect(0, 0, 1 << 16, 1 << 16), [&](const std::vector<FColor>& Pixels, FIntPoint Size) {
+            Result = Pixels;
+            CaptureSize = Size;
+        });
+        App->RunFrames(1);
+        std::filesystem::create_directories("Screenshots");
+        SaveScreenshotPng(FString((std::filesystem::path("Screenshots") / Name).string()), Result, CaptureSize);
+        return Result;
+    }
+    /** Reddish pixels in a band of rows around the window's middle. */
+    size_t CountReddishBand(const std::vector<FColor>& Pixels) const
+    {
+        size_t Count = 0;
+        for (int32 Y = CaptureSize.Y / 2 - 10; Y < CaptureSize.Y / 2 + 10; ++Y)
+            for (int32 X = CaptureSize.X / 3; X < CaptureSize.X * 2 / 3; ++X)
+                Count += IsReddish(Pixels[size_t(Y) * size_t(CaptureSize.X) + size_t(X)]) ? 1 : 0;
+        return Count;
+    }
+
+    FXvfbDisplay Display;
+    std::unique_ptr<FWindowTestUserFolders> Folders;
+    std::unique_ptr<FEngineApplication> App;
+    URuntimeToolsFrameworkSubsystem* Tools = nullptr;
+    UZVSceneSubsystem* Scene = nullptr;
+    FOpenGLRenderer* Renderer = nullptr;
+    FIntPoint CaptureSize = FIntPoint(0, 0);
+};
+} // namespace
+
+TEST_F(FTexturePaintWindowTest, ADragPaintsARedBandThatStaysAfterAccept)
+{
+    const FTransform Camera = Tools->ContextActor->GetCameraTransform();
+    const FQuat Q = Camera.GetRotation();
+    const UE::Geometry::FDynamicMesh3 Square = MakeSquare(Q.GetAxisY(), Q.GetAxisZ());
+    UDynamicMeshSO* Object = Scene->CreateDynamicMeshSO([&](UDynamicMeshSO* Created) {
+        Created->InitializeFromMesh(App->GetWorld(), Square);
+        Created->SetTransform(FTransform(Camera.GetLocation() + Q.GetAxisX() * Distance));
+    });
+    UZVMaterialSet* Set = NewObject<UZVMaterialSet>(Object);
+    UZVMaterial* Material = NewObject<UZVMaterial>(Set);
+    Material->BaseColorImage = FImage(256, 256, ERawImageFormat::BGRA8, EGammaSpace::sRGB);
+    std::memset(Material->BaseColorImage.RawData.data(), 255, Material->BaseColorImage.RawData.size());
+    Set->Materials.push_back(Material);
+    Object->SetMaterialSet(Set);
+    Scene->SetSelected(Object, false, true);
+    App->RunFrames(2);
+
+    auto* Tool = Cast<UQKRuntimeTexturePaintTool>(Tools->BeginToolByName("Texture Paint"));
+    ASSERT_NE(Tool, nullptr);
+    Tool->Settings->Lazyness = 0;
+    Tool->Settings->Falloff = 0;
+    Tool->Settings->BrushSize = 0.6f;
+    Tool->Settings->PaintColor = FLinearColor(1, 0, 0, 1);
+    for (int32 Attempt = 0; Attempt < 2000 && Tool->IsBuildingPaintSurface(); ++Attempt)
+    {
+        App->RunFrames(1);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    const std::vector<FColor> Before = Capture("texture_paint_before.png");
+    EXPECT_LT(CountReddishBand(Before), 20u);
+
+    const FIntPoint Size = App->GetViewportClient()->GetViewportSizeXY();
+    const FVector2D From(0.42 * Size.X, 0.5 * Size.Y), To(0.58 * Size.X, 0.5 * Size.Y);
+    Send(EApplicationInputEventType::MouseMove, "", From);
+    App->RunFrames(2);
+    Send(EApplicationInputEventType::MouseButtonDown, "LeftMouseButton", From);
+    App->RunFrames(2);
+    for (int32 Step = 1; Step <= 8; ++Step)
+    {
+        Send(EApplicationInputEventType::MouseMove, "", From + (To - From) * (Step / 8.0));
+        App->RunFrames(2);
+    }
+    Send(EApplicationInputEventType::MouseButtonUp, "LeftMouseButton", To);
+    App->RunFrames(3);
+
+    const std::vector<FColor> Painted = Capture("texture_paint_stroke.png");
+    const size_t Band = CountReddishBand(Painted);
+    EXPECT_GT(Band, 500u) << "the stroke shows in the viewport while the tool runs";
+
+    ASSERT_TRUE(Tools->AcceptActiveTool());
+    App->RunFrames(3);
+    const std::vector<FColor> Accepted = Capture("texture_paint_accepted.png");
+    EXPECT_GT(CountReddishBand(Accepted), Band / 2) << "the committed texture shows on the object";
+}

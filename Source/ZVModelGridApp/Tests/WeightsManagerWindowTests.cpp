@@ -1,0 +1,103 @@
+// The weights manager in a real window under Xvfb, read back from the drawn pixels: chosen from the
+// "Qelmark" menu it appears over the viewport with its list, and its red "Delete Selected" button
+// lights up once a file on disk is selected; choosing the item again closes it.
+
+#include "WindowTestApplication.h"
+#include "XvfbDisplay.h"
+
+#include "Application/EngineApplication.h"
+#include "MLWeightsDownloaderSubsystem.h"
+#include "OpenGLRenderer.h"
+#include "QelmarkAppSubsystem.h"
+#include "ScreenshotFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+namespace
+{
+/** The button colour of "Delete Selected" (0.7, 0.2, 0.2), give or take the blending. */
+bool IsDeleteRed(const FColor& C)
+{
+    return C.R > 160 && C.R < 200 && C.G > 35 && C.G < 70 && C.B > 35 && C.B < 70;
+}
+
+class FWeightsManagerWindowTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (!Display.Start())
+            GTEST_SKIP() << "No Xvfb binary or display";
+        Folders = std::make_unique<FWindowTestUserFolders>("weightsmanager");
+        App = StartWindowApplication();
+        ASSERT_NE(App, nullptr);
+        App->RunFrames(5);
+        Renderer = FOpenGLRenderer::Get();
+        AppSubsystem = UQelmarkAppSubsystem::Get();
+        ASSERT_TRUE(Renderer && AppSubsystem && AppSubsystem->GetWeightsManager());
+    }
+    void TearDown() override
+    {
+        if (App)
+            App->Shutdown();
+        Folders.reset();
+    }
+    /** The whole window after the next frames, kept as Screenshots/Name. */
+    std::vector<FColor> Capture(const char* Name, FIntPoint& Size)
+    {
+        App->RunFrames(3);
+        std::vector<FColor> Pixels;
+        Renderer->RequestPixelCapture(FIntRect(0, 0, 1 << 16, 1 << 16), [&](const std::vector<FColor>& Captured, FIntPoint CapturedSize) {
+            Pixels = Captured;
+            Size = CapturedSize;
+        });
+        App->RunFrames(1);
+        std::filesystem::create_directories("Screenshots");
+        SaveScreenshotPng(FString((std::filesystem::path("Screenshots") / Name).string()), Pixels, Size);
+        return Pixels;
+    }
+    size_t Count(const std::vector<FColor>& Pixels, bool (*Test)(const FColor&))
+    {
+        return size_t(std::count_if(Pixels.begin(), Pixels.end(), Test));
+    }
+
+    FXvfbDisplay Display;
+    std::unique_ptr<FWindowTestUserFolders> Folders;
+    std::unique_ptr<FEngineApplication> App;
+    FOpenGLRenderer* Renderer = nullptr;
+    UQelmarkAppSubsystem* AppSubsystem = nullptr;
+};
+} // namespace
+
+TEST_F(FWeightsManagerWindowTest, TheMenuShowsTheManagerAndASelectedFileLightsUpDelete)
+{
+    const FString Folder = UMLWeightsDownloaderSubsystem::GetWeightsDirectory();
+    std::filesystem::create_directories(Folder.c_str());
+    std::ofstream((Folder + "/sam3-f16.ggml").c_str(), std::ios::binary) << std::string(4096, 'w');
+
+    FIntPoint Size;
+    const std::vector<FColor> Closed = Capture("weights_manager_closed.png", Size);
+    EXPECT_LT(Count(Closed, IsDeleteRed), 50u);
+
+    const FZVMenuItem* Item = nullptr;
+    for (const FZVMenuItem& Candidate : AppSubsystem->GetAppMenu()->Items)
+        if (Candidate.Label == "Weights Manager...")
+            Item = &Candidate;
+    ASSERT_NE(Item, nullptr);
+    Item->OnSelected();
+    UQKWeightsManager* Manager = AppSubsystem->GetWeightsManager();
+    ASSERT_TRUE(Manager->IsShown());
+    for (size_t Index = 0; Index < Manager->GetList().Entries.size(); ++Index)
+        if (Manager->GetList().Entries[Index].bPresent)
+            Manager->SetSelectedEntryIndex(int32(Index));
+
+    const std::vector<FColor> Open = Capture("weights_manager_open.png", Size);
+    // The enabled red button: at least a 170 x 12 pixel block.
+    EXPECT_GT(Count(Open, IsDeleteRed), 1500u);
+
+    Item->OnSelected();
+    EXPECT_LT(Count(Capture("weights_manager_closed_again.png", Size), IsDeleteRed), 50u);
+}
