@@ -49,6 +49,18 @@ std::vector<FTriangleList> TriangleLists()
     FTriangleList Soup{"random soup", 12, {}, {}};
     for (int32_t I = 0; I < 400; ++I) Soup.Triangles.emplace_back(Vertex(Random), Vertex(Random), Vertex(Random));
     Lists.push_back(Soup);
+    // Long enough that ids are numbered in several parallel chunks, with refusals spread over them.
+    FTriangleList Long{"long grid with refusals", 161 * 81 + 1, GridTriangles(160, 80), {}};
+    for (size_t T = 0; T < Long.Triangles.size(); T += 997)
+    {
+        Long.Triangles.push_back(Long.Triangles[T]);
+        Long.Triangles.push_back(FIndex3i(Long.Triangles[T].B, Long.Triangles[T].C, 161 * 81)); // a third on an edge
+    }
+    for (size_t T = 0; T < Long.Triangles.size(); T += 1499)
+    {
+        Long.Triangles.insert(Long.Triangles.begin() + std::ptrdiff_t(T), FIndex3i(Long.Triangles[T].A, Long.Triangles[T].A, 1));
+    }
+    Lists.push_back(Long);
     return Lists;
 }
 

@@ -2,6 +2,7 @@
 
 #include "Application/ApplicationWindowHooks.h"
 #include "MeshScene/ZVSceneSubsystem.h"
+#include "RuntimeToolsFramework/RuntimeToolsFrameworkSubsystem.h"
 
 #include <array>
 #include <string_view>
@@ -29,9 +30,24 @@ bool EqualsIgnoringAsciiCase(std::string_view A, std::string_view B)
 
 } // namespace
 
-FQKMeshFileDropHandler::FQKMeshFileDropHandler(FImportFunction InImport)
-    : Import(InImport ? std::move(InImport) : FImportFunction(&FQKMeshFileDropHandler::ImportThroughScene))
+FQKMeshFileDropHandler::FQKMeshFileDropHandler(FImportFunction InImport, FBusyFunction InIsBusy)
+    : IsBusy(std::move(InIsBusy))
 {
+    if (!InImport)
+    {
+        Import = &FQKMeshFileDropHandler::ImportThroughScene;
+        if (!IsBusy)
+        {
+            IsBusy = [] {
+                const URuntimeToolsFrameworkSubsystem* Tools = URuntimeToolsFrameworkSubsystem::GetInstance();
+                return Tools && Tools->HaveActiveTool();
+            };
+        }
+    }
+    else
+    {
+        Import = std::move(InImport);
+    }
     DropHandle = FApplicationWindowHooks::Get().OnFilesDropped.AddLambda(
         [this](const std::vector<FString>& Paths) { HandleDroppedFiles(Paths); });
 }
@@ -73,9 +89,26 @@ void FQKMeshFileDropHandler::HandleDroppedFiles(std::span<const FString> Paths)
             MeshFiles.push_back(Path);
         }
     }
-    for (const FString& Path : MeshFiles)
+    const bool bWasIdle = PendingDropFiles.empty();
+    PendingDropFiles.insert(PendingDropFiles.end(), MeshFiles.begin(), MeshFiles.end());
+    if (bWasIdle && !PendingDropFiles.empty())
     {
-        Import(Path, true);
+        // The first file of a drop starts at once, as a single dropped file always did, even over a
+        // running tool; the rest follow it.
+        FString First = std::move(PendingDropFiles.front());
+        PendingDropFiles.pop_front();
+        Import(First, true);
+    }
+    Pump();
+}
+
+void FQKMeshFileDropHandler::Pump()
+{
+    while (!PendingDropFiles.empty() && !(IsBusy && IsBusy()))
+    {
+        FString Next = std::move(PendingDropFiles.front());
+        PendingDropFiles.pop_front();
+        Import(Next, true);
     }
 }
 

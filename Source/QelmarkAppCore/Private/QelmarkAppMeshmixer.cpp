@@ -6,6 +6,8 @@
 #include "QelmarkAppSubsystem.h"
 
 #include "MeshScene/DynamicMeshSO.h"
+#include "MeshmixerConnection.h"
+#include "MeshmixerLiveMesh.h"
 #include "MeshScene/ZVSceneSubsystem.h"
 #include "Tasks/Task.h"
 
@@ -13,8 +15,23 @@
 
 namespace
 {
+/** The live link over loopback UDP. */
+FQKMeshmixerLink MakeLiveLink()
+{
+    FQKMeshmixerLink Link;
+    Link.IsRunning = [] { return IsMeshmixerRunning(); };
+    Link.Read = [](bool bSelectedOnly, int32 SingleObjectID, std::vector<UE::Geometry::FDynamicMesh3>& OutMeshes,
+                   std::vector<int32>& OutObjectIDs, std::vector<FString>& OutObjectNames) {
+        return ReadFromMeshmixer(OutMeshes, OutObjectIDs, OutObjectNames, bSelectedOnly, SingleObjectID);
+    };
+    Link.Sync = [](const UE::Geometry::FDynamicMesh3& Mesh, int32 ObjectID, int32& OutNewObjectID) {
+        return SyncMeshToMeshmixer(Mesh, ObjectID, OutNewObjectID);
+    };
+    return Link;
+}
+
 std::mutex GLinkMutex;
-FQKMeshmixerLink GMeshmixerLink;
+FQKMeshmixerLink GMeshmixerLink = MakeLiveLink();
 
 FQKMeshmixerLink CurrentLink()
 {
@@ -26,7 +43,7 @@ FQKMeshmixerLink CurrentLink()
 void UQelmarkAppSubsystem::SetMeshmixerLink(FQKMeshmixerLink Link)
 {
     std::lock_guard<std::mutex> Guard(GLinkMutex);
-    GMeshmixerLink = std::move(Link);
+    GMeshmixerLink = Link.IsRunning || Link.Read || Link.Sync ? std::move(Link) : MakeLiveLink();
 }
 
 void UQelmarkAppSubsystem::StartMeshmixerProbe()

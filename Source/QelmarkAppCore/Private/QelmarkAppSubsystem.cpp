@@ -85,6 +85,10 @@ void UQelmarkAppSubsystem::Tick(float DeltaTime)
     {
         ConfirmationDialog->Tick();
     }
+    if (DropHandler)
+    {
+        DropHandler->Pump();
+    }
     // Meshmixer is polled only while the user works in this application.
     if (!FApp::HasFocus())
     {

@@ -1,9 +1,8 @@
 #pragma once
 
-// FQKMeshmixerLink: the calls of the Meshmixer live link that the application's "Sync" menu makes.
-// The live-link module installs its functions here; without them Meshmixer counts as not running and
-// the menu stays greyed out. IsRunning is called on a worker thread (the availability probe); Read
-// and Sync on the game thread.
+// FQKMeshmixerLink: the calls of the Meshmixer live link that the application's "Sync" menu makes:
+// by default the live link over loopback UDP (MeshmixerAPI); tests stand in a fake Meshmixer.
+// IsRunning is called on a worker thread (the availability probe); Read and Sync on the game thread.
 
 #include "CoreMinimal.h"
 #include "DynamicMesh/DynamicMesh3.h"

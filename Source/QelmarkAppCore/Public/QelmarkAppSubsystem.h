@@ -39,7 +39,7 @@ class UQelmarkAppSubsystem : public UGameInstanceSubsystem
     static UQelmarkAppSubsystem* Get();
     static UQelmarkAppSubsystem* GetInstance() { return Get(); }
 
-    /** Installs the live link's calls (the live-link module does at start-up; tests stand in a fake). */
+    /** Replaces the live link's calls (tests stand in a fake); an empty link restores the live one. */
     static void SetMeshmixerLink(FQKMeshmixerLink Link);
 
     bool ShouldCreateSubsystem(UObject* Outer) const override { (void)Outer; return true; }

@@ -5,12 +5,17 @@
 #include "AppDialogsFixture.h"
 
 #include "FrameworkUI/ZVToolUISubsystem.h"
+#include "MeshmixerConnection.h"
 #include "Misc/App.h"
 #include "ZorvaneUI/RootWidgetList.h"
 
+#include <arpa/inet.h>
 #include <atomic>
 #include <condition_variable>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <thread>
+#include <unistd.h>
 
 namespace
 {
@@ -229,4 +234,25 @@ TEST_F(AppMenus, ImportsLinkOnlyTheLatestObjectsAndSyncsFollowTheLinks)
             Object->ProcessMesh([&](const UE::Geometry::FDynamicMesh3& Mesh) { MaxX = Mesh.GetVertex(1).X; });
     });
     EXPECT_DOUBLE_EQ(MaxX, 5.0);
+}
+
+TEST_F(AppMenus, TheLiveLinkFindsAProgramHoldingMeshmixersPort)
+{
+    UQelmarkAppSubsystem::SetMeshmixerLink({});  // the live link over loopback UDP
+    const FMeshmixerLinkSettings Saved = FMeshmixerLinkSettings::Get();
+    const int Socket = ::socket(AF_INET, SOCK_DGRAM, 0);
+    ASSERT_GE(Socket, 0);
+    sockaddr_in Address{};
+    Address.sin_family = AF_INET;
+    Address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::bind(Socket, reinterpret_cast<sockaddr*>(&Address), sizeof(Address)), 0);
+    socklen_t Length = sizeof(Address);
+    ASSERT_EQ(::getsockname(Socket, reinterpret_cast<sockaddr*>(&Address), &Length), 0);
+    FMeshmixerLinkSettings::Get().SendPort = ntohs(Address.sin_port);
+
+    EXPECT_TRUE(TickUntilAvailable(true));
+    EXPECT_TRUE(IsEnabled(*FindItem(*AppSubsystem->GetMeshmixerMenu(), "All Meshes")));
+    ::close(Socket);
+    EXPECT_TRUE(TickUntilAvailable(false));
+    FMeshmixerLinkSettings::Get() = Saved;
 }

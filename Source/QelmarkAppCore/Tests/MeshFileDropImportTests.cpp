@@ -1,5 +1,6 @@
 // Mesh files dropped on the window, end to end on the headless application: a file of each format
-// the importer reads opens the import, and accepting it adds the mesh to the scene.
+// the importer reads opens the import, and accepting it adds the mesh to the scene; files dropped
+// together are imported one after another, none lost to the next one's start.
 
 #include "AppHotkeysFixture.h"
 
@@ -113,4 +114,28 @@ TEST_F(MeshFileDropImport, ADroppedFileOfEachFormatImportsItsMesh)
         });
         EXPECT_EQ(Triangles, 1);
     }
+}
+
+TEST_F(MeshFileDropImport, FilesDroppedTogetherAreAllImported)
+{
+    std::vector<FString> Paths;
+    for (const char* Name : {"a.OBJ", "b.txt", "c.glb"})
+    {
+        const std::filesystem::path Path = TempDir / Name;
+        std::string Lower = Path.extension().string().substr(1);
+        for (char& C : Lower)
+            C = char(std::tolower(C));
+        std::ofstream(Path, std::ios::binary) << FileOfFormat(Lower);
+        Paths.push_back(Path.string());
+    }
+    FApplicationWindowHooks::Get().OnFilesDropped.Broadcast(Paths);
+    for (int32 Accepted = 0; Accepted < 2; ++Accepted)
+    {
+        ASSERT_TRUE(TickUntil([&] { return Tools->HaveActiveTool() && Tools->CanAcceptActiveTool(); })) << Accepted;
+        ASSERT_TRUE(Tools->AcceptActiveTool());
+        ASSERT_TRUE(TickUntil([&] { return Scene->GetNumObjects() == Accepted + 1; })) << Accepted;
+    }
+    App->RunFrames(3);
+    EXPECT_EQ(Scene->GetNumObjects(), 2);
+    EXPECT_FALSE(Tools->HaveActiveTool());
 }

@@ -42,6 +42,11 @@ TEST_F(ImportMeshToolTest, UnattendedOBJImportMakesOneSelectedObjectWithItsMater
     EXPECT_EQ(Wood->BaseColorImage.SizeX, 4) << "map_Kd is read from the folder beside the library";
 
     EXPECT_EQ(UZVPersistentUEToolSettings::GetRecentImportedMeshFiles().front(), File);
+    // Saved with the import of a given path, so it survives a restart.
+    UZVPersistentUEToolSettings* Settings = GetMutableDefault<UZVPersistentUEToolSettings>();
+    Settings->RecentImportedMeshFiles.clear();
+    Settings->LoadConfig();
+    EXPECT_EQ(UZVPersistentUEToolSettings::GetRecentImportedMeshFiles().front(), File);
     EXPECT_EQ(UZVPersistentUEToolSettings::GetLastMeshImportFolder(), FolderBefore);
     Actor->Undo();
     EXPECT_EQ(Scene->GetNumObjects(), 0);

@@ -12,6 +12,7 @@
 #include "Tools/Compare/QKCompareMeshesTool.h"
 #include "Tools/HoleFill/ZVHoleFillTool.h"
 #include "Tools/Label/QKMeshLabelTool.h"
+#include "Tools/LiveStamp/QKLiveStampTool.h"
 #include "Tools/MakeSolid/ZVMakeSolidTool.h"
 #include "Tools/ModelGridEditor/ModelGridEditorTool.h"
 #include "Tools/ModelGridEditor/ZVModelGridEditorToolBuilder.h"
@@ -70,6 +71,7 @@ const FAppToolRow AppToolRows[] = {
     {"Tex Util", &ClassOf<UQKTextureUtilityTool>, &ClassOf<UQKTextureUtilityToolBuilder>, 105, 2},
     {"Pixel Paint", &ClassOf<UQKRuntimePixelPaintTool>, &ClassOf<UQKRuntimePixelPaintToolBuilder>, 200, 2},
     {"Texture Paint", &ClassOf<UQKRuntimeTexturePaintTool>, &ClassOf<UQKRuntimeTexturePaintToolBuilder>, 201, 2},
+    {"Live Stamp", &ClassOf<UQKLiveStampTool>, &ClassOf<UQKLiveStampToolBuilder>, 300, 2},
     {"Duplicate", &ClassOf<UQKDuplicateMeshesTool>, &ClassOf<UQKDuplicateMeshesToolBuilder>, 30, 1},
     {"Combine", &ClassOf<UQKCombineMeshesTool>, &ClassOf<UQKCombineMeshesToolBuilder>, 31, 1},
     {"Split", &ClassOf<UQKSplitMeshesTool>, &ClassOf<UQKSplitMeshesToolBuilder>, 32, 1},

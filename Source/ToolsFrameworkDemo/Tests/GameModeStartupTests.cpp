@@ -98,6 +98,7 @@ TEST_F(FShellFixture, StartOfPlayWiresTheSubsystemsInOrder)
                                          FExpectedTool{"Auto UV", 100, 2},
                                          FExpectedTool{"Tex Util", 105, 2}, FExpectedTool{"Pixel Paint", 200, 2},
                                          FExpectedTool{"Texture Paint", 201, 2},
+                                         FExpectedTool{"Live Stamp", 300, 2},
                                          FExpectedTool{"Duplicate", 30, 1}, FExpectedTool{"Combine", 31, 1},
                                          FExpectedTool{"Split", 32, 1}, FExpectedTool{"Weld", 210, 1},
                                          FExpectedTool{"Label", 303, 1},

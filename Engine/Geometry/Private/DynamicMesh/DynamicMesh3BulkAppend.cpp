@@ -5,6 +5,11 @@
 // each undirected edge's uses in input order. A triangle whose edges each have at most two uses and
 // which repeats no other triangle's vertices is always accepted; only the rest ("hot" triangles) are
 // decided one by one, in input order, against the edges they share.
+//
+// Every pass over triangles, half-edges, groups or vertices runs in parallel; ids are handed out in
+// input order by counting per chunk and numbering each chunk from its running total. Scratch arrays
+// are left uninitialised (each is written before it is read), so their pages are first touched by
+// the parallel passes rather than by a serial fill.
 
 #include "DynamicMesh/DynamicMesh3.h"
 
@@ -12,10 +17,13 @@
 
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
+#include <tbb/parallel_invoke.h>
+#include <tbb/task_group.h>
 
 #include <algorithm>
 #include <atomic>
 #include <limits>
+#include <memory>
 
 namespace UE::Geometry
 {
@@ -30,11 +38,38 @@ struct FHalfEdge
     bool operator<(const FHalfEdge& O) const { return Upper != O.Upper ? Upper < O.Upper : Position < O.Position; }
 };
 
-template <typename FuncType> void ParallelRange(size_t Count, FuncType&& Func)
+template <typename FuncType> void ParallelRange(size_t Count, FuncType&& Func, size_t Grain = GrainSize)
 {
-    tbb::parallel_for(tbb::blocked_range<size_t>(0, Count, GrainSize), [&](const tbb::blocked_range<size_t>& R) {
+    tbb::parallel_for(tbb::blocked_range<size_t>(0, Count, Grain), [&](const tbb::blocked_range<size_t>& R) {
         for (size_t I = R.begin(); I != R.end(); ++I) Func(I);
     });
+}
+
+/** An array of trivial values that is not filled on allocation. */
+template <typename T> using TScratch = std::unique_ptr<T[]>;
+template <typename T> TScratch<T> MakeScratch(size_t Count) { return TScratch<T>(new T[Count]); }
+
+/** Numbers the indices I in [0, Count) for which Take(I) holds, in increasing order: Prepare(Total) runs
+    once the total is known, then Assign(I, Number) for each taken index, both in parallel chunks. */
+template <typename TakeType, typename PrepareType, typename AssignType>
+int32_t NumberInOrder(size_t Count, TakeType&& Take, PrepareType&& Prepare, AssignType&& Assign)
+{
+    const size_t NumChunks = (Count + GrainSize - 1) / GrainSize;
+    std::vector<int32_t> Before(NumChunks + 1, 0);
+    const auto ForChunk = [&](size_t Chunk, auto&& Visit) {
+        for (size_t I = Chunk * GrainSize, End = std::min(Count, (Chunk + 1) * GrainSize); I < End; ++I)
+        {
+            if (Take(I)) Visit(I);
+        }
+    };
+    ParallelRange(NumChunks, [&](size_t Chunk) { ForChunk(Chunk, [&](size_t) { ++Before[Chunk + 1]; }); }, 1);
+    for (size_t Chunk = 0; Chunk < NumChunks; ++Chunk) Before[Chunk + 1] += Before[Chunk];
+    Prepare(Before.back());
+    ParallelRange(NumChunks, [&](size_t Chunk) {
+        int32_t Next = Before[Chunk];
+        ForChunk(Chunk, [&](size_t I) { Assign(I, Next++); });
+    }, 1);
+    return Before.back();
 }
 
 /** Gives every vertex its new edges in creation order, as AppendTriangle leaves the lists, in one bulk
@@ -47,7 +82,7 @@ template <typename EdgeArray> void FillVertexEdgeLists(const EdgeArray& Edges, i
         std::atomic_ref<int32_t>(Offsets[size_t(Edges[E].Vert.B) + 1]).fetch_add(1, std::memory_order_relaxed);
     });
     for (size_t V = 1; V < Offsets.size(); ++V) Offsets[V] += Offsets[V - 1];
-    std::vector<int32_t> Values(size_t(Offsets.back()));
+    TScratch<int32_t> Values = MakeScratch<int32_t>(size_t(Offsets.back()));
     {
         std::vector<int32_t> Cursor(Offsets.begin(), Offsets.end() - 1);
         ParallelRange(size_t(NumEdges), [&](size_t E) {
@@ -57,8 +92,8 @@ template <typename EdgeArray> void FillVertexEdgeLists(const EdgeArray& Edges, i
             }
         });
     }
-    ParallelRange(Offsets.size() - 1, [&](size_t V) { std::sort(Values.begin() + Offsets[V], Values.begin() + Offsets[V + 1]); });
-    Lists.InsertBulk(Offsets, Values);
+    ParallelRange(Offsets.size() - 1, [&](size_t V) { std::sort(Values.get() + Offsets[V], Values.get() + Offsets[V + 1]); });
+    Lists.InsertBulk(Offsets, std::span<const int32_t>(Values.get(), size_t(Offsets.back())));
 }
 
 bool SameVertexSet(const FIndex3i& A, const FIndex3i& B) { return B.Contains(A.A) && B.Contains(A.B) && B.Contains(A.C); }
@@ -66,11 +101,12 @@ bool SameVertexSet(const FIndex3i& A, const FIndex3i& B) { return B.Contains(A.A
 /** The uses of every undirected edge among the candidate triangles, grouped and in input order. */
 struct FEdgeGroups
 {
-    std::vector<FHalfEdge> Sorted;     // grouped by edge; positions ascending inside a group
-    std::vector<int32_t> GroupBegin;   // group G is Sorted[GroupBegin[G] .. GroupBegin[G + 1])
-    std::vector<int32_t> GroupOfHalfEdge; // by position; -1 for corners of refused triangles
+    TScratch<FHalfEdge> Sorted;        // grouped by edge; positions ascending inside a group
+    TScratch<int32_t> GroupBegin;      // group G is Sorted[GroupBegin[G] .. GroupBegin[G + 1])
+    TScratch<int32_t> GroupOfHalfEdge; // by position; only the corners of candidates are set
+    int32_t Groups = 0;
 
-    int32_t NumGroups() const { return int32_t(GroupBegin.size()) - 1; }
+    int32_t NumGroups() const { return Groups; }
     int32_t Size(int32_t G) const { return GroupBegin[size_t(G) + 1] - GroupBegin[size_t(G)]; }
 };
 
@@ -88,7 +124,8 @@ void BuildEdgeGroups(const std::vector<FIndex3i>& Tris, const std::vector<int32_
         }
     });
     for (size_t V = 0; V < size_t(NumVertices); ++V) BucketBegin[V + 1] += BucketBegin[V];
-    Out.Sorted.resize(size_t(BucketBegin.back()));
+    const size_t NumSorted = size_t(BucketBegin.back());
+    Out.Sorted = MakeScratch<FHalfEdge>(NumSorted);
     {
         std::vector<int32_t> Fill(BucketBegin.begin(), BucketBegin.end() - 1);
         ParallelRange(Tris.size(), [&](size_t T) {
@@ -104,15 +141,18 @@ void BuildEdgeGroups(const std::vector<FIndex3i>& Tris, const std::vector<int32_
     // Sort each bucket and count its groups.
     std::vector<int32_t> GroupsBefore(size_t(NumVertices) + 1, 0);
     ParallelRange(size_t(NumVertices), [&](size_t V) {
-        const auto Begin = Out.Sorted.begin() + BucketBegin[V], End = Out.Sorted.begin() + BucketBegin[V + 1];
+        FHalfEdge* const Begin = Out.Sorted.get() + BucketBegin[V];
+        FHalfEdge* const End = Out.Sorted.get() + BucketBegin[V + 1];
         std::sort(Begin, End);
         int32_t Groups = 0;
-        for (auto It = Begin; It != End; ++It) Groups += (It == Begin || (It - 1)->Upper != It->Upper) ? 1 : 0;
+        for (FHalfEdge* It = Begin; It != End; ++It) Groups += (It == Begin || (It - 1)->Upper != It->Upper) ? 1 : 0;
         GroupsBefore[V + 1] = Groups;
     });
     for (size_t V = 0; V < size_t(NumVertices); ++V) GroupsBefore[V + 1] += GroupsBefore[V];
-    Out.GroupBegin.assign(size_t(GroupsBefore.back()) + 1, int32_t(Out.Sorted.size()));
-    Out.GroupOfHalfEdge.assign(NumHalf, -1);
+    Out.Groups = GroupsBefore.back();
+    Out.GroupBegin = MakeScratch<int32_t>(size_t(Out.Groups) + 1);
+    Out.GroupBegin[size_t(Out.Groups)] = int32_t(NumSorted);
+    Out.GroupOfHalfEdge = MakeScratch<int32_t>(NumHalf);
     ParallelRange(size_t(NumVertices), [&](size_t V) {
         int32_t Group = GroupsBefore[V] - 1;
         for (int32_t I = BucketBegin[V]; I < BucketBegin[V + 1]; ++I)
@@ -171,16 +211,26 @@ void FDynamicMesh3::AppendTriangles(const std::vector<FIndex3i>& NewTriangles, c
         else if (Tri.A == Tri.B || Tri.B == Tri.C || Tri.C == Tri.A) ResultsOut[T] = DegenerateTriangleID;
     });
 
+    // The member arrays fill serially when sized: they are sized for every candidate on the side while
+    // the edges are grouped, and shrunk (which fills nothing) once refusals are known.
+    const int32_t NumCandidates = int32_t(std::count(ResultsOut.begin(), ResultsOut.end(), 0));
+    tbb::task_group Sizing;
+    Sizing.run([&] { Triangles.resize(size_t(NumCandidates)); });
+    Sizing.run([&] { TriangleEdges.resize(size_t(NumCandidates)); });
+    if (bHasTriangleGroups) Sizing.run([&] { TriangleGroups.resize(size_t(NumCandidates)); });
     FEdgeGroups EdgeGroups;
     BuildEdgeGroups(NewTriangles, ResultsOut, MaxVertexID(), EdgeGroups);
+    // Every edge group has a candidate, so there are at most as many edges.
+    Sizing.run([&, Upper = EdgeGroups.NumGroups()] { Edges.resize(size_t(Upper)); });
     const int32_t NumGroups = EdgeGroups.NumGroups();
     const auto TriangleAt = [&](int32_t G, int32_t K) { return EdgeGroups.Sorted[size_t(EdgeGroups.GroupBegin[size_t(G)] + K)].Position / 3; };
 
     // An edge is hot when more than two triangles use it, or two that repeat each other's vertices.
-    std::vector<uint8_t> HotGroup(size_t(NumGroups), 0);
+    TScratch<uint8_t> HotGroup = MakeScratch<uint8_t>(size_t(NumGroups));
     std::atomic<bool> bAnyHot{false};
     ParallelRange(size_t(NumGroups), [&](size_t G) {
         const int32_t Size = EdgeGroups.Size(int32_t(G));
+        HotGroup[G] = 0;
         const bool bHot = Size > 2 || (Size == 2 && SameVertexSet(NewTriangles[size_t(TriangleAt(int32_t(G), 0))],
                                                                    NewTriangles[size_t(TriangleAt(int32_t(G), 1))]));
         if (!bHot) return;
@@ -189,7 +239,7 @@ void FDynamicMesh3::AppendTriangles(const std::vector<FIndex3i>& NewTriangles, c
     });
 
     // Accepted[T] != 0 for accepted triangles; cold candidates are accepted whatever came before them.
-    std::vector<uint8_t> Accepted(Count, 0);
+    TScratch<uint8_t> Accepted = MakeScratch<uint8_t>(Count);
     ParallelRange(Count, [&](size_t T) { Accepted[T] = ResultsOut[T] == 0 ? 1 : 0; });
     if (bAnyHot.load())
     {
@@ -230,44 +280,44 @@ void FDynamicMesh3::AppendTriangles(const std::vector<FIndex3i>& NewTriangles, c
     }
 
     // Triangle ids in input order.
-    int32_t NumAccepted = 0;
-    for (size_t T = 0; T < Count; ++T)
-    {
-        if (Accepted[T]) ResultsOut[T] = NumAccepted++;
-    }
+    Sizing.wait();
+    const auto SizeTriangleArrays = [&](int32_t Total) {
+        Triangles.resize(size_t(Total));
+        TriangleEdges.resize(size_t(Total));
+        if (bHasTriangleGroups) TriangleGroups.resize(size_t(Total));
+    };
+    const int32_t NumAccepted = NumberInOrder(
+        Count, [&](size_t T) { return Accepted[T] != 0; }, SizeTriangleArrays,
+        [&](size_t T, int32_t Tid) {
+            ResultsOut[T] = Tid;
+            Triangles[size_t(Tid)] = NewTriangles[T];
+            if (bHasTriangleGroups) TriangleGroups[size_t(Tid)] = bHaveGroups ? Groups[T] : 0;
+        });
 
     // Each edge is made by the first accepted triangle that uses it, in input and corner order.
-    std::vector<int32_t> EdgeOfHalfEdge(Count * 3, -1);
-    std::vector<int32_t> MadeBy(size_t(NumGroups), -1);
+    TScratch<int32_t> MadeBy = MakeScratch<int32_t>(size_t(NumGroups));
+    TScratch<uint8_t> MakesEdge = MakeScratch<uint8_t>(Count * 3);
+    ParallelRange(Count * 3, [&](size_t H) { MakesEdge[H] = 0; });
     ParallelRange(size_t(NumGroups), [&](size_t G) {
+        MadeBy[G] = -1;
         for (int32_t K = 0; K < EdgeGroups.Size(int32_t(G)); ++K)
         {
             const int32_t Position = EdgeGroups.Sorted[size_t(EdgeGroups.GroupBegin[G] + K)].Position;
             if (!Accepted[size_t(Position / 3)]) continue;
             MadeBy[G] = Position;
-            EdgeOfHalfEdge[size_t(Position)] = 0;
+            MakesEdge[size_t(Position)] = 1;
             break;
         }
     });
-    int32_t NumEdges = 0;
-    for (size_t H = 0; H < EdgeOfHalfEdge.size(); ++H)
-    {
-        if (EdgeOfHalfEdge[H] == 0) EdgeOfHalfEdge[H] = NumEdges++;
-    }
+    TScratch<int32_t> EdgeOfGroup = MakeScratch<int32_t>(size_t(NumGroups));
+    const int32_t NumEdges = NumberInOrder(
+        Count * 3, [&](size_t H) { return MakesEdge[H] != 0; }, [&](int32_t Total) { Edges.resize(size_t(Total)); },
+        [&](size_t H, int32_t EdgeID) { EdgeOfGroup[size_t(EdgeGroups.GroupOfHalfEdge[H])] = EdgeID; });
 
-    Triangles.assign(size_t(NumAccepted), FIndex3i());
-    TriangleEdges.assign(size_t(NumAccepted), FIndex3i(-1, -1, -1));
-    if (bHasTriangleGroups) TriangleGroups.assign(size_t(NumAccepted), 0);
-    Edges.assign(size_t(NumEdges), FEdge{});
-    ParallelRange(Count, [&](size_t T) {
-        if (!Accepted[T]) return;
-        const int32_t Tid = ResultsOut[T];
-        Triangles[size_t(Tid)] = NewTriangles[T];
-        if (bHasTriangleGroups) TriangleGroups[size_t(Tid)] = bHaveGroups ? Groups[T] : 0;
-    });
+    // Every corner of an accepted triangle is set here: it is among the first two accepted on each edge.
     ParallelRange(size_t(NumGroups), [&](size_t G) {
         if (MadeBy[G] < 0) return;
-        const int32_t EdgeID = EdgeOfHalfEdge[size_t(MadeBy[G])];
+        const int32_t EdgeID = EdgeOfGroup[G];
         FEdge& Edge = Edges[size_t(EdgeID)];
         const FHalfEdge& First = EdgeGroups.Sorted[size_t(EdgeGroups.GroupBegin[G])];
         const FIndex3i& Tri = NewTriangles[size_t(First.Position / 3)];
@@ -281,19 +331,21 @@ void FDynamicMesh3::AppendTriangles(const std::vector<FIndex3i>& NewTriangles, c
             Edge.Tri[NumTris++] = Tid;
             TriangleEdges[size_t(Tid)][Position % 3] = EdgeID;
         }
+        // Edge.Tri starts invalid: a boundary edge keeps -1 on its second side.
     });
 
-    TriangleRefCounts.Rebuild(NumAccepted);
-    EdgeRefCounts.Rebuild(NumEdges);
-    FillVertexEdgeLists(Edges, NumEdges, VertexEdgeLists);
     // Each vertex counts its uses, then takes them in one step.
     std::vector<uint32_t> Uses(size_t(MaxVertexID()), 0);
-    ParallelRange(size_t(NumAccepted), [&](size_t Tid) {
-        for (int32_t J = 0; J < 3; ++J) std::atomic_ref<uint32_t>(Uses[size_t(Triangles[Tid][J])]).fetch_add(1, std::memory_order_relaxed);
-    });
-    ParallelRange(Uses.size(), [&](size_t Vid) {
-        if (Uses[Vid] > 0) VertexRefCounts.Increment(int32_t(Vid), Uses[Vid]);
-    });
+    const auto CountVertexUses = [&] {
+        ParallelRange(size_t(NumAccepted), [&](size_t Tid) {
+            for (int32_t J = 0; J < 3; ++J) std::atomic_ref<uint32_t>(Uses[size_t(Triangles[Tid][J])]).fetch_add(1, std::memory_order_relaxed);
+        });
+        ParallelRange(Uses.size(), [&](size_t Vid) {
+            if (Uses[Vid] > 0) VertexRefCounts.Increment(int32_t(Vid), Uses[Vid]);
+        });
+    };
+    tbb::parallel_invoke([&] { TriangleRefCounts.Rebuild(NumAccepted); }, [&] { EdgeRefCounts.Rebuild(NumEdges); },
+                         [&] { FillVertexEdgeLists(Edges, NumEdges, VertexEdgeLists); }, CountVertexUses);
     if (bHasTriangleGroups)
     {
         for (int32_t Tid = 0; Tid < NumAccepted; ++Tid) GroupIDCounter = std::max(GroupIDCounter, TriangleGroups[size_t(Tid)] + 1);

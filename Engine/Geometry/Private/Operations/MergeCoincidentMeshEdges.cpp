@@ -3,6 +3,7 @@
 #include "DynamicMesh/DynamicMeshAttributeSet.h"
 
 #include <tbb/parallel_for.h>
+#include <tbb/enumerable_thread_specific.h>
 #include <tbb/parallel_sort.h>
 
 #include <tbb/blocked_range.h>
@@ -11,6 +12,7 @@
 #include <atomic>
 #include <bit>
 #include <cmath>
+#include <utility>
 
 namespace UE::Geometry
 {
@@ -152,25 +154,26 @@ void ClusterDistinctPoints(const std::vector<FVector3d>& Points, double Toleranc
     std::vector<int32_t> Parent(Count);
     for (size_t I = 0; I < Count; ++I) Parent[I] = int32_t(I);
 
-    const auto CompareRun = [&](size_t At, uint64_t Key) {
+    // The close pairs are found in parallel and joined afterwards: pairs of distinct points within the
+    // tolerance are rare, and the clusters do not depend on the order of the joins (each is named by
+    // its first point).
+    tbb::enumerable_thread_specific<std::vector<std::pair<int32_t, int32_t>>> ClosePairs;
+    const auto CompareRun = [&](size_t At, uint64_t Key, std::vector<std::pair<int32_t, int32_t>>& Found) {
         auto It = std::lower_bound(Entries.begin(), Entries.end(), FCellEntry{Key, -1});
         for (; It != Entries.end() && It->Key == Key; ++It)
         {
             const size_t J = size_t(It - Entries.begin());
-            if (J != At && IsClose(Sorted[At], Sorted[J], Tol)) Unite(Parent, Entries, int32_t(At), int32_t(J));
+            if (J != At && IsClose(Sorted[At], Sorted[J], Tol)) Found.emplace_back(int32_t(At), int32_t(J));
         }
     };
-
-    for (size_t Begin = 0; Begin < Count;)
-    {
-        size_t End = Begin + 1;
-        while (End < Count && Entries[End].Key == Entries[Begin].Key) ++End;
-        for (size_t I = Begin; I < End; ++I)
+    tbb::parallel_for(tbb::blocked_range<size_t>(0, Count, 4096), [&](const tbb::blocked_range<size_t>& R) {
+        std::vector<std::pair<int32_t, int32_t>>& Found = ClosePairs.local();
+        for (size_t I = R.begin(); I != R.end(); ++I)
         {
             const FVector3d& P = Sorted[I];
-            for (size_t J = I + 1; J < End; ++J)
+            for (size_t J = I + 1; J < Count && Entries[J].Key == Entries[I].Key; ++J)
             {
-                if (IsClose(P, Sorted[J], Tol)) Unite(Parent, Entries, int32_t(I), int32_t(J));
+                if (IsClose(P, Sorted[J], Tol)) Found.emplace_back(int32_t(I), int32_t(J));
             }
             // Partners in other cells lie in the cells across the faces that P is within Tol of.
             const int64_t C[3] = {CellOf(P.X), CellOf(P.Y), CellOf(P.Z)};
@@ -194,12 +197,15 @@ void ClusterDistinctPoints(const std::vector<FVector3d>& Points, double Toleranc
                     for (int32_t SZ = 0; SZ < NumSteps[2]; ++SZ)
                     {
                         if (SX == 0 && SY == 0 && SZ == 0) continue;
-                        CompareRun(I, HashCell(C[0] + Steps[0][SX], C[1] + Steps[1][SY], C[2] + Steps[2][SZ]));
+                        CompareRun(I, HashCell(C[0] + Steps[0][SX], C[1] + Steps[1][SY], C[2] + Steps[2][SZ]), Found);
                     }
                 }
             }
         }
-        Begin = End;
+    });
+    for (const std::vector<std::pair<int32_t, int32_t>>& Found : ClosePairs)
+    {
+        for (const auto& [A, B] : Found) Unite(Parent, Entries, A, B);
     }
     tbb::parallel_for(size_t(0), Count, [&](size_t I) {
         // Roots are final here; reading the chain without compressing it is safe in parallel.

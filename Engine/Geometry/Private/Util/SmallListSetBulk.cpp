@@ -6,12 +6,13 @@
 
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
+#include <tbb/parallel_invoke.h>
 
 #include <algorithm>
 
 namespace UE::Geometry
 {
-void FSmallListSet::InsertBulk(const std::vector<int32_t>& Offsets, const std::vector<int32_t>& Values)
+void FSmallListSet::InsertBulk(std::span<const int32_t> Offsets, std::span<const int32_t> Values)
 {
     const size_t NumLists = std::min(size_t(Size()), Offsets.empty() ? size_t(0) : Offsets.size() - 1);
     const auto CountOf = [&](size_t L) { return Offsets[L + 1] - Offsets[L]; };
@@ -25,8 +26,9 @@ void FSmallListSet::InsertBulk(const std::vector<int32_t>& Offsets, const std::v
     }
     const size_t FirstBlock = Blocks.size();
     const size_t FirstNode = Linked.size() / 2;
-    Blocks.resize(FirstBlock + size_t(BlockBase[NumLists]) * BlockStride);
-    Linked.resize(Linked.size() + size_t(NodeBase[NumLists]) * 2);
+    // Both pools grow at once: each resize is a serial fill.
+    tbb::parallel_invoke([&] { Blocks.resize(FirstBlock + size_t(BlockBase[NumLists]) * BlockStride); },
+                         [&] { Linked.resize(Linked.size() + size_t(NodeBase[NumLists]) * 2); });
     tbb::parallel_for(tbb::blocked_range<size_t>(0, NumLists, 16384), [&](const tbb::blocked_range<size_t>& R) {
         for (size_t L = R.begin(); L != R.end(); ++L)
         {

@@ -3,8 +3,11 @@
 // so appending millions of lists allocates nothing per list.
 #pragma once
 
+#include "Util/DefaultInitAllocator.h"
+
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <type_traits>
 #include <vector>
 
@@ -25,7 +28,7 @@ public:
     // Many inserts at once: list L (below Size()) takes Values[Offsets[L] .. Offsets[L + 1]) in order, with
     // the lists as inserting them one by one leaves them. Offsets has Size() + 1 entries. Lists that were
     // empty are filled in parallel; the others take their values one by one.
-    void InsertBulk(const std::vector<int32_t>& Offsets, const std::vector<int32_t>& Values);
+    void InsertBulk(std::span<const int32_t> Offsets, std::span<const int32_t> Values);
     // Removes one occurrence of Value; false when the list does not hold it.
     bool Remove(int32_t ListIndex, int32_t Value);
     bool Contains(int32_t ListIndex, int32_t Value) const;
@@ -118,10 +121,11 @@ private:
     // Block layout: [count, BlockSize values, head node of the overflow chain].
     static constexpr int32_t BlockStride = BlockSize + 2;
     std::vector<int32_t> ListHeads;
-    std::vector<int32_t> Blocks;
+    // The pools' slots are written before they are read: growing them by millions fills nothing.
+    std::vector<int32_t, TDefaultInitAllocator<int32_t>> Blocks;
     std::vector<int32_t> FreeBlocks;
     // Overflow nodes: [value, next node].
-    std::vector<int32_t> Linked;
+    std::vector<int32_t, TDefaultInitAllocator<int32_t>> Linked;
     std::vector<int32_t> FreeNodes;
 };
 } // namespace UE::Geometry

@@ -1,6 +1,7 @@
 // The export actions of UZVAppExportMeshesTool: dialogs, mesh preparation, naming and writing.
 #include "Tools/ZVAppExportMeshTool.h"
 
+#include "Tools/ExportMeshFiles.h"
 #include "Tools/GLBExportDocument.h"
 
 #include "Components/PrimitiveComponent.h"
@@ -44,30 +45,6 @@ void AddWarning(ZV::ResultMessages& Messages, const char* Text)
 void AddError(ZV::ResultMessages& Messages, const FString& Text)
 {
     Messages.AddMessage(0, ZV::ResultMessage::Error, Text.c_str());
-}
-
-bool HasFaceConversionRecord(const ZV::ResultMessages& Messages)
-{
-    for (const ZV::ResultMessage& Message : Messages)
-    {
-        if (Message.Code == 0 || Message.Code == 1)
-        {
-            return true;
-        }
-    }
-    return false;
-}
-
-bool IsPathTaken(const std::vector<FString>& Paths, const FString& Candidate)
-{
-    for (const FString& Path : Paths)
-    {
-        if (!Path.empty() && StringUtil::EqualsIgnoreCase(Path, Candidate))
-        {
-            return true;
-        }
-    }
-    return false;
 }
 
 // A counting target has an actor and a mesh component.
@@ -240,12 +217,7 @@ void UZVAppExportMeshesTool::ExportPerObject(const FString& Folder, ZV::ResultMe
         {
             Name = "Mesh";
         }
-        FString Candidate = FPaths::Combine(Folder, Name + Extension);
-        for (int32 Suffix = 1; IsPathTaken(Paths, Candidate); ++Suffix)
-        {
-            Candidate = FPaths::Combine(Folder, Name + FString::Printf("_%d%s", Suffix, Extension.c_str()));
-        }
-        Paths[Index] = Candidate;
+        Paths[Index] = MakeUniqueExportPath(Paths, Folder, Name, Extension);
     }
 
     int32 NumWritten = 0;
@@ -331,58 +303,26 @@ void UZVAppExportMeshesTool::ApplyExportTransform(FDynamicMesh3& Mesh) const
 
 bool UZVAppExportMeshesTool::WriteConvertedMesh(const FDynamicMesh3& Mesh, const FString& Path, ZV::ResultMessages& Messages)
 {
-    // The conversion reports into a list of its own, so that the records of earlier targets and of
-    // this tool neither suppress its errors nor count as its faults.
     ZV::PolyMesh Converted;
-    ZV::ResultMessages ConversionMessages;
-    bool bConverted = true;
-    if (Settings->Format == EZVAppExportMeshesToolFormat::OBJ && OBJSettings->Faces == EZVExportMeshesToolTopologyMode::GroupsAsPolygons)
-    {
-        bConverted = ConvertDynamicMeshToPolyMesh(Mesh, Converted, &ConversionMessages);
-    }
-    else
-    {
-        ConvertDynamicMeshToZVMesh(Mesh, Converted);
-    }
-    for (const ZV::ResultMessage& Message : ConversionMessages)
-    {
-        Messages.AddMessage(Message.Code, Message.Severity, Message.Text.c_str(), Message.Value);
-    }
-    if (HasFaceConversionRecord(ConversionMessages))
-    {
-        AddWarning(Messages, "Some faces in the source mesh may be modified or missing in the output");
-    }
+    const bool bGroupsAsPolygons = Settings->Format == EZVAppExportMeshesToolFormat::OBJ &&
+                                   OBJSettings->Faces == EZVExportMeshesToolTopologyMode::GroupsAsPolygons;
+    const bool bConverted = ConvertMeshForOBJExport(Mesh, bGroupsAsPolygons, Converted, Messages);
     if (Settings->Format == EZVAppExportMeshesToolFormat::STL)
     {
         AddError(Messages, "STL format not yet supported");
         return false;
     }
-    // A failed or empty conversion would only leave an empty file behind.
-    if (!bConverted || Converted.NumFaces() == 0)
-    {
-        return false;
-    }
-    return WriteMeshToOBJ(Converted, Path, Messages);
+    return bConverted && WriteMeshToOBJ(Converted, Path, Messages);
 }
 
 bool UZVAppExportMeshesTool::WriteMeshToOBJ(const ZV::PolyMesh& Mesh, const FString& Path, ZV::ResultMessages& Messages)
 {
     (void)Messages;
-    ZV::OBJFormatData Data;
-    ZV::BuildOBJFormatData(Mesh, Data);
     ZV::OBJWriteOptions Options;
     Options.WriteVertexColors = OBJSettings->bVertexColors;
     Options.WriteNormals = OBJSettings->bNormals;
     Options.WriteUVs = OBJSettings->bUVs;
-    ZV::FileTextOutputStream Stream(Path);
-    if (Stream.HasFailed())
-    {
-        return false;
-    }
-    const bool bWritten = ZV::WriteOBJFile(Stream, Data, Options);
-    Stream.Close();
-    // The writer cannot see a full disk; the stream can.
-    return bWritten && !Stream.HasFailed();
+    return WritePolyMeshToOBJFile(Mesh, Path, Options);
 }
 
 bool UZVAppExportMeshesTool::WriteMeshToGLB(const FDynamicMesh3& Mesh, const UZVMaterialSet* Materials, bool bMaterials,

@@ -124,7 +124,10 @@ void UZVAppImportMeshTool::SelectFile(const FString& Path)
         if (bAutoPlaceOnLoad) bPendingAutoPlacement = true;
         UZVPersistentUEToolSettings::AddRecentImportedMeshFile(CurrentFilePath);
     }
-    if (Path.empty()) UZVPersistentUEToolSettings::SetLastMeshImportFolder(FolderOf(CurrentFilePath));
+    if (Path.empty())
+        UZVPersistentUEToolSettings::SetLastMeshImportFolder(FolderOf(CurrentFilePath));
+    else if (bRead)
+        GetMutableDefault<UZVPersistentUEToolSettings>()->SaveConfig();  // else the recent file is forgotten at the next start
 }
 
 bool UZVAppImportMeshTool::ReloadFile()

@@ -5,7 +5,7 @@
 
 #include "DynamicMesh/DynamicMeshAttributeSet.h"
 #include "Operations/MergeCoincidentMeshEdges.h"
-#include "Polygon/Polygon2.h"
+#include "Tools/ImportMesh/OBJMeshBuilder.h"
 
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
@@ -187,32 +187,5 @@ void ZVMeshImportUtils::WeldCoincidentEdges(FDynamicMesh3& Mesh, bool bWeldAttri
 
 void ZVMeshImportUtils::TriangulatePolygon(const std::vector<FVector3d>& Corners, std::vector<FIndex3i>& TrianglesOut)
 {
-    TrianglesOut.clear();
-    const size_t Count = Corners.size();
-    if (Count < 3) return;
-    // Newell's normal is robust for concave and slightly non-planar polygons.
-    FVector3d Normal(0, 0, 0);
-    for (size_t I = 0; I < Count; ++I)
-    {
-        const FVector3d& A = Corners[I];
-        const FVector3d& B = Corners[(I + 1) % Count];
-        Normal.X += (A.Y - B.Y) * (A.Z + B.Z);
-        Normal.Y += (A.Z - B.Z) * (A.X + B.X);
-        Normal.Z += (A.X - B.X) * (A.Y + B.Y);
-    }
-    const double Length = std::sqrt(Normal.X * Normal.X + Normal.Y * Normal.Y + Normal.Z * Normal.Z);
-    if (!(Length > 1e-30))
-    {
-        for (size_t I = 1; I + 1 < Count; ++I) TrianglesOut.push_back(FIndex3i(0, int32(I), int32(I + 1)));
-        return;
-    }
-    Normal = Normal / Length;
-    // A basis of the polygon's plane with (U, V, Normal) right-handed keeps the winding.
-    const FVector3d Helper = std::abs(Normal.X) < 0.9 ? FVector3d(1, 0, 0) : FVector3d(0, 1, 0);
-    FVector3d U = FVector3d::CrossProduct(Helper, Normal);
-    U = U / U.Size();
-    const FVector3d V = FVector3d::CrossProduct(Normal, U);
-    FPolygon2d Polygon;
-    for (const FVector3d& P : Corners) Polygon.AppendVertex(FVector2d(FVector3d::DotProduct(P, U), FVector3d::DotProduct(P, V)));
-    Polygon.Triangulate(TrianglesOut);
+    TriangulateSimplePolygon(Corners, TrianglesOut);
 }

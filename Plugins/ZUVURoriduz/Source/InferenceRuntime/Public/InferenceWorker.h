@@ -93,19 +93,21 @@ public:
         return Left;
     }
 
-    /** Game thread: cancels the download the worker waits for; false when it waits for none. */
+    /** Game thread: cancels the downloads the worker waits for (every file of the wait, in
+        order); false when it waits for none. */
     bool CancelWeightsDownload()
     {
-        FString URL;
+        std::vector<FString> URLs;
         {
             FScopeLock Lock(&DownloadLock);
             if (ActiveWeightsWait)
-                URL = ActiveWeightsWait->URL;
+                URLs = ActiveWeightsWait->URLs;
         }
         UMLWeightsDownloaderSubsystem* Downloader = UMLWeightsDownloaderSubsystem::Get();
-        if (URL.empty() || !Downloader)
+        if (URLs.empty() || !Downloader)
             return false;
-        Downloader->CancelDownload(URL);
+        for (const FString& URL : URLs)
+            Downloader->CancelDownload(URL);
         return true;
     }
 
@@ -125,6 +127,8 @@ protected:
             return false;
         auto State = std::make_shared<FWeightsWaitState>();
         State->URL = Files.front().URL;
+        for (const FMLWeightFile& File : Files)
+            State->URLs.push_back(File.URL);
         {
             FScopeLock Lock(&DownloadLock);
             ActiveWeightsWait = State;

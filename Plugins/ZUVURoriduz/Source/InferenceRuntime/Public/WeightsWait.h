@@ -25,8 +25,10 @@ struct FWeightsWaitState
     /** Manual-reset: triggered once when the download ends or the worker is told to stop. */
     FEvent* DoneEvent;
     std::atomic<bool> bSucceeded{false};
-    /** The address of the weight file being fetched. */
+    /** The address of the (first) weight file being fetched. */
     FString URL;
+    /** The addresses of every file of the wait, in order; a cancel cancels them all. */
+    std::vector<FString> URLs;
 };
 
 /** Re-broadcasts a download report on the game thread (to the service's delegate, if it still exists). */

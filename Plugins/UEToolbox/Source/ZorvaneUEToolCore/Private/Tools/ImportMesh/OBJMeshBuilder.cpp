@@ -1,0 +1,302 @@
+// The mesh of an OBJ file's records. Normal and UV elements are shared per (file index, vertex):
+// corners that name the same vertex and the same file normal share one element, so seams appear
+// exactly where the file gives a vertex different normals or UVs.
+
+#include "Tools/ImportMesh/OBJMeshBuilder.h"
+
+#include "DynamicMesh/DynamicMeshAttributeSet.h"
+#include "Polygon/Polygon2.h"
+#include "ZorvaneIO/OBJFormatData.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+using namespace UE::Geometry;
+
+namespace
+{
+constexpr int32 MaxMaterialID = 64;
+
+/** Elements keyed by (file attribute index, vertex), as singly linked lists per vertex. */
+class FCornerElementMap
+{
+public:
+    explicit FCornerElementMap(int32 NumVertices) : Head(size_t(NumVertices), -1) {}
+
+    template <typename MakeElementFunc>
+    int32 FindOrAdd(int32 AttributeIndex, int32 VertexID, MakeElementFunc&& MakeElement)
+    {
+        for (int32 Slot = Head[size_t(VertexID)]; Slot >= 0; Slot = Entries[size_t(Slot)].Next)
+        {
+            if (Entries[size_t(Slot)].AttributeIndex == AttributeIndex) return Entries[size_t(Slot)].ElementID;
+        }
+        const int32 ElementID = MakeElement();
+        Entries.push_back(FEntry{AttributeIndex, ElementID, Head[size_t(VertexID)]});
+        Head[size_t(VertexID)] = int32(Entries.size()) - 1;
+        return ElementID;
+    }
+
+private:
+    struct FEntry
+    {
+        int32 AttributeIndex;
+        int32 ElementID;
+        int32 Next;
+    };
+    std::vector<int32> Head;
+    std::vector<FEntry> Entries;
+};
+
+/** One face's corners gathered from whichever record kind holds it. */
+struct FFaceCorners
+{
+    std::vector<int32> Positions, Normals, UVs;
+
+    void Clear()
+    {
+        Positions.clear();
+        Normals.clear();
+        UVs.clear();
+    }
+    template <typename IndexType> void AppendFixed(const IndexType& P, const IndexType& N, const IndexType& T, int32 Count)
+    {
+        for (int32 K = 0; K < Count; ++K)
+        {
+            Positions.push_back(P[K]);
+            Normals.push_back(N[K]);
+            UVs.push_back(T[K]);
+        }
+    }
+};
+
+/** The triangles of all faces in file order, with what each carries (element triples are empty
+    when the file has no such values, and (-1, -1, -1) for a face without them). */
+struct FFaceTriangles
+{
+    std::vector<FIndex3i> Triangles, NormalElements, UVElements;
+    std::vector<int32> Groups, MaterialIDs;
+
+    void Reserve(size_t NumFaces, bool bNormals, bool bUVs)
+    {
+        Triangles.reserve(NumFaces);
+        Groups.reserve(NumFaces);
+        MaterialIDs.reserve(NumFaces);
+        if (bNormals) NormalElements.reserve(NumFaces);
+        if (bUVs) UVElements.reserve(NumFaces);
+    }
+};
+
+bool GatherCorners(const ZV::OBJFormatData& Data, const ZV::OBJFace& Face, FFaceCorners& Corners)
+{
+    Corners.Clear();
+    const size_t Index = Face.Index;
+    switch (Face.Type)
+    {
+    case ZV::OBJFaceType::Triangle:
+        if (Index >= Data.Triangles.size()) return false;
+        Corners.AppendFixed(Data.Triangles[Index].PositionIndices, Data.Triangles[Index].NormalIndices, Data.Triangles[Index].UVIndices, 3);
+        return true;
+    case ZV::OBJFaceType::Quad:
+        if (Index >= Data.Quads.size()) return false;
+        Corners.AppendFixed(Data.Quads[Index].PositionIndices, Data.Quads[Index].NormalIndices, Data.Quads[Index].UVIndices, 4);
+        return true;
+    case ZV::OBJFaceType::Polygon:
+    {
+        if (Index >= Data.Polygons.size()) return false;
+        const ZV::OBJPolygon& Polygon = Data.Polygons[Index];
+        Corners.Positions.assign(Polygon.PositionIndices.begin(), Polygon.PositionIndices.end());
+        // Attribute lists of another length carry no usable corners.
+        Corners.Normals.assign(Polygon.PositionIndices.size(), -1);
+        Corners.UVs.assign(Polygon.PositionIndices.size(), -1);
+        if (Polygon.NormalIndices.size() == Polygon.PositionIndices.size()) Corners.Normals = Polygon.NormalIndices;
+        if (Polygon.UVIndices.size() == Polygon.PositionIndices.size()) Corners.UVs = Polygon.UVIndices;
+        return true;
+    }
+    }
+    return false;
+}
+
+bool IsValidIndex(int32 Index, size_t Count) { return Index >= 0 && size_t(Index) < Count; }
+
+/** Element per corner, or false when a corner names no file value (the face then gets none). */
+template <typename OverlayType, typename ValueFunc>
+bool MapCornerElements(const std::vector<int32>& AttributeIndices, const std::vector<int32>& Positions, size_t NumValues,
+                       FCornerElementMap& Map, OverlayType& Overlay, ValueFunc&& ValueOf, std::vector<int32>& ElementsOut)
+{
+    ElementsOut.clear();
+    for (size_t K = 0; K < Positions.size(); ++K)
+    {
+        const int32 AttributeIndex = AttributeIndices[K];
+        if (!IsValidIndex(AttributeIndex, NumValues)) return false;
+        ElementsOut.push_back(Map.FindOrAdd(AttributeIndex, Positions[K], [&] { return Overlay.AppendElement(ValueOf(AttributeIndex)); }));
+    }
+    return true;
+}
+
+/** Sets the elements of the triangles the mesh took (TriangleIDs[T] >= 0) that have elements, in bulk. */
+template <typename OverlayType>
+void SetTakenTriangles(const std::vector<int32>& TriangleIDs, const std::vector<FIndex3i>& Elements, OverlayType& Overlay)
+{
+    std::vector<int32> Targets(TriangleIDs.size(), -1);
+    for (size_t T = 0; T < TriangleIDs.size(); ++T)
+    {
+        if (Elements[T].A >= 0) Targets[T] = TriangleIDs[T];
+    }
+    Overlay.SetTriangles(Targets, Elements);
+}
+
+void AppendFaceTriangles(const FFaceCorners& Corners, const FDynamicMesh3& Mesh, std::vector<FVector3d>& CornerPoints,
+                         std::vector<FIndex3i>& TrianglesOut)
+{
+    TrianglesOut.clear();
+    const size_t Count = Corners.Positions.size();
+    if (Count == 3) TrianglesOut.push_back(FIndex3i(0, 1, 2));
+    else if (Count == 4)
+    {
+        TrianglesOut.push_back(FIndex3i(0, 1, 2));
+        TrianglesOut.push_back(FIndex3i(0, 2, 3));
+    }
+    else if (Count >= 5)
+    {
+        CornerPoints.clear();
+        for (int32 P : Corners.Positions) CornerPoints.push_back(Mesh.GetVertex(P));
+        TriangulateSimplePolygon(CornerPoints, TrianglesOut);
+    }
+}
+} // namespace
+
+bool BuildDynamicMeshFromOBJData(const ZV::OBJFormatData& Data, double Scale, const FOBJMeshBuildOptions& Options, FDynamicMesh3& Out)
+{
+    const size_t NumPositions = Data.Positions.size();
+    if (NumPositions > size_t(std::numeric_limits<int32>::max() / 2) || Data.Faces.size() > size_t(std::numeric_limits<int32>::max() / 4))
+    {
+        return false;
+    }
+    FDynamicMesh3 Mesh;
+    Mesh.EnableTriangleGroups(0);
+    Mesh.EnableAttributes();
+    FDynamicMeshAttributeSet& Attributes = *Mesh.Attributes();
+    FDynamicMeshUVOverlay& UVs = *Attributes.PrimaryUV();
+    FDynamicMeshNormalOverlay& Normals = *Attributes.PrimaryNormals();
+    const bool bHaveColors = NumPositions > 0 && Data.Colors.size() == NumPositions;
+    if (Options.bMaterialIDs) Attributes.EnableMaterialID();
+
+    Mesh.ReserveVertices(int32(NumPositions));
+    Mesh.ReserveTriangles(int32(Data.Faces.size()));
+    for (size_t I = 0; I < NumPositions; ++I)
+    {
+        const ZV::Vector3d& P = Data.Positions[I];
+        Mesh.AppendVertex(FVector3d(P.x, P.y, P.z) * Scale);
+    }
+
+    FCornerElementMap NormalMap{int32(NumPositions)}, UVMap{int32(NumPositions)};
+    const auto NormalOf = [&Data](int32 I) { return FVector3f(float(Data.Normals[size_t(I)].x), float(Data.Normals[size_t(I)].y), float(Data.Normals[size_t(I)].z)); };
+    const auto UVOf = [&Data](int32 I) { return FVector2f(float(Data.UVs[size_t(I)].x), float(Data.UVs[size_t(I)].y)); };
+
+    // The faces become one triangle list, appended at once; elements are made per face as they come,
+    // and set on the triangles the mesh takes.
+    const bool bAnyNormals = !Data.Normals.empty(), bAnyUVs = !Data.UVs.empty();
+    FFaceTriangles Pending;
+    Pending.Reserve(Data.Faces.size(), bAnyNormals, bAnyUVs);
+    FFaceCorners Corners;
+    std::vector<int32> NormalElements, UVElements;
+    std::vector<FIndex3i> FaceTriangles;
+    std::vector<FVector3d> CornerPoints;
+    const FIndex3i NoElements(-1, -1, -1);
+    int32 PassedFaces = 0;
+    for (size_t F = 0; F < Data.Faces.size(); ++F)
+    {
+        const ZV::OBJFace& Face = Data.Faces[F];
+        if (!GatherCorners(Data, Face, Corners)) continue;
+        const auto IsUsablePosition = [&](int32 P) {
+            if (!IsValidIndex(P, NumPositions)) return false;
+            const ZV::Vector3d& V = Data.Positions[size_t(P)];
+            return std::isfinite(V.x) && std::isfinite(V.y) && std::isfinite(V.z);
+        };
+        if (!std::all_of(Corners.Positions.begin(), Corners.Positions.end(), IsUsablePosition)) continue;
+        const bool bFaceNormals = bAnyNormals && MapCornerElements(Corners.Normals, Corners.Positions, Data.Normals.size(), NormalMap, Normals, NormalOf, NormalElements);
+        const bool bFaceUVs = bAnyUVs && MapCornerElements(Corners.UVs, Corners.Positions, Data.UVs.size(), UVMap, UVs, UVOf, UVElements);
+        const int32 Group = Options.bPerPolygonGroups ? PassedFaces : Face.GroupID;
+        ++PassedFaces;
+        const int32 MaterialID = std::clamp(Face.MaterialID, 0, MaxMaterialID);
+
+        AppendFaceTriangles(Corners, Mesh, CornerPoints, FaceTriangles);
+        for (const FIndex3i& T : FaceTriangles)
+        {
+            const auto Pick = [&T](const std::vector<int32>& Values) { return FIndex3i(Values[size_t(T.A)], Values[size_t(T.B)], Values[size_t(T.C)]); };
+            Pending.Triangles.push_back(Pick(Corners.Positions));
+            Pending.Groups.push_back(Group);
+            Pending.MaterialIDs.push_back(MaterialID);
+            if (bAnyNormals) Pending.NormalElements.push_back(bFaceNormals ? Pick(NormalElements) : NoElements);
+            if (bAnyUVs) Pending.UVElements.push_back(bFaceUVs ? Pick(UVElements) : NoElements);
+        }
+    }
+    std::vector<int32> TriangleIDs;
+    Mesh.AppendTriangles(Pending.Triangles, Pending.Groups, TriangleIDs);
+    if (FDynamicMeshMaterialAttribute* MaterialIDs = Attributes.GetMaterialID())
+    {
+        for (size_t T = 0; T < TriangleIDs.size(); ++T)
+        {
+            if (TriangleIDs[T] >= 0) MaterialIDs->SetValue(TriangleIDs[T], Pending.MaterialIDs[T]);
+        }
+    }
+    if (bAnyNormals) SetTakenTriangles(TriangleIDs, Pending.NormalElements, Normals);
+    if (bAnyUVs) SetTakenTriangles(TriangleIDs, Pending.UVElements, UVs);
+    // Elements made for corners of refused triangles belong to no triangle.
+    Normals.FreeUnusedElements();
+    UVs.FreeUnusedElements();
+
+    if (bHaveColors)
+    {
+        Attributes.EnablePrimaryColors();
+        FDynamicMeshColorOverlay& Colors = *Attributes.PrimaryColors();
+        std::vector<FVector4f> Packed(NumPositions);
+        for (size_t I = 0; I < NumPositions; ++I) Packed[I] = FVector4f(Data.Colors[I].x, Data.Colors[I].y, Data.Colors[I].z, 1.0f);
+        static_assert(sizeof(FVector4f) == 4 * sizeof(float));
+        Colors.AppendElements(Packed.data(), int32(NumPositions));
+        std::vector<int32> ColorTriangles(size_t(Mesh.MaxTriangleID()), -1);
+        std::vector<FIndex3i> ColorCorners(size_t(Mesh.MaxTriangleID()));
+        for (int32 Tid : Mesh.TriangleIndicesItr())
+        {
+            ColorTriangles[size_t(Tid)] = Tid;
+            ColorCorners[size_t(Tid)] = Mesh.GetTriangle(Tid);
+        }
+        Colors.SetTriangles(ColorTriangles, ColorCorners);
+    }
+
+    Out = std::move(Mesh);
+    return true;
+}
+
+void TriangulateSimplePolygon(const std::vector<FVector3d>& Corners, std::vector<FIndex3i>& TrianglesOut)
+{
+    TrianglesOut.clear();
+    const size_t Count = Corners.size();
+    if (Count < 3) return;
+    // Newell's normal is robust for concave and slightly non-planar polygons.
+    FVector3d Normal(0, 0, 0);
+    for (size_t I = 0; I < Count; ++I)
+    {
+        const FVector3d& A = Corners[I];
+        const FVector3d& B = Corners[(I + 1) % Count];
+        Normal.X += (A.Y - B.Y) * (A.Z + B.Z);
+        Normal.Y += (A.Z - B.Z) * (A.X + B.X);
+        Normal.Z += (A.X - B.X) * (A.Y + B.Y);
+    }
+    const double Length = std::sqrt(Normal.X * Normal.X + Normal.Y * Normal.Y + Normal.Z * Normal.Z);
+    if (!(Length > 1e-30))
+    {
+        for (size_t I = 1; I + 1 < Count; ++I) TrianglesOut.push_back(FIndex3i(0, int32(I), int32(I + 1)));
+        return;
+    }
+    Normal = Normal / Length;
+    // A basis of the polygon's plane with (U, V, Normal) right-handed keeps the winding.
+    const FVector3d Helper = std::abs(Normal.X) < 0.9 ? FVector3d(1, 0, 0) : FVector3d(0, 1, 0);
+    FVector3d U = FVector3d::CrossProduct(Helper, Normal);
+    U = U / U.Size();
+    const FVector3d V = FVector3d::CrossProduct(Normal, U);
+    FPolygon2d Polygon;
+    for (const FVector3d& P : Corners) Polygon.AppendVertex(FVector2d(FVector3d::DotProduct(P, U), FVector3d::DotProduct(P, V)));
+    Polygon.Triangulate(TrianglesOut);
+}

@@ -1,0 +1,198 @@
+// The "Live Stamp" tool in a real window under Xvfb: with a red stamp in the user's stamps folder,
+// a click on a white, UV-mapped square facing the camera shows the stamp's patch preview in red
+// around the click, and only there, while the texture stays white; "Apply Stamp" then presses it into the texture,
+// which keeps showing it after the tool is accepted.
+
+#include "WindowTestApplication.h"
+#include "XvfbDisplay.h"
+#include "Application/ApplicationWindowHooks.h"
+#include "Application/EngineApplication.h"
+#include "Async/Async.h"
+#include "DynamicMesh/DynamicMeshAttributeSet.h"
+#include "Engine/GameViewportClient.h"
+#include "MeshScene/DynamicMeshSO.h"
+#include "MeshScene/ZVMaterial.h"
+#include "MeshScene/ZVSceneSettings.h"
+#include "MeshScene/ZVSceneSubsystem.h"
+#include "OpenGLRenderer.h"
+#include "RuntimeToolsFramework/RuntimeToolsFrameworkSubsystem.h"
+#include "RuntimeToolsFramework/ToolsContextActor.h"
+#include "ScreenshotFiles.h"
+#include "Image/ImageUtils.h"
+#include "Misc/FileHelper.h"
+#include "Tools/LiveStamp/QKLiveStampTool.h"
+#include "Tools/Stamps/QKStampLibrary.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <thread>
+
+namespace
+{
+constexpr double Half = 60.0;
+constexpr double Distance = 300.0;
+
+/** A square in the plane spanned by Right and Up with u along Right and v along Up. */
+UE::Geometry::FDynamicMesh3 MakeSquare(const FVector& Right, const FVector& Up)
+{
+    UE::Geometry::FDynamicMesh3 Mesh;
+    const double Signs[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
+    for (const auto& S : Signs)
+        Mesh.AppendVertex(Right * (S[0] * Half) + Up * (S[1] * Half));
+    Mesh.AppendTriangle(0, 1, 2);
+    Mesh.AppendTriangle(0, 2, 3);
+    Mesh.EnableAttributes();
+    UE::Geometry::FDynamicMeshUVOverlay* UVs = Mesh.Attributes()->PrimaryUV();
+    UVs->ClearElements();
+    for (const auto& S : Signs)
+    {
+        const float UV[2] = {float(0.5 + 0.5 * S[0]), float(0.5 + 0.5 * S[1])};
+        UVs->AppendElement(UV);
+    }
+    UVs->SetTriangle(0, UE::Geometry::FIndex3i(0, 1, 2));
+    UVs->SetTriangle(1, UE::Geometry::FIndex3i(0, 2, 3));
+    return Mesh;
+}
+
+bool IsReddish(const FColor& C) { return C.R > C.G + 80 && C.R > C.B + 80; }
+
+class FLiveStampWindowTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (!Display.Start())
+            GTEST_SKIP() << "No Xvfb binary or display";
+        Folders = std::make_unique<FWindowTestUserFolders>("livestamp");
+        App = StartWindowApplication();
+        ASSERT_NE(App, nullptr);
+        App->RunFrames(10);
+        Tools = URuntimeToolsFrameworkSubsystem::GetInstance();
+        Scene = UZVSceneSubsystem::GetInstance();
+        Renderer = FOpenGLRenderer::Get();
+        ASSERT_TRUE(Tools && Scene && Tools->ContextActor && Renderer);
+        UZVSceneSettings::SetShowGrid(false);
+        Renderer->GetGridSettings().bVisible = false;
+    }
+    void TearDown() override
+    {
+        if (App)
+        {
+            if (Tools && Tools->HaveActiveTool())
+                Tools->CancelOrCompleteActiveTool(true);
+            App->Shutdown();
+        }
+        Folders.reset();
+    }
+    void Send(EApplicationInputEventType Type, const char* Key, FVector2D Pixel)
+    {
+        FApplicationInputEvent Event;
+        Event.Type = Type;
+        Event.Key = FName(Key);
+        Event.CursorPosition = Pixel;
+        Event.bFocused = true;
+        AsyncTask(ENamedThreads::GameThread, [Event] {
+            FApplicationWindowHooks& Hooks = FApplicationWindowHooks::Get();
+            Hooks.GetInputState().ApplyEvent(Event, Hooks.PreprocessInput(Event));
+        });
+    }
+    std::vector<FColor> Capture(const char* Name)
+    {
+        App->RunFrames(3);
+        std::vector<FColor> Result;
+        Renderer->RequestPixelCapture(FIntRect(0, 0, 1 << 16, 1 << 16), [&](const std::vector<FColor>& Pixels, FIntPoint Size) {
+            Result = Pixels;
+            CaptureSize = Size;
+        });
+        App->RunFrames(1);
+        std::filesystem::create_directories("Screenshots");
+        SaveScreenshotPng(FString((std::filesystem::path("Screenshots") / Name).string()), Result, CaptureSize);
+        return Result;
+    }
+    /** Reddish pixels in a box of 40 x 40 pixels around the window's middle, or OffsetX beside it. */
+    size_t CountReddishMiddle(const std::vector<FColor>& Pixels, int32 OffsetX = 0) const
+    {
+        size_t Count = 0;
+        for (int32 Y = CaptureSize.Y / 2 - 20; Y < CaptureSize.Y / 2 + 20; ++Y)
+            for (int32 X = CaptureSize.X / 2 + OffsetX - 20; X < CaptureSize.X / 2 + OffsetX + 20; ++X)
+                Count += IsReddish(Pixels[size_t(Y) * size_t(CaptureSize.X) + size_t(X)]) ? 1 : 0;
+        return Count;
+    }
+
+    FXvfbDisplay Display;
+    std::unique_ptr<FWindowTestUserFolders> Folders;
+    std::unique_ptr<FEngineApplication> App;
+    URuntimeToolsFrameworkSubsystem* Tools = nullptr;
+    UZVSceneSubsystem* Scene = nullptr;
+    FOpenGLRenderer* Renderer = nullptr;
+    FIntPoint CaptureSize = FIntPoint(0, 0);
+};
+} // namespace
+
+TEST_F(FLiveStampWindowTest, ClickShowsTheStampPreviewAndApplyKeepsIt)
+{
+    // A stamp pair in the browser's format: red inside a one-pixel white border, so the patch shows
+    // red only inside the stamp square (its addressing clamps to the white border beyond).
+    const FString Stamps = QK::GetStampsFolderPath();
+    FImage Stamp(8, 8, ERawImageFormat::BGRA8, EGammaSpace::sRGB);
+    for (int32 Y = 0; Y < 8; ++Y)
+        for (int32 X = 0; X < 8; ++X)
+        {
+            const bool bBorder = X == 0 || Y == 0 || X == 7 || Y == 7;
+            const FColor Color = bBorder ? FColor(255, 255, 255, 255) : FColor(255, 0, 0, 255);
+            std::memcpy(&Stamp.RawData[size_t(Y * 8 + X) * 4], &Color, 4);
+        }
+    ASSERT_TRUE(FImageUtils::SaveImageByExtension((Stamps + "/Red.png").c_str(), Stamp));
+    ASSERT_TRUE(FFileHelper::SaveStringToFile("{\"type\": \"FullRGBA\", \"primary_image\": \"Red.png\"}", (Stamps + "/Red.json").c_str()));
+
+    const FTransform Camera = Tools->ContextActor->GetCameraTransform();
+    const FQuat Q = Camera.GetRotation();
+    const UE::Geometry::FDynamicMesh3 Square = MakeSquare(Q.GetAxisY(), Q.GetAxisZ());
+    UDynamicMeshSO* Object = Scene->CreateDynamicMeshSO([&](UDynamicMeshSO* Created) {
+        Created->InitializeFromMesh(App->GetWorld(), Square);
+        Created->SetTransform(FTransform(Camera.GetLocation() + Q.GetAxisX() * Distance));
+    });
+    UZVMaterialSet* Set = NewObject<UZVMaterialSet>(Object);
+    UZVMaterial* Material = NewObject<UZVMaterial>(Set);
+    Material->BaseColorImage = FImage(256, 256, ERawImageFormat::BGRA8, EGammaSpace::sRGB);
+    std::memset(Material->BaseColorImage.RawData.data(), 255, Material->BaseColorImage.RawData.size());
+    Set->Materials.push_back(Material);
+    Object->SetMaterialSet(Set);
+    Scene->SetSelected(Object, false, true);
+    App->RunFrames(2);
+
+    auto* Tool = Cast<UQKLiveStampTool>(Tools->BeginToolByName("Live Stamp"));
+    ASSERT_NE(Tool, nullptr);
+    ASSERT_EQ(Tool->GetStampLibrary()->Num(), 1);
+    Tool->Settings->StampRadius = 40.0f;
+    Tool->SetActiveStampIndex(0);
+    const std::vector<FColor> Before = Capture("live_stamp_before.png");
+    EXPECT_LT(CountReddishMiddle(Before), 20u);
+
+    const FIntPoint Size = App->GetViewportClient()->GetViewportSizeXY();
+    const FVector2D Middle(0.5 * Size.X, 0.5 * Size.Y);
+    Send(EApplicationInputEventType::MouseMove, "", Middle);
+    App->RunFrames(2);
+    Send(EApplicationInputEventType::MouseButtonDown, "LeftMouseButton", Middle);
+    App->RunFrames(2);
+    Send(EApplicationInputEventType::MouseButtonUp, "LeftMouseButton", Middle);
+    App->RunFrames(3);
+    ASSERT_TRUE(Tool->HasStampLocation());
+
+    const std::vector<FColor> Preview = Capture("live_stamp_preview.png");
+    // The square spans about 0.24 of the window's width to each side, the stamp about 0.11.
+    const int32 Beside = int32(0.19 * CaptureSize.X);
+    EXPECT_GT(CountReddishMiddle(Preview), 1000u) << "the patch preview shows the stamp around the click";
+    EXPECT_LT(CountReddishMiddle(Preview, Beside), 20u) << "the surface beyond the stamp square stays white";
+    EXPECT_EQ(Tool->GetTexturePixels()[128 * 256 + 128], FColor(255, 255, 255, 255)) << "the texture is untouched until applied";
+
+    Tool->ApplyStamp();
+    ASSERT_TRUE(Tools->AcceptActiveTool());
+    App->RunFrames(3);
+    const std::vector<FColor> Accepted = Capture("live_stamp_accepted.png");
+    EXPECT_GT(CountReddishMiddle(Accepted), 1000u) << "the applied stamp shows on the object";
+    EXPECT_LT(CountReddishMiddle(Accepted, -Beside), 20u);
+}
