@@ -7,7 +7,9 @@
 #include "ExpMapGraph.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <queue>
+#include <vector>
 
 namespace UE::Geometry
 {
@@ -22,17 +24,59 @@ struct FQueued
     bool operator>(const FQueued& O) const { return Distance > O.Distance; }
 };
 
-// Region vertices by increasing edge-path distance from the seeds, up to MaxDistance.
-std::vector<int32_t> CollectRegion(const FDynamicMesh3& Mesh, const std::vector<FMeshLocalParam::FSeedVertex>& Seeds, double MaxDistance)
+// Per-vertex working values of one map, indexed by vertex id and validated by a generation stamp,
+// so that a call touches only its region's entries: no hashing, and no clearing of arrays the size
+// of the whole mesh. One per thread, reused across calls.
+struct FVertexScratch
 {
-    std::unordered_map<int32_t, double> Best;
-    std::unordered_map<int32_t, bool> Done;
+    std::vector<uint32_t> SeenStamp, DoneStamp;
+    std::vector<double> Best;
+    std::vector<int32_t> Index;
+    uint32_t Generation = 0;
+
+    void Begin(int32_t MaxVertexID)
+    {
+        const size_t Size = size_t(std::max(MaxVertexID, 0));
+        if (SeenStamp.size() < Size)
+        {
+            SeenStamp.resize(Size, 0);
+            DoneStamp.resize(Size, 0);
+            Best.resize(Size);
+            Index.resize(Size);
+        }
+        if (++Generation == 0)
+        {
+            std::fill(SeenStamp.begin(), SeenStamp.end(), 0u);
+            std::fill(DoneStamp.begin(), DoneStamp.end(), 0u);
+            Generation = 1;
+        }
+    }
+    bool IsSeen(int32_t V) const { return SeenStamp[size_t(V)] == Generation; }
+    bool IsDone(int32_t V) const { return DoneStamp[size_t(V)] == Generation; }
+    void Offer(int32_t V, double D)
+    {
+        SeenStamp[size_t(V)] = Generation;
+        Best[size_t(V)] = D;
+    }
+};
+
+FVertexScratch& Scratch()
+{
+    thread_local FVertexScratch Instance;
+    return Instance;
+}
+
+// Region vertices by increasing edge-path distance from the seeds, up to MaxDistance; each one's
+// position in the result is left in the scratch's Index.
+std::vector<int32_t> CollectRegion(const FDynamicMesh3& Mesh, const std::vector<FMeshLocalParam::FSeedVertex>& Seeds, double MaxDistance,
+                                   FVertexScratch& Work)
+{
+    Work.Begin(Mesh.MaxVertexID());
     std::priority_queue<FQueued, std::vector<FQueued>, std::greater<FQueued>> Queue;
     for (const FMeshLocalParam::FSeedVertex& Seed : Seeds)
     {
-        const auto Found = Best.find(Seed.VertexID);
-        if (Found != Best.end() && Found->second <= Seed.Distance) continue;
-        Best[Seed.VertexID] = Seed.Distance;
+        if (Work.IsSeen(Seed.VertexID) && Work.Best[size_t(Seed.VertexID)] <= Seed.Distance) continue;
+        Work.Offer(Seed.VertexID, Seed.Distance);
         Queue.push({Seed.Distance, Seed.VertexID});
     }
     std::vector<int32_t> Order;
@@ -40,16 +84,17 @@ std::vector<int32_t> CollectRegion(const FDynamicMesh3& Mesh, const std::vector<
     {
         const FQueued Top = Queue.top();
         Queue.pop();
-        if (!Done.emplace(Top.VertexID, true).second) continue;
+        if (Work.IsDone(Top.VertexID)) continue;
+        Work.DoneStamp[size_t(Top.VertexID)] = Work.Generation;
+        Work.Index[size_t(Top.VertexID)] = int32_t(Order.size());
         Order.push_back(Top.VertexID);
         const FVector3d P = Mesh.GetVertex(Top.VertexID);
         Mesh.EnumerateVertexVertices(Top.VertexID, [&](int32_t Q) {
-            if (Done.count(Q)) return;
+            if (Work.IsDone(Q)) return;
             const double D = Top.Distance + (Mesh.GetVertex(Q) - P).Size();
             if (!(D <= MaxDistance)) return;
-            const auto Found = Best.find(Q);
-            if (Found != Best.end() && Found->second <= D) return;
-            Best[Q] = D;
+            if (Work.IsSeen(Q) && Work.Best[size_t(Q)] <= D) return;
+            Work.Offer(Q, D);
             Queue.push({D, Q});
         });
     }
@@ -100,10 +145,8 @@ bool FMeshLocalParam::ComputeFromSeeds(const FFrame3d& SeedFrame, const std::vec
 
     // Edge paths run longer than the map's distances (up to about 1.5 times on irregular meshes), so
     // the region is gathered with room to spare and the map itself applies the stop distance.
-    const std::vector<int32_t> Region = CollectRegion(*Mesh, Valid, MaxDistance * RegionMargin);
-    std::unordered_map<int32_t, int32_t> RegionIndex;
-    RegionIndex.reserve(Region.size());
-    for (size_t I = 0; I < Region.size(); ++I) RegionIndex.emplace(Region[I], int32_t(I));
+    FVertexScratch& Work = Scratch();
+    const std::vector<int32_t> Region = CollectRegion(*Mesh, Valid, MaxDistance * RegionMargin, Work);
 
     ExpMap::FExpMapGraph Graph;
     Graph.Reserve(Region.size(), Region.size() * 7);
@@ -114,8 +157,7 @@ bool FMeshLocalParam::ComputeFromSeeds(const FFrame3d& SeedFrame, const std::vec
         const bool bExternal = VertexNormals && size_t(Vid) < VertexNormals->size();
         Graph.Normals.push_back(bExternal ? (*VertexNormals)[size_t(Vid)].GetSafeNormal() : FMeshNormals::ComputeVertexNormal(*Mesh, Vid).GetSafeNormal());
         Mesh->EnumerateVertexVertices(Vid, [&](int32_t Q) {
-            const auto Found = RegionIndex.find(Q);
-            if (Found != RegionIndex.end()) Graph.Neighbours.push_back(Found->second);
+            if (Work.IsDone(Q)) Graph.Neighbours.push_back(Work.Index[size_t(Q)]);
         });
     }
     Graph.NeighbourStart.push_back(int32_t(Graph.Neighbours.size()));
@@ -127,7 +169,7 @@ bool FMeshLocalParam::ComputeFromSeeds(const FFrame3d& SeedFrame, const std::vec
     }
 
     std::vector<ExpMap::FExpMapSeed> GraphSeeds;
-    for (const FSeedVertex& Seed : Valid) GraphSeeds.push_back({RegionIndex[Seed.VertexID], Seed.UV, Seed.Distance});
+    for (const FSeedVertex& Seed : Valid) GraphSeeds.push_back({Work.Index[size_t(Seed.VertexID)], Seed.UV, Seed.Distance});
     ExpMap::FExpMapResult Result;
     if (ParamMode == ELocalParamTypes::PlanarProjection)
     {
