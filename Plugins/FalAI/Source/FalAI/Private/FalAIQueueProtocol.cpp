@@ -16,7 +16,6 @@
 
 #include <algorithm>
 
-#include <cstdio>
 
 DECLARE_LOG_CATEGORY_EXTERN(LogFalAI, Log, All);
 
@@ -25,13 +24,6 @@ namespace
 using FStatePtr = std::shared_ptr<FFalAIRequestState>;
 using FWeakState = std::weak_ptr<FFalAIRequestState>;
 using json = nlohmann::ordered_json;
-
-FString Printf(const char* Format, auto... Args)
-{
-    char Buffer[4096];
-    std::snprintf(Buffer, sizeof(Buffer), Format, Args...);
-    return Buffer;
-}
 
 void Fail(FFalAIRequestState& State, const FString& Message, EFalAIRequestStatus Status = EFalAIRequestStatus::Failed)
 {
@@ -121,7 +113,7 @@ void OnStatusResponse(const FWeakState& Weak, FHttpResponsePtr Response, bool bC
     }
     const int32 Code = Response ? Response->GetResponseCode() : -1;
     if (Code >= 400 && Code <= 499)
-        Fail(*State, Printf("status HTTP %d", Code));
+        Fail(*State, FString::Printf("status HTTP %d", Code));
     // Anything else is transient: the next tick asks again until the time-out.
 }
 
@@ -129,7 +121,7 @@ void PollStatus(const FStatePtr& State)
 {
     const double Elapsed = FPlatformTime::Seconds() - State->StartTime;
     if (Elapsed > UFalAISubsystem::TimeoutSeconds)
-        return Fail(*State, Printf("request timed out after %.0fs", Elapsed));
+        return Fail(*State, FString::Printf("request timed out after %.0fs", Elapsed));
     if (!State->Owner.Get())
         return;
     FHttpRequestPtr Request = NewServiceRequest(*State, State->StatusURL, "GET");
@@ -159,7 +151,7 @@ void OnImageResponse(const FWeakState& Weak, FHttpResponsePtr Response, bool bCo
     if (!State)
         return;
     if (!IsSuccessful(Response, bConnected))
-        return Fail(*State, Printf("image fetch HTTP %d", Response ? Response->GetResponseCode() : -1));
+        return Fail(*State, FString::Printf("image fetch HTTP %d", Response ? Response->GetResponseCode() : -1));
     std::vector<uint8> Bytes = Response->GetContent();
     AsyncTask(ENamedThreads::AnyThread, [Weak, Bytes = std::move(Bytes)]() {
         auto Image = std::make_shared<FImage>();
@@ -194,7 +186,7 @@ void TakeInlineImage(FFalAIRequestState& State, const FString& Address)
 void FetchImage(const FStatePtr& State, const FString& URL)
 {
     if (!State->Owner->IsFetchableImageAddress(URL))
-        return Fail(*State, Printf("refusing to fetch the result image from %s", URL.c_str()));
+        return Fail(*State, FString::Printf("refusing to fetch the result image from %s", URL.c_str()));
     FHttpRequestPtr Request = FHttpModule::Get().CreateRequest();
     Request->SetURL(URL);
     Request->SetVerb("GET");
@@ -211,7 +203,7 @@ void OnResultResponse(const FWeakState& Weak, FHttpResponsePtr Response, bool bC
     if (!State)
         return;
     if (!IsSuccessful(Response, bConnected))
-        return Fail(*State, Printf("result HTTP %d", Response ? Response->GetResponseCode() : -1));
+        return Fail(*State, FString::Printf("result HTTP %d", Response ? Response->GetResponseCode() : -1));
     const json Reply = ParseJsonObject(Response->GetContentAsString());
     if (Reply.is_null())
         return Fail(*State, "result response was not valid JSON");
@@ -247,11 +239,11 @@ void OnSubmitResponse(const FWeakState& Weak, FHttpResponsePtr Response, bool bC
     if (!State)
         return;
     if (!IsSuccessful(Response, bConnected))
-        return Fail(*State, Printf("submit HTTP %d (connected=%d) body=%s", Response ? Response->GetResponseCode() : -1,
+        return Fail(*State, FString::Printf("submit HTTP %d (connected=%d) body=%s", Response ? Response->GetResponseCode() : -1,
                                    bConnected ? 1 : 0, Response ? Response->GetContentAsString().c_str() : ""));
     const json Reply = ParseJsonObject(Response->GetContentAsString());
     if (Reply.is_null())
-        return Fail(*State, Printf("submit response was not valid JSON: %s", Response->GetContentAsString().c_str()));
+        return Fail(*State, FString::Printf("submit response was not valid JSON: %s", Response->GetContentAsString().c_str()));
     State->ServiceRequestId = StringMember(Reply, "request_id");
     State->StatusURL = StringMember(Reply, "status_url");
     State->ResponseURL = StringMember(Reply, "response_url");
@@ -270,7 +262,7 @@ void OnSubmitResponse(const FWeakState& Weak, FHttpResponsePtr Response, bool bC
 /** A float member as the wire writes it: the 64-bit value with 17 significant digits. */
 json Number(double Value)
 {
-    return json::parse(Printf("%.17g", Value));
+    return json::parse(FString::Printf("%.17g", Value));
 }
 } // namespace
 
@@ -324,7 +316,7 @@ void SubmitRequest(const std::shared_ptr<FFalAIRequestState>& State, const FStri
         Endpoint.pop_back();
     const FString URL = Endpoint + "/" + UFalAISubsystem::GetModelPath(State->Model);
     if (!Owner->IsServiceAddress(URL))
-        return Fail(*State, Printf("the queue endpoint %s is not an https address", Endpoint.c_str()));
+        return Fail(*State, FString::Printf("the queue endpoint %s is not an https address", Endpoint.c_str()));
     FHttpRequestPtr Request = FHttpModule::Get().CreateRequest();
     Request->SetURL(URL);
     Request->SetVerb("POST");

@@ -13,9 +13,11 @@
 #include "Modules/ModuleManager.h"
 #include "UObject/Reflection.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cfloat>
 #include <cmath>
-#include <cstdio>
+#include <cstdlib>
 
 DECLARE_LOG_CATEGORY_EXTERN(LogFalAI, Log, All);
 DEFINE_LOG_CATEGORY(LogFalAI);
@@ -77,12 +79,6 @@ bool IsImageEmpty(const FImage& Image)
     return Image.SizeX < 1 || Image.SizeY < 1 || Image.RawData.empty();
 }
 
-FString Printf(const char* Format, auto... Args)
-{
-    char Buffer[1024];
-    std::snprintf(Buffer, sizeof(Buffer), Format, Args...);
-    return Buffer;
-}
 } // namespace
 
 IMPLEMENT_MODULE(FFalAIModule, FalAI);
@@ -181,7 +177,7 @@ int32 UFalAISubsystem::RequestImgEdit(const FString& Prompt, const FImage& Input
     if (!GetModelInfo(Request.Model).bSupportsImgEdit)
     {
         Refuse(std::move(OnComplete),
-               Printf("RequestImgEdit: model %d does not support image edit (bSupportsImgEdit=false)", int(Request.Model)));
+               FString::Printf("RequestImgEdit: model %d does not support image edit (bSupportsImgEdit=false)", int(Request.Model)));
         return 0;
     }
     if (IsImageEmpty(InputImage))
@@ -199,7 +195,7 @@ int32 UFalAISubsystem::RequestInpaint(const FString& Prompt, const FImage& Sourc
     if (!GetModelInfo(Request.Model).bSupportsInpaint)
     {
         Refuse(std::move(OnComplete),
-               Printf("RequestInpaint: model %d does not support inpaint (bSupportsInpaint=false)", int(Request.Model)));
+               FString::Printf("RequestInpaint: model %d does not support inpaint (bSupportsInpaint=false)", int(Request.Model)));
         return 0;
     }
     if (IsImageEmpty(SourceImage))

@@ -51,13 +51,6 @@ struct FMLInFlightDownload
 
 namespace
 {
-FString Printf(const char* Format, auto... Args)
-{
-    char Buffer[2048];
-    std::snprintf(Buffer, sizeof(Buffer), Format, Args...);
-    return Buffer;
-}
-
 FMLWeightsDownloadResult MakeResult(EMLWeightsDownloadStatus Status, const FMLInFlightDownload& Download)
 {
     FMLWeightsDownloadResult Result;
@@ -190,7 +183,7 @@ void UMLWeightsDownloaderSubsystem::RequestDownload(const FString& URL, const FS
     if (!CanWritePartFile(Download->PartPath))
     {
         FMLWeightsDownloadResult Failed = MakeResult(EMLWeightsDownloadStatus::Failed, *Download);
-        Failed.Error = Printf("failed to open file for writing: %s", Download->PartPath.c_str());
+        Failed.Error = FString::Printf("failed to open file for writing: %s", Download->PartPath.c_str());
         UE_LOG(LogMLWeightsDownloader, Error, "%s", Failed.Error.c_str());
         Report(*Download, Failed);
         return;
@@ -209,7 +202,7 @@ void UMLWeightsDownloaderSubsystem::RequestDownload(const FString& URL, const FS
     Request.SetURL(URL);
     Request.SetVerb("GET");
     if (Download->ResumeFrom > 0)
-        Request.SetHeader("Range", Printf("bytes=%lld-", (long long)Download->ResumeFrom));
+        Request.SetHeader("Range", FString::Printf("bytes=%lld-", (long long)Download->ResumeFrom));
     Request.SetActivityTimeout(ActivityTimeoutSeconds);
     Request.SetResponseBodyReceiveStream(Download->Stream);
     auto LastPercent = std::make_shared<int32>(-1);
@@ -255,7 +248,7 @@ void UMLWeightsDownloaderSubsystem::Complete(const std::shared_ptr<FMLInFlightDo
     if (bBody && Expected > 0 && Written != Expected)
     {
         // Kept: the next request resumes where this one stopped.
-        Result.Error = Printf("incomplete download (%lld of %lld bytes)", (long long)Written, (long long)Expected);
+        Result.Error = FString::Printf("incomplete download (%lld of %lld bytes)", (long long)Written, (long long)Expected);
         UE_LOG(LogMLWeightsDownloader, Log, "download failed: %s; keeping partial file %s", Result.Error.c_str(),
                Download->PartPath.c_str());
     }
@@ -270,7 +263,7 @@ void UMLWeightsDownloaderSubsystem::Complete(const std::shared_ptr<FMLInFlightDo
         }
         else
         {
-            Result.Error = Printf("failed to finalize download (move %s -> %s)", Download->PartPath.c_str(),
+            Result.Error = FString::Printf("failed to finalize download (move %s -> %s)", Download->PartPath.c_str(),
                                   Download->LocalPath.c_str());
             UE_LOG(LogMLWeightsDownloader, Error, "%s", Result.Error.c_str());
             IFileManager::Get().Delete(Download->PartPath.c_str());
@@ -278,13 +271,13 @@ void UMLWeightsDownloaderSubsystem::Complete(const std::shared_ptr<FMLInFlightDo
     }
     else if (Download->bCancelled || !bConnected)
     {
-        Result.Error = Download->bCancelled ? FString("cancelled") : Printf("HTTP %d (connected=%d)", Code, bConnected ? 1 : 0);
+        Result.Error = Download->bCancelled ? FString("cancelled") : FString::Printf("HTTP %d (connected=%d)", Code, bConnected ? 1 : 0);
         UE_LOG(LogMLWeightsDownloader, Log, "download failed: %s; keeping partial file %s", Result.Error.c_str(),
                Download->PartPath.c_str());
     }
     else
     {
-        Result.Error = Printf("HTTP %d (connected=%d)", Code, 1);
+        Result.Error = FString::Printf("HTTP %d (connected=%d)", Code, 1);
         UE_LOG(LogMLWeightsDownloader, Log, "download failed: %s; removing partial file %s", Result.Error.c_str(),
                Download->PartPath.c_str());
         IFileManager::Get().Delete(Download->PartPath.c_str());

@@ -12,34 +12,25 @@
 #include "Misc/Paths.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <filesystem>
 
 namespace
 {
-template <typename... TArgs>
-FString Printf(const char* Format, TArgs... Args)
+void LogError(const FNativeLibraryLayout& Layout, const FString& Message)
 {
-    char Buffer[2048];
-    std::snprintf(Buffer, sizeof(Buffer), Format, Args...);
-    return Buffer;
-}
-
-void LogError(const FNativeLibrarySpec& Spec, const FString& Message)
-{
-    UE_LOG(*Spec.LogCategory, Error, "%s", Message.c_str());
+    UE_LOG(*Layout.LogCategory, Error, "%s", Message.c_str());
 }
 
 /** Loads Path and keeps its handle; a failure logs the path with the system's reason. */
-void* LoadLogged(const FNativeLibrarySpec& Spec, const FString& Path, FNativeLibraryState& State)
+void* LoadLogged(const FNativeLibraryLayout& Layout, const FString& Path, FNativeLibraryState& State)
 {
     void* Handle = FPlatformDynamicLibrary::GetDllHandle(Path);
     if (!Handle)
     {
-        LogError(Spec, Printf("Failed to load %s", Path.c_str()));
+        LogError(Layout, FString::Printf("Failed to load %s", Path.c_str()));
         const FString Reason = FPlatformDynamicLibrary::GetLastError();
         if (!Reason.empty())
-            LogError(Spec, Reason);
+            LogError(Layout, Reason);
         return nullptr;
     }
     State.DllHandles.push_back(Handle);
@@ -53,13 +44,13 @@ void PushDirectory(const FString& Directory, FNativeLibraryState& State)
 }
 
 /** Fills ggml's registry from the ggml folder unless a module that started earlier did. */
-void LoadBackendsOnce(const FNativeLibrarySpec& Spec, void* GgmlLibrary, const FString& GgmlDir)
+void LoadBackendsOnce(const FNativeLibraryLayout& Layout, void* GgmlLibrary, const FString& GgmlDir)
 {
     FGgmlRegistryApi Registry;
     if (!GgmlLibrary || !Registry.Bind(GgmlLibrary) || Registry.BackendRegCount() != 0)
         return;
     LoadNamedBackends(Registry, GgmlDir, FZUVURoriduzSettings::Get().Backends);
-    UE_LOG(*Spec.LogCategory, Log, "ggml: loaded %d backend(s) from %s", int32(Registry.BackendRegCount()), GgmlDir.c_str());
+    UE_LOG(*Layout.LogCategory, Log, "ggml: loaded %d backend(s) from %s", int32(Registry.BackendRegCount()), GgmlDir.c_str());
 }
 } // namespace
 
@@ -84,50 +75,50 @@ FString FindLibraryFile(const FString& Folder, const FString& FileName)
     return Versioned.empty() ? FString() : Versioned.front();
 }
 
-bool LoadNativeLibraries(const FNativeLibrarySpec& Spec, FNativeLibraryState& State)
+bool LoadNativeLibraries(const FNativeLibraryLayout& Layout, FNativeLibraryState& State)
 {
     const FZUVURoriduzSettings& Settings = FZUVURoriduzSettings::Get();
     const FString BaseDir = Settings.ResolvedPluginBaseDir();
     if (!FPaths::DirectoryExists(BaseDir))
     {
-        LogError(Spec, "ZUVURoriduz plugin not found");
+        LogError(Layout, "ZUVURoriduz plugin not found");
         return false;
     }
     const FString GgmlDir = Settings.GgmlDirectory.empty() ? FPaths::Combine(BaseDir, GgmlLibraryFolder) : Settings.GgmlDirectory;
-    const auto Override = Settings.LibraryDirectories.find(Spec.ModuleName);
+    const auto Override = Settings.LibraryDirectories.find(Layout.ModuleName);
     const FString LibraryDir = Override != Settings.LibraryDirectories.end() && !Override->second.empty()
                                    ? Override->second
-                                   : FPaths::Combine(BaseDir, Spec.LibraryFolder);
+                                   : FPaths::Combine(BaseDir, Layout.LibraryFolder);
     if (!FPaths::DirectoryExists(GgmlDir))
     {
-        LogError(Spec, Printf("ggml library directory not present: %s. Put libggml-base.so, libggml.so and the ggml back ends there.",
+        LogError(Layout, FString::Printf("ggml library directory not present: %s. Put libggml-base.so, libggml.so and the ggml back ends there.",
                               GgmlDir.c_str()));
         return false;
     }
     if (!FPaths::DirectoryExists(LibraryDir))
     {
-        LogError(Spec, Printf(Spec.MissingLibraryFolderMessage, LibraryDir.c_str()));
+        LogError(Layout, FString::Printf(Layout.MissingLibraryFolderMessage, LibraryDir.c_str()));
         return false;
     }
     PushDirectory(GgmlDir, State);
     PushDirectory(LibraryDir, State);
 
     const FString BasePath = FindLibraryFile(GgmlDir, "libggml-base.so");
-    if (BasePath.empty() || !LoadLogged(Spec, BasePath, State))
+    if (BasePath.empty() || !LoadLogged(Layout, BasePath, State))
     {
-        LogError(Spec, Printf("libggml-base.so missing from %s", GgmlDir.c_str()));
+        LogError(Layout, FString::Printf("libggml-base.so missing from %s", GgmlDir.c_str()));
         FreeNativeLibraries(State);
         return false;
     }
     KeepLoadedForProcess(BasePath);
     const FString GgmlPath = FindLibraryFile(GgmlDir, "libggml.so");
-    void* GgmlLibrary = GgmlPath.empty() ? nullptr : LoadLogged(Spec, GgmlPath, State);
-    LoadBackendsOnce(Spec, GgmlLibrary, GgmlDir);
+    void* GgmlLibrary = GgmlPath.empty() ? nullptr : LoadLogged(Layout, GgmlPath, State);
+    LoadBackendsOnce(Layout, GgmlLibrary, GgmlDir);
 
-    const FString LibraryPath = FindLibraryFile(LibraryDir, Spec.LibraryFile);
-    if (LibraryPath.empty() || !LoadLogged(Spec, LibraryPath, State))
+    const FString LibraryPath = FindLibraryFile(LibraryDir, Layout.LibraryFile);
+    if (LibraryPath.empty() || !LoadLogged(Layout, LibraryPath, State))
     {
-        LogError(Spec, Printf("Failed to load %s from %s", Spec.LibraryFile, LibraryDir.c_str()));
+        LogError(Layout, FString::Printf("Failed to load %s from %s", Layout.LibraryFile, LibraryDir.c_str()));
         FreeNativeLibraries(State);
         return false;
     }

@@ -12,7 +12,7 @@
 #include <vector>
 
 /** What differs between the modules. */
-struct FNativeLibrarySpec
+struct FNativeLibraryLayout
 {
     /** The module's name, the key of FZUVURoriduzSettings::LibraryDirectories. */
     const char* ModuleName;
@@ -41,7 +41,7 @@ struct FNativeLibraryState
 inline constexpr const char* GgmlLibraryFolder = "Binaries/ThirdParty/GgmlLibrary/Linux";
 
 /** Loads as described above; true when the module's library loaded (State.bNativeLoaded). */
-bool LoadNativeLibraries(const FNativeLibrarySpec& Spec, FNativeLibraryState& State);
+bool LoadNativeLibraries(const FNativeLibraryLayout& Layout, FNativeLibraryState& State);
 /** Frees the handles last first, pops the pushed folders last first, clears bNativeLoaded. */
 void FreeNativeLibraries(FNativeLibraryState& State);
 

@@ -21,7 +21,7 @@ namespace
 {
 namespace fs = std::filesystem;
 
-const FNativeLibrarySpec TestSpec{"TestModule", &LogLoaderTest, "Binaries/ThirdParty/TestLibrary/Linux", "libtest.so",
+const FNativeLibraryLayout TestLayout{"TestModule", &LogLoaderTest, "Binaries/ThirdParty/TestLibrary/Linux", "libtest.so",
                                   "test library directory not present: %s"};
 
 class NativeLibraryLoader : public ::testing::Test
@@ -43,7 +43,7 @@ public:
     }
 
     fs::path GgmlDir() const { return Base / GgmlLibraryFolder; }
-    fs::path LibraryDir() const { return Base / TestSpec.LibraryFolder; }
+    fs::path LibraryDir() const { return Base / TestLayout.LibraryFolder; }
     static void WriteJunk(const fs::path& Path) { std::ofstream(Path) << "not a shared library"; }
 
     FZUVURoriduzSettings Saved;
@@ -92,7 +92,7 @@ TEST_F(NativeLibraryLoader, EveryMissingOrBrokenPieceLeavesNothingLoaded)
         fs::create_directories(Base);
         Case.Arrange(*this);
         FNativeLibraryState State;
-        EXPECT_FALSE(LoadNativeLibraries(TestSpec, State));
+        EXPECT_FALSE(LoadNativeLibraries(TestLayout, State));
         EXPECT_FALSE(State.bNativeLoaded);
         EXPECT_TRUE(State.DllHandles.empty());
         EXPECT_TRUE(State.DllDirectories.empty());
@@ -112,7 +112,7 @@ TEST_F(NativeLibraryLoader, LoadsTheModuleLibraryOnThePrebuiltGgml)
     // A module library that does not load frees ggml again.
     WriteJunk(LibraryDir() / "libtest.so");
     FNativeLibraryState Broken;
-    EXPECT_FALSE(LoadNativeLibraries(TestSpec, Broken));
+    EXPECT_FALSE(LoadNativeLibraries(TestLayout, Broken));
     EXPECT_GE(Log.Count("Failed to load libtest.so from " + LibraryDir().string()), 1);
     EXPECT_TRUE(Broken.DllHandles.empty());
     EXPECT_TRUE(FDllDirectoryStack::Get().empty());
@@ -120,9 +120,9 @@ TEST_F(NativeLibraryLoader, LoadsTheModuleLibraryOnThePrebuiltGgml)
     // The versioned llama library of the prebuilt package stands in for the module's own.
     fs::remove(LibraryDir() / "libtest.so");
     FZUVURoriduzSettings::Get().LibraryDirectories["TestModule"] = QELMARK_GGML_LIBRARY_DIR;
-    const FNativeLibrarySpec LlamaSpec{"TestModule", &LogLoaderTest, "unused", "libllama.so", "%s"};
+    const FNativeLibraryLayout LlamaLayout{"TestModule", &LogLoaderTest, "unused", "libllama.so", "%s"};
     FNativeLibraryState State;
-    ASSERT_TRUE(LoadNativeLibraries(LlamaSpec, State));
+    ASSERT_TRUE(LoadNativeLibraries(LlamaLayout, State));
     EXPECT_TRUE(State.bNativeLoaded);
     EXPECT_EQ(State.DllHandles.size(), 3u) << "ggml base, ggml and the module library";
     EXPECT_EQ(FDllDirectoryStack::Get().size(), 2u);
@@ -130,7 +130,7 @@ TEST_F(NativeLibraryLoader, LoadsTheModuleLibraryOnThePrebuiltGgml)
     // A second module finds the back ends registered and leaves them alone.
     const int32 BackendLoads = Log.Count("ggml: loaded");
     FNativeLibraryState Second;
-    ASSERT_TRUE(LoadNativeLibraries(LlamaSpec, Second));
+    ASSERT_TRUE(LoadNativeLibraries(LlamaLayout, Second));
     EXPECT_EQ(Log.Count("ggml: loaded"), BackendLoads);
     FreeNativeLibraries(Second);
     EXPECT_EQ(FDllDirectoryStack::Get().size(), 2u) << "only the second module's folders are popped";

@@ -16,7 +16,7 @@ IMPLEMENT_MODULE(FLlamaCppModule, LlamaCpp);
 
 namespace
 {
-const FNativeLibrarySpec LlamaLibrarySpec{
+const FNativeLibraryLayout LlamaLibraryLayout{
     "LlamaCpp",
     &LogLlamaCpp,
     FLlamaCppModule::LibraryFolder,
@@ -75,11 +75,11 @@ FLlamaCppModule* FLlamaCppModule::GetLoaded()
 
 void FLlamaCppModule::StartupModule()
 {
-    if (!LoadNativeLibraries(LlamaLibrarySpec, Libraries))
+    if (!LoadNativeLibraries(LlamaLibraryLayout, Libraries))
         return;
     if (const char* Missing = Functions->Bind(Libraries.ModuleLibrary()))
     {
-        UE_LOG(LogLlamaCpp, Error, "%s has no export %s; the library does not match this build", LlamaLibrarySpec.LibraryFile, Missing);
+        UE_LOG(LogLlamaCpp, Error, "%s has no export %s; the library does not match this build", LlamaLibraryLayout.LibraryFile, Missing);
         FreeNativeLibraries(Libraries);
         return;
     }

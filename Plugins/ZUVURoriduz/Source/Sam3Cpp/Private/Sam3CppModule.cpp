@@ -12,7 +12,7 @@ IMPLEMENT_MODULE(FSam3CppModule, Sam3Cpp);
 
 namespace
 {
-const FNativeLibrarySpec Sam3LibrarySpec{
+const FNativeLibraryLayout Sam3LibraryLayout{
     "Sam3Cpp",
     &LogSam3Cpp,
     FSam3CppModule::LibraryFolder,
@@ -56,10 +56,10 @@ FSam3CppModule* FSam3CppModule::GetLoaded()
 
 void FSam3CppModule::StartupModule()
 {
-    if (LoadNativeLibraries(Sam3LibrarySpec, Libraries))
+    if (LoadNativeLibraries(Sam3LibraryLayout, Libraries))
         if (const char* Missing = Functions->Bind(Libraries.ModuleLibrary()))
         {
-            UE_LOG(LogSam3Cpp, Error, "%s has no export %s; the library does not match this build", Sam3LibrarySpec.LibraryFile, Missing);
+            UE_LOG(LogSam3Cpp, Error, "%s has no export %s; the library does not match this build", Sam3LibraryLayout.LibraryFile, Missing);
             FreeNativeLibraries(Libraries);
         }
     LogStartupReport();

@@ -15,7 +15,7 @@ IMPLEMENT_MODULE(FStableDiffusionCppModule, StableDiffusionCpp);
 
 namespace
 {
-const FNativeLibrarySpec StableDiffusionLibrarySpec{
+const FNativeLibraryLayout StableDiffusionLibraryLayout{
     "StableDiffusionCpp",
     &LogStableDiffusionCpp,
     FStableDiffusionCppModule::LibraryFolder,
@@ -62,12 +62,12 @@ FStableDiffusionCppModule* FStableDiffusionCppModule::GetLoaded()
 
 void FStableDiffusionCppModule::StartupModule()
 {
-    if (!LoadNativeLibraries(StableDiffusionLibrarySpec, Libraries))
+    if (!LoadNativeLibraries(StableDiffusionLibraryLayout, Libraries))
         return;
     if (const char* Missing = Functions->Bind(Libraries.ModuleLibrary()))
     {
         UE_LOG(LogStableDiffusionCpp, Error, "%s has no export %s; the library does not match this build",
-               StableDiffusionLibrarySpec.LibraryFile, Missing);
+               StableDiffusionLibraryLayout.LibraryFile, Missing);
         FreeNativeLibraries(Libraries);
         return;
     }
