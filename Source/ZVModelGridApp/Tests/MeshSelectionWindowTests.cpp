@@ -3,6 +3,7 @@
 // the rest of the grid looks as before. The pictures are kept in Screenshots/.
 
 #include "WindowTestApplication.h"
+#include "XTestClient.h"
 #include "XvfbDisplay.h"
 #include "Application/ApplicationWindowHooks.h"
 #include "Application/EngineApplication.h"
@@ -20,7 +21,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
+#include <thread>
 #include <filesystem>
 
 namespace
@@ -57,7 +60,7 @@ protected:
         if (!Display.Start())
             GTEST_SKIP() << "No Xvfb binary or display";
         Folders = std::make_unique<FWindowTestUserFolders>("meshselection");
-        App = StartWindowApplication();
+        App = StartWindowApplication(&Window);
         ASSERT_NE(App, nullptr);
         App->RunFrames(10);
         Tools = URuntimeToolsFrameworkSubsystem::GetInstance();
@@ -116,7 +119,36 @@ protected:
         return Count;
     }
 
+    /** The grid facing the camera, selected, with the selection tool on it; the brush a sphere of
+        radius 30. */
+    UDynamicMeshSO* StartSelectingOnGrid()
+    {
+        const FTransform Camera = Tools->ContextActor->GetCameraTransform();
+        const FQuat Q = Camera.GetRotation();
+        UDynamicMeshSO* Object = Scene->CreateDynamicMeshSO([&](UDynamicMeshSO* Created) {
+            Created->InitializeFromMesh(App->GetWorld(), MakeGrid(Q.GetAxisY(), Q.GetAxisZ()));
+            Created->SetTransform(FTransform(Camera.GetLocation() + Q.GetAxisX() * Distance));
+        });
+        Scene->SetSelected(Object, false, true);
+        App->RunFrames(2);
+        auto* Tool = Cast<UQKMeshSelectionTool>(Tools->BeginToolByName("Select"));
+        if (!Tool)
+            return nullptr;
+        Tool->Settings->BrushType = EQKMeshSelectionBrushMode::Sphere;
+        Tool->Settings->BrushSize.AdaptiveSize = 1.0f;
+        return Object;
+    }
+    /** Window pixels per grid unit at the grid's distance. */
+    double PixelsPerUnit() const
+    {
+        APlayerController* Player = App->GetWorld()->GetFirstPlayerController();
+        const FIntPoint Size = App->GetViewportClient()->GetViewportSizeXY();
+        const double TanHalf = std::tan(Player->PlayerCameraManager->GetFOVAngle() * 0.5 * UE_DOUBLE_PI / 180.0);
+        return 0.5 * Size.X / (Distance * TanHalf);
+    }
+
     FXvfbDisplay Display;
+    uint64 Window = 0;
     std::unique_ptr<FWindowTestUserFolders> Folders;
     std::unique_ptr<FEngineApplication> App;
     URuntimeToolsFrameworkSubsystem* Tools = nullptr;
@@ -180,4 +212,48 @@ TEST_F(FMeshSelectionWindowTest, ABrushStrokeShowsTheSelectedBandInTheHighlight)
     EXPECT_GT(CountChanged(Before, After, BandMin, BandMax), BandPixels * 8 / 10);
     EXPECT_LT(CountChanged(Before, After, Pixel(-90, 95), Pixel(90, 50)), BandPixels / 50);
     EXPECT_LT(CountChanged(Before, After, Pixel(-90, -50), Pixel(90, -95)), BandPixels / 50);
+}
+
+TEST_F(FMeshSelectionWindowTest, AClickFromTheXServerNearACornerSelectsThere)
+{
+    FXTestClient User;
+    if (!User.Open())
+        GTEST_SKIP() << "No X libraries or XTEST";
+    UDynamicMeshSO* Object = StartSelectingOnGrid();
+    ASSERT_NE(Object, nullptr);
+    const FIntPoint Size = App->GetViewportClient()->GetViewportSizeXY();
+    const double Scale = PixelsPerUnit();
+    // Up and to the right of the centre, well inside the grid's corner cell block.
+    const FIntPoint Target(int32(0.5 * Size.X + 70 * Scale), int32(0.5 * Size.Y - 70 * Scale));
+    const FIntPoint Opposite(int32(0.5 * Size.X - 70 * Scale), int32(0.5 * Size.Y + 70 * Scale));
+    const std::vector<FColor> Before = Capture("selection_click_before.png");
+
+    // The user clicks while the application runs its frames, as a person at the window would.
+    std::atomic<bool> bClicked{false};
+    std::thread Clicker([&] {
+        User.Click(Window, Target);
+        bClicked = true;
+    });
+    while (!bClicked)
+        App->RunFrames(1);
+    Clicker.join();
+    App->RunFrames(6);
+
+    std::vector<int32> Selected;
+    ASSERT_TRUE(Object->GetSelectedTriangles(Selected));
+    ASSERT_FALSE(Selected.empty()) << "the click reached the tool through the window";
+    const FQuat Q = Tools->ContextActor->GetCameraTransform().GetRotation();
+    Object->ProcessMesh([&](const UE::Geometry::FDynamicMesh3& Mesh) {
+        for (int32 Triangle : Selected)
+        {
+            const FVector Centroid = Mesh.GetTriCentroid(Triangle);
+            EXPECT_GT(Centroid | Q.GetAxisY(), 20.0) << "right of the centre";
+            EXPECT_GT(Centroid | Q.GetAxisZ(), 20.0) << "above the centre";
+        }
+    });
+    const std::vector<FColor> After = Capture("selection_click_after.png");
+    const FIntPoint Half(int32(10 * Scale), int32(10 * Scale));
+    const size_t Area = size_t(4 * Half.X * Half.Y);
+    EXPECT_GT(CountChanged(Before, After, Target - Half, Target + Half), Area / 2) << "the highlight shows under the pointer";
+    EXPECT_LT(CountChanged(Before, After, Opposite - Half, Opposite + Half), Area / 20) << "the opposite corner is unchanged";
 }
