@@ -7,7 +7,11 @@
 #include "Dialogs/QKConfirmationDialog.h"
 #include "Dialogs/QKCSharpErrorDialog.h"
 #include "Engine/World.h"
+#include "FrameworkUI/ZVToolUISubsystem.h"
 #include "Misc/App.h"
+#include "Sam3CppSubsystem.h"
+#include "StampBrowser/QKStampBrowser.h"
+#include "StampBrowser/QKStampTextGenerator.h"
 #include "UObject/Reflection.h"
 #include "Weights/QKWeightsManager.h"
 #include "ZVCSharpSubsystem.h"
@@ -18,6 +22,8 @@ END_OBJECT_CLASS()
 namespace
 {
 UQelmarkAppSubsystem* GAppInstance = nullptr;
+/** The statistics line is registered once per process; 0 while it is not. */
+int32 GStatsOverlayProviderId = 0;
 
 /** A probe while Meshmixer was found comes after this long; one while it was not, after a second. */
 constexpr double MeshmixerFoundPollSeconds = 5.0;
@@ -35,9 +41,19 @@ UQelmarkAppSubsystem* UQelmarkAppSubsystem::Get()
     return GAppInstance;
 }
 
+int32 UQelmarkAppSubsystem::GetStatsOverlayProviderId()
+{
+    return GStatsOverlayProviderId;
+}
+
 void UQelmarkAppSubsystem::Deinitialize()
 {
     DropHandler.reset();
+    if (GStatsOverlayProviderId != 0)
+    {
+        UZVToolUISubsystem::RemoveStatsOverlayProvider(GStatsOverlayProviderId);
+        GStatsOverlayProviderId = 0;
+    }
     if (RuntimeErrorHandle.IsValid())
     {
         if (UZVCSharpSubsystem* CSharp = UZVCSharpSubsystem::Get())
@@ -55,7 +71,15 @@ void UQelmarkAppSubsystem::InitializeApp(UWorld* World)
 {
     TargetWorld = World;
     RegisterAppHotkeys();
+    // The stamp browser, made with the menus, asks the local text generator for file names.
+    if (!UQKStampBrowser::GetTextGenerator().IsBound())
+        UQKStampBrowser::SetTextGenerator(QK::MakeLocalStampTextGenerator());
     RegisterAppMenus();
+    if (GStatsOverlayProviderId == 0)
+    {
+        GStatsOverlayProviderId = UZVToolUISubsystem::AddStatsOverlayProvider(
+            [](std::vector<FString>& Lines) { Lines.push_back(USam3CppSubsystem::GetBackendDescription()); });
+    }
     if (!DropHandler)
     {
         DropHandler = std::make_unique<FQKMeshFileDropHandler>();

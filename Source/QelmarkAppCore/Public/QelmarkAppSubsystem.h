@@ -2,7 +2,8 @@
 
 // UQelmarkAppSubsystem: the application-level subsystem. The game mode starts it once play begins
 // (InitializeApp) and ticks it every frame. It registers the application's global shortcuts, owns
-// the application's dialogs (weights manager, API keys, .NET-runtime error, confirmation) and adds
+// the application's dialogs (stamp browser, weights manager, API keys, .NET-runtime error,
+// confirmation), adds the segmentation back end's line to the statistics, and adds
 // the menus "Qelmark" (the dialogs) and "Sync" (the Meshmixer live link) to the main menu bar, turns
 // mesh files dropped on the window into imports, delivers confirmation answers from its tick, and
 // keeps watching whether Meshmixer runs: the probe runs on a worker task and publishes its answer
@@ -15,6 +16,7 @@
 #include "FrameworkUI/ZVMenu.h"
 #include "QKMeshFileDropHandler.h"
 #include "QKMeshmixerLink.h"
+#include "StampBrowser/QKStampBrowser.h"
 #include "Weights/QKWeightsManager.h"
 
 #include "Subsystems/GameInstanceSubsystem.h"
@@ -43,11 +45,13 @@ class UQelmarkAppSubsystem : public UGameInstanceSubsystem
     static void SetMeshmixerLink(FQKMeshmixerLink Link);
 
     bool ShouldCreateSubsystem(UObject* Outer) const override { (void)Outer; return true; }
-    /** Removes the drop handler and the .NET error subscription and clears the instance when it is this one. */
+    /** Removes the drop handler, the .NET error subscription and the statistics line, and clears the
+        instance when it is this one. */
     void Deinitialize() override;
 
-    /** Stores World, registers the shortcuts, creates the dialogs and menus and installs the handler for
-        mesh files dropped on the window (each once). */
+    /** Stores World, registers the shortcuts, creates the dialogs and menus, adds the segmentation
+        back end's line to the statistics (once per process) and installs the handler for mesh files
+        dropped on the window (each once). */
     virtual void InitializeApp(UWorld* World);
     /** Pushes the hotkey group "Scene" with the application's thirty commands onto the process-wide
         hotkey subsystem. Once per subsystem; nothing without a hotkey subsystem. */
@@ -57,6 +61,9 @@ class UQelmarkAppSubsystem : public UGameInstanceSubsystem
     /** Delivers a confirmation answer; while the application has focus, polls Meshmixer (a task, every
         second, every 5 s once found) and the scene's Meshmixer links (every second). */
     virtual void Tick(float DeltaTime);
+
+    /** The id of the statistics line's provider; 0 while none is registered. */
+    static int32 GetStatsOverlayProviderId();
 
     /** Puts a yes/no question; the answer reaches OnResult once, from a later Tick. False (OnResult
         dropped uncalled) when there is no dialog or a question is already open or unanswered. */
@@ -90,6 +97,7 @@ class UQelmarkAppSubsystem : public UGameInstanceSubsystem
 
     UWorld* GetTargetWorld() const;
     bool HasDropHandler() const { return DropHandler != nullptr; }
+    UQKStampBrowser* GetStampBrowser() const { return StampBrowser.Get(); }
     UQKWeightsManager* GetWeightsManager() const { return WeightsManager.Get(); }
     UQKAPIKeysManager* GetAPIKeysManager() const { return APIKeysManager.Get(); }
     UQKCSharpErrorDialog* GetCSharpErrorDialog() const { return CSharpErrorDialog.Get(); }
@@ -114,6 +122,7 @@ protected:
     void SubscribeToRuntimeErrors();
 
     TWeakObjectPtr<UWorld> TargetWorld;
+    TObjectPtr<UQKStampBrowser> StampBrowser;
     TObjectPtr<UQKWeightsManager> WeightsManager;
     TObjectPtr<UQKAPIKeysManager> APIKeysManager;
     TObjectPtr<UQKCSharpErrorDialog> CSharpErrorDialog;

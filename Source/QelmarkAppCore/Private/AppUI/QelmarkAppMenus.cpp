@@ -1,5 +1,5 @@
-// The application's dialogs and its two menus: "Qelmark" opens and closes the dialogs, "Sync" talks to
-// a running Meshmixer and is greyed out while none is found.
+// The application's dialogs and its two menus: "Qelmark" opens and closes the dialogs (the stamp
+// browser first), "Sync" talks to a running Meshmixer and is greyed out while none is found.
 
 #include "QelmarkAppSubsystem.h"
 
@@ -8,6 +8,7 @@
 #include "Dialogs/QKCSharpErrorDialog.h"
 #include "FrameworkUI/ZVMenu.h"
 #include "FrameworkUI/ZVToolUISubsystem.h"
+#include "StampBrowser/QKStampBrowser.h"
 #include "Weights/QKWeightsManager.h"
 
 namespace
@@ -21,6 +22,16 @@ ZV::PanelPlacement CentredDialogPlacement(int32 Width)
     Placement.Pivot = {0.5f, 0.5f};
     Placement.MinWidth = Width;
     Placement.MaxWidth = Width;
+    Placement.AutoWidth = true;
+    Placement.AutoHeight = true;
+    return Placement;
+}
+
+/** Where the user puts it, as wide and tall as its contents. */
+ZV::PanelPlacement FreeDialogPlacement()
+{
+    ZV::PanelPlacement Placement;
+    Placement.Mode = 0;
     Placement.AutoWidth = true;
     Placement.AutoHeight = true;
     return Placement;
@@ -69,6 +80,12 @@ void UQelmarkAppSubsystem::RegisterAppMenus()
         return;
     bAppMenusRegistered = true;
 
+    StampBrowser = NewObject<UQKStampBrowser>(this);
+    StampBrowser->Initialize();
+    StampBrowser->Hide();
+    if (UZVToolUISubsystem* UI = UZVToolUISubsystem::GetInstance())
+        UI->AddPanel(StampBrowser.Get(), StampBrowser->GetDialogPanel(), FreeDialogPlacement());
+
     WeightsManager = NewObject<UQKWeightsManager>(this);
     WeightsManager->Initialize();
     RegisterDialogPanel(WeightsManager.Get(), 50);
@@ -100,6 +117,10 @@ UZVMenu* UQelmarkAppSubsystem::BuildAppMenu()
 {
     UZVMenu* Menu = NewObject<UZVMenu>(this);
     Menu->MenuName = "Qelmark";
+    Menu->Items.push_back(DialogItem<UQKStampBrowser>(
+        "Stamp Browser...",
+        NSLOCTEXT("UQelmarkAppSubsystem", "StampBrowserMenu", "Open the Stamp Browser to view available image stamps"),
+        StampBrowser.Get(), [](UQKStampBrowser& Dialog) { Dialog.Open(); }));
     Menu->Items.push_back(DialogItem<UQKWeightsManager>(
         "Weights Manager...",
         NSLOCTEXT("UQelmarkAppSubsystem", "WeightsManagerMenu",

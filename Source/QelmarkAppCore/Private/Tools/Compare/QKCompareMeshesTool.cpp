@@ -5,9 +5,7 @@
 
 #include "Tools/QKToolTargets.h"
 
-#include "BaseBehaviors/MouseHoverBehavior.h"
 #include "Engine/World.h"
-#include "Behaviors/ZVClickOrDragInputBehavior.h"
 #include "FrameworkUI/ZVPreviewMeshSetup.h"
 #include "InputCoreTypes.h"
 #include "InputState.h"
@@ -20,6 +18,7 @@
 #include "PreviewMesh.h"
 #include "ToolSetupUtil.h"
 #include "Tools/ZVToolPanelUtils.h"
+#include "Tools/Common/QKModifierInputTargets.h"
 #include "UObject/Reflection.h"
 
 #define LOCTEXT_NAMESPACE "UQKCompareMeshesTool"
@@ -55,8 +54,8 @@ using UE::Geometry::FDynamicMesh3;
 
 namespace
 {
-constexpr int ShiftModifier = 1;
-constexpr int CtrlModifier = 2;
+constexpr int ShiftModifier = FQKModifierInputTargets::ShiftModifierID;
+constexpr int CtrlModifier = FQKModifierInputTargets::CtrlModifierID;
 
 struct FPresetDisplay
 {
@@ -153,16 +152,7 @@ UPreviewMesh* UQKCompareMeshesTool::MakePreview(bool bDefaultMaterial)
 void UQKCompareMeshesTool::Setup()
 {
     UInteractiveTool::Setup();
-    auto* ClickOrDrag = NewObject<UZVClickOrDragInputBehavior>(this);
-    ClickOrDrag->Modifiers.RegisterModifier(ShiftModifier, &FInputDeviceState::IsShiftKeyDown);
-    ClickOrDrag->Modifiers.RegisterModifier(CtrlModifier, &FInputDeviceState::IsCtrlKeyDown);
-    ClickOrDrag->Initialize(this, this);
-    AddInputBehavior(ClickOrDrag);
-    auto* Hover = NewObject<UMouseHoverBehavior>(this);
-    Hover->Modifiers.RegisterModifier(ShiftModifier, &FInputDeviceState::IsShiftKeyDown);
-    Hover->Modifiers.RegisterModifier(CtrlModifier, &FInputDeviceState::IsCtrlKeyDown);
-    Hover->Initialize(this);
-    AddInputBehavior(Hover);
+    QK::AddShiftCtrlInputBehaviors(this, this, this, this);
 
     Settings = NewObject<UQKCompareMeshesToolSettings>(this);
     AddToolPropertySource(Settings.Get());

@@ -7,8 +7,6 @@
 #include "QKHUDText.h"
 #include "Tools/Measure/QKMeasurementFormat.h"
 
-#include "BaseBehaviors/MouseHoverBehavior.h"
-#include "Behaviors/ZVClickOrDragInputBehavior.h"
 #include "Engine/Canvas.h"
 #include "InputState.h"
 #include "InteractiveToolManager.h"
@@ -17,6 +15,7 @@
 #include "SceneView.h"
 #include "ToolDataVisualizer.h"
 #include "Tools/ZVToolPanelUtils.h"
+#include "Tools/Common/QKModifierInputTargets.h"
 #include "UObject/Reflection.h"
 
 #include <algorithm>
@@ -51,8 +50,8 @@ using UE::Geometry::FRay3d;
 
 namespace
 {
-constexpr int ShiftModifier = 1;
-constexpr int CtrlModifier = 2;
+constexpr int ShiftModifier = FQKModifierInputTargets::ShiftModifierID;
+constexpr int CtrlModifier = FQKModifierInputTargets::CtrlModifierID;
 
 const FLinearColor Red(1, 0, 0, 1);
 const FLinearColor Yellow(1, 1, 0, 1);
@@ -76,16 +75,7 @@ UInteractiveTool* UQKMeasureToolBuilder::BuildTool(const FToolBuilderState& Scen
 void UQKMeasureTool::Setup()
 {
     UInteractiveTool::Setup();
-    auto* ClickOrDrag = NewObject<UZVClickOrDragInputBehavior>(this);
-    ClickOrDrag->Modifiers.RegisterModifier(ShiftModifier, &FInputDeviceState::IsShiftKeyDown);
-    ClickOrDrag->Modifiers.RegisterModifier(CtrlModifier, &FInputDeviceState::IsCtrlKeyDown);
-    ClickOrDrag->Initialize(this, this);
-    AddInputBehavior(ClickOrDrag);
-    auto* Hover = NewObject<UMouseHoverBehavior>(this);
-    Hover->Modifiers.RegisterModifier(ShiftModifier, &FInputDeviceState::IsShiftKeyDown);
-    Hover->Modifiers.RegisterModifier(CtrlModifier, &FInputDeviceState::IsCtrlKeyDown);
-    Hover->Initialize(this);
-    AddInputBehavior(Hover);
+    QK::AddShiftCtrlInputBehaviors(this, this, this, this);
 
     Settings = NewObject<UQKMeasureToolSettings>(this);
     AddToolPropertySource(Settings.Get());

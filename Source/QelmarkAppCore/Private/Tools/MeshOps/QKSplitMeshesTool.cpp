@@ -3,7 +3,6 @@
 
 #include "Tools/MeshOps/QKSplitMeshesTool.h"
 
-#include "Async/ParallelFor.h"
 #include "Drawing/MeshWireframeComponent.h"
 #include "DynamicMesh/DynamicMeshEditor.h"
 #include "DynamicMesh/DynamicSubmesh3.h"
@@ -64,14 +63,8 @@ void UQKSplitMeshesTool::Setup()
 
 void UQKSplitMeshesTool::CreatePreviews()
 {
-    for (const TObjectPtr<UDynamicMeshSO>& Target : TargetMeshes)
-    {
-        UPreviewMesh* Preview = QK::CreateTargetPreview(this, TargetWorld.Get(), Target.Get(), true);
-        TargetPreviews.push_back(Preview);
-        TargetBoundaries.push_back(QK::CreateBoundaryLinesComponent(Preview));
-        TargetHasParts.push_back(0);
-        Target->SetVisible(false);
-    }
+    QK::CreateTargetPreviews(this, TargetWorld.Get(), TargetMeshes, true, TargetPreviews, TargetBoundaries);
+    TargetHasParts.assign(TargetMeshes.size(), 0);
 }
 
 void UQKSplitMeshesTool::OnTick(float DeltaTime)
@@ -83,12 +76,7 @@ void UQKSplitMeshesTool::OnTick(float DeltaTime)
 
 void UQKSplitMeshesTool::ComputePreviews()
 {
-    // Every result is handed to its preview here, after the workers finished, so no preview update
-    // can be lost however many targets there are.
-    std::vector<FDynamicMesh3> Results(TargetMeshes.size());
-    ParallelFor("ParallelFor Task", int32(TargetMeshes.size()), 1, [&](int32 Index) { Results[size_t(Index)] = ComputeSplitPreview(Index); });
-    for (size_t Index = 0; Index < Results.size(); ++Index)
-        QK::ShowPreviewResult(TargetPreviews[Index].Get(), TargetBoundaries[Index].Get(), std::move(Results[Index]));
+    QK::ComputeTargetPreviews([this](int32 Index) { return ComputeSplitPreview(Index); }, TargetPreviews, TargetBoundaries);
     bPreviewsValid = true;
 }
 

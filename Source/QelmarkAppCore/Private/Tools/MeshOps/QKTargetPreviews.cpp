@@ -2,6 +2,7 @@
 
 #include "Tools/MeshOps/QKTargetPreviews.h"
 
+#include "Async/ParallelFor.h"
 #include "Components/DynamicMeshComponent.h"
 #include "Drawing/MeshWireframeComponent.h"
 #include "FrameworkUI/ZVPreviewMeshSetup.h"
@@ -62,5 +63,29 @@ void ReleaseTargetPreviews(std::vector<TObjectPtr<UPreviewMesh>>& Previews, cons
     for (const TObjectPtr<UDynamicMeshSO>& Target : Targets)
         if (Target)
             Target->SetVisible(true);
+}
+
+void CreateTargetPreviews(UObject* Outer, UWorld* World, const std::vector<TObjectPtr<UDynamicMeshSO>>& Targets,
+                          bool bGroupColors, std::vector<TObjectPtr<UPreviewMesh>>& Previews,
+                          std::vector<TObjectPtr<UMeshWireframeComponent>>& Boundaries)
+{
+    for (const TObjectPtr<UDynamicMeshSO>& Target : Targets)
+    {
+        UPreviewMesh* Preview = CreateTargetPreview(Outer, World, Target.Get(), bGroupColors);
+        Previews.push_back(Preview);
+        Boundaries.push_back(CreateBoundaryLinesComponent(Preview));
+        Target->SetVisible(false);
+    }
+}
+
+void ComputeTargetPreviews(const std::function<UE::Geometry::FDynamicMesh3(int32)>& Compute,
+                           const std::vector<TObjectPtr<UPreviewMesh>>& Previews,
+                           const std::vector<TObjectPtr<UMeshWireframeComponent>>& Boundaries)
+{
+    std::vector<UE::Geometry::FDynamicMesh3> Results(Previews.size());
+    ParallelFor("ParallelFor Task", int32(Results.size()), 1, [&](int32 Index) { Results[size_t(Index)] = Compute(Index); });
+    for (size_t Index = 0; Index < Results.size(); ++Index)
+        ShowPreviewResult(Previews[Index].Get(), Index < Boundaries.size() ? Boundaries[Index].Get() : nullptr,
+                          std::move(Results[Index]));
 }
 } // namespace QK

@@ -3,7 +3,6 @@
 
 #include "Tools/MeshOps/QKWeldEdgesTool.h"
 
-#include "Async/ParallelFor.h"
 #include "Changes/MeshReplacementChange.h"
 #include "Engine/World.h"
 #include "InteractiveToolManager.h"
@@ -77,14 +76,8 @@ void UQKWeldEdgesTool::Setup()
 
 void UQKWeldEdgesTool::CreatePreviews()
 {
-    for (const TObjectPtr<UDynamicMeshSO>& Target : TargetMeshes)
-    {
-        UPreviewMesh* Preview = QK::CreateTargetPreview(this, TargetWorld.Get(), Target.Get(), false);
-        TargetPreviews.push_back(Preview);
-        TargetBoundaries.push_back(QK::CreateBoundaryLinesComponent(Preview));
-        TargetChanged.push_back(0);
-        Target->SetVisible(false);
-    }
+    QK::CreateTargetPreviews(this, TargetWorld.Get(), TargetMeshes, false, TargetPreviews, TargetBoundaries);
+    TargetChanged.assign(TargetMeshes.size(), 0);
 }
 
 void UQKWeldEdgesTool::OnTick(float DeltaTime)
@@ -96,11 +89,7 @@ void UQKWeldEdgesTool::OnTick(float DeltaTime)
 
 void UQKWeldEdgesTool::ComputePreviews()
 {
-    // As in the split tool: results reach their previews after the workers, none can be dropped.
-    std::vector<FDynamicMesh3> Results(TargetMeshes.size());
-    ParallelFor("ParallelFor Task", int32(TargetMeshes.size()), 1, [&](int32 Index) { Results[size_t(Index)] = ComputeWeldPreview(Index); });
-    for (size_t Index = 0; Index < Results.size(); ++Index)
-        QK::ShowPreviewResult(TargetPreviews[Index].Get(), TargetBoundaries[Index].Get(), std::move(Results[Index]));
+    QK::ComputeTargetPreviews([this](int32 Index) { return ComputeWeldPreview(Index); }, TargetPreviews, TargetBoundaries);
     bPreviewsValid = true;
 }
 

@@ -7,12 +7,10 @@
 #include "Tools/Measure/QKMeasurementFormat.h"
 #include "Tools/QKToolTargets.h"
 
-#include "BaseBehaviors/MouseHoverBehavior.h"
 #include "Engine/World.h"
 #include "BaseGizmos/CombinedTransformGizmo.h"
 #include "BaseGizmos/TransformGizmoUtil.h"
 #include "BaseGizmos/TransformProxy.h"
-#include "Behaviors/ZVClickOrDragInputBehavior.h"
 #include "DynamicMesh/DynamicMeshAttributeSet.h"
 #include "Engine/Canvas.h"
 #include "FrameworkUI/ZVPreviewMeshSetup.h"
@@ -25,6 +23,7 @@
 #include "SceneView.h"
 #include "ToolDataVisualizer.h"
 #include "Tools/ZVToolPanelUtils.h"
+#include "Tools/Common/QKModifierInputTargets.h"
 #include "UObject/Reflection.h"
 
 BEGIN_OBJECT_CLASS(UQKSectionToolSettings, "QelmarkAppCore")
@@ -50,8 +49,8 @@ using UE::Geometry::FFrame3d;
 
 namespace
 {
-constexpr int ShiftModifier = 1;
-constexpr int CtrlModifier = 2;
+constexpr int ShiftModifier = FQKModifierInputTargets::ShiftModifierID;
+constexpr int CtrlModifier = FQKModifierInputTargets::CtrlModifierID;
 using QK::DrawShadowedText;
 using QK::HUDCharHeight;
 using QK::HUDCharWidth;
@@ -83,16 +82,7 @@ UInteractiveTool* UQKSectionToolBuilder::BuildTool(const FToolBuilderState& Scen
 void UQKSectionTool::Setup()
 {
     UInteractiveTool::Setup();
-    auto* ClickOrDrag = NewObject<UZVClickOrDragInputBehavior>(this);
-    ClickOrDrag->Modifiers.RegisterModifier(ShiftModifier, &FInputDeviceState::IsShiftKeyDown);
-    ClickOrDrag->Modifiers.RegisterModifier(CtrlModifier, &FInputDeviceState::IsCtrlKeyDown);
-    ClickOrDrag->Initialize(this, this);
-    AddInputBehavior(ClickOrDrag);
-    auto* Hover = NewObject<UMouseHoverBehavior>(this);
-    Hover->Modifiers.RegisterModifier(ShiftModifier, &FInputDeviceState::IsShiftKeyDown);
-    Hover->Modifiers.RegisterModifier(CtrlModifier, &FInputDeviceState::IsCtrlKeyDown);
-    Hover->Initialize(this);
-    AddInputBehavior(Hover);
+    QK::AddShiftCtrlInputBehaviors(this, this, this, this);
 
     Settings = NewObject<UQKSectionToolSettings>(this);
     AddToolPropertySource(Settings.Get());

@@ -9,6 +9,9 @@
 #include <cwctype>
 #include <string_view>
 
+#include <locale.h>
+#include <wctype.h>
+
 namespace
 {
 constexpr size_t MaxNameCharacters = 64;
@@ -58,6 +61,16 @@ std::string EncodeUtf8(const std::u32string& Text)
     return Out;
 }
 
+/** Letters and digits of every script, whatever locale the process runs in: the C locale that a
+    program starts in knows only ASCII, which would strip every other letter from a name. */
+bool IsAlphanumeric(char32_t C)
+{
+    if (C < 0x80)
+        return std::isalnum(int(C)) != 0;
+    static const locale_t Unicode = newlocale(LC_CTYPE_MASK, "C.UTF-8", locale_t(0));
+    return Unicode ? iswalnum_l(wint_t(C), Unicode) != 0 : std::iswalnum(wint_t(C)) != 0;
+}
+
 bool IsBlank(char32_t C) { return C < 0x80 ? C == ' ' || (C >= 0x09 && C <= 0x0D) : std::iswspace(wint_t(C)) != 0; }
 
 std::u32string Trim(std::u32string Text)
@@ -95,7 +108,7 @@ FString SanitizeStampFileName(const FString& Text)
         Name = Name.substr(Colon + 1);
     std::u32string Kept;
     for (char32_t C : Trim(Name))
-        if (C < 0x80 ? std::isalnum(int(C)) != 0 : std::iswalnum(wint_t(C)) != 0)
+        if (IsAlphanumeric(C))
             Kept += C;
     if (Kept.size() > MaxNameCharacters)
         Kept.resize(MaxNameCharacters);

@@ -10,6 +10,14 @@
 
 class UInteractiveTool;
 
+namespace QK
+{
+/** Adds to Tool a click-or-drag behaviour (clicks to ClickTarget, drags to DragTarget) and a hover
+    behaviour to HoverTarget, both reporting Shift as modifier 1 and Ctrl as modifier 2. */
+void AddShiftCtrlInputBehaviors(UInteractiveTool* Tool, IClickBehaviorTarget* ClickTarget,
+                                IClickDragBehaviorTarget* DragTarget, IHoverBehaviorTarget* HoverTarget);
+} // namespace QK
+
 class FQKModifierInputTargets : public IClickBehaviorTarget, public IClickDragBehaviorTarget, public IHoverBehaviorTarget
 {
 public:

@@ -7,6 +7,7 @@
 #include "DynamicMesh/DynamicMesh3.h"
 #include "UObject/ObjectPtr.h"
 
+#include <functional>
 #include <vector>
 
 class UDynamicMeshSO;
@@ -27,6 +28,18 @@ UMeshWireframeComponent* CreateBoundaryLinesComponent(UPreviewMesh* Preview);
 
 /** Puts Mesh into Preview (full update) and has Boundary rebuild its lines; either may be null. */
 void ShowPreviewResult(UPreviewMesh* Preview, UMeshWireframeComponent* Boundary, UE::Geometry::FDynamicMesh3&& Mesh);
+
+/** One preview (CreateTargetPreview) and its boundary lines per target, appended to Previews and
+    Boundaries in target order; each target is hidden behind its preview. */
+void CreateTargetPreviews(UObject* Outer, UWorld* World, const std::vector<TObjectPtr<UDynamicMeshSO>>& Targets,
+                          bool bGroupColors, std::vector<TObjectPtr<UPreviewMesh>>& Previews,
+                          std::vector<TObjectPtr<UMeshWireframeComponent>>& Boundaries);
+
+/** Runs Compute for every preview index on worker threads, then hands each result to its preview
+    on the calling thread, after every worker finished, so no preview update can be lost. */
+void ComputeTargetPreviews(const std::function<UE::Geometry::FDynamicMesh3(int32)>& Compute,
+                           const std::vector<TObjectPtr<UPreviewMesh>>& Previews,
+                           const std::vector<TObjectPtr<UMeshWireframeComponent>>& Boundaries);
 
 /** The settings-watch reaction of the preview tools: every preview is recomputed at the next tick. */
 template <class ToolType>

@@ -9,7 +9,7 @@
 namespace QK
 {
 /** Trims blanks and matching outer quotes (", ', `), keeps what follows the last ':', keeps only
-    alphanumeric characters, cuts to 64 characters; a reserved device name (CON, PRN, AUX, NUL,
-    COM1-9, LPT1-9, any case) gives the empty text. */
+    letters and digits (of any script, whatever the process locale), cuts to 64 characters; a
+    reserved device name (CON, PRN, AUX, NUL, COM1-9, LPT1-9, any case) gives the empty text. */
 FString SanitizeStampFileName(const FString& Text);
 } // namespace QK

@@ -4,6 +4,7 @@
 #include "InteractiveToolManager.h"
 #include "TargetInterfaces/MeshDescriptionProvider.h"
 #include "ToolTargets/PrimitiveComponentToolTarget.h"
+#include "Tools/ExportMeshButtons.h"
 #include "UObject/Reflection.h"
 #include "ZVToolSubsystem.h"
 
@@ -126,16 +127,8 @@ void UZVExportMeshesTool::AddExportButtons()
             Tool->OnExportButton(std::move(Command));
         }
     };
-    FZVActionButtonGroup& Group = ToolActions->ExportButtons;
-    Group.Target = ExportButtonsTarget;
-    Group.PresentationSize = 10;
-    Group.PresentationValues = {6.0, 6.0, 4.0, 5.0, 4.0, 2.0, 3.0, 3.0};
-    Group.AddAction("ExportToFolder", LOCTEXT("ExportToFolder", "Export To Folder"),
-                    LOCTEXT("ExportToFolderTooltip",
-                            "Export the meshes to a folder, with filenames based on Actor/Component names"));
-    Group.AddAction("ExportToFile", LOCTEXT("ExportToFile", "Export To File"),
-                    LOCTEXT("ExportToFileTooltip", "Export the meshes to a specific Filename. Multiple meshes will "
-                                                   "automatically be combined if necessary"));
+    ToolActions->ExportButtons.Target = ExportButtonsTarget;
+    ZVExportMeshButtons::AddExportActions(ToolActions->ExportButtons, LOCTEXT_NAMESPACE);
 }
 
 void UZVExportMeshesTool::AddPresetButtons()
@@ -148,19 +141,8 @@ void UZVExportMeshesTool::AddPresetButtons()
             Tool->OnPresetButton(std::move(Command));
         }
     };
-    FZVActionButtonGroup& Group = Settings->TransformPresets;
-    Group.Target = PresetButtonsTarget;
-    // Restored settings bring the buttons of the previous run; the list is rebuilt.
-    Group.Actions.clear();
-    Group.PresentationSize = 8;
-    Group.PresentationValues = {4.0, 4.0, 2.0, 3.0, 2.0, 1.0, 3.0, 3.0};
-    Group.AddAction("Maya", LOCTEXT("MayaPreset", "Maya/Houdini"),
-                    LOCTEXT("MayaPresetTooltip",
-                            "Configure for Maya, Houdini, Marmoset, Substance, Godot, Roblox, Minecraft (RHS/YUp)"));
-    Group.AddAction("Max", LOCTEXT("MaxPreset", "Max/Blender"),
-                    LOCTEXT("MaxPresetTooltip", "Configure for Max, Blender, Sketchup (RHS/ZUp)"));
-    Group.AddAction("ZBrush", LOCTEXT("ZBrushPreset", "ZBrush"),
-                    LOCTEXT("ZBrushPresetTooltip", "Configure for ZBrush, Unity, C4D, Lightwave (LHS/ZUp)"));
+    Settings->TransformPresets.Target = PresetButtonsTarget;
+    ZVExportMeshButtons::AddPresetActions(Settings->TransformPresets, LOCTEXT_NAMESPACE);
 }
 
 // ---- Buttons and presets ------------------------------------------------------------------------
@@ -179,37 +161,15 @@ void UZVExportMeshesTool::OnExportButton(FString Command)
 
 void UZVExportMeshesTool::OnPresetButton(FString Command)
 {
-    if (StringUtil::EqualsIgnoreCase(Command, "Maya"))
+    if (std::optional<EExportPreset> Preset = ZVExportMeshButtons::ParsePresetCommand(Command))
     {
-        ApplyPreset(EExportPreset::Maya);
-    }
-    else if (StringUtil::EqualsIgnoreCase(Command, "Max"))
-    {
-        ApplyPreset(EExportPreset::Max);
-    }
-    else if (StringUtil::EqualsIgnoreCase(Command, "ZBrush"))
-    {
-        ApplyPreset(EExportPreset::ZBrush);
+        ApplyPreset(*Preset);
     }
 }
 
 void UZVExportMeshesTool::ApplyPreset(EExportPreset Preset)
 {
-    switch (Preset)
-    {
-    case EExportPreset::Maya:
-        Settings->UpTransform = EExportMeshToolUpMode::ZUpToYUp;
-        Settings->HandedTransform = EExportMeshHandedMode::LHStoRHS;
-        break;
-    case EExportPreset::Max:
-        Settings->UpTransform = EExportMeshToolUpMode::Unmodified;
-        Settings->HandedTransform = EExportMeshHandedMode::LHStoRHS;
-        break;
-    case EExportPreset::ZBrush:
-        Settings->UpTransform = EExportMeshToolUpMode::ZUpToYUp;
-        Settings->HandedTransform = EExportMeshHandedMode::Unmodified;
-        break;
-    }
+    ZVExportMeshButtons::ApplyPreset(Preset, Settings->UpTransform, Settings->HandedTransform);
 }
 
 FString UZVExportMeshesTool::GetExportExtension() const
