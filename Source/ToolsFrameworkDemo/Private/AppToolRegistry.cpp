@@ -10,6 +10,7 @@
 #include "Tools/AutoUV/QKAutoUVTool.h"
 #include "Tools/Boolean/ZVMeshBooleanTool.h"
 #include "Tools/Compare/QKCompareMeshesTool.h"
+#include "Tools/FeatureEraser/QKFeatureEraserTool.h"
 #include "Tools/HoleFill/ZVHoleFillTool.h"
 #include "Tools/Label/QKMeshLabelTool.h"
 #include "Tools/LiveStamp/QKLiveStampTool.h"
@@ -21,10 +22,13 @@
 #include "Tools/MeshOps/QKDuplicateMeshesTool.h"
 #include "Tools/MeshOps/QKSplitMeshesTool.h"
 #include "Tools/MeshOps/QKWeldEdgesTool.h"
+#include "Tools/ProjectionEdit/QKProjectionBasedTexEditTool.h"
 #include "Tools/Measure/QKMeasureTool.h"
 #include "Tools/Remesh/ZVRemeshMeshTool.h"
 #include "Tools/Section/QKSectionTool.h"
 #include "Tools/Sculpt/ZVDynamicMeshSculptTool.h"
+#include "Tools/Segmentation/QKMeshSegmentTool.h"
+#include "Tools/StampEdit/QKStampBasedEditTool.h"
 #include "Tools/Selection/QKMeshSelectionTool.h"
 #include "Tools/TexturePaint/QKRuntimePixelPaintTool.h"
 #include "Tools/TexturePaint/QKRuntimeTexturePaintTool.h"
@@ -72,6 +76,9 @@ const FAppToolRow AppToolRows[] = {
     {"Pixel Paint", &ClassOf<UQKRuntimePixelPaintTool>, &ClassOf<UQKRuntimePixelPaintToolBuilder>, 200, 2},
     {"Texture Paint", &ClassOf<UQKRuntimeTexturePaintTool>, &ClassOf<UQKRuntimeTexturePaintToolBuilder>, 201, 2},
     {"Live Stamp", &ClassOf<UQKLiveStampTool>, &ClassOf<UQKLiveStampToolBuilder>, 300, 2},
+    {"AI Stamp Edit", &ClassOf<UQKStampBasedEditTool>, &ClassOf<UQKStampBasedEditToolBuilder>, 301, 2},
+    {"AI Project Edit", &ClassOf<UQKProjectionBasedTexEditTool>, &ClassOf<UQKProjectionBasedTexEditToolBuilder>, 302, 2},
+    {"Feature Eraser", &ClassOf<UQKFeatureEraserTool>, &ClassOf<UQKFeatureEraserToolBuilder>, 320, 2},
     {"Duplicate", &ClassOf<UQKDuplicateMeshesTool>, &ClassOf<UQKDuplicateMeshesToolBuilder>, 30, 1},
     {"Combine", &ClassOf<UQKCombineMeshesTool>, &ClassOf<UQKCombineMeshesToolBuilder>, 31, 1},
     {"Split", &ClassOf<UQKSplitMeshesTool>, &ClassOf<UQKSplitMeshesToolBuilder>, 32, 1},
@@ -79,6 +86,7 @@ const FAppToolRow AppToolRows[] = {
     {"Label", &ClassOf<UQKMeshLabelTool>, &ClassOf<UQKMeshLabelToolBuilder>, 303, 1},
     {"Mat Util", &ClassOf<UQKMaterialUtilityTool>, &ClassOf<UQKMaterialUtilityToolBuilder>, 106, 2},
     {"Select", &ClassOf<UQKMeshSelectionTool>, &ClassOf<UQKMeshSelectionToolBuilder>, 60, 3},
+    {"AI Select", &ClassOf<UQKMeshSegmentTool>, &ClassOf<UQKMeshSegmentToolBuilder>, 61, 3},
     {"Edit Grid", &ClassOf<UModelGridEditorTool>, &ClassOf<UZVModelGridEditorToolBuilder>, 250, 1},
     {"ExportMesh", &ClassOf<UZVAppExportMeshesTool>, &ClassOf<UZVAppExportMeshesToolBuilder>, 1000, 3},
 };

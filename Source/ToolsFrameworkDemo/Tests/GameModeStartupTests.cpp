@@ -99,11 +99,15 @@ TEST_F(FShellFixture, StartOfPlayWiresTheSubsystemsInOrder)
                                          FExpectedTool{"Tex Util", 105, 2}, FExpectedTool{"Pixel Paint", 200, 2},
                                          FExpectedTool{"Texture Paint", 201, 2},
                                          FExpectedTool{"Live Stamp", 300, 2},
+                                         FExpectedTool{"AI Stamp Edit", 301, 2},
+                                         FExpectedTool{"AI Project Edit", 302, 2},
+                                         FExpectedTool{"Feature Eraser", 320, 2},
                                          FExpectedTool{"Duplicate", 30, 1}, FExpectedTool{"Combine", 31, 1},
                                          FExpectedTool{"Split", 32, 1}, FExpectedTool{"Weld", 210, 1},
                                          FExpectedTool{"Label", 303, 1},
                                          FExpectedTool{"Mat Util", 106, 2},
                                          FExpectedTool{"Select", 60, 3},
+                                         FExpectedTool{"AI Select", 61, 3},
                                          FExpectedTool{"Edit Grid", 250, 1},
                                          FExpectedTool{"ExportMesh", 1000, 3}})
     {
