@@ -1,12 +1,19 @@
 // Meshing throughput of the grid mesher, serial and on oneTBB, over a 128 x 128 x 128-cell filled
 // sphere with random colours and over a flat slab (one flat surface per block), into builders that
 // take the mesher's batches in bulk and, for comparison, into builders that take them one element
-// at a time. Prints cells per second, microseconds per block and the parallel speed-up.
+// at a time. Prints cells per second, microseconds per block and the parallel speed-up; and, as the
+// anchor, how long OpenVDB's volume-to-mesh takes to extract the surface of the same sphere (its
+// cells as a float grid, iso-value 0.5) and the ratio of our meshing on oneTBB to it.
 #include "ZorvaneGrid/ModelGrid.h"
 #include "ZorvaneGrid/ModelGridMesher.h"
 #include "ZorvaneTestBackends/ParallelBackends.h"
 
 #include <benchmark/benchmark.h>
+
+#if QELMARK_WITH_OPENVDB
+#include <openvdb/openvdb.h>
+#include <openvdb/tools/VolumeToMesh.h>
+#endif
 
 #include <chrono>
 #include <cstdio>
@@ -233,6 +240,45 @@ void BM_MeshSlabTbb(benchmark::State& state) { MeshGrid(state, SlabGrid(), "slab
 void BM_MeshSphereSerialPerElement(benchmark::State& state) { MeshGrid(state, SphereGrid(), "sphere", false, false); }
 void BM_MeshSlabSerialPerElement(benchmark::State& state) { MeshGrid(state, SlabGrid(), "slab", false, false); }
 
+#if QELMARK_WITH_OPENVDB
+// The sphere's occupancy as OpenVDB sees a voxel volume: 1 in every Filled cell, background 0.
+const openvdb::FloatGrid& SphereVolume()
+{
+    static const openvdb::FloatGrid::Ptr volume = [] {
+        openvdb::initialize();
+        openvdb::FloatGrid::Ptr made = openvdb::FloatGrid::create(0.0f);
+        openvdb::FloatGrid::Accessor access = made->getAccessor();
+        const ModelGrid& grid = SphereGrid();
+        for (int z = -Extent / 2; z < Extent / 2; ++z)
+            for (int y = -Extent / 2; y < Extent / 2; ++y)
+                for (int x = -Extent / 2; x < Extent / 2; ++x)
+                    if (!grid.IsCellEmpty(Vector3i(x, y, z)))
+                        access.setValue(openvdb::Coord(x, y, z), 1.0f);
+        return made;
+    }();
+    return *volume;
+}
+
+void BM_OpenVDBVolumeToMeshSphere(benchmark::State& state)
+{
+    const openvdb::FloatGrid& volume = SphereVolume();
+    double seconds = 0;
+    std::size_t quads = 0;
+    for (auto _ : state)
+    {
+        std::vector<openvdb::Vec3s> points;
+        std::vector<openvdb::Vec4I> quadList;
+        const auto start = std::chrono::steady_clock::now();
+        openvdb::tools::volumeToMesh(volume, points, quadList, 0.5);
+        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        quads = quadList.size();
+    }
+    g_secondsPerMeshing["sphere openvdb"] = seconds / double(state.iterations());
+    state.counters["triangles"] = double(2 * quads);
+}
+BENCHMARK(BM_OpenVDBVolumeToMeshSphere)->Unit(benchmark::kMillisecond)->UseRealTime();
+#endif
+
 BENCHMARK(BM_MeshSphereSerial)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_MeshSphereTbb)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_MeshSlabSerial)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -258,5 +304,10 @@ int main(int argc, char** argv)
                         serial->second / parallel->second, std::thread::hardware_concurrency(), serial->second * 1e3,
                         parallel->second * 1e3);
     }
+    const auto ours = g_secondsPerMeshing.find("sphere tbb");
+    const auto anchor = g_secondsPerMeshing.find("sphere openvdb");
+    if (ours != g_secondsPerMeshing.end() && anchor != g_secondsPerMeshing.end())
+        std::printf("sphere: our meshing on oneTBB takes %.2f x OpenVDB volume-to-mesh of the same cells (%.2f ms against %.2f ms)\n",
+                    ours->second / anchor->second, ours->second * 1e3, anchor->second * 1e3);
     return 0;
 }

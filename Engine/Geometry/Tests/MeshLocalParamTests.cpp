@@ -155,3 +155,45 @@ TEST(MeshLocalParam, StopDistanceBoundsTheRegionAndInvalidSeedsFail)
     EXPECT_NEAR(UV.X, Expected.X / 2, 1e-5);
     EXPECT_NEAR(UV.Y, Expected.Y / 4, 1e-5);
 }
+
+TEST(MeshLocalParam, TheMapSpreadOnTheMeshAgreesWithTheMapOverAGatheredRegion)
+{
+    // Without smoothing the map spreads over the mesh as it goes; with smoothing it first gathers its
+    // region. Smoothing by a vanishing amount leaves the normals as they were, so both ways must give
+    // the same map on a curved, bumpy surface, in both spreading modes, from a vertex and a triangle.
+    FBoxSphereGenerator Generator;
+    Generator.Radius = 10;
+    Generator.EdgeVertices = FIndex3i(20, 20, 20);
+    FDynamicMesh3 Sphere(&Generator.Generate());
+    for (int32_t Vid : Sphere.VertexIndicesItr())
+    {
+        const FVector3d P = Sphere.GetVertex(Vid);
+        Sphere.SetVertex(Vid, P * (1.0 + 0.04 * std::sin(3 * P.X) * std::cos(2 * P.Y)));
+    }
+    const int32_t Seed = NearestVertex(Sphere, FVector3d(3, 2, 10));
+    const FFrame3d Frame(Sphere.GetVertex(Seed), Sphere.GetVertex(Seed).GetSafeNormal());
+    int32_t SeedTriangle = -1;
+    Sphere.EnumerateVertexTriangles(Seed, [&](int32_t Tid) { SeedTriangle = Tid; });
+    for (ELocalParamTypes Mode : {ELocalParamTypes::ExponentialMap, ELocalParamTypes::ExponentialMapUpwindAvg})
+        for (int32_t SeedForm = 0; SeedForm < 2; ++SeedForm)
+        {
+            SCOPED_TRACE(testing::Message() << "mode " << int(Mode) << " seed form " << SeedForm);
+            FMeshLocalParam OnMesh(&Sphere), OverRegion(&Sphere);
+            OnMesh.ParamMode = OverRegion.ParamMode = Mode;
+            OverRegion.NormalSmoothingRounds = 1;
+            OverRegion.NormalSmoothingAlpha = 1e-200;
+            const auto Compute = [&](FMeshLocalParam& Param) {
+                return SeedForm == 0 ? Param.ComputeFromVertex(Frame, Seed, 9.0) : Param.ComputeFromTriangle(Frame, SeedTriangle, 9.0);
+            };
+            ASSERT_TRUE(Compute(OnMesh));
+            ASSERT_TRUE(Compute(OverRegion));
+            ASSERT_GT(OnMesh.GetReachedVertices().size(), size_t(100));
+            EXPECT_EQ(OnMesh.GetReachedVertices(), OverRegion.GetReachedVertices());
+            for (int32_t Vid : OverRegion.GetReachedVertices())
+            {
+                EXPECT_NEAR(OnMesh.GetUV(Vid).X, OverRegion.GetUV(Vid).X, 1e-9) << "v" << Vid;
+                EXPECT_NEAR(OnMesh.GetUV(Vid).Y, OverRegion.GetUV(Vid).Y, 1e-9) << "v" << Vid;
+                EXPECT_NEAR(OnMesh.GetDistance(Vid), OverRegion.GetDistance(Vid), 1e-9) << "v" << Vid;
+            }
+        }
+}

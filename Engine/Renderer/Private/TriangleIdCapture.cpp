@@ -3,6 +3,7 @@
 // depth buffer, so no two tasks write the same pixel. Depth is the view-space distance, interpolated
 // as 1/z across the screen; a pixel takes a triangle when its centre is inside (top-left rule on
 // shared edges, so neighbours never both claim a pixel) and nearer than what the pixel holds.
+// A triangle whose screen box holds no pixel centre (most of a dense mesh's) is never binned.
 
 #include "TriangleIdCapture.h"
 
@@ -40,6 +41,35 @@ bool OwnsEdge(const FScreenVertex& A, const FScreenVertex& B)
     return DY < 0 || (DY == 0 && DX > 0);
 }
 
+/** The pixels whose centres lie in [Min, Max] along one axis of a view Size pixels long (pixel p has
+    its centre at p + 0.5), clamped to the view; empty when none does. */
+struct FPixelRange
+{
+    int32 First = 0;
+    int32 Last = -1;
+    bool IsEmpty() const { return First > Last; }
+};
+
+FPixelRange CoveredPixels(double Min, double Max, int32 Size)
+{
+    // Centres p + 0.5 in [Min, Max] are the integers in [Lo, Hi]. Both ends are compared with the
+    // view before any conversion (a vertex near the camera plane projects far beyond any int), and
+    // a conversion of a non-negative value truncates exactly, so no floor or ceil call is needed: this
+    // runs for every triangle of the mesh.
+    const double Lo = Min - 0.5, Hi = Max - 0.5;
+    if (!(Hi >= 0.0) || !(Lo <= double(Size - 1)))
+        return {};
+    FPixelRange Range{0, Size - 1};
+    if (Lo > 0.0)
+    {
+        const int32 Truncated = int32(Lo);
+        Range.First = Truncated + (double(Truncated) < Lo ? 1 : 0);
+    }
+    if (Hi < double(Size - 1))
+        Range.Last = int32(Hi);
+    return Range;
+}
+
 void RasterizeInBand(const FScreenVertex& V0In, const FScreenVertex& V1In, const FScreenVertex& V2In, int32 TriangleID,
                      int32 RowBegin, int32 RowEnd, int32 Width, std::vector<int32>& Ids, std::vector<float>& Depth)
 {
@@ -52,10 +82,10 @@ void RasterizeInBand(const FScreenVertex& V0In, const FScreenVertex& V1In, const
         std::swap(V1, V2);
         Area = -Area;
     }
-    const int32 MinX = std::max(0, int32(std::ceil(std::min({V0.X, V1.X, V2.X}) - 0.5)));
-    const int32 MaxX = std::min(Width - 1, int32(std::floor(std::max({V0.X, V1.X, V2.X}) - 0.5)));
-    const int32 MinY = std::max(RowBegin, int32(std::ceil(std::min({V0.Y, V1.Y, V2.Y}) - 0.5)));
-    const int32 MaxY = std::min(RowEnd - 1, int32(std::floor(std::max({V0.Y, V1.Y, V2.Y}) - 0.5)));
+    const FPixelRange Columns = CoveredPixels(std::min({V0.X, V1.X, V2.X}), std::max({V0.X, V1.X, V2.X}), Width);
+    const FPixelRange Rows = CoveredPixels(std::min({V0.Y, V1.Y, V2.Y}), std::max({V0.Y, V1.Y, V2.Y}), RowEnd);
+    const int32 MinX = Columns.First, MaxX = Columns.Last;
+    const int32 MinY = std::max(RowBegin, Rows.First), MaxY = Rows.Last;
     const bool bOwn0 = OwnsEdge(V1, V2), bOwn1 = OwnsEdge(V2, V0), bOwn2 = OwnsEdge(V0, V1);
     for (int32 Y = MinY; Y <= MaxY; ++Y)
         for (int32 X = MinX; X <= MaxX; ++X)
@@ -120,11 +150,13 @@ FTriangleIdImage CaptureTriangleIds(const FDynamicMesh3& Mesh, const FTransform&
             const FScreenVertex& C = Screen[size_t(Tri.C)];
             if (!A.bValid || !B.bValid || !C.bValid)
                 continue;
-            if (std::max({A.X, B.X, C.X}) < 0 || std::min({A.X, B.X, C.X}) > Width)
+            // Most triangles of a dense mesh cover no pixel centre at all: they are dropped here, by
+            // the same pixel range the fill would compute, instead of being set up once per band.
+            const FPixelRange Columns = CoveredPixels(std::min({A.X, B.X, C.X}), std::max({A.X, B.X, C.X}), Width);
+            const FPixelRange Rows = CoveredPixels(std::min({A.Y, B.Y, C.Y}), std::max({A.Y, B.Y, C.Y}), Height);
+            if (Columns.IsEmpty() || Rows.IsEmpty() || Edge(A, B, C.X, C.Y) == 0.0)
                 continue;
-            const int32 First = std::max(0, int32(std::floor(std::min({A.Y, B.Y, C.Y}) - 0.5)) / BandRows);
-            const int32 Last = std::min(Bands - 1, int32(std::floor(std::max({A.Y, B.Y, C.Y}) - 0.5)) / BandRows);
-            for (int32 Band = First; Band <= Last; ++Band)
+            for (int32 Band = Rows.First / BandRows; Band <= Rows.Last / BandRows; ++Band)
                 Bins[size_t(Band)].push_back(TriangleID);
         }
     });
@@ -149,14 +181,19 @@ std::vector<int32> MaskToTriangles(const FTriangleIdImage& Image, const std::vec
     std::vector<int32> Result;
     if (Mask.size() != Image.Ids.size() || Image.Ids.empty())
         return Result;
-    int32 MaxID = -1;
-    for (int32 ID : Image.Ids)
-        MaxID = std::max(MaxID, ID);
+    constexpr int32 Chunk = 1 << 14;
+    const int32 PixelBlocks = int32((Image.Ids.size() + Chunk - 1) / Chunk);
+    std::vector<int32> BlockMax(size_t(PixelBlocks), -1);
+    ParallelFor(PixelBlocks, [&](int32 Block) {
+        const size_t End = std::min(Image.Ids.size(), size_t(Block + 1) * Chunk);
+        for (size_t Index = size_t(Block) * Chunk; Index < End; ++Index)
+            BlockMax[size_t(Block)] = std::max(BlockMax[size_t(Block)], Image.Ids[Index]);
+    });
+    const int32 MaxID = *std::max_element(BlockMax.begin(), BlockMax.end());
     if (MaxID < 0)
         return Result;
     std::vector<std::atomic<int32>> Inside(size_t(MaxID) + 1), Total(size_t(MaxID) + 1);
-    constexpr int32 Chunk = 1 << 14;
-    ParallelFor(int32((Image.Ids.size() + Chunk - 1) / Chunk), [&](int32 Block) {
+    ParallelFor(PixelBlocks, [&](int32 Block) {
         const size_t End = std::min(Image.Ids.size(), size_t(Block + 1) * Chunk);
         for (size_t Index = size_t(Block) * Chunk; Index < End; ++Index)
         {
@@ -168,11 +205,19 @@ std::vector<int32> MaskToTriangles(const FTriangleIdImage& Image, const std::vec
                 Inside[size_t(ID)].fetch_add(1, std::memory_order_relaxed);
         }
     });
-    for (int32 ID = 0; ID <= MaxID; ++ID)
-    {
-        const int32 Count = Total[size_t(ID)].load();
-        if (Count > 0 && double(Inside[size_t(ID)].load()) >= MinShare * Count)
-            Result.push_back(ID);
-    }
+    // The verdicts by blocks of IDs in parallel, joined in block order: ascending as one pass.
+    const int32 IdBlocks = (MaxID + Chunk) / Chunk;
+    std::vector<std::vector<int32>> Found(static_cast<size_t>(IdBlocks));
+    ParallelFor(IdBlocks, [&](int32 Block) {
+        const int32 End = std::min(MaxID + 1, (Block + 1) * Chunk);
+        for (int32 ID = Block * Chunk; ID < End; ++ID)
+        {
+            const int32 Count = Total[size_t(ID)].load(std::memory_order_relaxed);
+            if (Count > 0 && double(Inside[size_t(ID)].load(std::memory_order_relaxed)) >= MinShare * Count)
+                Found[size_t(Block)].push_back(ID);
+        }
+    });
+    for (const std::vector<int32>& Part : Found)
+        Result.insert(Result.end(), Part.begin(), Part.end());
     return Result;
 }

@@ -1,6 +1,7 @@
 // The ModelGrid editor end to end on the headless application: a grid scene object is selected, the
 // editor is started by name, and synthetic presses, drags and releases at pixels draw, fill,
-// select and reshape cells; each edit must be one undo step that restores the cells exactly.
+// select and reshape cells; each edit must be one undo step that restores the cells exactly, and the
+// preview's chunk meshes together must stay one closed surface, also where an edit meets a chunk border.
 
 #include "PanelTestUtils.h"
 #include "ToolsFrameworkFixture.h"
@@ -14,8 +15,12 @@
 #include "ZorvaneUI/Toolbar.h"
 
 #include "Gizmos/BoxRegionClickGizmo.h"
+#include "Gizmos/EdgeOnAxisGizmo.h"
+#include "Gizmos/UnitCellRotationGizmo.h"
 #include "GridActor/ZVModelGrid.h"
 #include "BaseGizmos/TransformProxy.h"
+#include "Components/DynamicMeshComponent.h"
+#include "GridActor/ZVModelGridPreview.h"
 #include "GridActor/ZVModelGridActor.h"
 #include "Mechanics/ConstructionPlaneMechanic.h"
 #include "Tools/ModelGridEditor/ModelGridEditorState.h"
@@ -23,6 +28,10 @@
 #include "ZorvaneGrid/ModelGrid.h"
 #include "ZorvaneGrid/ModelGridCellParams.h"
 
+#include <cmath>
+#include <map>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 namespace
@@ -37,6 +46,39 @@ constexpr int32 WallMinJ = -5, WallMaxJ = 4, WallMinK = -2, WallMaxK = 4;
 FVector2D PixelOfCell(int32 J, int32 K)
 {
     return FVector2D(420 + 40 * J, 280 - 40 * K);
+}
+
+/** Where a world point shows in the fixture's 800 x 600 view (camera at (-500, 0, 0) along +X, 90 degrees wide). */
+FVector2D PixelOfPoint(const FVector& P)
+{
+    const double Depth = P.X + 500.0;
+    return FVector2D(400 + 400 * P.Y / Depth, 300 - 400 * P.Z / Depth);
+}
+
+/** Edges of the preview's chunk meshes, taken together, used by an odd number of triangles: 0 for a
+    closed surface. Vertices are matched by position, since chunk meshes share none. */
+int32 OpenEdgesOfPreview(UZVModelGridPreview& Preview)
+{
+    using FPoint = std::tuple<int64, int64, int64>;
+    const auto Key = [](const FVector& P) { return FPoint(std::llround(P.X * 16), std::llround(P.Y * 16), std::llround(P.Z * 16)); };
+    std::map<std::pair<FPoint, FPoint>, int32> Uses;
+    for (const TObjectPtr<UDynamicMeshComponent>& Component : Preview.GetChunkComponents())
+    {
+        const UE::Geometry::FDynamicMesh3& Mesh = *Component->GetMesh();
+        for (const int32 Triangle : Mesh.TriangleIndicesItr())
+        {
+            const UE::Geometry::FIndex3i T = Mesh.GetTriangle(Triangle);
+            for (int32 Corner = 0; Corner < 3; ++Corner)
+            {
+                const FPoint A = Key(Mesh.GetVertex(T[Corner])), B = Key(Mesh.GetVertex(T[(Corner + 1) % 3]));
+                ++Uses[A < B ? std::make_pair(A, B) : std::make_pair(B, A)];
+            }
+        }
+    }
+    int32 Open = 0;
+    for (const auto& [Edge, Count] : Uses)
+        Open += Count % 2;
+    return Open;
 }
 
 class FModelGridEditorFixture : public FToolsFrameworkFixture
@@ -185,6 +227,40 @@ TEST_F(FModelGridEditorFixture, CtrlDragErasesWallCells)
     ExpectOneUndoStep();
 }
 
+TEST_F(FModelGridEditorFixture, EditsAtChunkBordersKeepThePreviewClosed)
+{
+    // Cell (0, 0, 0) has its -X, -Y and -Z neighbours in other 16-cell chunks; erasing it must bring
+    // back the faces of the neighbours in those chunks too, and undo must take them away again.
+    ASSERT_NE(Tool->PreviewGeometry.Get(), nullptr);
+    EXPECT_EQ(OpenEdgesOfPreview(*Tool->PreviewGeometry), 0);
+    KeyDown("LeftControl");
+    Move(PixelOfCell(0, 0));
+    Move(PixelOfCell(0, 0));
+    Click(PixelOfCell(0, 0));
+    KeyUp("LeftControl");
+    Frame();
+    Frame();
+    ASSERT_EQ(CellAt(0, 0, 0).CellType, EModelGridCellType::Empty);
+    EXPECT_EQ(OpenEdgesOfPreview(*Tool->PreviewGeometry), 0);
+
+    // A cell drawn in front of the wall, on the -X side of the chunk border at x = 0, where the
+    // wall cell behind it loses its face.
+    Move(PixelOfCell(-1, 0));
+    Move(PixelOfCell(-1, 0));
+    Click(PixelOfCell(-1, 0));
+    Frame();
+    Frame();
+    ASSERT_EQ(CellAt(-1, -1, 0).CellType, EModelGridCellType::Filled);
+    EXPECT_EQ(OpenEdgesOfPreview(*Tool->PreviewGeometry), 0);
+
+    History()->Undo();
+    History()->Undo();
+    Frame();
+    Frame();
+    EXPECT_TRUE(Snapshot() == Before);
+    EXPECT_EQ(OpenEdgesOfPreview(*Tool->PreviewGeometry), 0);
+}
+
 TEST_F(FModelGridEditorFixture, ShiftClickSelectsMovesAndClearsTheSelection)
 {
     ShiftClick(PixelOfCell(2, 0));
@@ -202,6 +278,62 @@ TEST_F(FModelGridEditorFixture, ShiftClickSelectsMovesAndClearsTheSelection)
     EXPECT_FALSE(Tool->BoxPartsClickGizmo->bVisible);
     EXPECT_EQ(NumTransactions(), TransactionsBefore);
     EXPECT_TRUE(Snapshot() == Before);
+}
+
+TEST_F(FModelGridEditorFixture, ShiftClickOnTheSelectedCellDeselectsItThroughItsGizmos)
+{
+    // A solid cell lies under its box-parts gizmo; a slab's face centre under its rotation circle.
+    // Both gizmos capture before the tool, and neither may take the Shift+click meant for it.
+    ShiftClick(PixelOfCell(2, 0));
+    ASSERT_TRUE(Tool->IsCellSelected());
+    ASSERT_TRUE(Tool->BoxPartsClickGizmo->bVisible);
+    ShiftClick(PixelOfCell(2, 0));
+    EXPECT_FALSE(Tool->IsCellSelected());
+    EXPECT_FALSE(Tool->BoxPartsClickGizmo->bVisible);
+    EXPECT_EQ(CellAt(0, 2, 0).CellType, EModelGridCellType::Filled);
+    EXPECT_EQ(NumTransactions(), TransactionsBefore);
+
+    ShiftClick(PixelOfCell(2, 0));
+    Click(PixelOfCell(2, 0));
+    const ZV::ModelGridCell Slab = CellAt(0, 2, 0);
+    ASSERT_EQ(Slab.CellType, EModelGridCellType::Slab);
+    ASSERT_TRUE(Tool->UnitCellRotationGizmo->bVisible);
+    const int32 StepsWithSlab = NumTransactions();
+    ShiftClick(PixelOfCell(2, 0));
+    EXPECT_FALSE(Tool->IsCellSelected());
+    EXPECT_FALSE(Tool->UnitCellRotationGizmo->bVisible);
+    EXPECT_TRUE(CellAt(0, 2, 0) == Slab);
+    EXPECT_EQ(NumTransactions(), StepsWithSlab);
+}
+
+TEST_F(FModelGridEditorFixture, EdgeGizmoDragRaisesTheSlabAsOneUndoStep)
+{
+    ShiftClick(PixelOfCell(2, 1));
+    Click(PixelOfCell(2, 1));
+    ASSERT_EQ(CellAt(0, 2, 1).CellType, EModelGridCellType::Slab);
+    ASSERT_EQ((CellAt(0, 2, 1).CellData >> 12) & 0xF, 7u);
+    Before = Snapshot();
+    TransactionsBefore = NumTransactions();
+    UEdgeOnAxisGizmo* Edge = Tool->EdgeGizmoA.Get();
+    ASSERT_TRUE(Edge && Edge->bVisible);
+
+    // From the edge's middle to where the middle stands at full height, in many steps.
+    FVector Start, End;
+    Edge->GetWorldEdge(Start, End);
+    const FVector Middle = (Start + End) * 0.5;
+    const FVector Top = Middle + Edge->GetWorldAxis() * (Edge->MaxValue - Edge->CurrentValue);
+    Move(PixelOfPoint(Middle));
+    Drag("LeftMouseButton", PixelOfPoint(Middle), PixelOfPoint(Top), 8);
+
+    EXPECT_FALSE(Edge->bDragging);
+    const ZV::ModelGridCell Raised = CellAt(0, 2, 1);
+    EXPECT_EQ(Raised.CellType, EModelGridCellType::Slab);
+    EXPECT_EQ((Raised.CellData >> 12) & 0xF, 15u);
+    EXPECT_TRUE(Tool->IsCellSelected());
+    Frame();
+    Frame();
+    EXPECT_EQ(OpenEdgesOfPreview(*Tool->PreviewGeometry), 0);
+    ExpectOneUndoStep();
 }
 
 TEST_F(FModelGridEditorFixture, ClickOnTheBoxPartsGizmoFaceMakesASlab)

@@ -115,6 +115,31 @@ TEST_F(SceneObjectTest, TriangleSelectionSkipsInvalidIDsAndItsChangesUndo)
     EXPECT_EQ(Unchanged->Before, Unchanged->After);
 }
 
+TEST_F(SceneObjectTest, TriangleSelectionCountsEachTriangleOnceAndRecordsItInAscendingOrder)
+{
+    UDynamicMeshSO* Object = AddPlane();  // 18 triangles
+    const auto Record = [](std::vector<int32> Triangles) {
+        std::vector<uint64> Identifiers;
+        for (int32 TriangleID : Triangles)
+            Identifiers.push_back(UDynamicMeshSO::SwapHalves(UDynamicMeshSO::TriangleToElementID(TriangleID)));
+        return Identifiers;
+    };
+    Object->ModifyTriangleSelectionFromList({12, 3, 9, 3, 17}, false);
+    Object->BeginElementSelectionChange();
+    Object->ModifyTriangleSelectionFromList({3, 3, 12}, true);
+    const std::unique_ptr<FDynamicMeshSOSelectionChange> Removal = Object->EndElementSelectionChange();
+    EXPECT_EQ(Removal->Before, Record({3, 9, 12, 17}));
+    EXPECT_EQ(Removal->After, Record({9, 17}));
+
+    // A triangle removed twice counts once: removing the rest empties the selection.
+    Object->ModifyTriangleSelectionFromList({9, 17}, true);
+    EXPECT_FALSE(Object->HasElementSelection());
+    Removal->Revert(Object);
+    std::vector<int32> Selected;
+    ASSERT_TRUE(Object->GetSelectedTriangles(Selected));
+    EXPECT_EQ(Selected, (std::vector<int32>{3, 9, 12, 17}));
+}
+
 TEST_F(SceneObjectTest, SelectingOneMeshEnablesElementSelectionAndDeselectingRecordsItsLoss)
 {
     UDynamicMeshSO* A = AddPlane();

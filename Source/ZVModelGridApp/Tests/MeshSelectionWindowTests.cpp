@@ -214,7 +214,21 @@ TEST_F(FMeshSelectionWindowTest, ABrushStrokeShowsTheSelectedBandInTheHighlight)
     EXPECT_LT(CountChanged(Before, After, Pixel(-90, -50), Pixel(90, -95)), BandPixels / 50);
 }
 
-TEST_F(FMeshSelectionWindowTest, AClickFromTheXServerNearACornerSelectsThere)
+namespace
+{
+/** How a test has the X server click: while the application runs frames, or with none running. */
+enum class EClickTiming
+{
+    DuringFrames,
+    BetweenFrames,
+};
+} // namespace
+
+class FMeshSelectionXClickTest : public FMeshSelectionWindowTest, public ::testing::WithParamInterface<EClickTiming>
+{
+};
+
+TEST_P(FMeshSelectionXClickTest, AClickFromTheXServerNearACornerSelectsThere)
 {
     FXTestClient User;
     if (!User.Open())
@@ -226,17 +240,27 @@ TEST_F(FMeshSelectionWindowTest, AClickFromTheXServerNearACornerSelectsThere)
     // Up and to the right of the centre, well inside the grid's corner cell block.
     const FIntPoint Target(int32(0.5 * Size.X + 70 * Scale), int32(0.5 * Size.Y - 70 * Scale));
     const FIntPoint Opposite(int32(0.5 * Size.X - 70 * Scale), int32(0.5 * Size.Y + 70 * Scale));
-    const std::vector<FColor> Before = Capture("selection_click_before.png");
+    const bool bDuringFrames = GetParam() == EClickTiming::DuringFrames;
+    const std::vector<FColor> Before = Capture(bDuringFrames ? "selection_click_before.png" : "selection_tap_before.png");
 
-    // The user clicks while the application runs its frames, as a person at the window would.
-    std::atomic<bool> bClicked{false};
-    std::thread Clicker([&] {
+    if (GetParam() == EClickTiming::DuringFrames)
+    {
+        // The user clicks while the application runs its frames, as a person at the window would.
+        std::atomic<bool> bClicked{false};
+        std::thread Clicker([&] {
+            User.Click(Window, Target);
+            bClicked = true;
+        });
+        while (!bClicked)
+            App->RunFrames(1);
+        Clicker.join();
+    }
+    else
+    {
+        // The motion, the press and the release all wait in the X queue for one frame to read them,
+        // as a quick tap does while a frame takes long.
         User.Click(Window, Target);
-        bClicked = true;
-    });
-    while (!bClicked)
-        App->RunFrames(1);
-    Clicker.join();
+    }
     App->RunFrames(6);
 
     std::vector<int32> Selected;
@@ -251,9 +275,14 @@ TEST_F(FMeshSelectionWindowTest, AClickFromTheXServerNearACornerSelectsThere)
             EXPECT_GT(Centroid | Q.GetAxisZ(), 20.0) << "above the centre";
         }
     });
-    const std::vector<FColor> After = Capture("selection_click_after.png");
+    const std::vector<FColor> After = Capture(bDuringFrames ? "selection_click_after.png" : "selection_tap_after.png");
     const FIntPoint Half(int32(10 * Scale), int32(10 * Scale));
     const size_t Area = size_t(4 * Half.X * Half.Y);
     EXPECT_GT(CountChanged(Before, After, Target - Half, Target + Half), Area / 2) << "the highlight shows under the pointer";
     EXPECT_LT(CountChanged(Before, After, Opposite - Half, Opposite + Half), Area / 20) << "the opposite corner is unchanged";
 }
+
+INSTANTIATE_TEST_SUITE_P(Timing, FMeshSelectionXClickTest, ::testing::Values(EClickTiming::DuringFrames, EClickTiming::BetweenFrames),
+                         [](const ::testing::TestParamInfo<EClickTiming>& Info) {
+                             return Info.param == EClickTiming::DuringFrames ? "DuringFrames" : "BetweenFrames";
+                         });

@@ -2,7 +2,8 @@
 // box of cells, the red frame of cell (0, 0, 0) and the plane gizmo show where the grid will stand;
 // after accept the grid object itself is drawn there and the tool's frame is gone. The grid editor,
 // started from the palette's row: a Shift+click selects a cell, and the part of its box gizmo under
-// the pointer lights up yellow. Screenshots go to Screenshots/.
+// the pointer lights up yellow; a second Shift+click on that cell deselects it and leaves its shape
+// alone. Screenshots go to Screenshots/.
 
 #include "WindowTestApplication.h"
 #include "XvfbDisplay.h"
@@ -67,6 +68,17 @@ protected:
             Hooks.GetInputState().ApplyEvent(Event, Hooks.PreprocessInput(Event));
         });
         App->RunFrames(2);
+    }
+    /** Shift+click at Pixel, then the pointer rests there (moved off and back, so hover is fresh). */
+    void ShiftClick(FVector2D Pixel)
+    {
+        Send(EApplicationInputEventType::KeyDown, "LeftShift", Pixel);
+        Send(EApplicationInputEventType::MouseMove, "", Pixel);
+        Send(EApplicationInputEventType::MouseButtonDown, "LeftMouseButton", Pixel);
+        Send(EApplicationInputEventType::MouseButtonUp, "LeftMouseButton", Pixel);
+        Send(EApplicationInputEventType::KeyUp, "LeftShift", Pixel);
+        Send(EApplicationInputEventType::MouseMove, "", Pixel + FVector2D(1, 0));
+        Send(EApplicationInputEventType::MouseMove, "", Pixel);
     }
     /** Accepts the create-grid tool with a box of 4 x 4 x 2 cells; the grid's origin, or the zero
         vector when that failed. */
@@ -179,14 +191,33 @@ TEST_F(FModelGridWindowTest, TheEditorShowsTheBoxGizmoOfASelectedCell)
     // The top face of cell (0, 0, 1), the top layer of the box.
     const FVector TopFace = Origin + FVector(25, 25, 100);
     const FVector2D Pixel = Tools->GetCurrentViewInfo().WorldToPixel(TopFace);
-    Send(EApplicationInputEventType::KeyDown, "LeftShift", Pixel);
-    Send(EApplicationInputEventType::MouseMove, "", Pixel);
-    Send(EApplicationInputEventType::MouseButtonDown, "LeftMouseButton", Pixel);
-    Send(EApplicationInputEventType::MouseButtonUp, "LeftMouseButton", Pixel);
-    Send(EApplicationInputEventType::KeyUp, "LeftShift", Pixel);
-    Send(EApplicationInputEventType::MouseMove, "", Pixel + FVector2D(1, 0));
-    Send(EApplicationInputEventType::MouseMove, "", Pixel);
+    ShiftClick(Pixel);
     const std::vector<FColor> Selected = Capture("modelgrid_editor_gizmo.png");
     EXPECT_GT(CountYellow(Selected) - CountYellow(Before), 30) << "the hovered part of the selected cell's box gizmo";
     EXPECT_GT(ChangedAround(Before, Selected, TopFace, 3), 10);
+}
+
+TEST_F(FModelGridWindowTest, AShiftClickOnTheSelectedCellDeselectsItInsteadOfReshapingIt)
+{
+    const FVector Origin = CreateBoxGrid();
+    ASSERT_EQ(Scene->GetNumObjects(), 1);
+    ASSERT_NE(Tools->BeginToolByName("Edit Grid"), nullptr);
+    App->RunFrames(3);
+    // For the pictures compared the pointer rests on the menu bar, where the viewport has no hover
+    // and draws no hover marks.
+    const FVector2D OffView(20, 20);
+    Send(EApplicationInputEventType::MouseMove, "", OffView);
+    const std::vector<FColor> Before = Capture("modelgrid_editor_unselected.png");
+
+    // The box gizmo covers the selected cell and takes plain clicks before the tool (a click on its
+    // top face would make a slab); the Shift+click is the tool's and deselects.
+    const FVector TopFace = Origin + FVector(25, 25, 100);
+    const FVector2D Pixel = Tools->GetCurrentViewInfo().WorldToPixel(TopFace);
+    ShiftClick(Pixel);
+    ASSERT_GT(CountYellow(Capture("modelgrid_editor_selected.png")) - CountYellow(Before), 30) << "selected, with its gizmo";
+    ShiftClick(Pixel);
+    Send(EApplicationInputEventType::MouseMove, "", OffView);
+    const std::vector<FColor> Deselected = Capture("modelgrid_editor_deselected.png");
+    EXPECT_LT(CountYellow(Deselected) - CountYellow(Before), 10) << "neither the selection's frame nor its gizmo is drawn";
+    EXPECT_LT(ChangedAround(Before, Deselected, TopFace, 6), 5) << "the cell is drawn as before, still a full cell";
 }

@@ -4,7 +4,9 @@
 // transport); a neighbour's parameter is the parent's plus the edge, laid into the parent's tangent
 // plane at its full length and read in the carried axes. On developable surfaces this unrolls
 // without stretch; on curved ones the error grows with distance, as an exponential map's does.
+// The spreading itself is shared with the mesh-backed map (ExpMapSpread.h).
 #include "ExpMapGraph.h"
+#include "ExpMapSpread.h"
 
 #include <cmath>
 #include <limits>
@@ -21,30 +23,6 @@ struct FQueued
     bool operator>(const FQueued& O) const { return Distance > O.Distance; }
 };
 using FMinQueue = std::priority_queue<FQueued, std::vector<FQueued>, std::greater<FQueued>>;
-
-FVector3d TangentAxis(const FVector3d& Axis, const FVector3d& Normal, const FVector3d& Fallback)
-{
-    FVector3d T = Axis - Normal * (Axis | Normal);
-    if (!T.Normalize(1e-12))
-    {
-        T = Fallback - Normal * (Fallback | Normal);
-        if (!T.Normalize(1e-12)) T = FVector3d(1, 0, 0);
-    }
-    return T;
-}
-
-// The edge P->Q laid into the tangent plane of P at its full length, in P's axes (X, N ^ X).
-FVector2d EdgeInTangentPlane(const FVector3d& P, const FVector3d& Q, const FVector3d& N, const FVector3d& X)
-{
-    const FVector3d V = Q - P;
-    const double Length = V.Size();
-    FVector3d Flat = V - N * (V | N);
-    const double FlatLength = Flat.Size();
-    if (FlatLength < 1e-300) return FVector2d(0, 0);
-    Flat *= Length / FlatLength;
-    const FVector3d Y = N ^ X;
-    return FVector2d(Flat | X, Flat | Y);
-}
 } // namespace
 
 void FExpMapGraph::Reserve(size_t NumVertices, size_t NumNeighbours)
@@ -116,97 +94,36 @@ void ComputeDistances(const FExpMapGraph& Graph, const std::vector<FExpMapSeed>&
         if (!Done[I]) Out.Distances[I] = -1;
 }
 
+namespace
+{
+/** The compact graph as the shared spreading reads it. */
+struct FCompactGraph
+{
+    const FExpMapGraph& Graph;
+    const FVector3d& Position(int32_t I) const { return Graph.Positions[size_t(I)]; }
+    const FVector3d& Normal(int32_t I) const { return Graph.Normals[size_t(I)]; }
+    bool IsValidIndex(int32_t I) const { return I >= 0 && I < Graph.Num(); }
+    template <typename VisitorType> void ForEachNeighbour(int32_t I, VisitorType&& Visit) const
+    {
+        for (int32_t K = Graph.NeighbourStart[size_t(I)]; K < Graph.NeighbourStart[size_t(I) + 1]; ++K)
+            Visit(Graph.Neighbours[size_t(K)]);
+    }
+};
+} // namespace
+
 void ComputeExpMap(const FExpMapGraph& Graph, const FFrame3d& SeedFrame, const std::vector<FExpMapSeed>& Seeds,
                    double MaxDistance, bool bUpwindAverage, FExpMapResult& Out)
 {
     const size_t N = size_t(Graph.Num());
-    const FVector3d SeedX = SeedFrame.X(), SeedZ = SeedFrame.Z();
-    Out.UVs.assign(N, FVector2d(0, 0));
-    Out.Distances.assign(N, -1.0);
-    Out.Order.clear();
-    std::vector<FVector3d> Axis(N);
-    std::vector<double> Key(N, std::numeric_limits<double>::infinity());
-    std::vector<int32_t> Parent(N, -1);
-    std::vector<uint8_t> Done(N, 0), IsSeed(N, 0);
-    const auto NormalOf = [&](int32_t I) {
-        const FVector3d& Nrm = Graph.Normals[size_t(I)];
-        return Nrm.SizeSquared() > 0.5 ? Nrm : SeedZ;
-    };
-    // A vertex's distance is the length of its parameter, shifted so that it agrees with the seeds'
-    // own distances (which normally are their parameters' lengths, making the shift zero).
-    double Offset = std::numeric_limits<double>::infinity();
-    FMinQueue Queue;
-    for (const FExpMapSeed& Seed : Seeds)
+    std::vector<Detail::FSpreadVertex> State(N);
+    FCompactGraph Compact{Graph};
+    Detail::SpreadExpMap(Compact, SeedFrame, Seeds, MaxDistance, bUpwindAverage, State, Out.Order);
+    Out.UVs.resize(N);
+    Out.Distances.resize(N);
+    for (size_t I = 0; I < N; ++I)
     {
-        if (Seed.Index < 0 || size_t(Seed.Index) >= N || !(Seed.Distance <= MaxDistance) || Seed.Distance >= Key[size_t(Seed.Index)]) continue;
-        IsSeed[size_t(Seed.Index)] = 1;
-        Key[size_t(Seed.Index)] = Seed.Distance;
-        Out.UVs[size_t(Seed.Index)] = Seed.UV;
-        Offset = std::min(Offset, Seed.Distance - Seed.UV.Size());
-        Queue.push({Seed.Distance, Seed.Index});
-    }
-    if (Queue.empty()) return;
-    while (!Queue.empty())
-    {
-        const FQueued Top = Queue.top();
-        Queue.pop();
-        const int32_t I = Top.Index;
-        if (Done[size_t(I)] || Top.Distance > Key[size_t(I)]) continue;
-        const FVector3d NI = NormalOf(I);
-        const FVector3d PI = Graph.Positions[size_t(I)];
-        if (IsSeed[size_t(I)])
-        {
-            Axis[size_t(I)] = TangentAxis(UE::Math::TQuat<double>::FindBetweenNormals(SeedZ, NI).RotateVector(SeedX), NI, SeedX);
-            Out.Distances[size_t(I)] = Key[size_t(I)];
-        }
-        else
-        {
-            const int32_t P = Parent[size_t(I)];
-            const FVector3d NP = NormalOf(P);
-            FVector2d UV = Out.UVs[size_t(P)] + EdgeInTangentPlane(Graph.Positions[size_t(P)], PI, NP, Axis[size_t(P)]);
-            if (bUpwindAverage)
-            {
-                FVector2d Sum(0, 0);
-                double WeightSum = 0;
-                for (int32_t K = Graph.NeighbourStart[size_t(I)]; K < Graph.NeighbourStart[size_t(I) + 1]; ++K)
-                {
-                    const int32_t Q = Graph.Neighbours[size_t(K)];
-                    if (Done[size_t(Q)] != 1) continue;
-                    const FVector3d PQ = Graph.Positions[size_t(Q)];
-                    const double W = 1.0 / std::max((PI - PQ).SizeSquared(), 1e-300);
-                    Sum += (Out.UVs[size_t(Q)] + EdgeInTangentPlane(PQ, PI, NormalOf(Q), Axis[size_t(Q)])) * W;
-                    WeightSum += W;
-                }
-                if (WeightSum > 0) UV = Sum * (1.0 / WeightSum);
-            }
-            const double Distance = UV.Size() + Offset;
-            if (!(Distance <= MaxDistance))
-            {
-                Done[size_t(I)] = 2; // beyond the stop distance: never reached
-                continue;
-            }
-            Out.UVs[size_t(I)] = UV;
-            Out.Distances[size_t(I)] = Distance;
-            const FVector3d Carried = UE::Math::TQuat<double>::FindBetweenNormals(NP, NI).RotateVector(Axis[size_t(P)]);
-            Axis[size_t(I)] = TangentAxis(Carried, NI, SeedX);
-        }
-        Done[size_t(I)] = 1;
-        Out.Order.push_back(I);
-        // Each neighbour's key: the length of the parameter this vertex would give it.
-        for (int32_t K = Graph.NeighbourStart[size_t(I)]; K < Graph.NeighbourStart[size_t(I) + 1]; ++K)
-        {
-            const int32_t Q = Graph.Neighbours[size_t(K)];
-            if (Done[size_t(Q)]) continue;
-            const FVector2d Estimate = Out.UVs[size_t(I)] + EdgeInTangentPlane(PI, Graph.Positions[size_t(Q)], NI, Axis[size_t(I)]);
-            // Never below this vertex's own distance, so the front only moves outwards.
-            const double D = std::max(Estimate.Size() + Offset, Out.Distances[size_t(I)]);
-            if (D <= MaxDistance && D < Key[size_t(Q)])
-            {
-                Key[size_t(Q)] = D;
-                Parent[size_t(Q)] = I;
-                Queue.push({D, Q});
-            }
-        }
+        Out.UVs[I] = State[I].UV;
+        Out.Distances[I] = State[I].Done == 1 ? State[I].Distance : -1.0;
     }
 }
 } // namespace UE::Geometry::ExpMap

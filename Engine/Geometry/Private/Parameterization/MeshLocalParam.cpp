@@ -1,10 +1,12 @@
-// FMeshLocalParam: finds the region the map covers by a distance front over the mesh itself (only
-// the region is touched), copies it into a compact graph with its normals, and runs the shared
-// exponential-map spreading on that graph.
+// FMeshLocalParam: the shared exponential-map spreading run on the mesh itself, touching only the
+// vertices the map reaches and their neighbours and computing normals for the reached ones alone.
+// Where the whole region must be known first (smoothed normals, the planar projection), a distance
+// front over the mesh gathers it into a compact graph with its normals.
 #include "Parameterization/MeshLocalParam.h"
 
 #include "DynamicMesh/MeshNormals.h"
 #include "ExpMapGraph.h"
+#include "ExpMapSpread.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -100,6 +102,74 @@ std::vector<int32_t> CollectRegion(const FDynamicMesh3& Mesh, const std::vector<
     }
     return Order;
 }
+
+// The mesh itself as the graph the map spreads on. A vertex gets a graph index when the spreading
+// first meets it (the scratch's stamp and Index say which), and its normal only when it is reached,
+// so the cost follows the map's region and not a safety margin around it.
+class FMeshSpreadGraph
+{
+public:
+    FMeshSpreadGraph(const FDynamicMesh3& InMesh, FVertexScratch& InWork, const std::vector<FVector3d>* InVertexNormals,
+                     const FVector3d& InFrameNormal, double InBlendWeight)
+        : Mesh(InMesh), Work(InWork), ExternalNormals(InVertexNormals), FrameNormal(InFrameNormal), BlendWeight(InBlendWeight)
+    {
+        Work.Begin(Mesh.MaxVertexID());
+    }
+
+    int32_t IndexOf(int32_t VertexID)
+    {
+        if (Work.IsSeen(VertexID)) return Work.Index[size_t(VertexID)];
+        Work.SeenStamp[size_t(VertexID)] = Work.Generation;
+        Work.Index[size_t(VertexID)] = int32_t(Vertices.size());
+        Vertices.push_back(VertexID);
+        Positions.push_back(Mesh.GetVertex(VertexID));
+        RingStart.push_back(-1);
+        RingCount.push_back(0);
+        return Work.Index[size_t(VertexID)];
+    }
+    bool IsValidIndex(int32_t I) const { return I >= 0 && size_t(I) < Vertices.size(); }
+    const FVector3d& Position(int32_t I) const { return Positions[size_t(I)]; }
+    FVector3d Normal(int32_t I) const
+    {
+        const int32_t Vid = Vertices[size_t(I)];
+        const bool bExternal = ExternalNormals && size_t(Vid) < ExternalNormals->size();
+        FVector3d N = bExternal ? (*ExternalNormals)[size_t(Vid)].GetSafeNormal() : FMeshNormals::ComputeVertexNormal(Mesh, Vid).GetSafeNormal();
+        if (BlendWeight > 0) N = (N * (1.0 - BlendWeight) + FrameNormal * BlendWeight).GetSafeNormal(1e-12, FrameNormal);
+        return N;
+    }
+    template <typename VisitorType> void ForEachNeighbour(int32_t I, VisitorType&& Visit)
+    {
+        // The spreading asks twice for a reached vertex's ring: the mesh is walked once, in its own
+        // order, and the indices kept.
+        if (RingStart[size_t(I)] < 0)
+        {
+            const int32_t Start = int32_t(Rings.size());
+            Mesh.EnumerateVertexVertices(Vertices[size_t(I)], [&](int32_t Q) { Rings.push_back(IndexOf(Q)); });
+            RingStart[size_t(I)] = Start;
+            RingCount[size_t(I)] = int32_t(Rings.size()) - Start;
+        }
+        for (int32_t K = RingStart[size_t(I)], End = K + RingCount[size_t(I)]; K < End; ++K)
+            Visit(Rings[size_t(K)]);
+    }
+    int32_t VertexOf(int32_t I) const { return Vertices[size_t(I)]; }
+
+private:
+    const FDynamicMesh3& Mesh;
+    FVertexScratch& Work;
+    const std::vector<FVector3d>* ExternalNormals;
+    FVector3d FrameNormal;
+    double BlendWeight;
+    std::vector<int32_t> Vertices;
+    std::vector<FVector3d> Positions;
+    /** Each index's ring in Rings, once walked; RingStart -1 until then. */
+    std::vector<int32_t> RingStart, RingCount, Rings;
+};
+
+std::vector<ExpMap::Detail::FSpreadVertex>& SpreadState()
+{
+    thread_local std::vector<ExpMap::Detail::FSpreadVertex> Instance;
+    return Instance;
+}
 } // namespace
 
 bool FMeshLocalParam::ComputeFromTriangle(const FFrame3d& SeedFrame, int32_t SeedTriangleID, double MaxDistance)
@@ -143,8 +213,16 @@ bool FMeshLocalParam::ComputeFromSeeds(const FFrame3d& SeedFrame, const std::vec
         if (Mesh && Mesh->IsVertex(Seed.VertexID) && Seed.Distance >= 0 && Seed.Distance <= MaxDistance) Valid.push_back(Seed);
     if (Valid.empty()) return false;
 
-    // Edge paths run longer than the map's distances (up to about 1.5 times on irregular meshes), so
-    // the region is gathered with room to spare and the map itself applies the stop distance.
+    const bool bSmoothing = NormalSmoothingRounds > 0 && NormalSmoothingAlpha > 0;
+    if (ParamMode != ELocalParamTypes::PlanarProjection && !bSmoothing)
+    {
+        SpreadOnMesh(SeedFrame, Valid, MaxDistance);
+        return true;
+    }
+
+    // Smoothed normals and the planar projection need the whole region up front. Edge paths run
+    // longer than the map's distances (up to about 1.5 times on irregular meshes), so the region is
+    // gathered with room to spare and the map itself applies the stop distance.
     FVertexScratch& Work = Scratch();
     const std::vector<int32_t> Region = CollectRegion(*Mesh, Valid, MaxDistance * RegionMargin, Work);
 
@@ -201,6 +279,32 @@ bool FMeshLocalParam::ComputeFromSeeds(const FFrame3d& SeedFrame, const std::vec
         MaxReached = std::max(MaxReached, Result.Distances[size_t(Local)]);
     }
     return true;
+}
+
+void FMeshLocalParam::SpreadOnMesh(const FFrame3d& SeedFrame, const std::vector<FSeedVertex>& Seeds, double MaxDistance)
+{
+    FMeshSpreadGraph Graph(*Mesh, Scratch(), VertexNormals, SeedFrame.Z(), std::min(FrameNormalBlendWeight, 1.0));
+    std::vector<ExpMap::FExpMapSeed> GraphSeeds;
+    for (const FSeedVertex& Seed : Seeds) GraphSeeds.push_back({Graph.IndexOf(Seed.VertexID), Seed.UV, Seed.Distance});
+    std::vector<ExpMap::Detail::FSpreadVertex>& State = SpreadState();
+    State.clear();
+    std::vector<int32_t> Order;
+    ExpMap::Detail::SpreadExpMap(Graph, SeedFrame, GraphSeeds, MaxDistance, ParamMode == ELocalParamTypes::ExponentialMapUpwindAvg, State, Order);
+
+    Reached.reserve(Order.size());
+    UVs.reserve(Order.size());
+    Distances.reserve(Order.size());
+    LocalIndex.reserve(Order.size());
+    for (int32_t Index : Order)
+    {
+        const ExpMap::Detail::FSpreadVertex& Vertex = State[size_t(Index)];
+        const int32_t Vid = Graph.VertexOf(Index);
+        LocalIndex.emplace(Vid, int32_t(Reached.size()));
+        Reached.push_back(Vid);
+        UVs.push_back(Vertex.UV);
+        Distances.push_back(Vertex.Distance);
+        MaxReached = std::max(MaxReached, Vertex.Distance);
+    }
 }
 
 FVector2d FMeshLocalParam::GetUV(int32_t VertexID) const

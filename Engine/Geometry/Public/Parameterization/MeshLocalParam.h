@@ -87,6 +87,9 @@ private:
         return Found == LocalIndex.end() ? -1 : Found->second;
     }
 
+    /** The map spread over the mesh directly, for the modes that need no region in advance. */
+    void SpreadOnMesh(const FFrame3d& SeedFrame, const std::vector<FSeedVertex>& Seeds, double MaxDistance);
+
     const FDynamicMesh3* Mesh;
     FFrame3d Frame;
     std::unordered_map<int32_t, int32_t> LocalIndex; // reached vertex id -> index into the arrays below

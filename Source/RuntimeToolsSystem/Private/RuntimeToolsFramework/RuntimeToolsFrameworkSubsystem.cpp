@@ -242,7 +242,7 @@ void URuntimeToolsFrameworkSubsystem::Tick(float DeltaTime)
     {
         UpdateViewState(View);
         State.Mouse.WorldRay = View.PixelToWorldRay(Cursor.Position);
-        RouteMouseState(State);
+        RouteMouseState(State, View);
     }
 
     ToolsContext->ToolManager->Tick(DeltaTime);
@@ -293,7 +293,45 @@ void URuntimeToolsFrameworkSubsystem::UpdateViewState(const FZVViewCamera& View)
     }
 }
 
-void URuntimeToolsFrameworkSubsystem::RouteMouseState(FInputDeviceState& State)
+namespace
+{
+/** The held buttons of State with no press, release or double click in them. */
+FInputDeviceState WithoutButtonTransitions(const FInputDeviceState& State)
+{
+    FInputDeviceState Result = State;
+    for (FDeviceButtonState* Button : {&Result.Mouse.Left, &Result.Mouse.Right})
+    {
+        Button->bPressed = Button->bReleased = Button->bDoubleClicked = false;
+    }
+    return Result;
+}
+} // namespace
+
+void URuntimeToolsFrameworkSubsystem::QueueMouseButtonTransition(bool bLeft, bool bPressed, std::optional<FVector2D> Position)
+{
+    // A frame holds only a few real transitions; a flood (input queued while no frame ran for long)
+    // keeps its latest ones, so the buttons end where the user left them.
+    constexpr size_t MaxQueued = 256;
+    if (PendingButtonTransitions.size() >= MaxQueued)
+    {
+        PendingButtonTransitions.erase(PendingButtonTransitions.begin());
+    }
+    PendingButtonTransitions.push_back({bLeft, bPressed, Position});
+}
+
+bool URuntimeToolsFrameworkSubsystem::HasQueuedPress(bool bLeft) const
+{
+    for (auto It = PendingButtonTransitions.rbegin(); It != PendingButtonTransitions.rend(); ++It)
+    {
+        if (It->bLeft == bLeft)
+        {
+            return It->bPressed;
+        }
+    }
+    return false;
+}
+
+void URuntimeToolsFrameworkSubsystem::RouteMouseState(FInputDeviceState& State, const FZVViewCamera& View)
 {
     // Tools and gizmos see only the left and right buttons.
     State.Mouse.WheelDelta = 0.0f;
@@ -303,29 +341,62 @@ void URuntimeToolsFrameworkSubsystem::RouteMouseState(FInputDeviceState& State)
     {
         // The change is dropped, not kept: routed after the camera move it would hand a stale press
         // to a tool or gizmo, which would then hold the capture and stop camera moves from starting.
-        if (bPendingMouseStateChange)
+        if (!PendingButtonTransitions.empty())
         {
             UE_LOG(LogTemp, Warning, "bPendingMouseStateChange=true in bCameraControl loop in URuntimeToolsFrameworkSubsystem::Tick()");
+            PendingButtonTransitions.clear();
         }
+        return;
     }
-    else if (bPendingMouseStateChange || Router->HasActiveMouseCapture())
+    if (PendingButtonTransitions.empty())
     {
-        Router->PostInputEvent(State);
-    }
-    else
-    {
-        Router->PostHoverInputEvent(State);
-    }
-    if (bPendingMouseStateChange)
-    {
-        for (FDeviceButtonState* Button : {&CurrentMouseState.Mouse.Left, &CurrentMouseState.Mouse.Right})
+        if (Router->HasActiveMouseCapture())
         {
-            Button->bPressed = false;
-            Button->bReleased = false;
-            Button->bDoubleClicked = false;
+            Router->PostInputEvent(State);
         }
-        bPendingMouseStateChange = false;
+        else
+        {
+            Router->PostHoverInputEvent(State);
+        }
+        return;
     }
+    // Every transition is an event of its own, where it happened: a press and its release within one
+    // frame make a whole click, and a press is never lost behind the release that followed it. While
+    // a capture is held, the cursor's travel after a transition, up to the next one or the frame's
+    // end, comes as one drag, as it would have in a frame of its own (travel before the frame's first
+    // transition belongs to that transition, as it always did). A tool may start or end while an
+    // event is handled, so the queue is taken first.
+    const std::vector<FButtonTransition> Transitions = std::move(PendingButtonTransitions);
+    PendingButtonTransitions.clear();
+    const FVector2D FrameCursor = State.Mouse.Position2D;
+    FVector2D Previous = FrameCursor - State.Mouse.Delta2D;
+    const auto PostAt = [&](FInputDeviceState Event, const FVector2D& Position) {
+        Event.Mouse.Position2D = Position;
+        Event.Mouse.Delta2D = Position - Previous;
+        Event.Mouse.WorldRay = View.PixelToWorldRay(Position);
+        Previous = Position;
+        Router->PostInputEvent(Event);
+    };
+    const auto DragTo = [&](const FVector2D& Position) {
+        if (Router->HasActiveMouseCapture() && Previous != Position)
+        {
+            PostAt(WithoutButtonTransitions(State), Position);
+        }
+    };
+    for (size_t Index = 0; Index < Transitions.size(); ++Index)
+    {
+        const FButtonTransition& Transition = Transitions[Index];
+        const FVector2D Position = Transition.Position.value_or(FrameCursor);
+        if (Index > 0)
+        {
+            DragTo(Position);
+        }
+        FInputDeviceState Event = WithoutButtonTransitions(State);
+        FDeviceButtonState& Button = Transition.bLeft ? Event.Mouse.Left : Event.Mouse.Right;
+        Button.SetStates(Transition.bPressed, false, !Transition.bPressed);
+        PostAt(Event, Position);
+    }
+    DragTo(FrameCursor);
 }
 
 // ---- Tool start and end, history, settings -----------------------------------------------------------

@@ -117,13 +117,9 @@ bool AToolsContextActor::SetCameraTransform(const FTransform& Transform)
     return bMoved;
 }
 
-void AToolsContextActor::SetStoredButton(bool bLeft, bool bPressed, bool bReleased)
+void AToolsContextActor::SetStoredButton(bool bLeft, bool bPressed)
 {
-    FMouseInputDeviceState& Mouse = ToolsSystem->GetStoredMouseState().Mouse;
-    FDeviceButtonState& Button = bLeft ? Mouse.Left : Mouse.Right;
-    Button.SetStates(bPressed, false, bReleased);
-    Button.bDoubleClicked = false;
-    ToolsSystem->SetPendingMouseStateChange();
+    ToolsSystem->QueueMouseButtonTransition(bLeft, bPressed, InputTracking.EventCursor);
 }
 
 void AToolsContextActor::OnLeftMouseDown()
@@ -131,7 +127,7 @@ void AToolsContextActor::OnLeftMouseDown()
     bIsLeftMouseDown = true;
     if (ToolsSystem && !InCameraInteraction())
     {
-        SetStoredButton(true, true, false);
+        SetStoredButton(true, true);
     }
 }
 
@@ -140,7 +136,7 @@ void AToolsContextActor::OnLeftMouseUp()
     bIsLeftMouseDown = false;
     if (ToolsSystem && !InCameraInteraction())
     {
-        SetStoredButton(true, false, true);
+        SetStoredButton(true, false);
     }
 }
 
@@ -154,7 +150,7 @@ void AToolsContextActor::OnRightMouseDown()
     {
         return;
     }
-    SetStoredButton(false, true, false);
+    SetStoredButton(false, true);
     InteractionMode = EToolActorInteractionMode::PendingRightMouseCameraControl;
 }
 
@@ -185,11 +181,13 @@ void AToolsContextActor::OnRightMouseUp()
     {
         return;
     }
-    if (HasMouseCapture())
+    // A press still waiting to be routed (press and release in one frame) may yet start a capture,
+    // so its release follows it, as a release under a capture does.
+    if (HasMouseCapture() || ToolsSystem->HasQueuedPress(false))
     {
         if (!bIsLeftMouseDown)
         {
-            SetStoredButton(false, false, true);
+            SetStoredButton(false, false);
         }
         InteractionMode = EToolActorInteractionMode::NoInteraction;
     }

@@ -107,6 +107,7 @@ void ZV::DispatchToolsContextInput(UInputComponent& Input, FToolsContextInputTra
         {
             continue;
         }
+        Tracking.EventCursor = Event.CursorPosition;
         if (Mapping->CommandBit != 0)
         {
             DispatchCommandKey(Input, *Mapping, bPress, bConsumed, bInterfaceWantsInput, Tracking.PressedCommandKeys);
@@ -116,6 +117,7 @@ void ZV::DispatchToolsContextInput(UInputComponent& Input, FToolsContextInputTra
             Input.ProcessAction(FName(Mapping->Action), bPress ? IE_Pressed : IE_Released);
         }
     }
+    Tracking.EventCursor.reset();
     const FVector2D Cursor = State.GetCursorPosition();
     const FVector2D Delta = Cursor - Tracking.LastCursor;
     Tracking.LastCursor = Cursor;

@@ -56,7 +56,7 @@ class UDynamicMeshSO : public UZVSceneObject, public IMeshCommandChangeTarget
     bool SupportsElementSelection() const override { return true; }
     void EnableElementSelection() override;
     std::unique_ptr<FToolCommandChange> DisableElementSelection() override;
-    bool HasElementSelection() const override { return !ElementSelection.empty(); }
+    bool HasElementSelection() const override { return NumSelectedTriangles > 0; }
     std::unique_ptr<FToolCommandChange> ClearElementSelection() override;
 
     virtual void ProcessMeshWithSpatial(const std::function<void(const FDynamicMesh3&, const FDynamicMeshAABBTree3&)>& Func) const;
@@ -88,7 +88,7 @@ class UDynamicMeshSO : public UZVSceneObject, public IMeshCommandChangeTarget
     /** Bracket of a triangle-selection edit; End returns the change (Before = the snapshot). */
     void BeginElementSelectionChange();
     std::unique_ptr<FDynamicMeshSOSelectionChange> EndElementSelectionChange();
-    /** Selected triangle IDs that are triangles of SourceMesh; false when there are none. */
+    /** Selected triangle IDs that are triangles of SourceMesh, ascending; false when there are none. */
     bool GetSelectedTriangles(std::vector<int32>& OutTriangles) const;
     /** Adds (or removes with bRemove) the valid triangle IDs; others are skipped. */
     void ModifyTriangleSelectionFromSet(const std::unordered_set<int32>& TriangleIDs, bool bRemove);
@@ -110,7 +110,11 @@ class UDynamicMeshSO : public UZVSceneObject, public IMeshCommandChangeTarget
     int32 ExternalObjectID = -1;
 
 protected:
-    std::unordered_set<uint64> ElementSelection;
+    /** One flag per triangle ID, set for the selected ones, and how many are set. A lasso or a fill
+        selects hundreds of thousands of triangles, and the highlight asks about every triangle of the
+        mesh: flags make both linear without a hash or a node per triangle. */
+    std::vector<uint8> SelectedTriangleFlags;
+    int64 NumSelectedTriangles = 0;
     std::vector<uint64> ElementSelectionBefore;
     TObjectPtr<ADynamicMeshActor> MeshActor;
     TObjectPtr<UMaterialInterface> CurOverrideMaterial;
@@ -135,7 +139,12 @@ private:
     void OnSourceMeshChanged(bool bUpdateComponent);
     void ApplyMaterialsToComponent();
     void HandleMeshChanged();
+    /** The selection as change records hold it, ascending by triangle ID. */
     std::vector<uint64> GetSwappedSelection() const;
+    /** Calls Visit(TriangleID) for every set flag, in ascending order. */
+    template <typename VisitorType> void ForEachSelectedTriangle(VisitorType&& Visit) const;
+    void SetTriangleFlag(int32 TriangleID, bool bSelected);
+    void ClearTriangleFlags();
     void NotifySelectionChanged();
 
     FDelegateHandle MeshChangedHandle;

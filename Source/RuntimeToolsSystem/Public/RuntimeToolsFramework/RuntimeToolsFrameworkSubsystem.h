@@ -20,6 +20,7 @@
 #include "ToolContextInterfaces.h"
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 class AActor;
@@ -101,10 +102,16 @@ class URuntimeToolsFrameworkSubsystem : public UGameInstanceSubsystem
     /** Re-reads the gizmo switch and the coordinate system from the scene settings. */
     void ApplySceneSettings();
 
-    /** Called by the context actor (and tests) to store a button transition for the next routing. */
+    /** The held state of the buttons the tools see, between routings (no transitions in it). */
     FInputDeviceState& GetStoredMouseState() { return CurrentMouseState; }
-    void SetPendingMouseStateChange() { bPendingMouseStateChange = true; }
-    bool HasPendingMouseStateChange() const { return bPendingMouseStateChange; }
+    /** Called by the context actor (and tests): a press or release of the left or right button for the
+        next routing, at Position (viewport pixels) or, without one, wherever the cursor is then. The
+        next routing hands every queued transition to the router as its own event, in order, so a
+        click whose press and release came within one frame still reaches the tools whole. */
+    void QueueMouseButtonTransition(bool bLeft, bool bPressed, std::optional<FVector2D> Position = std::nullopt);
+    bool HasPendingMouseStateChange() const { return !PendingButtonTransitions.empty(); }
+    /** True while a press of the button waits in the queue with no release after it. */
+    bool HasQueuedPress(bool bLeft) const;
     FVector2D GetLastMousePosition() const { return PrevMousePosition; }
     const FZVViewCamera& GetCurrentViewCamera() const { return CurrentViewCamera; }
     /** The matrices and rectangle of the last routed frame's view, as tools copy them. */
@@ -148,7 +155,13 @@ protected:
     bool bPushedPlatformAPI = false;
     FVector2D PrevMousePosition = FVector2D(0, 0);
     FInputDeviceState CurrentMouseState;
-    bool bPendingMouseStateChange = false;
+    struct FButtonTransition
+    {
+        bool bLeft = true;
+        bool bPressed = true;
+        std::optional<FVector2D> Position;
+    };
+    std::vector<FButtonTransition> PendingButtonTransitions;
     FViewCameraState CurrentViewCameraState;
     FZVViewCamera CurrentViewCamera;
     FSceneView CurrentSceneView;
@@ -158,6 +171,6 @@ protected:
 private:
     /** Keeps the view, camera state and gizmo view of this frame. */
     void UpdateViewState(const FZVViewCamera& View);
-    void RouteMouseState(FInputDeviceState& State);
+    void RouteMouseState(FInputDeviceState& State, const FZVViewCamera& View);
     bool BuildSceneView(FZVViewCamera& ViewOut) const;
 };

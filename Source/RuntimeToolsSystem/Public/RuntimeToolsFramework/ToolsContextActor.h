@@ -87,7 +87,8 @@ protected:
 
 private:
     bool HasMouseCapture() const;
-    void SetStoredButton(bool bLeft, bool bPressed, bool bReleased);
+    /** Queues a press or release for the next routing, at the cursor of the event being handled. */
+    void SetStoredButton(bool bLeft, bool bPressed);
     void ApplyAltCameraAxis(bool bAxisX, double Value);
     /** How far one camera axis unit pans or dollies: a drag's length measured at the focus distance. */
     double WorldUnitsPerAxisUnit() const;

@@ -11,6 +11,8 @@
 
 #include "CoreMinimal.h"
 
+#include <optional>
+
 class UInputComponent;
 
 struct FApplicationCursorSample
@@ -30,6 +32,10 @@ struct FToolsContextInputTracking
     FVector2D LastCursor = FVector2D(0, 0);
     /** Bits of the command keys whose press reached the pawn and whose release has not come yet. */
     uint8 PressedCommandKeys = 0;
+    /** Where the cursor was when the button or key event being handed on happened; empty outside the
+        dispatch. A quick click's press and release may both come in one frame, after the cursor has
+        moved on: each must act where it happened, not where the frame ends. */
+    std::optional<FVector2D> EventCursor;
 };
 
 namespace ZV
@@ -50,7 +56,8 @@ FApplicationCursorSample SampleApplicationCursor();
     ...) and axes ("MouseMovementX", "MouseMovementY", positive right and up, see
     CursorTravelToCameraAxis). Presses count only when no pre-processor consumed them; releases of
     buttons and Alt always count, so none stays held; command keys follow the rule above, with
-    bInterfaceWantsInput the interface's wish for the mouse or keyboard. Tracking is updated. */
+    bInterfaceWantsInput the interface's wish for the mouse or keyboard. Every event is handed on in
+    the order it came, with Tracking.EventCursor its cursor while its action runs. Tracking is updated. */
 void DispatchToolsContextInput(UInputComponent& Input, FToolsContextInputTracking& Tracking, int32 ViewWidth,
                                float DisplayScale, bool bInterfaceWantsInput);
 }

@@ -1,6 +1,7 @@
 // The grid gizmos end to end through the gizmo manager and the input router: where the rotation
 // gizmo's circles sit and what a click reports, how far the edge gizmo drags and what it shows, which
-// part of the box gizmo a click lands on, and who wins a press (priority first, then hit depth).
+// part of the box gizmo a click lands on, and who wins a press (priority first, then hit depth,
+// except for the presses a gizmo's owner filters out).
 
 #include "BaseBehaviors/SingleClickBehavior.h"
 #include "Engine/Canvas.h"
@@ -166,6 +167,54 @@ TEST(GridGizmos, GizmoPriorityWinsFirstThenTheSmallestDepth)
         EXPECT_EQ(Other.Clicks, Case.bGizmoWins ? 0 : 1);
         F.Tools.Context->InputRouter->DeregisterSource(&Other);
     }
+}
+
+TEST(GridGizmos, APressTheOwnerFiltersOutGoesToTheToolBehind)
+{
+    // Each gizmo is under the ray, in front of a tool behaviour at tool priority.
+    FGizmoFixture F;
+    TObjectPtr<UWorld> World = UWorld::CreateWorld(FName("FilteredGizmoWorld"));
+    UUnitCellRotationGizmo* Rotation = F.Create<UUnitCellRotationGizmo>(ZV::UnitCellRotationGizmoType);
+    Rotation->CellDimensions = Cell;
+    UBoxRegionClickGizmo* Box = F.Create<UBoxRegionClickGizmo>(ZV::BoxRegionClickGizmoType);
+    Box->InitializeDefaultPreviewMesh(World.Get());
+    Box->SetBox(FFrame3d(), FAxisAlignedBox3d(FVector(0, 0, 0), Cell));
+    UEdgeOnAxisGizmo* Edge = F.Create<UEdgeOnAxisGizmo>(ZV::EdgeOnAxisGizmoType);
+    Edge->AxisIndex = 2;
+    Edge->EdgeStart = FVector2D(0, 25);
+    Edge->EdgeEnd = FVector2D(0, 50);
+    Edge->MaxValue = 50.0;
+    Edge->CurrentValue = 25.0;
+    int Reports = 0;
+    Rotation->OnAxisClicked.AddLambda([&](int32) { ++Reports; });
+    Box->OnRegionClicked.AddLambda([&](UBoxRegionClickGizmo*, int32, const std::vector<FVector>&) { ++Reports; });
+    Edge->OnBeginDrag.AddLambda([&](UEdgeOnAxisGizmo*, double) { ++Reports; });
+    FCompetingClickSource Tool(FInputCapturePriority::DEFAULT_TOOL_PRIORITY, 0.0);
+    F.Tools.Context->InputRouter->RegisterSource(&Tool);
+    F.Render(CameraAt(FVector(-500, 25, 25), FVector(25, 25, 25)));
+
+    const FRay ToCircle(FVector(-500, 25, 25), FVector(1, 0, 0));      // the X circle, over the box
+    const FRay ToEdge = RayThrough(FVector(-500, 25, 25), FVector(0, 37.5, 25)); // the edge's middle
+    for (UInteractiveGizmo* Only : {static_cast<UInteractiveGizmo*>(Rotation), static_cast<UInteractiveGizmo*>(Box),
+                                    static_cast<UInteractiveGizmo*>(Edge)})
+    {
+        Rotation->bVisible = Only == Rotation;
+        Box->bVisible = Only == Box;
+        Edge->bVisible = Only == Edge;
+        const FRay& Ray = Only == Edge ? ToEdge : ToCircle;
+        Reports = Tool.Clicks = 0;
+        F.Click(Ray);
+        EXPECT_EQ(Reports, 1) << Only->GetClass()->GetName() << ": unfiltered, the gizmo takes the press";
+        EXPECT_EQ(Tool.Clicks, 0);
+        const auto Refuse = [](const FInputDeviceState&) { return false; };
+        Rotation->PressFilter = Box->PressFilter = Edge->PressFilter = Refuse;
+        F.Click(Ray);
+        EXPECT_EQ(Reports, 1) << Only->GetClass()->GetName() << ": filtered out";
+        EXPECT_EQ(Tool.Clicks, 1);
+        Rotation->PressFilter = Box->PressFilter = Edge->PressFilter = nullptr;
+    }
+    F.Tools.Context->InputRouter->DeregisterSource(&Tool);
+    World->DestroyAllActors();
 }
 
 TEST(EdgeOnAxisGizmo, DragFollowsTheAxisWithinItsBounds)

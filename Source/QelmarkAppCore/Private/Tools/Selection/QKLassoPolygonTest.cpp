@@ -102,6 +102,7 @@ FLassoPolygonTest::FLassoPolygonTest(const std::vector<FVector2d>& Polygon)
         return;
     double MaxY = Polygon[0].Y;
     MinY = Polygon[0].Y;
+    MinX = MaxX = Polygon[0].X;
     for (size_t I = 0; I < Polygon.size(); ++I)
     {
         const FVector2d& A = Polygon[I];
@@ -110,6 +111,8 @@ FLassoPolygonTest::FLassoPolygonTest(const std::vector<FVector2d>& Polygon)
             Edges.push_back({A, B});
         MinY = std::min(MinY, A.Y);
         MaxY = std::max(MaxY, A.Y);
+        MinX = std::min(MinX, A.X);
+        MaxX = std::max(MaxX, A.X);
     }
     const int32 RowCount = std::clamp(int32(std::ceil(MaxY - MinY)) + 1, 1, MaxRows);
     RowHeight = std::max((MaxY - MinY) / RowCount, 1e-9);
@@ -126,11 +129,15 @@ FLassoPolygonTest::FLassoPolygonTest(const std::vector<FVector2d>& Polygon)
 
 bool FLassoPolygonTest::Contains(const FVector2d& Point) const
 {
-    if (Rows.empty())
+    // A pixel of margin keeps the early answer clear of the rounding of the crossings near the edge.
+    if (Rows.empty() || Point.X < MinX - 1.0 || Point.X > MaxX + 1.0)
         return false;
-    const int32 Row = int32(std::floor((Point.Y - MinY) / RowHeight));
-    if (Row < 0 || Row >= int32(Rows.size()))
+    // Compared before the conversion, which then truncates a non-negative value exactly: no floor
+    // call for each of a mesh's million vertices.
+    const double RowValue = (Point.Y - MinY) / RowHeight;
+    if (!(RowValue >= 0.0) || RowValue >= double(Rows.size()))
         return false;
+    const int32 Row = int32(RowValue);
     int32 Winding = 0;
     for (int32 EdgeIndex : Rows[size_t(Row)])
     {

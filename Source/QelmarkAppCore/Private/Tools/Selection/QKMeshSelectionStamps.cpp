@@ -195,7 +195,7 @@ void UQKMeshSelectionTool::OnLassoFinished(const FCameraPolyLasso& Lasso)
     const int32 Required = Settings->bBrushLoose ? 1 : 3;
     const bool bFrontFacing = Settings->bFrontFacing;
 
-    std::unordered_set<int32> Inside;
+    std::vector<int32> Inside;
     TargetSO->ProcessMesh([&](const FDynamicMesh3& Mesh) {
         constexpr int32 Chunk = 1 << 14;
         VertexInLasso.assign(size_t(Mesh.MaxVertexID()), -1);
@@ -232,7 +232,7 @@ void UQKMeshSelectionTool::OnLassoFinished(const FCameraPolyLasso& Lasso)
             Total += Part.size();
         Inside.reserve(Total);
         for (const std::vector<int32>& Part : Found)
-            Inside.insert(Part.begin(), Part.end());
+            Inside.insert(Inside.end(), Part.begin(), Part.end());
     });
 
     using ZV::MeshSelectionEdits::ESelectionMode;

@@ -38,12 +38,18 @@ std::vector<int32> Minus(const std::vector<int32>& From, const UDynamicMeshSO* T
 void ApplyTriangleSelection(UDynamicMeshSO* Target, const std::unordered_set<int32>& Triangles, ESelectionMode Mode,
                             const FText& Description)
 {
+    ApplyTriangleSelection(Target, std::vector<int32>(Triangles.begin(), Triangles.end()), Mode, Description);
+}
+
+void ApplyTriangleSelection(UDynamicMeshSO* Target, const std::vector<int32>& Triangles, ESelectionMode Mode,
+                            const FText& Description)
+{
     if (!Target)
         return;
     FSelectionStep Step(Target, Description);
     if (Mode == ESelectionMode::Replace)
         Target->ClearElementSelection(); // the step's own record covers the clearing
-    Target->ModifyTriangleSelectionFromSet(Triangles, Mode == ESelectionMode::Remove);
+    Target->ModifyTriangleSelectionFromList(Triangles, Mode == ESelectionMode::Remove);
 }
 
 void ClearSelection(UDynamicMeshSO* Target)

@@ -26,8 +26,11 @@ FSelectionStep::~FSelectionStep()
     if (bNoUndo)
         return;
     std::unique_ptr<FDynamicMeshSOSelectionChange> Change = Target->EndElementSelectionChange();
-    std::sort(Change->Before.begin(), Change->Before.end());
-    std::sort(Change->After.begin(), Change->After.end());
+    // Snapshots normally come out ascending; checking first keeps a lasso's hundreds of thousands of
+    // identifiers from a sort they do not need.
+    for (std::vector<uint64>* Snapshot : {&Change->Before, &Change->After})
+        if (!std::is_sorted(Snapshot->begin(), Snapshot->end()))
+            std::sort(Snapshot->begin(), Snapshot->end());
     if (Change->Before != Change->After)
         AppendUndoChange(Target, std::move(Change), Description, false);
     EndUndoTransaction();

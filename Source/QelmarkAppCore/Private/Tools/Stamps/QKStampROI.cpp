@@ -9,6 +9,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_map>
+#include <utility>
+#include <vector>
 
 using UE::Geometry::FDynamicMesh3;
 using UE::Geometry::FFrame3d;
@@ -18,34 +21,81 @@ namespace
 {
 constexpr double Sqrt2 = 1.4142135623730951;
 
-using FParamMap = std::unordered_map<int32, FVector2d>;
-
-/** The parameters of every vertex the map reached with a finite distance and parameter. */
-FParamMap CollectParameters(const UE::Geometry::FMeshLocalParam& Param)
+/** The stamp-frame parameter of each vertex that has one, found by vertex id. The map's vertices lie
+    close together in id on most meshes, so a table over their id range answers a region's tens of
+    thousands of lookups without hashing; ids outside it (parameters estimated later for vertices the
+    map missed) go to a small map. */
+class FParamTable
 {
-    FParamMap Params;
-    Params.reserve(Param.GetReachedVertices().size());
-    for (int32 Vertex : Param.GetReachedVertices())
+public:
+    /** The parameters of every vertex the map reached with a finite distance and parameter. */
+    explicit FParamTable(const UE::Geometry::FMeshLocalParam& Param)
     {
-        const FVector2d UV = Param.GetUV(Vertex);
-        if (std::isfinite(Param.GetDistance(Vertex)) && std::isfinite(UV.X) && std::isfinite(UV.Y))
-            Params.emplace(Vertex, UV);
+        std::vector<std::pair<int32, FVector2d>> Found;
+        Found.reserve(Param.GetReachedVertices().size());
+        for (int32 Vertex : Param.GetReachedVertices())
+        {
+            const FVector2d UV = Param.GetUV(Vertex);
+            if (std::isfinite(Param.GetDistance(Vertex)) && std::isfinite(UV.X) && std::isfinite(UV.Y))
+                Found.emplace_back(Vertex, UV);
+        }
+        if (Found.empty())
+            return;
+        const auto [Low, High] = std::minmax_element(Found.begin(), Found.end(), [](const auto& A, const auto& B) { return A.first < B.first; });
+        First = Low->first;
+        Slots.assign(size_t(High->first - First) + 1, -1);
+        Values.reserve(Found.size());
+        for (const auto& [Vertex, UV] : Found)
+        {
+            Slots[size_t(Vertex - First)] = int32(Values.size());
+            Values.push_back(UV);
+        }
     }
-    return Params;
-}
+    bool IsEmpty() const { return Values.empty() && Extra.empty(); }
+    const FVector2d* Find(int32 Vertex) const
+    {
+        if (Vertex >= First && size_t(Vertex - First) < Slots.size())
+        {
+            const int32 Slot = Slots[size_t(Vertex - First)];
+            if (Slot >= 0)
+                return &Values[size_t(Slot)];
+        }
+        if (Extra.empty())
+            return nullptr;
+        const auto Found = Extra.find(Vertex);
+        return Found == Extra.end() ? nullptr : &Found->second;
+    }
+    /** Adds a parameter for a vertex that has none yet (a pointer from Find may move). */
+    void Add(int32 Vertex, const FVector2d& UV)
+    {
+        if (Vertex >= First && size_t(Vertex - First) < Slots.size())
+        {
+            Slots[size_t(Vertex - First)] = int32(Values.size());
+            Values.push_back(UV);
+            return;
+        }
+        Extra.emplace(Vertex, UV);
+    }
+
+private:
+    int32 First = 0;
+    std::vector<int32> Slots;
+    std::vector<FVector2d> Values;
+    std::unordered_map<int32, FVector2d> Extra;
+};
 
 /** Whether a triangle reaches the stamp square |x|, |y| <= H through its parametrised vertices. */
-bool ReachesSquare(const FDynamicMesh3& Mesh, int32 TriangleID, const FParamMap& Params, double H)
+bool ReachesSquare(const FDynamicMesh3& Mesh, int32 TriangleID, const FParamTable& Params, double H)
 {
     const FIndex3i Tri = Mesh.GetTriangle(TriangleID);
     double MinX = 1e300, MinY = 1e300, MaxX = -1e300, MaxY = -1e300;
     bool bAny = false;
     for (int32 Corner = 0; Corner < 3; ++Corner)
     {
-        const auto Found = Params.find(Tri[Corner]);
-        if (Found == Params.end())
+        const FVector2d* Found = Params.Find(Tri[Corner]);
+        if (!Found)
             continue;
-        const FVector2d& P = Found->second;
+        const FVector2d& P = *Found;
         if (std::abs(P.X) <= H && std::abs(P.Y) <= H)
             return true;
         bAny = true;
@@ -55,18 +105,21 @@ bool ReachesSquare(const FDynamicMesh3& Mesh, int32 TriangleID, const FParamMap&
     return bAny && MinX <= H && MaxX >= -H && MinY <= H && MaxY >= -H;
 }
 
-std::vector<int32> GrowTriangleSet(const FDynamicMesh3& Mesh, int32 Seed, const FParamMap& Params, double H)
+std::vector<int32> GrowTriangleSet(const FDynamicMesh3& Mesh, int32 Seed, const FParamTable& Params, double H)
 {
     std::vector<int32> Set = {Seed};
-    std::unordered_map<int32, bool> Visited = {{Seed, true}};
+    // A byte per triangle of the mesh costs less to clear than hashing the region's triangles.
+    std::vector<uint8> Visited(size_t(Mesh.MaxTriangleID()), 0);
+    Visited[size_t(Seed)] = 1;
     for (size_t Next = 0; Next < Set.size(); ++Next)
     {
         const FIndex3i Neighbours = Mesh.GetTriNeighbourTris(Set[Next]);
         for (int32 Corner = 0; Corner < 3; ++Corner)
         {
             const int32 Neighbour = Neighbours[Corner];
-            if (Neighbour < 0 || !Visited.emplace(Neighbour, true).second)
+            if (Neighbour < 0 || Visited[size_t(Neighbour)])
                 continue;
+            Visited[size_t(Neighbour)] = 1;
             if (ReachesSquare(Mesh, Neighbour, Params, H))
                 Set.push_back(Neighbour);
         }
@@ -76,20 +129,20 @@ std::vector<int32> GrowTriangleSet(const FDynamicMesh3& Mesh, int32 Seed, const 
 
 /** A parameter for a vertex the map missed: the mean of its reached neighbours' parameters moved by
     the offset to it in their tangent planes, measured along the stamp frame's axes. */
-FVector2d EstimateParameter(const FDynamicMesh3& Mesh, int32 Vertex, const FParamMap& Params, const FFrame3d& Frame)
+FVector2d EstimateParameter(const FDynamicMesh3& Mesh, int32 Vertex, const FParamTable& Params, const FFrame3d& Frame)
 {
     FVector2d Sum(0, 0);
     int32 Count = 0;
     const FVector3d Position = Mesh.GetVertex(Vertex);
     const FVector3d X = Frame.X(), Y = Frame.Y();
     Mesh.EnumerateVertexVertices(Vertex, [&](int32 Neighbour) {
-        const auto Found = Params.find(Neighbour);
-        if (Found == Params.end())
+        const FVector2d* Found = Params.Find(Neighbour);
+        if (!Found)
             return;
         const FVector3d Normal = UE::Geometry::FMeshNormals::ComputeVertexNormal(Mesh, Neighbour);
         FVector3d Offset = Position - Mesh.GetVertex(Neighbour);
         Offset -= Normal * (Offset | Normal);
-        Sum += Found->second + FVector2d(Offset | X, Offset | Y);
+        Sum += *Found + FVector2d(Offset | X, Offset | Y);
         ++Count;
     });
     return Count > 0 ? Sum / double(Count) : FVector2d(0, 0);
@@ -113,8 +166,8 @@ bool BuildStampROIMesh(FQKStampROI& Region, const FDynamicMesh3& Target, int32 S
         MaxDistance = std::max(MaxDistance, 1.0001 * (Target.GetVertex(SeedTri[Corner]) - StampFrame.Origin).Size());
     if (!Param->ComputeFromTriangle(StampFrame, SeedTriangleID, MaxDistance))
         return false;
-    FParamMap Params = CollectParameters(*Param);
-    if (Params.empty())
+    FParamTable Params(*Param);
+    if (Params.IsEmpty())
         return false;
 
     const std::vector<int32> Triangles = GrowTriangleSet(Target, SeedTriangleID, Params, Radius / Sqrt2);
@@ -152,10 +205,17 @@ bool BuildStampROIMesh(FQKStampROI& Region, const FDynamicMesh3& Target, int32 S
         if (!Mesh.IsVertex(Vertex))
             continue;
         const int32 TargetVertex = Submesh->RegionToTargetVertex[size_t(Vertex)];
-        auto Found = Params.find(TargetVertex);
-        if (Found == Params.end())
-            Found = Params.emplace(TargetVertex, EstimateParameter(Target, TargetVertex, Params, StampFrame)).first;
-        const float UV[2] = {float(float(Found->second.X) * float(Scale) + 0.5f), float(float(Found->second.Y) * float(Scale) + 0.5f)};
+        const FVector2d* Found = Params.Find(TargetVertex);
+        FVector2d P;
+        if (Found)
+            P = *Found;
+        else
+        {
+            // Later estimates lean on earlier ones, as the region's vertices come in order.
+            P = EstimateParameter(Target, TargetVertex, Params, StampFrame);
+            Params.Add(TargetVertex, P);
+        }
+        const float UV[2] = {float(float(P.X) * float(Scale) + 0.5f), float(float(P.Y) * float(Scale) + 0.5f)};
         ElementOfVertex[size_t(Vertex)] = UVs->AppendElement(UV);
     }
     for (int32 Triangle : Mesh.TriangleIndicesItr())

@@ -56,6 +56,10 @@ private:
     };
     std::vector<FEdge> Edges;
     std::vector<std::vector<int32>> Rows;
+    /** The polygon's horizontal extent: most of a mesh's vertices lie beside the lasso, and a point
+        beyond it has winding number zero. */
+    double MinX = 0;
+    double MaxX = 0;
     double MinY = 0;
     double RowHeight = 1;
 };

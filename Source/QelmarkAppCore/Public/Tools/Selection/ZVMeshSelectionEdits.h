@@ -10,6 +10,7 @@
 #include "CoreMinimal.h"
 
 #include <unordered_set>
+#include <vector>
 
 class UDynamicMeshSO;
 
@@ -25,6 +26,9 @@ enum class ESelectionMode : int32
 
 /** Adds, removes or replaces with Triangles, under Description. */
 void ApplyTriangleSelection(UDynamicMeshSO* Target, const std::unordered_set<int32>& Triangles, ESelectionMode Mode,
+                            const FText& Description);
+/** The same for a list of distinct triangles (a lasso's hundreds of thousands need no set). */
+void ApplyTriangleSelection(UDynamicMeshSO* Target, const std::vector<int32>& Triangles, ESelectionMode Mode,
                             const FText& Description);
 void ClearSelection(UDynamicMeshSO* Target);
 void SelectAll(UDynamicMeshSO* Target);

@@ -135,6 +135,7 @@ void UBoxRegionClickGizmo::Setup()
 
     USingleClickInputBehavior* Click = NewObject<USingleClickInputBehavior>(this);
     Click->Initialize(this);
+    Click->ModifierCheckFunc = [this](const FInputDeviceState& Input) { return !PressFilter || PressFilter(Input); };
     Click->SetDefaultPriority(FInputCapturePriority(FInputCapturePriority::DEFAULT_GIZMO_PRIORITY));
     AddInputBehavior(Click);
 }

@@ -78,6 +78,7 @@ void UEdgeOnAxisGizmo::Setup()
 
     UClickDragInputBehavior* Drag = NewObject<UClickDragInputBehavior>(this);
     Drag->Initialize(this);
+    Drag->ModifierCheckFunc = [this](const FInputDeviceState& Input) { return !PressFilter || PressFilter(Input); };
     Drag->SetDefaultPriority(FInputCapturePriority(FInputCapturePriority::DEFAULT_GIZMO_PRIORITY));
     AddInputBehavior(Drag);
     bDragging = false;

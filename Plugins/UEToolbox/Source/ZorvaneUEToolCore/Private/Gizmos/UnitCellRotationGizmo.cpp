@@ -16,6 +16,28 @@ BEGIN_OBJECT_CLASS(UUnitCellRotationGizmo, "ZorvaneUEToolCore")
     CLASS_FLAGS(CLASS_Transient)
 END_OBJECT_CLASS()
 
+namespace
+{
+/** The gizmo's click-or-drag button, which leaves alone the presses that the gizmo's filter turns away. */
+class UUnitCellRotationGizmoButton : public USingleClickOrDragInputBehavior
+{
+    OBJECT_BODY(UUnitCellRotationGizmoButton, USingleClickOrDragInputBehavior)
+
+    FInputCaptureRequest WantsCapture(const FInputDeviceState& Input) override
+    {
+        if (Gizmo && Gizmo->PressFilter && !Gizmo->PressFilter(Input))
+            return FInputCaptureRequest::Ignore();
+        return Super::WantsCapture(Input);
+    }
+
+    UUnitCellRotationGizmo* Gizmo = nullptr;
+};
+} // namespace
+
+BEGIN_OBJECT_CLASS(UUnitCellRotationGizmoButton, "ZorvaneUEToolCore")
+    CLASS_FLAGS(CLASS_Transient)
+END_OBJECT_CLASS()
+
 BEGIN_OBJECT_CLASS(UUnitCellRotationGizmoBuilder, "ZorvaneUEToolCore")
     CLASS_FLAGS(CLASS_Transient)
 END_OBJECT_CLASS()
@@ -49,7 +71,8 @@ void UUnitCellRotationGizmo::Setup()
     Hover->SetDefaultPriority(FInputCapturePriority(FInputCapturePriority::DEFAULT_GIZMO_PRIORITY));
     AddInputBehavior(Hover);
 
-    USingleClickOrDragInputBehavior* Click = NewObject<USingleClickOrDragInputBehavior>(this);
+    UUnitCellRotationGizmoButton* Click = NewObject<UUnitCellRotationGizmoButton>(this);
+    Click->Gizmo = this;
     Click->Initialize(this, this);
     Click->SetDefaultPriority(FInputCapturePriority(FInputCapturePriority::DEFAULT_GIZMO_PRIORITY));
     AddInputBehavior(Click);

@@ -11,6 +11,7 @@
 #include "Math/AxisAlignedBox.h"
 #include "Math/Frame3.h"
 
+#include <functional>
 #include <vector>
 
 class UPreviewMesh;
@@ -44,6 +45,11 @@ class UBoxRegionClickGizmo : public UInteractiveGizmo, public IClickBehaviorTarg
     /** The part under the ray (-1 when the box is hit away from the mesh), the world hit point and its
         distance along the ray; false when hidden or the box is missed. */
     bool HitTest(const FRay& WorldRay, int32& OutPart, FVector& OutPoint, double& OutDistance) const;
+
+    /** When set, a button press is offered to the gizmo only when this returns true: the owner keeps
+        gestures of its own (the editor's Shift+click selection) away from a gizmo that covers the
+        cell they are aimed at. */
+    std::function<bool(const FInputDeviceState&)> PressFilter;
 
     bool bHighlightBoxOnHover = true;
     bool bVisible = true;

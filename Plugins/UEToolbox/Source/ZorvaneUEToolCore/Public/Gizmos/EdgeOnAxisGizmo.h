@@ -9,6 +9,8 @@
 #include "InteractiveGizmo.h"
 #include "Math/Frame3.h"
 
+#include <functional>
+
 class UEdgeOnAxisGizmo : public UInteractiveGizmo, public IClickDragBehaviorTarget, public IHoverBehaviorTarget
 {
     OBJECT_BODY(UEdgeOnAxisGizmo, UInteractiveGizmo)
@@ -34,6 +36,11 @@ class UEdgeOnAxisGizmo : public UInteractiveGizmo, public IClickDragBehaviorTarg
     void GetWorldEdge(FVector& OutStart, FVector& OutEnd) const;
     /** The world direction of the axis the edge moves along. */
     FVector GetWorldAxis() const { return AxisFrame.GetAxis(AxisIndex); }
+
+    /** When set, a button press is offered to the gizmo only when this returns true: the owner keeps
+        gestures of its own (the editor's Shift+click selection) away from a gizmo over the cell
+        they are aimed at. */
+    std::function<bool(const FInputDeviceState&)> PressFilter;
 
     bool bVisible = true;
     UE::Geometry::FFrame3d AxisFrame;

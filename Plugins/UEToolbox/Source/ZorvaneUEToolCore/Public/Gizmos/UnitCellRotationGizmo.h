@@ -9,6 +9,7 @@
 #include "InteractiveGizmo.h"
 #include "Math/Frame3.h"
 
+#include <functional>
 #include <vector>
 
 class UUnitCellRotationGizmo : public UInteractiveGizmo,
@@ -38,6 +39,11 @@ class UUnitCellRotationGizmo : public UInteractiveGizmo,
     /** The nearest circle under the ray: its axis id, the distance along the ray and the hit point.
         False when hidden or no circle is hit. Uses the circles of the last Render. */
     bool HitTest(const FRay& WorldRay, int32& OutId, double& OutDistance, FVector& OutPoint) const;
+
+    /** When set, a button press is offered to the gizmo only when this returns true: the owner keeps
+        gestures of its own (the editor's Shift+click selection) away from a gizmo over the cell
+        they are aimed at. */
+    std::function<bool(const FInputDeviceState&)> PressFilter;
 
     bool bVisible = true;
     /** World frame of the cell, which spans (0, 0, 0) to CellDimensions in it. */

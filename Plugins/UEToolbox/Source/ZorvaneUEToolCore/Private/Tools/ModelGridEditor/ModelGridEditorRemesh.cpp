@@ -5,17 +5,48 @@
 #include "GridActor/ZVModelGridPreview.h"
 #include "Tools/ModelGridEditor/ModelGridEditorState.h"
 
-#include "ModelGridEditorConversions.h"
-
+#include <algorithm>
+#include <cstdint>
 #include <vector>
+
+namespace
+{
+/** The changed keys and their face neighbours, within the grid's keys. */
+ZV::AxisBox3i KeysAround(const ZV::ModelGrid& Grid, const ZV::AxisBox3i& Changed)
+{
+    ZV::AxisBox3i Keys = Changed;
+    for (int Axis = 0; Axis < 3; ++Axis)
+    {
+        Keys.Min[Axis] = int32_t(std::max<int64_t>(int64_t(Changed.Min[Axis]) - 1, Grid.CellIndexBounds.Min[Axis]));
+        Keys.Max[Axis] = int32_t(std::min<int64_t>(int64_t(Changed.Max[Axis]) + 1, Grid.CellIndexBounds.Max[Axis]));
+    }
+    return Keys;
+}
+
+/** A grid-local box that reaches the cells of Keys and no others: it ends at the centre of the last
+    cell, as its far corner already lies in the next cell. */
+ZV::AxisBox3d MeshingBoxOfKeys(const ZV::ModelGrid& Grid, const ZV::AxisBox3i& Keys)
+{
+    const ZV::AxisBox3d Last = Grid.GetCellBox(Keys.Max);
+    return ZV::AxisBox3d(Grid.GetCellBox(Keys.Min).Min, (Last.Min + Last.Max) * 0.5);
+}
+}
 
 namespace ZV::ModelGridEditing
 {
+ZV::AxisBox3d GetDirtyMeshingBox(const FModelGridEditorState& State)
+{
+    if (State.RemeshBounds.IsEmpty())
+        return ZV::AxisBox3d::Empty();
+    const ZV::AxisBox3i Keys = KeysAround(State.WorkingGrid, State.RemeshBounds);
+    return Keys.IsEmpty() ? ZV::AxisBox3d::Empty() : MeshingBoxOfKeys(State.WorkingGrid, Keys);
+}
+
 int RemeshDirtyChunks(FModelGridEditorState& State, UZVModelGridPreview& Preview)
 {
     if (State.RemeshBounds.IsEmpty())
         return 0;
-    const ZV::AxisBox3d Box = ModelGridEditorMath::KeyBoxToLocalBox(State.WorkingGrid, State.RemeshBounds);
+    const ZV::AxisBox3d Box = GetDirtyMeshingBox(State);
     std::vector<uint64_t> Columns;
     State.Mesher.AppendMeshForBox(State.WorkingGrid, Box, [&Columns](uint64_t Column) { Columns.push_back(Column); });
     State.RemeshBounds = ZV::AxisBox3i::Empty();

@@ -242,9 +242,9 @@ void UModelGridEditorTool::SetupMeshing()
     State.Mesher.Initialize(State.WorkingGrid.CellDimensions, State.ChunkFactory);
     if (State.MaterialTable)
         State.Mesher.SetMaterialSet(State.MaterialTable);
-    // Each chunk mesh then depends on its own cells alone, so remeshing only the touched chunks
-    // keeps every chunk mesh right.
-    State.Mesher.IndependentChunkMeshes = true;
+    // Faces between chunks are culled like any other (the mesher's default): a chunk built closed by
+    // itself carries every wall along its borders, several times the surface of a terrain. The
+    // remesh rebuilds the chunks one key around each edit instead (RemeshDirtyChunks).
     State.RemeshBounds = State.WorkingGrid.GetModifiedKeyBounds(0);
     State.ChunkSet.SetGridInfo(State.WorkingGrid);
     State.ChunkUpdateBounds = State.RemeshBounds;

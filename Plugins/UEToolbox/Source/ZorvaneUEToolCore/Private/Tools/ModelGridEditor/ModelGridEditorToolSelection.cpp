@@ -109,6 +109,16 @@ void UModelGridEditorTool::SetupSelectionGizmos()
     EdgeGizmoA = Cast<UEdgeOnAxisGizmo>(Gizmos->CreateGizmo(ZV::EdgeOnAxisGizmoType, "EdgeGizmoA", this));
     EdgeGizmoB = Cast<UEdgeOnAxisGizmo>(Gizmos->CreateGizmo(ZV::EdgeOnAxisGizmoType, "EdgeGizmoB", this));
     BoxPartsClickGizmo = Cast<UBoxRegionClickGizmo>(Gizmos->CreateGizmo(ZV::BoxRegionClickGizmoType, "BoxPartsGizmo", this));
+    // Shift+click selects and deselects cells. The gizmos sit over the selected cell and capture
+    // before the tool, so they leave every Shift press to it.
+    const auto NotShift = [](const FInputDeviceState& Input) { return !Input.bShiftKeyDown; };
+    if (UnitCellRotationGizmo)
+        UnitCellRotationGizmo->PressFilter = NotShift;
+    for (UEdgeOnAxisGizmo* Edge : {EdgeGizmoA.Get(), EdgeGizmoB.Get()})
+        if (Edge)
+            Edge->PressFilter = NotShift;
+    if (BoxPartsClickGizmo)
+        BoxPartsClickGizmo->PressFilter = NotShift;
     TWeakObjectPtr<UModelGridEditorTool> WeakThis(this);
     if (UnitCellRotationGizmo)
     {
