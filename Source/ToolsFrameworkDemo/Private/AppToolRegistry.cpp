@@ -11,7 +11,7 @@
 #include "Tools/Boolean/ZVMeshBooleanTool.h"
 #include "Tools/Compare/QKCompareMeshesTool.h"
 #include "Tools/FeatureEraser/QKFeatureEraserTool.h"
-#include "Tools/HoleFill/ZVHoleFillTool.h"
+#include "Tools/HoleFill/QKHoleFillTool.h"
 #include "Tools/Label/QKMeshLabelTool.h"
 #include "Tools/LiveStamp/QKLiveStampTool.h"
 #include "Tools/MakeSolid/ZVMakeSolidTool.h"
@@ -66,7 +66,7 @@ const FAppToolRow AppToolRows[] = {
     {"Boolean", &ClassOf<UZVMeshBooleanTool>, &ClassOf<UZVMeshBooleanToolBuilder>, 181, 1},
     {"Remesh", &ClassOf<UZVRemeshMeshTool>, &ClassOf<UZVRemeshMeshToolBuilder>, 190, 1},
     {"Make Solid", &ClassOf<UZVMakeSolidTool>, &ClassOf<UZVMakeSolidToolBuilder>, 200, 1},
-    {"Fill Holes", &ClassOf<UZVHoleFillTool>, &ClassOf<UZVHoleFillToolBuilder>, 215, 1},
+    {"Fill Holes", &ClassOf<UQKHoleFillTool>, &ClassOf<UQKHoleFillToolBuilder>, 215, 1},
     {"AutoRepair", &ClassOf<UZVMeshAutoRepairTool>, &ClassOf<UZVMeshAutoRepairToolBuilder>, 220, 1},
     {"Measure", &ClassOf<UQKMeasureTool>, &ClassOf<UQKMeasureToolBuilder>, 300, 1},
     {"Section", &ClassOf<UQKSectionTool>, &ClassOf<UQKSectionToolBuilder>, 301, 1},

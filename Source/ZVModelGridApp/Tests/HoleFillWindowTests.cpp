@@ -1,6 +1,7 @@
-// The "Fill Holes" tool in a real window under Xvfb: a click from the window on the inner border of
-// a square ring facing the camera selects the ring's hole, and accept closes that hole (the outer
-// border stays open).
+// The "Fill Holes" tool in a real window under Xvfb: the tool starts with its own settings panel, a
+// click from the window on the inner border of a square ring facing the camera selects the ring's
+// hole, and accept closes that hole (the outer border stays open), which the drawn view shows at
+// the hole's centre.
 
 #include "WindowTestApplication.h"
 #include "XvfbDisplay.h"
@@ -8,17 +9,25 @@
 #include "Application/EngineApplication.h"
 #include "Async/Async.h"
 #include "Engine/GameViewportClient.h"
+#include "FrameworkUI/ZVToolSettingsPanel.h"
+#include "FrameworkUI/ZVToolUISubsystem.h"
 #include "GameFramework/PlayerController.h"
 #include "MeshBoundaryLoops.h"
 #include "MeshScene/DynamicMeshSO.h"
+#include "MeshScene/ZVSceneSettings.h"
 #include "MeshScene/ZVSceneSubsystem.h"
+#include "OpenGLRenderer.h"
 #include "RuntimeToolsFramework/RuntimeToolsFrameworkSubsystem.h"
 #include "RuntimeToolsFramework/ToolsContextActor.h"
-#include "Tools/HoleFill/ZVHoleFillTool.h"
+#include "Tools/HoleFill/QKHoleFillTool.h"
+#include "Tools/HoleFill/QKHoleFillToolUI.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <optional>
+#include <vector>
 
 namespace
 {
@@ -57,7 +66,9 @@ protected:
         App->RunFrames(10);
         Tools = URuntimeToolsFrameworkSubsystem::GetInstance();
         Scene = UZVSceneSubsystem::GetInstance();
-        ASSERT_TRUE(Tools && Scene && Tools->ContextActor);
+        ASSERT_TRUE(Tools && Scene && Tools->ContextActor && FOpenGLRenderer::Get());
+        UZVSceneSettings::SetShowGrid(false);
+        FOpenGLRenderer::Get()->GetGridSettings().bVisible = false;
     }
     void TearDown() override
     {
@@ -90,6 +101,23 @@ protected:
         Send(EApplicationInputEventType::MouseButtonUp, "LeftMouseButton", Pixel);
         App->RunFrames(3);
     }
+    /** The drawn colour at the middle of the viewport, after the next frames; none when nothing was captured. */
+    std::optional<FColor> CentrePixel()
+    {
+        App->RunFrames(3);
+        std::optional<FColor> Centre;
+        FOpenGLRenderer::Get()->RequestPixelCapture(FIntRect(0, 0, 1 << 16, 1 << 16),
+                                                    [&](const std::vector<FColor>& Pixels, FIntPoint Size) {
+                                                        if (!Pixels.empty())
+                                                            Centre = Pixels[size_t(Size.Y / 2) * size_t(Size.X) + size_t(Size.X / 2)];
+                                                    });
+        App->RunFrames(1);
+        return Centre;
+    }
+    static int32 ColourDistance(const FColor& A, const FColor& B)
+    {
+        return std::abs(int32(A.R) - int32(B.R)) + std::abs(int32(A.G) - int32(B.G)) + std::abs(int32(A.B) - int32(B.B));
+    }
 
     FXvfbDisplay Display;
     std::unique_ptr<FWindowTestUserFolders> Folders;
@@ -111,10 +139,14 @@ TEST_F(FHoleFillWindowTest, AClickOnAHoleBorderSelectsItAndAcceptFillsIt)
         Created->SetTransform(FTransform(Camera.GetLocation() + Q.GetAxisX() * Distance));
     });
     Scene->SetSelected(Object, false, true);
-    App->RunFrames(2);
-    auto* Tool = Cast<UZVHoleFillTool>(Tools->BeginToolByName("Fill Holes"));
+    const std::optional<FColor> Open = CentrePixel();
+    ASSERT_TRUE(Open);
+    auto* Tool = Cast<UQKHoleFillTool>(Tools->BeginToolByName("Fill Holes"));
     ASSERT_NE(Tool, nullptr);
     App->RunFrames(2);
+    UZVToolUISubsystem* UI = UZVToolUISubsystem::GetInstance();
+    ASSERT_TRUE(UI && UI->ToolSettingsPanel);
+    EXPECT_TRUE(Cast<UQKHoleFillToolUI>(UI->ToolSettingsPanel->ActiveToolUI.Get()));
 
     // Just inside the ring, right of the hole: nearer the inner border than the outer one.
     const FIntPoint Size = App->GetViewportClient()->GetViewportSizeXY();
@@ -125,6 +157,9 @@ TEST_F(FHoleFillWindowTest, AClickOnAHoleBorderSelectsItAndAcceptFillsIt)
     for (int32 Attempt = 0; Attempt < 500 && !Tool->CanAccept(); ++Attempt)
         App->RunFrames(1);
     ASSERT_TRUE(Tools->AcceptActiveTool());
+    const std::optional<FColor> Filled = CentrePixel();
+    ASSERT_TRUE(Filled);
+    EXPECT_GT(ColourDistance(*Filled, *Open), 30) << "the hole's centre shows the fill, not the background";
 
     Object->ProcessMesh([&](const UE::Geometry::FDynamicMesh3& Mesh) {
         UE::Geometry::FMeshBoundaryLoops Loops(&Mesh, true);

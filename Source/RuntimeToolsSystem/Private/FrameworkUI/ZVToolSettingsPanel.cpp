@@ -13,8 +13,6 @@
 #include "Tools/Boolean/ZVMeshBooleanToolUI.h"
 #include "Tools/AutoRepair/ZVMeshAutoRepairTool.h"
 #include "Tools/AutoRepair/ZVMeshAutoRepairToolUI.h"
-#include "Tools/HoleFill/ZVHoleFillTool.h"
-#include "Tools/HoleFill/ZVHoleFillToolUI.h"
 #include "Tools/MakeSolid/ZVMakeSolidTool.h"
 #include "Tools/MakeSolid/ZVMakeSolidToolUI.h"
 #include "Tools/Remesh/ZVRemeshMeshTool.h"
@@ -65,7 +63,6 @@ constexpr FTypedToolUIRow TypedToolUIRows[] = {
     {&UZVAddBoxPrimitiveTool::StaticClass, &CreateTypedPanel<UZVAddBoxPrimitiveTool, UZVAddBoxPrimitiveToolUI>},
     {&UZVMakeSolidTool::StaticClass, &CreateTypedPanel<UZVMakeSolidTool, UZVMakeSolidToolUI>},
     {&UZVMeshAutoRepairTool::StaticClass, &CreateTypedPanel<UZVMeshAutoRepairTool, UZVMeshAutoRepairToolUI>},
-    {&UZVHoleFillTool::StaticClass, &CreateTypedPanel<UZVHoleFillTool, UZVHoleFillToolUI>},
     {&UZVRemeshMeshTool::StaticClass, &CreateTypedPanel<UZVRemeshMeshTool, UZVRemeshMeshToolUI>},
     {&UZVDynamicMeshSculptTool::StaticClass, &CreateTypedPanel<UZVDynamicMeshSculptTool, UZVDynamicMeshSculptToolUI>},
     {&UZVPlaneCutTool::StaticClass, &CreateTypedPanel<UZVPlaneCutTool, UZVPlaneCutToolUI>},

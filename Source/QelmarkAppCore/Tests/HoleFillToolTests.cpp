@@ -1,15 +1,19 @@
 // The "Fill Holes" tool end to end on a box with a hole in its top and one in its bottom: a click
-// on the top hole's border selects it, and accept closes exactly that hole in one undo step, with
-// fill triangles that carry no UVs; every fill type closes both holes after "Select All"; the
-// statistics count the holes; cancel commits nothing; the panel shows the smooth options only for
-// the smooth fill and resets both option sets.
+// on the top hole's border selects it, and accept closes exactly that hole in one undo step "Hole
+// Fill Tool", compacted, with fill triangles that carry no UVs in any layer (in the preview too);
+// a mesh without attributes fills as well; every fill type closes both holes after "Select All";
+// the statistics count the holes; cancel commits nothing; the settings carry over to the next run;
+// the panel is found by the tool's class, shows the smooth options only for the smooth fill and
+// resets both option sets.
 
 #include "ModelingToolFixture.h"
 
 #include "DynamicMesh/DynamicMeshAttributeSet.h"
+#include "FrameworkUI/ZVToolUISubsystem.h"
 #include "MeshBoundaryLoops.h"
-#include "Tools/HoleFill/ZVHoleFillTool.h"
-#include "Tools/HoleFill/ZVHoleFillToolUI.h"
+#include "PreviewMesh.h"
+#include "Tools/HoleFill/QKHoleFillTool.h"
+#include "Tools/HoleFill/QKHoleFillToolUI.h"
 #include "ZorvaneUI/ButtonWidgets.h"
 #include "ZorvaneUI/Checkbox.h"
 #include "ZorvaneUI/RangeWidgets.h"
@@ -18,6 +22,8 @@
 namespace
 {
 constexpr double HalfSize = 50.0;
+
+using UE::Geometry::FDynamicMeshUVOverlay;
 
 class FHoleFillToolFixture : public FModelingToolFixture
 {
@@ -28,16 +34,36 @@ protected:
         for (UInteractiveToolPropertySet* Defaults : std::initializer_list<UInteractiveToolPropertySet*>{
                  GetMutableDefault<UHoleFillToolProperties>(), GetMutableDefault<USmoothHoleFillProperties>()})
             Defaults->CachedPropertiesMap.clear();
-        Tools->GetToolManager()->RegisterToolTypeWithInfo(GetMutableDefault<UZVHoleFillTool>(), "Fill Holes",
-                                                          NewObject<UZVHoleFillToolBuilder>(GetTransientPackage()));
-        Holed = MakeBox(FVector3d(HalfSize, HalfSize, HalfSize));
-        CutHoleAround(Holed, FVector3d(0, 0, HalfSize));
-        CutHoleAround(Holed, FVector3d(0, 0, -HalfSize));
+        Tools->GetToolManager()->RegisterToolTypeWithInfo(GetMutableDefault<UQKHoleFillTool>(), "Fill Holes",
+                                                          NewObject<UQKHoleFillToolBuilder>(GetTransientPackage()));
+        ToolUI = App->GetGameInstance()->GetSubsystem<UZVToolUISubsystem>();
+        ASSERT_NE(ToolUI, nullptr);
+        UZVToolUISubsystem::SetInstance(ToolUI);
+        ToolUI->RegisterToolUIClasses();
+        Holed = MakeHoledBox();
         ASSERT_EQ(HolesOf(Holed).size(), 2u);
         Object = AddObject(Holed);
         Select({Object});
     }
+    void TearDown() override
+    {
+        UZVToolUISubsystem::SetInstance(nullptr);
+        FModelingToolFixture::TearDown();
+    }
 
+    /** The box with the two holes, its UVs also copied into a second UV layer. */
+    static FDynamicMesh3 MakeHoledBox()
+    {
+        FDynamicMesh3 Mesh = MakeBox(FVector3d(HalfSize, HalfSize, HalfSize));
+        CutHoleAround(Mesh, FVector3d(0, 0, HalfSize));
+        CutHoleAround(Mesh, FVector3d(0, 0, -HalfSize));
+        if (Mesh.HasAttributes())
+        {
+            Mesh.Attributes()->SetNumUVLayers(2);
+            Mesh.Attributes()->GetUVLayer(1)->Copy(*Mesh.Attributes()->GetUVLayer(0));
+        }
+        return Mesh;
+    }
     /** Removes the triangles around the vertex at Centre, leaving a hole in the face. */
     static void CutHoleAround(FDynamicMesh3& Mesh, const FVector3d& Centre)
     {
@@ -62,10 +88,37 @@ protected:
         return Heights;
     }
 
-    UZVHoleFillTool* Begin() { return Cast<UZVHoleFillTool>(Tools->BeginToolByName("Fill Holes")); }
+    /** Per UV layer of Mesh: how many triangles have UVs, and whether every element is in use. */
+    struct FLayerUse
+    {
+        int32 WithUVs = 0;
+        int32 WithoutUVs = 0;
+        bool bNoUnusedElements = true;
+    };
+    static std::vector<FLayerUse> UVUseOf(const FDynamicMesh3& Mesh)
+    {
+        std::vector<FLayerUse> Layers;
+        for (int32 Layer = 0; Mesh.HasAttributes() && Layer < Mesh.Attributes()->NumUVLayers(); ++Layer)
+        {
+            const FDynamicMeshUVOverlay& UVs = *Mesh.Attributes()->GetUVLayer(Layer);
+            FLayerUse Use;
+            for (int32 TriangleID : Mesh.TriangleIndicesItr())
+                (UVs.IsSetTriangle(TriangleID) ? Use.WithUVs : Use.WithoutUVs) += 1;
+            std::vector<int32_t> Users;
+            for (int32 ElementID : UVs.ElementIndicesItr())
+            {
+                UVs.GetElementTriangles(ElementID, Users);
+                Use.bNoUnusedElements = Use.bNoUnusedElements && !Users.empty();
+            }
+            Layers.push_back(Use);
+        }
+        return Layers;
+    }
+
+    UQKHoleFillTool* Begin() { return Cast<UQKHoleFillTool>(Tools->BeginToolByName("Fill Holes")); }
 
     /** A click straight down onto a triangle along the top hole's border, as the viewport sends it. */
-    void ClickTopHoleBorder(UZVHoleFillTool* Tool)
+    void ClickTopHoleBorder(UQKHoleFillTool* Tool)
     {
         const FDynamicMesh3& Mesh = *Tool->GetInputMesh();
         for (int32 EdgeID : Mesh.EdgeIndicesItr())
@@ -84,7 +137,13 @@ protected:
     }
 
     static std::string Text(const FText& Value) { return std::string(Value.ToString()); }
+    std::string LastTransactionName() const
+    {
+        return History()->GetTransactions().empty() ? std::string()
+                                                    : Text(History()->GetTransactions().back().Description);
+    }
 
+    UZVToolUISubsystem* ToolUI = nullptr;
     FDynamicMesh3 Holed;
     UDynamicMeshSO* Object = nullptr;
 };
@@ -92,7 +151,9 @@ protected:
 
 TEST_F(FHoleFillToolFixture, AClickedHoleIsFilledInOneUndoStepWithoutUVs)
 {
-    UZVHoleFillTool* Tool = Begin();
+    ASSERT_TRUE(Holed.HasAttributes());
+    ASSERT_FALSE(Holed.IsCompact()) << "the cut leaves free slots for the commit to compact";
+    UQKHoleFillTool* Tool = Begin();
     ASSERT_NE(Tool, nullptr);
     EXPECT_FALSE(Object->GetMeshComponent()->IsVisible());
     ClickTopHoleBorder(Tool);
@@ -103,6 +164,15 @@ TEST_F(FHoleFillToolFixture, AClickedHoleIsFilledInOneUndoStepWithoutUVs)
     EXPECT_EQ(Text(Tool->Statistics->SuccessfulFills), "1");
     EXPECT_EQ(Text(Tool->Statistics->FailedFills), "0");
     EXPECT_EQ(Text(Tool->Statistics->RemainingHoles), "1");
+    // The preview shows the fill without UVs already, in both layers.
+    Tool->Preview->PreviewMesh->ProcessMesh([&](const FDynamicMesh3& Preview) {
+        ASSERT_GT(Preview.TriangleCount(), Holed.TriangleCount());
+        for (const FLayerUse& Layer : UVUseOf(Preview))
+        {
+            EXPECT_EQ(Layer.WithUVs, Holed.TriangleCount());
+            EXPECT_EQ(Layer.WithoutUVs, Preview.TriangleCount() - Holed.TriangleCount());
+        }
+    });
     const int32 Transactions = NumTransactions();
     ASSERT_TRUE(Tools->AcceptActiveTool());
 
@@ -110,21 +180,41 @@ TEST_F(FHoleFillToolFixture, AClickedHoleIsFilledInOneUndoStepWithoutUVs)
     const std::vector<double> Remaining = HolesOf(Filled);
     ASSERT_EQ(Remaining.size(), 1u);
     EXPECT_NEAR(Remaining[0], -HalfSize, 1e-6);
+    EXPECT_TRUE(Filled.IsCompact());
     EXPECT_TRUE(Object->GetMeshComponent()->IsVisible());
-    // The input's triangles keep their UVs; only the fill's are unset.
-    ASSERT_TRUE(Filled.HasAttributes());
-    const UE::Geometry::FDynamicMeshUVOverlay& UVs = *Filled.Attributes()->PrimaryUV();
-    int32 WithUVs = 0, WithoutUVs = 0;
-    for (int32 TriangleID : Filled.TriangleIndicesItr())
-        (UVs.IsSetTriangle(TriangleID) ? WithUVs : WithoutUVs) += 1;
-    EXPECT_EQ(WithUVs, Holed.TriangleCount());
-    EXPECT_EQ(WithoutUVs, Filled.TriangleCount() - Holed.TriangleCount());
-    EXPECT_GT(WithoutUVs, 0);
+    // The input's triangles keep their UVs in both layers; only the fill's are unset, and the
+    // elements they used are gone.
+    const std::vector<FLayerUse> Layers = UVUseOf(Filled);
+    ASSERT_EQ(Layers.size(), 2u);
+    for (const FLayerUse& Layer : Layers)
+    {
+        EXPECT_EQ(Layer.WithUVs, Holed.TriangleCount());
+        EXPECT_EQ(Layer.WithoutUVs, Filled.TriangleCount() - Holed.TriangleCount());
+        EXPECT_GT(Layer.WithoutUVs, 0);
+        EXPECT_TRUE(Layer.bNoUnusedElements);
+    }
 
     ASSERT_EQ(NumTransactions(), Transactions + 1);
+    EXPECT_EQ(LastTransactionName(), "Hole Fill Tool");
     History()->Undo();
     EXPECT_EQ(MeshOf(Object).TriangleCount(), Holed.TriangleCount());
     EXPECT_EQ(HolesOf(MeshOf(Object)).size(), 2u);
+}
+
+TEST_F(FHoleFillToolFixture, AMeshWithoutAttributesIsFilledAsWell)
+{
+    FDynamicMesh3 Plain = Holed;
+    Plain.DiscardAttributes();
+    UDynamicMeshSO* PlainObject = AddObject(Plain);
+    Select({PlainObject});
+    UQKHoleFillTool* Tool = Begin();
+    ASSERT_NE(Tool, nullptr);
+    Tool->RequestAction(EHoleFillToolActions::SelectAll);
+    Frame();
+    ASSERT_TRUE(WaitForFinishedPreview(Tool->Preview.Get()));
+    ASSERT_TRUE(Tools->AcceptActiveTool());
+    EXPECT_TRUE(MeshOf(PlainObject).IsClosed());
+    EXPECT_EQ(LastTransactionName(), "Hole Fill Tool");
 }
 
 TEST_F(FHoleFillToolFixture, EveryFillTypeClosesEverySelectedHole)
@@ -135,7 +225,7 @@ TEST_F(FHoleFillToolFixture, EveryFillTypeClosesEverySelectedHole)
     for (EHoleFillOpFillType Type : Types)
     {
         SCOPED_TRACE(int(Type));
-        UZVHoleFillTool* Tool = Begin();
+        UQKHoleFillTool* Tool = Begin();
         ASSERT_NE(Tool, nullptr);
         Tool->Properties->FillType = Type;
         Tool->RequestAction(EHoleFillToolActions::SelectAll);
@@ -145,16 +235,20 @@ TEST_F(FHoleFillToolFixture, EveryFillTypeClosesEverySelectedHole)
         EXPECT_EQ(Text(Tool->Statistics->SuccessfulFills), "2");
         EXPECT_EQ(Text(Tool->Statistics->RemainingHoles), "0");
         ASSERT_TRUE(Tools->AcceptActiveTool());
-        EXPECT_TRUE(MeshOf(Object).IsClosed());
+        const FDynamicMesh3 Filled = MeshOf(Object);
+        EXPECT_TRUE(Filled.IsClosed());
+        for (const FLayerUse& Layer : UVUseOf(Filled))
+            EXPECT_EQ(Layer.WithUVs, Holed.TriangleCount()) << "input triangles keep their UVs";
         History()->Undo();
         ASSERT_EQ(HolesOf(MeshOf(Object)).size(), 2u);
     }
 }
 
-TEST_F(FHoleFillToolFixture, ClearingOrCancellingCommitsNothing)
+TEST_F(FHoleFillToolFixture, ClearingOrCancellingCommitsNothingAndSettingsCarryOver)
 {
-    UZVHoleFillTool* Tool = Begin();
+    UQKHoleFillTool* Tool = Begin();
     ASSERT_NE(Tool, nullptr);
+    Tool->Properties->FillType = EHoleFillOpFillType::Planar;
     Tool->RequestAction(EHoleFillToolActions::SelectAll);
     Frame();
     Tool->RequestAction(EHoleFillToolActions::ClearSelection);
@@ -167,6 +261,7 @@ TEST_F(FHoleFillToolFixture, ClearingOrCancellingCommitsNothing)
 
     Tool = Begin();
     ASSERT_NE(Tool, nullptr);
+    EXPECT_EQ(Tool->Properties->FillType, EHoleFillOpFillType::Planar) << "restored from the last run";
     ClickTopHoleBorder(Tool);
     ASSERT_TRUE(WaitForFinishedPreview(Tool->Preview.Get()));
     Tools->CancelOrCompleteActiveTool(true);
@@ -177,9 +272,10 @@ TEST_F(FHoleFillToolFixture, ClearingOrCancellingCommitsNothing)
 
 TEST_F(FHoleFillToolFixture, PanelShowsSmoothOptionsForSmoothFillAndResets)
 {
-    UZVHoleFillTool* Tool = Begin();
+    UQKHoleFillTool* Tool = Begin();
     ASSERT_NE(Tool, nullptr);
     UZVToolSettingsPanel* Settings = OpenSettings(Tool);
+    ASSERT_TRUE(Cast<UQKHoleFillToolUI>(Settings->ActiveToolUI.Get())) << "found through the tool's class";
     ZV::ControlPanel& Panel = *Settings->Panel;
     auto Constrain = FindWidget<ZV::Checkbox>(Panel, "Constrain To Hole");
     auto RemeshWidth = FindWidget<ZV::IntSlider>(Panel, "Remesh Width");
@@ -203,6 +299,11 @@ TEST_F(FHoleFillToolFixture, PanelShowsSmoothOptionsForSmoothFillAndResets)
     Frame();
     EXPECT_EQ(Tool->GetSelectedHoles().size(), 2u);
     ASSERT_TRUE(WaitForFinishedPreview(Tool->Preview.Get()));
+    auto Clear = FindWidget<ZV::ActionButton>(Panel, "Clear");
+    ASSERT_TRUE(Clear);
+    Clear->Execute();
+    Frame();
+    EXPECT_TRUE(Tool->GetSelectedHoles().empty());
 
     Tool->SmoothHoleFillProperties->FillDensityScalar = 4.0;
     ResetFromMenu(Panel);
@@ -211,4 +312,13 @@ TEST_F(FHoleFillToolFixture, PanelShowsSmoothOptionsForSmoothFillAndResets)
     EXPECT_EQ(Tool->SmoothHoleFillProperties->FillDensityScalar, 1.0);
     EXPECT_EQ(Text(Tool->Statistics->InitialHoles), "2");
     Tools->CancelOrCompleteActiveTool(true);
+}
+
+TEST_F(FHoleFillToolFixture, PanelBuildsNothingForAnotherTool)
+{
+    auto* PanelObject = NewObject<UQKHoleFillToolUI>(GetTransientPackage());
+    auto Panel = std::make_shared<ZV::ControlPanel>("Tool Settings");
+    PanelObject->InitializeUI(nullptr, Panel);
+    EXPECT_FALSE(PanelObject->GetControlPanel());
+    EXPECT_FALSE(FindWidget<ZV::Checkbox>(*Panel, "Remove Isolated Tris"));
 }

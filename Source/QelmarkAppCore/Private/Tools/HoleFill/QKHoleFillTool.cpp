@@ -1,7 +1,7 @@
 // The "Fill Holes" tool's additions to the engine tool: the preview's look, the UV clearing of fill
 // triangles on every new preview and on accept, the compacted commit and the settings reset.
 
-#include "Tools/HoleFill/ZVHoleFillTool.h"
+#include "Tools/HoleFill/QKHoleFillTool.h"
 
 #include "DynamicMesh/DynamicMeshAttributeSet.h"
 #include "FrameworkUI/ZVPreviewMeshSetup.h"
@@ -13,30 +13,32 @@
 #include "Tools/ZVToolPanelUtils.h"
 #include "UObject/Reflection.h"
 
-BEGIN_OBJECT_CLASS(UZVHoleFillTool, "RuntimeToolsSystem")
+BEGIN_OBJECT_CLASS(UQKHoleFillTool, "QelmarkAppCore")
     CLASS_FLAGS(CLASS_Transient)
 END_OBJECT_CLASS()
 
-BEGIN_OBJECT_CLASS(UZVHoleFillToolBuilder, "RuntimeToolsSystem")
+BEGIN_OBJECT_CLASS(UQKHoleFillToolBuilder, "QelmarkAppCore")
     CLASS_FLAGS(CLASS_Transient)
 END_OBJECT_CLASS()
 
 using UE::Geometry::FDynamicMesh3;
 
-void UZVHoleFillTool::Setup()
+void UQKHoleFillTool::Setup()
 {
     UHoleFillTool::Setup();
-    SetToolDisplayName(NSLOCTEXT("UZVHoleFillTool", "ToolName", "Fill Holes"));
+    SetToolDisplayName(NSLOCTEXT("UQKHoleFillTool", "ToolName", "Fill Holes"));
     if (!Preview || !Preview->PreviewMesh)
         return;
     UMaterialInterface* Selected = UZVSceneSubsystem::GetInstance() ? ZV::GetSceneSelectedMaterial() : nullptr;
     ConfigurePreviewMeshComponent(Preview->PreviewMesh.Get(), Selected != nullptr, true, false);
+    // The configuration replaces the preview's materials; the background compute keeps its own
+    // copy, so it is told as well, or the next result would bring the target's materials back.
     if (Selected)
         Preview->ConfigureMaterials(Selected, Preview->WorkingMaterial.Get());
     Preview->OnMeshUpdated.AddLambda([this](UMeshOpPreviewWithBackgroundCompute*) { bPreviewMeshUpdated = true; });
 }
 
-void UZVHoleFillTool::OnTick(float DeltaTime)
+void UQKHoleFillTool::OnTick(float DeltaTime)
 {
     UHoleFillTool::OnTick(DeltaTime);
     if (!bPreviewMeshUpdated || !Preview || !Preview->PreviewMesh)
@@ -46,7 +48,7 @@ void UZVHoleFillTool::OnTick(float DeltaTime)
     Preview->PreviewMesh->EditMesh([&](FDynamicMesh3& Mesh) { ClearNewTriangleUVs(Mesh, FillTriangles); });
 }
 
-void UZVHoleFillTool::ClearNewTriangleUVs(FDynamicMesh3& Mesh, const std::vector<int32>& FillTriangles)
+void UQKHoleFillTool::ClearNewTriangleUVs(FDynamicMesh3& Mesh, const std::vector<int32>& FillTriangles)
 {
     if (!Mesh.HasAttributes())
         return;
@@ -60,25 +62,27 @@ void UZVHoleFillTool::ClearNewTriangleUVs(FDynamicMesh3& Mesh, const std::vector
     }
 }
 
-void UZVHoleFillTool::CommitResult(FDynamicMesh3& Result, const std::vector<int32>& FillTriangles)
+void UQKHoleFillTool::CommitResult(FDynamicMesh3& Result, const std::vector<int32>& FillTriangles)
 {
     GetToolManager()->BeginUndoTransaction(
-        NSLOCTEXT("UZVHoleFillTool", "HoleFillToolTransactionName", "Hole Fill Tool"));
-    // Compaction renumbers triangles, so the fill triangles are cleared first.
+        NSLOCTEXT("UQKHoleFillTool", "HoleFillToolTransactionName", "Hole Fill Tool"));
+    // Compaction renumbers triangles, so the fill triangles are cleared first; the accepted mesh
+    // is cleared here too, whatever the last tick did to the preview.
     ClearNewTriangleUVs(Result, FillTriangles);
     Result.CompactInPlace();
     UE::ToolTarget::CommitDynamicMeshUpdate(Target, Result, true);
     GetToolManager()->EndUndoTransaction();
 }
 
-void UZVHoleFillTool::ResetSettingsToDefaults()
+void UQKHoleFillTool::ResetSettingsToDefaults()
 {
     ZV::ResetPropertySetToDefaults(Properties.Get());
     ZV::ResetPropertySetToDefaults(SmoothHoleFillProperties.Get());
+    // The reset writes the fields directly, without notifying the watchers.
     InvalidatePreview();
 }
 
-USingleSelectionMeshEditingTool* UZVHoleFillToolBuilder::CreateNewTool(const FToolBuilderState& SceneState) const
+USingleSelectionMeshEditingTool* UQKHoleFillToolBuilder::CreateNewTool(const FToolBuilderState& SceneState) const
 {
-    return NewObject<UZVHoleFillTool>(SceneState.ToolManager);
+    return NewObject<UQKHoleFillTool>(SceneState.ToolManager);
 }
