@@ -206,6 +206,52 @@ TEST(DynamicMesh3, CopiesAreDeepAndMovesKeepAttributesAttached)
     EXPECT_TRUE(Plain.HasTriangleGroups());
 }
 
+TEST(DynamicMesh3, LargeCopiesMatchTheirSourceWhateverTheTargetHeld)
+{
+    // Past tens of thousands of elements the parts copy side by side; a target with content and more
+    // layers of its own must end as the same copy.
+    FDynamicMesh3 Source = MakeGrid(200, 200, true);
+    AddTestAttributes(Source);
+    Source.Attributes()->SetNumPolygroupLayers(1);
+    for (int32_t Tid : Source.TriangleIndicesItr()) Source.Attributes()->GetPolygroupLayer(0)->SetValue(Tid, Tid % 7);
+    Source.RemoveTriangle(100);
+    for (const bool bTargetHadContent : {false, true})
+    {
+        SCOPED_TRACE(bTargetHadContent ? "target with content" : "empty target");
+        FDynamicMesh3 Copy;
+        if (bTargetHadContent)
+        {
+            Copy = MakeGrid(30, 30, false);
+            AddTestAttributes(Copy);
+            Copy.Attributes()->SetNumUVLayers(3);
+        }
+        Copy = Source;
+        ASSERT_TRUE(Copy.CheckValidity());
+        ASSERT_EQ(Copy.Attributes()->GetParentMesh(), &Copy);
+        ASSERT_EQ(Copy.MaxTriangleID(), Source.MaxTriangleID());
+        ASSERT_EQ(Copy.MaxVertexID(), Source.MaxVertexID());
+        ASSERT_EQ(Copy.Attributes()->NumUVLayers(), 1);
+        ASSERT_EQ(Copy.Attributes()->NumPolygroupLayers(), 1);
+        const FDynamicMeshAttributeSet& A = *Copy.Attributes();
+        const FDynamicMeshAttributeSet& B = *Source.Attributes();
+        for (int32_t Tid = 0; Tid < Source.MaxTriangleID(); ++Tid)
+        {
+            ASSERT_EQ(Copy.IsTriangle(Tid), Source.IsTriangle(Tid)) << Tid;
+            if (!Source.IsTriangle(Tid)) continue;
+            ASSERT_EQ(Copy.GetTriangle(Tid), Source.GetTriangle(Tid)) << Tid;
+            ASSERT_EQ(Copy.GetTriEdges(Tid), Source.GetTriEdges(Tid)) << Tid;
+            ASSERT_EQ(Copy.GetTriangleGroup(Tid), Source.GetTriangleGroup(Tid)) << Tid;
+            ASSERT_EQ(A.PrimaryUV()->GetTriangle(Tid), B.PrimaryUV()->GetTriangle(Tid)) << Tid;
+            ASSERT_EQ(A.PrimaryNormals()->GetTriangle(Tid), B.PrimaryNormals()->GetTriangle(Tid)) << Tid;
+            ASSERT_EQ(A.PrimaryColors()->GetTriangle(Tid), B.PrimaryColors()->GetTriangle(Tid)) << Tid;
+            ASSERT_EQ(A.GetMaterialID()->GetValue(Tid), B.GetMaterialID()->GetValue(Tid)) << Tid;
+            ASSERT_EQ(A.GetPolygroupLayer(0)->GetValue(Tid), B.GetPolygroupLayer(0)->GetValue(Tid)) << Tid;
+        }
+        for (int32_t Vid : Source.VertexIndicesItr()) ASSERT_EQ(Copy.GetVertex(Vid), Source.GetVertex(Vid)) << Vid;
+        EXPECT_EQ(A.PrimaryUV()->GetElement(5), B.PrimaryUV()->GetElement(5));
+    }
+}
+
 TEST(DynamicMesh3, ReverseOrientationFlipsNormalsAndOverlayCorners)
 {
     FDynamicMesh3 Mesh = MakeGrid(2, 2);

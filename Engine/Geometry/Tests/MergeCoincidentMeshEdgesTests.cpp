@@ -77,6 +77,34 @@ TEST(ClusterCoincidentPoints, ExactCopiesAndNearPointsMatchAnExhaustiveSearch)
     EXPECT_EQ(Rep, Expected);
 }
 
+TEST(ClusterCoincidentPoints, FloatPointsClusterAsTheirScaledDoubles)
+{
+    // Copies, near points, signed zeros, non-finite values and values that overflow once scaled, under
+    // scales that keep them, merge them all, or lose some to infinity.
+    std::vector<FVector3f> Points;
+    uint32_t State = 777;
+    const auto Next = [&State] { return (State = State * 1664525u + 1013904223u) >> 8; };
+    for (int32_t I = 0; I < 60000; ++I)
+    {
+        const uint32_t R = Next();
+        if (R % 17 == 0) Points.push_back(FVector3f(-0.0f, 0.0f, R % 2 ? -0.0f : 0.0f));
+        else if (R % 19 == 0) Points.push_back(FVector3f(std::nanf(""), 1, 1));
+        else if (R % 23 == 0) Points.push_back(FVector3f(3e38f, float(R % 3), 0));
+        else if (R % 3 == 0 && !Points.empty()) Points.push_back(Points[Next() % Points.size()]);
+        else Points.push_back(FVector3f(float(R % 97), float(R % 89) + float(Next() % 3) * 4e-7f, 0.5f));
+    }
+    for (const double Scale : {1.0, 2.54, 1e300, 0.0})
+    {
+        SCOPED_TRACE(Scale);
+        std::vector<FVector3d> Scaled;
+        for (const FVector3f& P : Points) Scaled.push_back(FVector3d(P.X, P.Y, P.Z) * Scale);
+        std::vector<int32_t> Expected, Rep;
+        ClusterCoincidentPoints(Scaled, 1e-6, Expected);
+        ClusterCoincidentPoints(std::span<const FVector3f>(Points), Scale, 1e-6, Rep);
+        EXPECT_EQ(Rep, Expected);
+    }
+}
+
 TEST(FMergeCoincidentMeshEdges, WeldsOppositeBoundaryEdgesAndJoinsEqualAttributes)
 {
     // Two squares side by side with their shared edge duplicated; UVs agree along it.

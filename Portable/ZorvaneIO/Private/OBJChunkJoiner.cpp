@@ -2,6 +2,8 @@
 
 #include "LargeBlockAdvice.h"
 
+#include "ZorvaneCore/ParallelFor.h"
+
 #include <cstring>
 #include <type_traits>
 
@@ -32,6 +34,22 @@ std::int32_t WrappingAdd(std::int32_t a, std::int32_t b)
 {
     return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) + static_cast<std::uint32_t>(b));
 }
+
+template <typename Record>
+void CopyAt(unsafe_vector<Record>& to, std::size_t at, const unsafe_vector<Record>& from)
+{
+    if (!from.empty())
+        std::memcpy(static_cast<void*>(to.data() + at), from.data(), from.size() * sizeof(Record));
+}
+
+// Where one chunk's records go in the container, and the state current when the chunk starts.
+struct ChunkPlacement
+{
+    std::size_t positions = 0, colors = 0, normals = 0, uvs = 0, triangles = 0, quads = 0, polygons = 0, faces = 0;
+    std::int32_t group = 0;
+    std::int32_t material = -1;
+    std::vector<std::int32_t> materials; // chunk material index to container index
+};
 
 // Records of a kind beyond the last index a face can name are dropped, with their faces.
 std::size_t RecordsToKeep(std::size_t alreadyKept, std::size_t offered)
@@ -82,6 +100,104 @@ void OBJChunkJoiner::Append(OBJChunk& chunk)
     m_group = chunk.endsTagged ? chunk.endGroup : WrappingAdd(m_group, chunk.endGroup);
     if (chunk.endMaterial >= 0)
         m_material = m_chunkMaterials[static_cast<std::size_t>(chunk.endMaterial)];
+}
+
+bool OBJChunkJoiner::KeepsEveryRecord(const std::vector<std::unique_ptr<OBJChunk>>& chunks, std::size_t count) const
+{
+    std::size_t triangles = m_data.Triangles.size(), quads = m_data.Quads.size(), polygons = m_data.Polygons.size();
+    for (std::size_t i = 0; i < count; ++i)
+    {
+        const OBJFormatData& from = chunks[i]->data;
+        if (RecordsToKeep(triangles, from.Triangles.size()) != from.Triangles.size() ||
+            RecordsToKeep(quads, from.Quads.size()) != from.Quads.size() ||
+            RecordsToKeep(polygons, from.Polygons.size()) != from.Polygons.size())
+            return false;
+        triangles += from.Triangles.size();
+        quads += from.Quads.size();
+        polygons += from.Polygons.size();
+    }
+    return true;
+}
+
+// The order-dependent part (headers, materials, groups, list growth, polygons) runs chunk by chunk
+// first, exactly as Append does it; then every chunk's records are copied to their places at once.
+void OBJChunkJoiner::AppendChunks(std::vector<std::unique_ptr<OBJChunk>>& chunks, std::size_t count)
+{
+    // Dropped records make face counts depend on every earlier chunk: those rare windows join in order.
+    if (count < 2 || !KeepsEveryRecord(chunks, count))
+    {
+        for (std::size_t i = 0; i < count; ++i)
+            Append(*chunks[i]);
+        return;
+    }
+    std::vector<ChunkPlacement> places(count);
+    for (std::size_t i = 0; i < count; ++i)
+    {
+        OBJChunk& chunk = *chunks[i];
+        OBJFormatData& from = chunk.data;
+        ChunkPlacement& place = places[i];
+        AppendHeader(chunk);
+        MapMaterials(chunk);
+        place.materials = m_chunkMaterials;
+        place.group = m_group;
+        place.material = m_material;
+        place.positions = m_data.Positions.append_n(from.Positions.size());
+        if (!from.Colors.empty() && !m_colorsReserved)
+        {
+            Reserve(m_data.Colors, m_counts.vertices);
+            m_colorsReserved = true;
+        }
+        place.colors = m_data.Colors.append_n(from.Colors.size());
+        place.normals = m_data.Normals.append_n(from.Normals.size());
+        place.uvs = m_data.UVs.append_n(from.UVs.size());
+        if (!from.Triangles.empty())
+            ReserveOnFirstUse(m_data.Triangles, m_trianglesReserved);
+        if (!from.Quads.empty())
+            ReserveOnFirstUse(m_data.Quads, m_quadsReserved);
+        place.triangles = m_data.Triangles.append_n(from.Triangles.size());
+        place.quads = m_data.Quads.append_n(from.Quads.size());
+        place.polygons = m_data.Polygons.size();
+        for (std::size_t k = 0; k < from.Polygons.size(); ++k)
+        {
+            const std::size_t index = m_data.Polygons.append_n(1);
+            m_data.Polygons[index] = std::move(from.Polygons[k]);
+        }
+        place.faces = m_data.Faces.append_n(from.Faces.size());
+        for (std::string& library : from.MaterialLibraries)
+            m_data.MaterialLibraries.push_back(std::move(library));
+        m_group = chunk.endsTagged ? chunk.endGroup : WrappingAdd(m_group, chunk.endGroup);
+        if (chunk.endMaterial >= 0)
+            m_material = m_chunkMaterials[static_cast<std::size_t>(chunk.endMaterial)];
+    }
+    const auto copyChunk = [&](std::int32_t i) {
+        const OBJChunk& chunk = *chunks[static_cast<std::size_t>(i)];
+        const OBJFormatData& from = chunk.data;
+        const ChunkPlacement& place = places[static_cast<std::size_t>(i)];
+        CopyAt(m_data.Positions, place.positions, from.Positions);
+        CopyAt(m_data.Colors, place.colors, from.Colors);
+        CopyAt(m_data.Normals, place.normals, from.Normals);
+        CopyAt(m_data.UVs, place.uvs, from.UVs);
+        CopyAt(m_data.Triangles, place.triangles, from.Triangles);
+        CopyAt(m_data.Quads, place.quads, from.Quads);
+        for (std::size_t k = 0; k < from.Faces.size(); ++k)
+        {
+            OBJFace face = from.Faces[k];
+            const std::size_t base = face.Type == OBJFaceType::Triangle ? place.triangles
+                                     : face.Type == OBJFaceType::Quad   ? place.quads
+                                                                        : place.polygons;
+            face.Index = static_cast<std::uint32_t>(base + face.Index);
+            if (k < chunk.firstTaggedFace)
+                face.GroupID = WrappingAdd(place.group, face.GroupID);
+            face.MaterialID = k < chunk.firstSelectedFace ? place.material
+                                                          : place.materials[static_cast<std::size_t>(face.MaterialID)];
+            m_data.Faces[place.faces + k] = face;
+        }
+    };
+    if (!ParallelFor(static_cast<std::int32_t>(count), copyChunk))
+    {
+        for (std::size_t i = 0; i < count; ++i)
+            copyChunk(static_cast<std::int32_t>(i));
+    }
 }
 
 void OBJChunkJoiner::AppendHeader(OBJChunk& chunk)

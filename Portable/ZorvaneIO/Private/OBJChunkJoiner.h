@@ -3,6 +3,8 @@
 #include "OBJChunk.h"
 #include "OBJLineCounts.h"
 
+#include <cstddef>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -20,6 +22,9 @@ public:
     OBJChunkJoiner(OBJFormatData& data, const OBJLineCounts& counts);
 
     void Append(OBJChunk& chunk);
+    // Appends chunks[0 .. count) in order, with the result of Append on each. The records are copied
+    // on the host's parallel backend when there is one; `chunks` keep their storage for reuse.
+    void AppendChunks(std::vector<std::unique_ptr<OBJChunk>>& chunks, std::size_t count);
 
 private:
     void AppendHeader(OBJChunk& chunk);
@@ -27,6 +32,7 @@ private:
     void AppendFaces(OBJChunk& chunk);
     template <typename Record>
     void ReserveOnFirstUse(unsafe_vector<Record>& list, bool& reserved);
+    bool KeepsEveryRecord(const std::vector<std::unique_ptr<OBJChunk>>& chunks, std::size_t count) const;
 
     OBJFormatData& m_data;
     const OBJLineCounts m_counts;

@@ -125,7 +125,7 @@ bool ReadOBJFileWithSettings(const std::string& path, OBJFormatData& data, const
     OBJChunkJoiner joiner(data, counts);
     // Small files get a small window; the count pass told the size (a file that grew since then
     // is simply read in more windows).
-    TextWindows windows(file.get(), static_cast<std::size_t>(std::min<std::uint64_t>(settings.windowBytes, counts.fileSize)));
+    TextWindows windows(file.get(), static_cast<std::size_t>(std::min<std::uint64_t>(settings.windowBytes, counts.fileSize)), path);
     std::vector<std::pair<char*, char*>> runs;
     std::vector<std::unique_ptr<OBJChunk>> chunks;
     char* begin = nullptr;
@@ -136,8 +136,7 @@ bool ReadOBJFileWithSettings(const std::string& path, OBJFormatData& data, const
         const std::size_t runCount = std::max<std::size_t>(1, std::min(settings.maxRunsPerWindow, size / settings.minRunBytes));
         SplitAtLines(begin, end, runCount, runs);
         ParseRuns(runs, chunks);
-        for (std::size_t i = 0; i < runs.size(); ++i)
-            joiner.Append(*chunks[i]);
+        joiner.AppendChunks(chunks, runs.size());
     }
 
     // A read that fails part-way (a directory, an I/O error) is a failure, not a shorter file.

@@ -129,6 +129,31 @@ TEST(OBJChunkedRead, AnyCutGivesTheResultOfOneStraightPass)
     }
 }
 
+TEST(OBJChunkedRead, ALargeFileReadInParallelPiecesGivesTheResultOfOneStraightPass)
+{
+    // Past several megabytes the reader also counts lines in pieces, fills its windows in slices and
+    // joins the runs side by side; a line longer than a whole piece puts cuts inside it.
+    Testing::TempFolder folder;
+    std::string text;
+    for (unsigned seed = 1; text.size() < (std::size_t(20) << 20); ++seed)
+    {
+        text += RandomOBJ(seed, false);
+        if (seed == 40)
+            text += "# " + std::string(std::size_t(9) << 20, 'x') + "\n";
+    }
+    const std::string path = folder.Write("large.obj", text);
+    // Windows below a few megabytes are read in one piece and parsed in one run.
+    const OBJFormatData expected = Read(path, {std::size_t(1) << 20, 1, 1});
+    ASSERT_GT(expected.Faces.size(), 10000u);
+    Testing::UseTbbBackend();
+    for (const OBJReaderSettings& settings : {OBJReaderSettings{}, OBJReaderSettings{std::size_t(5) << 20, 64, 1}})
+    {
+        SCOPED_TRACE(::testing::Message() << "window " << settings.windowBytes);
+        ExpectSameContent(Read(path, settings), expected);
+    }
+    Testing::UseSerialBackend();
+}
+
 TEST(OBJChunkedRead, StateCarriesAcrossRuns)
 {
     // Small runs put every statement in a run of its own: groups, tags and materials must carry over.

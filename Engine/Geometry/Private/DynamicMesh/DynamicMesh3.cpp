@@ -7,9 +7,16 @@
 
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_reduce.h>
+#include <tbb/task_group.h>
 
 namespace UE::Geometry
 {
+namespace
+{
+/** Meshes with at least this many vertices and triangles copy their parts in parallel. */
+constexpr size_t ParallelCopyElements = 65536;
+} // namespace
+
 FDynamicMesh3::FDynamicMesh3() = default;
 
 FDynamicMesh3::FDynamicMesh3(bool bWantNormals, bool bWantColors, bool bWantUVs, bool bWantTriGroups)
@@ -66,25 +73,43 @@ FDynamicMesh3::~FDynamicMesh3() = default;
 void FDynamicMesh3::Copy(const FDynamicMesh3& Other, bool bNormals, bool bColors, bool bUVs, bool bAttributes)
 {
     if (this == &Other) return;
-    Vertices = Other.Vertices;
-    VertexRefCounts = Other.VertexRefCounts;
     bHasVertexNormals = bNormals && Other.bHasVertexNormals;
     bHasVertexColors = bColors && Other.bHasVertexColors;
     bHasVertexUVs = bUVs && Other.bHasVertexUVs;
-    VertexNormals = bHasVertexNormals ? Other.VertexNormals : std::vector<FVector3f>();
-    VertexColors = bHasVertexColors ? Other.VertexColors : std::vector<FVector3f>();
-    VertexUVs = bHasVertexUVs ? Other.VertexUVs : std::vector<FVector2f>();
-    VertexEdgeLists = Other.VertexEdgeLists;
-    Triangles = Other.Triangles;
-    TriangleRefCounts = Other.TriangleRefCounts;
-    TriangleEdges = Other.TriangleEdges;
-    TriangleGroups = Other.TriangleGroups;
     bHasTriangleGroups = Other.bHasTriangleGroups;
     GroupIDCounter = Other.GroupIDCounter;
-    Edges = Other.Edges;
-    EdgeRefCounts = Other.EdgeRefCounts;
+    // The attribute layers are made while this mesh has no triangles, so making them fills nothing
+    // that their copies then replace; after that no copy reads another's part.
+    TriangleRefCounts.Clear();
     AttributeSet.reset();
-    if (bAttributes && Other.AttributeSet) CopyAttributesFrom(Other);
+    const bool bCopyAttributes = bAttributes && Other.AttributeSet;
+    if (bCopyAttributes)
+    {
+        AttributeSet = std::make_unique<FDynamicMeshAttributeSet>(this, 0, 0);
+        AttributeSet->EnableMatchingAttributes(*Other.AttributeSet, true);
+    }
+    // Every part is an array of its own: a large mesh copies them side by side, as one copy is bound
+    // by a single core's memory bandwidth and page faults.
+    const bool bInParallel = size_t(Other.MaxTriangleID()) + size_t(Other.MaxVertexID()) >= ParallelCopyElements;
+    tbb::task_group Copies;
+    const auto Run = [&](auto&& CopyArray) {
+        if (bInParallel) Copies.run(CopyArray);
+        else CopyArray();
+    };
+    Run([&] { Vertices = Other.Vertices; });
+    Run([&] { VertexRefCounts = Other.VertexRefCounts; });
+    Run([&] { VertexNormals = bHasVertexNormals ? Other.VertexNormals : std::vector<FVector3f>(); });
+    Run([&] { VertexColors = bHasVertexColors ? Other.VertexColors : std::vector<FVector3f>(); });
+    Run([&] { VertexUVs = bHasVertexUVs ? Other.VertexUVs : std::vector<FVector2f>(); });
+    Run([&] { VertexEdgeLists = Other.VertexEdgeLists; });
+    Run([&] { Triangles = Other.Triangles; });
+    Run([&] { TriangleRefCounts = Other.TriangleRefCounts; });
+    Run([&] { TriangleEdges = Other.TriangleEdges; });
+    Run([&] { TriangleGroups = Other.TriangleGroups; });
+    Run([&] { Edges = Other.Edges; });
+    Run([&] { EdgeRefCounts = Other.EdgeRefCounts; });
+    if (bCopyAttributes) Run([&] { AttributeSet->Copy(*Other.AttributeSet); });
+    Copies.wait();
     UpdateChangeStamps(true, true);
 }
 

@@ -110,7 +110,11 @@ struct FEdgeGroups
     int32_t Size(int32_t G) const { return GroupBegin[size_t(G) + 1] - GroupBegin[size_t(G)]; }
 };
 
-void BuildEdgeGroups(const std::vector<FIndex3i>& Tris, const std::vector<int32_t>& Results, int32_t NumVertices, FEdgeGroups& Out)
+/** Groups the candidates' half-edges; OnCounted(groups) runs as soon as the number of groups is known,
+    before the groups' tables are filled. */
+template <typename CountedType>
+void BuildEdgeGroups(const std::vector<FIndex3i>& Tris, const std::vector<int32_t>& Results, int32_t NumVertices, FEdgeGroups& Out,
+                     CountedType&& OnCounted)
 {
     const size_t NumHalf = Tris.size() * 3;
     // Bucket offsets by lower vertex: a counting sort, as vertices are dense ids. Counts and slots are
@@ -150,6 +154,7 @@ void BuildEdgeGroups(const std::vector<FIndex3i>& Tris, const std::vector<int32_
     });
     for (size_t V = 0; V < size_t(NumVertices); ++V) GroupsBefore[V + 1] += GroupsBefore[V];
     Out.Groups = GroupsBefore.back();
+    OnCounted(Out.Groups);
     Out.GroupBegin = MakeScratch<int32_t>(size_t(Out.Groups) + 1);
     Out.GroupBegin[size_t(Out.Groups)] = int32_t(NumSorted);
     Out.GroupOfHalfEdge = MakeScratch<int32_t>(NumHalf);
@@ -219,9 +224,10 @@ void FDynamicMesh3::AppendTriangles(const std::vector<FIndex3i>& NewTriangles, c
     Sizing.run([&] { TriangleEdges.resize(size_t(NumCandidates)); });
     if (bHasTriangleGroups) Sizing.run([&] { TriangleGroups.resize(size_t(NumCandidates)); });
     FEdgeGroups EdgeGroups;
-    BuildEdgeGroups(NewTriangles, ResultsOut, MaxVertexID(), EdgeGroups);
-    // Every edge group has a candidate, so there are at most as many edges.
-    Sizing.run([&, Upper = EdgeGroups.NumGroups()] { Edges.resize(size_t(Upper)); });
+    // Every edge group has a candidate, so there are at most as many edges; the edge array is sized
+    // while the groups' tables are still being filled.
+    BuildEdgeGroups(NewTriangles, ResultsOut, MaxVertexID(), EdgeGroups,
+                    [&](int32_t Upper) { Sizing.run([this, Upper] { Edges.resize(size_t(Upper)); }); });
     const int32_t NumGroups = EdgeGroups.NumGroups();
     const auto TriangleAt = [&](int32_t G, int32_t K) { return EdgeGroups.Sorted[size_t(EdgeGroups.GroupBegin[size_t(G)] + K)].Position / 3; };
 

@@ -5,10 +5,15 @@
 
 #include <algorithm>
 
+#include <tbb/task_group.h>
+
 namespace UE::Geometry
 {
 namespace
 {
+/** Layers of meshes with at least this many triangles copy in parallel. */
+constexpr size_t ParallelCopyTriangles = 65536;
+
 template <typename OverlayType> std::unique_ptr<OverlayType> MakeOverlay(FDynamicMesh3* Mesh)
 {
     auto Overlay = std::make_unique<OverlayType>(Mesh);
@@ -35,29 +40,26 @@ void FDynamicMeshAttributeSet::SetParentMesh(FDynamicMesh3* Mesh)
 void FDynamicMeshAttributeSet::Copy(const FDynamicMeshAttributeSet& Other)
 {
     SetNumUVLayers(Other.NumUVLayers());
-    for (int32_t I = 0; I < NumUVLayers(); ++I) UVLayers[size_t(I)]->Copy(*Other.UVLayers[size_t(I)]);
     SetNumNormalLayers(Other.NumNormalLayers());
-    for (int32_t I = 0; I < NumNormalLayers(); ++I) NormalLayers[size_t(I)]->Copy(*Other.NormalLayers[size_t(I)]);
-    if (Other.ColorLayer)
-    {
-        EnablePrimaryColors();
-        ColorLayer->Copy(*Other.ColorLayer);
-    }
-    else
-    {
-        DisablePrimaryColors();
-    }
-    if (Other.MaterialIDAttrib)
-    {
-        EnableMaterialID();
-        MaterialIDAttrib->Copy(*Other.MaterialIDAttrib);
-    }
-    else
-    {
-        DisableMaterialID();
-    }
+    if (Other.ColorLayer) EnablePrimaryColors();
+    else DisablePrimaryColors();
+    if (Other.MaterialIDAttrib) EnableMaterialID();
+    else DisableMaterialID();
     SetNumPolygroupLayers(Other.NumPolygroupLayers());
-    for (int32_t I = 0; I < NumPolygroupLayers(); ++I) PolygroupLayers[size_t(I)]->Copy(*Other.PolygroupLayers[size_t(I)]);
+    // The layers exist now and each copy touches only its own: large ones copy side by side. The size
+    // is read from the source, since a mesh copying itself may be filling its own parts meanwhile.
+    const bool bInParallel = Other.ParentMesh && size_t(Other.ParentMesh->MaxTriangleID()) >= ParallelCopyTriangles;
+    tbb::task_group Copies;
+    const auto Run = [&](auto&& CopyLayer) {
+        if (bInParallel) Copies.run(CopyLayer);
+        else CopyLayer();
+    };
+    for (int32_t I = 0; I < NumUVLayers(); ++I) Run([this, &Other, I] { UVLayers[size_t(I)]->Copy(*Other.UVLayers[size_t(I)]); });
+    for (int32_t I = 0; I < NumNormalLayers(); ++I) Run([this, &Other, I] { NormalLayers[size_t(I)]->Copy(*Other.NormalLayers[size_t(I)]); });
+    if (ColorLayer) Run([this, &Other] { ColorLayer->Copy(*Other.ColorLayer); });
+    if (MaterialIDAttrib) Run([this, &Other] { MaterialIDAttrib->Copy(*Other.MaterialIDAttrib); });
+    for (int32_t I = 0; I < NumPolygroupLayers(); ++I) Run([this, &Other, I] { PolygroupLayers[size_t(I)]->Copy(*Other.PolygroupLayers[size_t(I)]); });
+    Copies.wait();
 }
 
 void FDynamicMeshAttributeSet::CompactCopy(const FCompactMaps& CompactMaps, const FDynamicMeshAttributeSet& Other)

@@ -12,6 +12,7 @@
 #include <atomic>
 #include <bit>
 #include <cmath>
+#include <memory>
 #include <utility>
 
 namespace UE::Geometry
@@ -69,18 +70,29 @@ bool SameBits(const FVector3d& A, const FVector3d& B)
            std::bit_cast<uint64_t>(A.Z) == std::bit_cast<uint64_t>(B.Z);
 }
 
-uint64_t HashBits(const FVector3d& P)
+uint64_t MixBits(uint64_t X, uint64_t Y, uint64_t Z)
 {
-    uint64_t H = std::bit_cast<uint64_t>(P.X) * 0x9E3779B97F4A7C15ull;
-    H = (H ^ (H >> 29) ^ std::bit_cast<uint64_t>(P.Y)) * 0xC2B2AE3D27D4EB4Full;
-    H = (H ^ (H >> 32) ^ std::bit_cast<uint64_t>(P.Z)) * 0x165667B19E3779F9ull;
+    uint64_t H = X * 0x9E3779B97F4A7C15ull;
+    H = (H ^ (H >> 29) ^ Y) * 0xC2B2AE3D27D4EB4Full;
+    H = (H ^ (H >> 32) ^ Z) * 0x165667B19E3779F9ull;
     return H ^ (H >> 29);
 }
 
-/** FirstOut[i]: the first point (input order) with exactly the bits of point i; a point with a
-    non-finite coordinate is its own. A lock-free open-addressing table whose slots keep the smallest
+uint64_t HashBits(const FVector3d& P) { return MixBits(std::bit_cast<uint64_t>(P.X), std::bit_cast<uint64_t>(P.Y), std::bit_cast<uint64_t>(P.Z)); }
+
+bool SameBits(const FVector3f& A, const FVector3f& B)
+{
+    return std::bit_cast<uint32_t>(A.X) == std::bit_cast<uint32_t>(B.X) && std::bit_cast<uint32_t>(A.Y) == std::bit_cast<uint32_t>(B.Y) &&
+           std::bit_cast<uint32_t>(A.Z) == std::bit_cast<uint32_t>(B.Z);
+}
+
+uint64_t HashBits(const FVector3f& P) { return MixBits(std::bit_cast<uint32_t>(P.X), std::bit_cast<uint32_t>(P.Y), std::bit_cast<uint32_t>(P.Z)); }
+
+/** FirstOut[i]: the first point (input order) with exactly the bits of point i; a point for which
+    IsAlone holds (a non-finite one) is its own. A lock-free open-addressing table whose slots keep the smallest
     index of their bit pattern (stored + 1; 0 is empty). */
-void FindFirstExactCopies(const std::vector<FVector3d>& Points, std::vector<int32_t>& FirstOut)
+template <typename PointType, typename AloneType>
+void FindFirstExactCopies(std::span<const PointType> Points, AloneType&& IsAlone, std::vector<int32_t>& FirstOut)
 {
     const size_t Count = Points.size();
     // At most four entries in five slots even when no point repeats.
@@ -90,8 +102,8 @@ void FindFirstExactCopies(const std::vector<FVector3d>& Points, std::vector<int3
     tbb::parallel_for(tbb::blocked_range<size_t>(0, Count, 8192), [&](const tbb::blocked_range<size_t>& R) {
         for (size_t I = R.begin(); I != R.end(); ++I)
         {
-            const FVector3d& P = Points[I];
-            if (!IsFinitePoint(P)) continue;
+            const PointType& P = Points[I];
+            if (IsAlone(I)) continue;
             const int32_t Mine = int32_t(I) + 1;
             for (size_t Slot = HashBits(P) & Mask;; Slot = (Slot + 1) & Mask)
             {
@@ -108,9 +120,9 @@ void FindFirstExactCopies(const std::vector<FVector3d>& Points, std::vector<int3
     tbb::parallel_for(tbb::blocked_range<size_t>(0, Count, 8192), [&](const tbb::blocked_range<size_t>& R) {
         for (size_t I = R.begin(); I != R.end(); ++I)
         {
-            const FVector3d& P = Points[I];
+            const PointType& P = Points[I];
             FirstOut[I] = int32_t(I);
-            if (!IsFinitePoint(P)) continue;
+            if (IsAlone(I)) continue;
             for (size_t Slot = HashBits(P) & Mask;; Slot = (Slot + 1) & Mask)
             {
                 const int32_t Held = Table[Slot].load(std::memory_order_relaxed);
@@ -216,30 +228,84 @@ void ClusterDistinctPoints(const std::vector<FVector3d>& Points, double Toleranc
 }
 } // namespace
 
+namespace
+{
+/** The points that are the first of their copies, in input order (their positions made by PointOf),
+    and for each of those its place in that list (LocalOf; other entries are left unwritten). */
+template <typename PointOfType>
+void GatherFirstCopies(const std::vector<int32_t>& First, PointOfType&& PointOf, std::vector<int32_t>& Distinct,
+                       std::vector<FVector3d>& DistinctPoints, std::unique_ptr<int32_t[]>& LocalOf)
+{
+    const size_t Count = First.size();
+    // Counted per chunk, then each chunk writes from its running total.
+    constexpr size_t Chunk = 65536;
+    const size_t NumChunks = (Count + Chunk - 1) / Chunk;
+    std::vector<size_t> Before(NumChunks + 1, 0);
+    const auto ChunkEnd = [Count](size_t C) { return std::min(Count, (C + 1) * Chunk); };
+    tbb::parallel_for(size_t(0), NumChunks, [&](size_t C) {
+        size_t Firsts = 0;
+        for (size_t I = C * Chunk; I < ChunkEnd(C); ++I) Firsts += First[I] == int32_t(I) ? 1 : 0;
+        Before[C + 1] = Firsts;
+    });
+    for (size_t C = 0; C < NumChunks; ++C) Before[C + 1] += Before[C];
+    Distinct.resize(Before[NumChunks]);
+    DistinctPoints.resize(Distinct.size());
+    LocalOf.reset(new int32_t[Count]);
+    tbb::parallel_for(size_t(0), NumChunks, [&](size_t C) {
+        size_t Next = Before[C];
+        for (size_t I = C * Chunk; I < ChunkEnd(C); ++I)
+        {
+            if (First[I] != int32_t(I)) continue;
+            LocalOf[I] = int32_t(Next);
+            Distinct[Next] = int32_t(I);
+            DistinctPoints[Next] = PointOf(I);
+            ++Next;
+        }
+    });
+}
+
+/** RepresentativeOut[i]: the input index that the clustering of the first copies gave point i's copy. */
+void MapToFirstCopies(const std::vector<int32_t>& First, const std::vector<int32_t>& Distinct, const int32_t* LocalOf,
+                      const std::vector<int32_t>& DistinctRepresentative, std::vector<int32_t>& RepresentativeOut)
+{
+    RepresentativeOut.resize(First.size());
+    tbb::parallel_for(size_t(0), First.size(), [&](size_t I) {
+        RepresentativeOut[I] = Distinct[size_t(DistinctRepresentative[size_t(LocalOf[size_t(First[I])])])];
+    });
+}
+} // namespace
+
 // Copies of one point (the usual case in a triangle soup) are joined by their exact bits first; the
 // tolerance search then runs over one point per bit pattern. Copies are always within the tolerance of
 // each other, so this gives the clusters of the search over all points, named by the same first points.
-void ClusterCoincidentPoints(const std::vector<FVector3d>& Points, double Tolerance, std::vector<int32_t>& RepresentativeOut)
+void ClusterCoincidentPoints(std::span<const FVector3d> Points, double Tolerance, std::vector<int32_t>& RepresentativeOut)
 {
-    const size_t Count = Points.size();
     std::vector<int32_t> First;
-    FindFirstExactCopies(Points, First);
-    std::vector<int32_t> Distinct;
-    std::vector<int32_t> LocalOf(Count, -1);
-    for (size_t I = 0; I < Count; ++I)
-    {
-        if (First[I] != int32_t(I)) continue;
-        LocalOf[I] = int32_t(Distinct.size());
-        Distinct.push_back(int32_t(I));
-    }
-    std::vector<FVector3d> DistinctPoints(Distinct.size());
-    tbb::parallel_for(size_t(0), Distinct.size(), [&](size_t K) { DistinctPoints[K] = Points[size_t(Distinct[K])]; });
-    std::vector<int32_t> DistinctRepresentative;
+    FindFirstExactCopies(Points, [&](size_t I) { return !IsFinitePoint(Points[I]); }, First);
+    std::vector<int32_t> Distinct, DistinctRepresentative;
+    std::vector<FVector3d> DistinctPoints;
+    std::unique_ptr<int32_t[]> LocalOf;
+    GatherFirstCopies(First, [&](size_t I) { return Points[I]; }, Distinct, DistinctPoints, LocalOf);
     ClusterDistinctPoints(DistinctPoints, Tolerance, DistinctRepresentative);
-    RepresentativeOut.resize(Count);
-    tbb::parallel_for(size_t(0), Count, [&](size_t I) {
-        RepresentativeOut[I] = Distinct[size_t(DistinctRepresentative[size_t(LocalOf[size_t(First[I])])])];
-    });
+    MapToFirstCopies(First, Distinct, LocalOf.get(), DistinctRepresentative, RepresentativeOut);
+}
+
+// Equal float points scale to equal doubles, so joining them by their float bits first (half the bytes
+// to hash) only does early what the search over the scaled points would do. A point whose scaled
+// position is not finite stays alone, as it would there.
+void ClusterCoincidentPoints(std::span<const FVector3f> Points, double Scale, double Tolerance, std::vector<int32_t>& RepresentativeOut)
+{
+    const auto Scaled = [&](size_t I) { return FVector3d(Points[I].X, Points[I].Y, Points[I].Z) * Scale; };
+    std::vector<int32_t> First;
+    FindFirstExactCopies(Points, [&](size_t I) { return !IsFinitePoint(Scaled(I)); }, First);
+    std::vector<int32_t> Distinct, DistinctRepresentative;
+    std::vector<FVector3d> DistinctPoints;
+    std::unique_ptr<int32_t[]> LocalOf;
+    GatherFirstCopies(First, Scaled, Distinct, DistinctPoints, LocalOf);
+    // Distinct floats may still scale to equal doubles (underflow, a zero scale): the search over
+    // doubles joins those by their bits again before it compares positions.
+    ClusterCoincidentPoints(std::span<const FVector3d>(DistinctPoints), Tolerance, DistinctRepresentative);
+    MapToFirstCopies(First, Distinct, LocalOf.get(), DistinctRepresentative, RepresentativeOut);
 }
 
 namespace

@@ -6,6 +6,7 @@
 #include "DynamicMesh/DynamicMesh3.h"
 
 #include <cstdint>
+#include <span>
 #include <vector>
 
 namespace UE::Geometry
@@ -14,7 +15,10 @@ namespace UE::Geometry
     than Tolerance on every axis join one cluster (transitively); a point with a non-finite coordinate
     stays alone. RepresentativeOut[i] <= i. Runs in
     parallel; allocates only the output and its own scratch arrays. */
-void ClusterCoincidentPoints(const std::vector<FVector3d>& Points, double Tolerance, std::vector<int32_t>& RepresentativeOut);
+void ClusterCoincidentPoints(std::span<const FVector3d> Points, double Tolerance, std::vector<int32_t>& RepresentativeOut);
+/** The same clusters for the points Points[i] * Scale, taking float points (a triangle soup's
+    corners) without making a double copy of all of them. */
+void ClusterCoincidentPoints(std::span<const FVector3f> Points, double Scale, double Tolerance, std::vector<int32_t>& RepresentativeOut);
 
 class FMergeCoincidentMeshEdges
 {

@@ -6,6 +6,7 @@
 #include "Operations/MergeCoincidentMeshEdges.h"
 #include "Tools/ZVAppImportMeshTool.h"
 #include "Tools/ZVMeshImportUtils.h"
+#include "Tools/UnfilledArray.h"
 
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
@@ -13,6 +14,8 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <memory>
+#include <span>
 
 using namespace UE::Geometry;
 
@@ -24,6 +27,30 @@ constexpr int64 MaxMeshVertices = std::numeric_limits<int32>::max() / 2;
 
 FVector3d ToVector(const ZV::Vector3f& V) { return FVector3d(V.x, V.y, V.z); }
 bool IsFinite(const FVector3d& P) { return std::isfinite(P.X) && std::isfinite(P.Y) && std::isfinite(P.Z); }
+
+/** The indices I in [0, Count) for which Keep(I) holds, in increasing order, found in parallel chunks. */
+template <typename KeepType> std::vector<size_t> SelectInOrder(size_t Count, KeepType&& Keep)
+{
+    constexpr size_t Chunk = 65536;
+    const size_t NumChunks = (Count + Chunk - 1) / Chunk;
+    std::vector<size_t> Before(NumChunks + 1, 0);
+    const auto ChunkEnd = [Count](size_t C) { return std::min(Count, (C + 1) * Chunk); };
+    tbb::parallel_for(size_t(0), NumChunks, [&](size_t C) {
+        size_t Kept = 0;
+        for (size_t I = C * Chunk; I < ChunkEnd(C); ++I) Kept += Keep(I) ? 1 : 0;
+        Before[C + 1] = Kept;
+    });
+    for (size_t C = 0; C < NumChunks; ++C) Before[C + 1] += Before[C];
+    std::vector<size_t> Selected(Before[NumChunks]);
+    tbb::parallel_for(size_t(0), NumChunks, [&](size_t C) {
+        size_t Next = Before[C];
+        for (size_t I = C * Chunk; I < ChunkEnd(C); ++I)
+        {
+            if (Keep(I)) Selected[Next++] = I;
+        }
+    });
+    return Selected;
+}
 
 void FlipNormalElements(FDynamicMesh3& Mesh)
 {
@@ -98,42 +125,56 @@ bool FZVAppImportMeshOp::BuildFromSTL(FDynamicMesh3& Result)
 {
     const auto& Facets = Content->STLData.Triangles;
     if (int64(Facets.size()) * 3 > MaxMeshVertices) return false;
-    std::vector<FVector3d> Corners(Facets.size() * 3);
+    const size_t NumCorners = Facets.size() * 3;
+    // The corners as the file holds them, in one packed array; a corner's position is the scaled
+    // double of its floats.
+    ZVMeshImportUtils::TUnfilledArray<FVector3f> CornerFloats = ZVMeshImportUtils::MakeUnfilledArray<FVector3f>(NumCorners);
     tbb::parallel_for(tbb::blocked_range<size_t>(0, Facets.size(), 16384), [&](const tbb::blocked_range<size_t>& Range) {
         for (size_t F = Range.begin(); F != Range.end(); ++F)
         {
-            Corners[3 * F] = ToVector(Facets[F].Vertex0) * EffectiveScale;
-            Corners[3 * F + 1] = ToVector(Facets[F].Vertex1) * EffectiveScale;
-            Corners[3 * F + 2] = ToVector(Facets[F].Vertex2) * EffectiveScale;
+            const ZV::STLTriangle& Facet = Facets[F];
+            CornerFloats[3 * F] = FVector3f(Facet.Vertex0.x, Facet.Vertex0.y, Facet.Vertex0.z);
+            CornerFloats[3 * F + 1] = FVector3f(Facet.Vertex1.x, Facet.Vertex1.y, Facet.Vertex1.z);
+            CornerFloats[3 * F + 2] = FVector3f(Facet.Vertex2.x, Facet.Vertex2.y, Facet.Vertex2.z);
         }
     });
-
-    std::vector<size_t> FacetOfTriangle;
-    FacetOfTriangle.reserve(Facets.size());
-    for (size_t F = 0; F < Facets.size(); ++F)
-    {
-        if (!IsFinite(Corners[3 * F]) || !IsFinite(Corners[3 * F + 1]) || !IsFinite(Corners[3 * F + 2])) continue;
-        FacetOfTriangle.push_back(F);
-    }
+    const auto Corner = [&](size_t C) { return FVector3d(CornerFloats[C].X, CornerFloats[C].Y, CornerFloats[C].Z) * EffectiveScale; };
+    const std::vector<size_t> FacetOfTriangle = SelectInOrder(Facets.size(), [&](size_t F) {
+        return IsFinite(Corner(3 * F)) && IsFinite(Corner(3 * F + 1)) && IsFinite(Corner(3 * F + 2));
+    });
 
     // The soup's coincident edges are welded: coincident corners are joined first and the mesh is built
     // once; then shells that only touch at a point are split there again, which leaves joined exactly
     // what coincident edges join. Facets that the welded mesh cannot take (a third triangle on an
     // edge, a repeated facet, corners that coincide) keep corners of their own, as they would stay
     // open in the soup; those vertices follow the welded ones, in facet order.
-    std::vector<int32> VertexOfCorner(Corners.size(), -1);
+    // A welded vertex is made for each cluster's first corner, in corner order; every corner of the
+    // cluster then takes the vertex of that first one.
     std::vector<int32> Representative;
-    if (Content->bSTLWeldVertices) ClusterCoincidentPoints(Corners, double(1e-6f), Representative);
+    std::vector<size_t> FirstCorners;
+    ZVMeshImportUtils::TUnfilledArray<int32> VertexOfCorner;
+    if (Content->bSTLWeldVertices)
+    {
+        ClusterCoincidentPoints(std::span<const FVector3f>(CornerFloats.get(), NumCorners), EffectiveScale, double(1e-6f), Representative);
+        FirstCorners = SelectInOrder(NumCorners, [&](size_t C) { return size_t(Representative[C]) == C; });
+        VertexOfCorner = ZVMeshImportUtils::MakeUnfilledArray<int32>(NumCorners);
+        tbb::parallel_for(tbb::blocked_range<size_t>(0, FirstCorners.size(), 16384), [&](const tbb::blocked_range<size_t>& Range) {
+            for (size_t K = Range.begin(); K != Range.end(); ++K) VertexOfCorner[FirstCorners[K]] = int32(K);
+        });
+        tbb::parallel_for(tbb::blocked_range<size_t>(0, NumCorners, 16384), [&](const tbb::blocked_range<size_t>& Range) {
+            for (size_t C = Range.begin(); C != Range.end(); ++C)
+            {
+                const size_t R = size_t(Representative[C]);
+                if (R != C) VertexOfCorner[C] = VertexOfCorner[R];
+            }
+        });
+    }
+    // On a fresh mesh the welded vertices take ids 0, 1, ... in the order of FirstCorners.
     const auto AppendWeldedVertices = [&](FDynamicMesh3& Mesh) {
-        if (!Content->bSTLWeldVertices) return;
-        Mesh.ReserveVertices(int32(Facets.size() / 2 + 16));
-        for (size_t C = 0; C < Corners.size(); ++C)
-        {
-            const int32 R = Representative[C];
-            VertexOfCorner[C] = size_t(R) == C ? Mesh.AppendVertex(Corners[C]) : VertexOfCorner[size_t(R)];
-        }
+        Mesh.ReserveVertices(int32(FirstCorners.size()));
+        for (const size_t C : FirstCorners) Mesh.AppendVertex(Corner(C));
     };
-    std::vector<FIndex3i> Triangles;
+    std::vector<FIndex3i> Triangles(FacetOfTriangle.size());
 
     FDynamicMesh3 Mesh;
     std::vector<int32> Results;
@@ -141,12 +182,13 @@ bool FZVAppImportMeshOp::BuildFromSTL(FDynamicMesh3& Result)
     if (Content->bSTLWeldVertices)
     {
         AppendWeldedVertices(Mesh);
-        Triangles.resize(FacetOfTriangle.size());
-        for (size_t T = 0; T < Triangles.size(); ++T)
-        {
-            const size_t F = FacetOfTriangle[T];
-            Triangles[T] = FIndex3i(VertexOfCorner[3 * F], VertexOfCorner[3 * F + 1], VertexOfCorner[3 * F + 2]);
-        }
+        tbb::parallel_for(tbb::blocked_range<size_t>(0, Triangles.size(), 16384), [&](const tbb::blocked_range<size_t>& Range) {
+            for (size_t T = Range.begin(); T != Range.end(); ++T)
+            {
+                const size_t F = FacetOfTriangle[T];
+                Triangles[T] = FIndex3i(VertexOfCorner[3 * F], VertexOfCorner[3 * F + 1], VertexOfCorner[3 * F + 2]);
+            }
+        });
         Mesh.AppendTriangles(Triangles, {}, Results);
         bAllTaken = std::all_of(Results.begin(), Results.end(), [](int32 Tid) { return Tid >= 0; });
     }
@@ -154,19 +196,21 @@ bool FZVAppImportMeshOp::BuildFromSTL(FDynamicMesh3& Result)
     {
         // Rebuild with corners of their own for every refused (or, without welding, every) facet.
         Mesh = FDynamicMesh3();
-        AppendWeldedVertices(Mesh);
+        if (Content->bSTLWeldVertices) AppendWeldedVertices(Mesh);
         Mesh.ReserveVertices(Mesh.MaxVertexID() + int32(Facets.size()) * (Content->bSTLWeldVertices ? 0 : 3));
-        Triangles.resize(FacetOfTriangle.size());
         for (size_t T = 0; T < Triangles.size(); ++T)
         {
             if (Content->bSTLWeldVertices && Results[T] >= 0) continue;
             const size_t F = FacetOfTriangle[T];
-            const int32 A = Mesh.AppendVertex(Corners[3 * F]);
-            const int32 B = Mesh.AppendVertex(Corners[3 * F + 1]);
-            Triangles[T] = FIndex3i(A, B, Mesh.AppendVertex(Corners[3 * F + 2]));
+            const int32 A = Mesh.AppendVertex(Corner(3 * F));
+            const int32 B = Mesh.AppendVertex(Corner(3 * F + 1));
+            Triangles[T] = FIndex3i(A, B, Mesh.AppendVertex(Corner(3 * F + 2)));
         }
         Mesh.AppendTriangles(Triangles, {}, Results);
     }
+    // The corner arrays are large; they go before the steps that allocate more.
+    CornerFloats.reset();
+    VertexOfCorner.reset();
     if (Content->bSTLWeldVertices) ZVMeshImportUtils::SplitBowtieVertices(Mesh);
     // Corners of skipped facets may have made vertices that no triangle uses.
     if (Mesh.RemoveUnusedVertices() > 0) Mesh.CompactInPlace();

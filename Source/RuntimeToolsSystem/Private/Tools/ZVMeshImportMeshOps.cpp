@@ -6,14 +6,79 @@
 #include "DynamicMesh/DynamicMeshAttributeSet.h"
 #include "Operations/MergeCoincidentMeshEdges.h"
 #include "Tools/ImportMesh/OBJMeshBuilder.h"
+#include "Tools/UnfilledArray.h"
 
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <memory>
 
 using namespace UE::Geometry;
+
+namespace
+{
+constexpr int32 ComponentChunk = 65536;
+
+// Every interior edge joins its two triangles: a union-find over the edge array, which reads memory in
+// order, gives the components without walking neighbourhoods. Links run in parallel and always hang
+// the larger root under the smaller, so whatever their order each component ends rooted at its
+// smallest triangle id, and the groups are numbered by those ids, as a serial pass numbers them.
+void SetGroupsFromEdgeComponents(FDynamicMesh3& Mesh, std::vector<int32>& GroupOf)
+{
+    const int32 MaxTriangle = Mesh.MaxTriangleID();
+    std::vector<int32> Parent(static_cast<size_t>(MaxTriangle));
+    const auto ForChunks = [](int32 Count, auto&& Body) {
+        tbb::parallel_for(tbb::blocked_range<int32>(0, Count, ComponentChunk), [&](const tbb::blocked_range<int32>& Range) {
+            for (int32 I = Range.begin(); I != Range.end(); ++I) Body(I);
+        });
+    };
+    ForChunks(MaxTriangle, [&](int32 Tid) { Parent[size_t(Tid)] = Tid; });
+    const auto Root = [&Parent](int32 Tid) {
+        for (int32 Up; (Up = std::atomic_ref<int32>(Parent[size_t(Tid)]).load(std::memory_order_acquire)) != Tid;) Tid = Up;
+        return Tid;
+    };
+    ForChunks(Mesh.MaxEdgeID(), [&](int32 Eid) {
+        if (!Mesh.IsEdge(Eid)) return;
+        const FIndex2i Tris = Mesh.GetEdgeT(Eid);
+        if (Tris.B < 0) return;
+        for (int32 A = Tris.A, B = Tris.B;;)
+        {
+            A = Root(A);
+            B = Root(B);
+            if (A == B) return;
+            if (A < B) std::swap(A, B);
+            // Only a root is relinked, and only from itself: a lost race means A gained a parent meanwhile.
+            int32 Expected = A;
+            if (std::atomic_ref<int32>(Parent[size_t(A)]).compare_exchange_strong(Expected, B, std::memory_order_acq_rel)) return;
+        }
+    });
+    // The links are final: roots are read without atomics from here on.
+    const int32 NumChunks = (MaxTriangle + ComponentChunk - 1) / ComponentChunk;
+    std::vector<int32> RootsBefore(size_t(NumChunks) + 1, 0);
+    const auto IsLiveRoot = [&](int32 Tid) { return Mesh.IsTriangle(Tid) && Parent[size_t(Tid)] == Tid; };
+    tbb::parallel_for(0, NumChunks, [&](int32 C) {
+        int32 Roots = 0;
+        for (int32 Tid = C * ComponentChunk, End = std::min(MaxTriangle, Tid + ComponentChunk); Tid < End; ++Tid) Roots += IsLiveRoot(Tid) ? 1 : 0;
+        RootsBefore[size_t(C) + 1] = Roots;
+    });
+    for (int32 C = 0; C < NumChunks; ++C) RootsBefore[size_t(C) + 1] += RootsBefore[size_t(C)];
+    tbb::parallel_for(0, NumChunks, [&](int32 C) {
+        int32 Next = RootsBefore[size_t(C)];
+        for (int32 Tid = C * ComponentChunk, End = std::min(MaxTriangle, Tid + ComponentChunk); Tid < End; ++Tid)
+        {
+            if (IsLiveRoot(Tid)) GroupOf[size_t(Tid)] = Next++;
+        }
+    });
+    ForChunks(MaxTriangle, [&](int32 Tid) {
+        if (Mesh.IsTriangle(Tid) && Parent[size_t(Tid)] != Tid) GroupOf[size_t(Tid)] = GroupOf[size_t(Root(Tid))];
+    });
+    for (int32 Tid : Mesh.TriangleIndicesItr()) Mesh.SetTriangleGroup(Tid, GroupOf[size_t(Tid)]);
+    Mesh.SetGroupIDCounterAtLeast(RootsBefore.back());
+}
+} // namespace
 
 void ZVMeshImportUtils::SetGroupsFromConnectedTriangles(FDynamicMesh3& Mesh, bool bSplitAtUVSeams)
 {
@@ -38,33 +103,7 @@ void ZVMeshImportUtils::SetGroupsFromConnectedTriangles(FDynamicMesh3& Mesh, boo
     std::vector<int32> GroupOf(size_t(Mesh.MaxTriangleID()), -1);
     if (!UVs)
     {
-        // Every interior edge joins its two triangles: a union-find over the edge array, which reads
-        // memory in order, gives the components without walking neighbourhoods.
-        std::vector<int32> Parent(size_t(Mesh.MaxTriangleID()));
-        for (size_t Tid = 0; Tid < Parent.size(); ++Tid) Parent[Tid] = int32(Tid);
-        const auto Root = [&Parent](int32 Tid) {
-            while (Parent[size_t(Tid)] != Tid)
-            {
-                Parent[size_t(Tid)] = Parent[size_t(Parent[size_t(Tid)])];
-                Tid = Parent[size_t(Tid)];
-            }
-            return Tid;
-        };
-        for (int32 Eid : Mesh.EdgeIndicesItr())
-        {
-            const FIndex2i Tris = Mesh.GetEdgeT(Eid);
-            if (Tris.B < 0) continue;
-            const int32 A = Root(Tris.A), B = Root(Tris.B);
-            if (A != B) Parent[size_t(std::max(A, B))] = std::min(A, B);
-        }
-        int32 NumGroups = 0;
-        for (int32 Tid : Mesh.TriangleIndicesItr())
-        {
-            const int32 R = Root(Tid);
-            GroupOf[size_t(Tid)] = R == Tid ? NumGroups++ : GroupOf[size_t(R)];
-        }
-        for (int32 Tid : Mesh.TriangleIndicesItr()) Mesh.SetTriangleGroup(Tid, GroupOf[size_t(Tid)]);
-        Mesh.SetGroupIDCounterAtLeast(NumGroups);
+        SetGroupsFromEdgeComponents(Mesh, GroupOf);
         return;
     }
     std::vector<int32> Queue;
@@ -112,9 +151,12 @@ void ZVMeshImportUtils::InitializePerVertexNormals(FDynamicMesh3& Mesh)
 {
     if (!Mesh.HasAttributes()) Mesh.EnableAttributes();
     // Area- and angle-weighted vertex normals. Each triangle's area normal and corner angles are found
-    // once, in parallel; then each vertex gathers them from its own triangles, in parallel too.
-    std::vector<FVector3d> AreaNormals(size_t(Mesh.MaxTriangleID()));
-    std::vector<float> CornerAngles(size_t(Mesh.MaxTriangleID()) * 3);
+    // once, in parallel; then each vertex gathers them from its own triangles, in parallel too. The
+    // scratch arrays are not filled on allocation: each entry read is written first (live triangles
+    // and vertices only), so their pages are first touched by the parallel passes.
+    const size_t MaxTriangle = size_t(Mesh.MaxTriangleID()), MaxVertex = size_t(Mesh.MaxVertexID());
+    TUnfilledArray<FVector3d> AreaNormals = MakeUnfilledArray<FVector3d>(MaxTriangle);
+    TUnfilledArray<float> CornerAngles = MakeUnfilledArray<float>(MaxTriangle * 3);
     tbb::parallel_for(tbb::blocked_range<int32>(0, Mesh.MaxTriangleID(), 4096), [&](const tbb::blocked_range<int32>& Range) {
         for (int32 Tid = Range.begin(); Tid != Range.end(); ++Tid)
         {
@@ -133,10 +175,11 @@ void ZVMeshImportUtils::InitializePerVertexNormals(FDynamicMesh3& Mesh)
             }
         }
     });
-    std::vector<FVector3f> Normals(size_t(Mesh.MaxVertexID()), FVector3f(0, 0, 1));
+    TUnfilledArray<FVector3f> Normals = MakeUnfilledArray<FVector3f>(MaxVertex);
     tbb::parallel_for(tbb::blocked_range<int32>(0, Mesh.MaxVertexID(), 4096), [&](const tbb::blocked_range<int32>& Range) {
         for (int32 Vid = Range.begin(); Vid != Range.end(); ++Vid)
         {
+            Normals[size_t(Vid)] = FVector3f(0, 0, 1);
             if (!Mesh.IsVertex(Vid)) continue;
             FVector3d Sum(0, 0, 0);
             Mesh.EnumerateVertexTriangles(Vid, [&](int32 Tid) {
@@ -147,28 +190,42 @@ void ZVMeshImportUtils::InitializePerVertexNormals(FDynamicMesh3& Mesh)
             if (Length > 1e-30) Normals[size_t(Vid)] = FVector3f(float(Sum.X / Length), float(Sum.Y / Length), float(Sum.Z / Length));
         }
     });
-    // One element per live vertex in vertex order, loaded in bulk: the ids that appending one by one gives.
+    AreaNormals.reset();
+    CornerAngles.reset();
+    // One element per live vertex in vertex order, loaded in bulk: the ids that appending one by one
+    // gives. Without free vertex ids, element and vertex ids are the same.
     FDynamicMeshNormalOverlay& Overlay = *Mesh.Attributes()->PrimaryNormals();
     Overlay.ClearElements();
-    std::vector<int32> ElementOf(size_t(Mesh.MaxVertexID()), -1);
-    std::vector<FVector3f> Packed;
-    Packed.reserve(size_t(Mesh.VertexCount()));
-    for (int32 Vid : Mesh.VertexIndicesItr())
-    {
-        ElementOf[size_t(Vid)] = int32(Packed.size());
-        Packed.push_back(Normals[size_t(Vid)]);
-    }
     static_assert(sizeof(FVector3f) == 3 * sizeof(float));
-    Overlay.AppendElements(Packed.data(), int32(Packed.size()));
-    std::vector<int32> TriangleIDs(size_t(Mesh.MaxTriangleID()), -1);
-    std::vector<FIndex3i> Corners(size_t(Mesh.MaxTriangleID()));
+    const bool bCompact = Mesh.IsCompactV();
+    std::vector<int32> ElementOf;
+    if (bCompact)
+    {
+        Overlay.AppendElements(Normals.get(), Mesh.MaxVertexID());
+    }
+    else
+    {
+        ElementOf.assign(MaxVertex, -1);
+        std::vector<FVector3f> Packed;
+        Packed.reserve(size_t(Mesh.VertexCount()));
+        for (int32 Vid : Mesh.VertexIndicesItr())
+        {
+            ElementOf[size_t(Vid)] = int32(Packed.size());
+            Packed.push_back(Normals[size_t(Vid)]);
+        }
+        Overlay.AppendElements(Packed.data(), int32(Packed.size()));
+    }
+    Normals.reset();
+    std::vector<int32> TriangleIDs(MaxTriangle);
+    std::vector<FIndex3i> Corners(MaxTriangle);
     tbb::parallel_for(tbb::blocked_range<int32>(0, Mesh.MaxTriangleID(), 16384), [&](const tbb::blocked_range<int32>& Range) {
         for (int32 Tid = Range.begin(); Tid != Range.end(); ++Tid)
         {
+            TriangleIDs[size_t(Tid)] = -1;
             if (!Mesh.IsTriangle(Tid)) continue;
             const FIndex3i T = Mesh.GetTriangle(Tid);
             TriangleIDs[size_t(Tid)] = Tid;
-            Corners[size_t(Tid)] = FIndex3i(ElementOf[size_t(T.A)], ElementOf[size_t(T.B)], ElementOf[size_t(T.C)]);
+            Corners[size_t(Tid)] = bCompact ? T : FIndex3i(ElementOf[size_t(T.A)], ElementOf[size_t(T.B)], ElementOf[size_t(T.C)]);
         }
     });
     Overlay.SetTriangles(TriangleIDs, Corners);

@@ -6,11 +6,26 @@
 
 #include <cstring>
 
+#include <tbb/blocked_range.h>
+#include <tbb/parallel_for.h>
+#include <tbb/task_group.h>
+
 using namespace UE::Geometry;
 
 namespace
 {
 constexpr uint64 MaxMeshElements = uint64(INT32_MAX);
+
+template <typename FuncType>
+void ParallelRange(size_t Count, FuncType&& Func)
+{
+    tbb::parallel_for(tbb::blocked_range<size_t>(0, Count, 16384), [&](const tbb::blocked_range<size_t>& Range) {
+        for (size_t Index = Range.begin(); Index != Range.end(); ++Index)
+        {
+            Func(Index);
+        }
+    });
+}
 
 template <typename T>
 T ReadAt(const void* Base, uint64 Index)
@@ -80,10 +95,9 @@ void ReadSectionIntoOverlay(const FGeometryBufferSection& Section, const FDynami
     std::vector<FIndex3i> Corners(TriangleIDs.size());
     if (bPerVertex)
     {
-        for (size_t BlobTriangle = 0; BlobTriangle < TriangleIDs.size(); ++BlobTriangle)
-        {
+        ParallelRange(TriangleIDs.size(), [&](size_t BlobTriangle) {
             Corners[BlobTriangle] = TriangleIDs[BlobTriangle] >= 0 ? Mesh.GetTriangle(TriangleIDs[BlobTriangle]) : FIndex3i::Invalid();
-        }
+        });
     }
     else
     {
@@ -93,23 +107,26 @@ void ReadSectionIntoOverlay(const FGeometryBufferSection& Section, const FDynami
     Overlay.SetTriangles(TriangleIDs, Corners);  // refused ids leave the triangle unset
 }
 
-// Mesh triangle id of each blob triangle, -1 where the mesh refused it.
+// Mesh triangle id of each blob triangle, -1 where the mesh refused it. The vertices are appended
+// one by one while the triangle list is read beside them.
 std::vector<int32> AppendGeometry(const FGeometryBuffers& Buffers, FDynamicMesh3& Mesh)
 {
+    std::vector<FIndex3i> Triangles(size_t(Buffers.NumTriangles));
+    tbb::task_group Reads;
+    Reads.run([&] {
+        static_assert(sizeof(FIndex3i) == 3 * sizeof(int32));
+        ParallelRange(Triangles.size(), [&](size_t Triangle) {
+            std::memcpy(&Triangles[Triangle], static_cast<const uint8*>(Buffers.Triangles) + Triangle * sizeof(FIndex3i), sizeof(FIndex3i));
+        });
+    });
     Mesh.ReserveVertices(int32(Buffers.NumVertices));
     for (uint64 Vertex = 0; Vertex < Buffers.NumVertices; ++Vertex)
     {
         Mesh.AppendVertex(FVector3d(ReadAt<double>(Buffers.Positions, Vertex * 3), ReadAt<double>(Buffers.Positions, Vertex * 3 + 1),
                                     ReadAt<double>(Buffers.Positions, Vertex * 3 + 2)));
     }
+    Reads.wait();
     // One bulk append: the same ids and refusals as appending one by one, built in parallel.
-    std::vector<FIndex3i> Triangles(size_t(Buffers.NumTriangles));
-    for (uint64 Triangle = 0; Triangle < Buffers.NumTriangles; ++Triangle)
-    {
-        Triangles[size_t(Triangle)] = FIndex3i(ReadAt<int32>(Buffers.Triangles, Triangle * 3),
-                                               ReadAt<int32>(Buffers.Triangles, Triangle * 3 + 1),
-                                               ReadAt<int32>(Buffers.Triangles, Triangle * 3 + 2));
-    }
     std::vector<int32> TriangleIDs;
     Mesh.AppendTriangles(Triangles, {}, TriangleIDs);
     for (int32& TriangleID : TriangleIDs)
@@ -149,33 +166,46 @@ void ApplyTriangleValues(const FGeometryBuffers& Buffers, const std::vector<int3
     }
 }
 
+// The layers are made first; then each fills only its own overlay, so the sections load side by side.
 void ApplySections(const FGeometryBuffers& Buffers, const std::vector<int32>& TriangleIDs, FDynamicMesh3& Mesh)
 {
-    if (Buffers.Colors.GetElementCount() != 0)
+    const bool bColors = Buffers.Colors.GetElementCount() != 0;
+    if (!bColors && Buffers.NumNormalSections == 0 && Buffers.NumUVSections == 0)
     {
-        Mesh.EnableAttributes();
-        Mesh.Attributes()->EnablePrimaryColors();
-        ReadSectionIntoOverlay<FDynamicMeshColorOverlay, 4>(Buffers.Colors, Mesh, TriangleIDs, *Mesh.Attributes()->PrimaryColors());
+        return;
+    }
+    Mesh.EnableAttributes();
+    FDynamicMeshAttributeSet& Attributes = *Mesh.Attributes();
+    if (bColors)
+    {
+        Attributes.EnablePrimaryColors();
     }
     if (Buffers.NumNormalSections > 0)
     {
-        Mesh.EnableAttributes();
-        Mesh.Attributes()->SetNumNormalLayers(int32(Buffers.NumNormalSections));
-        for (uint64 Index = 0; Index < Buffers.NumNormalSections; ++Index)
-        {
-            ReadSectionIntoOverlay<FDynamicMeshNormalOverlay, 3>(Buffers.Normals[Index], Mesh, TriangleIDs,
-                                                                 *Mesh.Attributes()->GetNormalLayer(int32(Index)));
-        }
+        Attributes.SetNumNormalLayers(int32(Buffers.NumNormalSections));
     }
     if (Buffers.NumUVSections > 0)
     {
-        Mesh.EnableAttributes();
-        Mesh.Attributes()->SetNumUVLayers(int32(Buffers.NumUVSections));
-        for (uint64 Index = 0; Index < Buffers.NumUVSections; ++Index)
-        {
-            ReadSectionIntoOverlay<FDynamicMeshUVOverlay, 2>(Buffers.UVs[Index], Mesh, TriangleIDs, *Mesh.Attributes()->GetUVLayer(int32(Index)));
-        }
+        Attributes.SetNumUVLayers(int32(Buffers.NumUVSections));
     }
+    tbb::task_group Sections;
+    if (bColors)
+    {
+        Sections.run([&] { ReadSectionIntoOverlay<FDynamicMeshColorOverlay, 4>(Buffers.Colors, Mesh, TriangleIDs, *Attributes.PrimaryColors()); });
+    }
+    for (uint64 Index = 0; Index < Buffers.NumNormalSections; ++Index)
+    {
+        Sections.run([&, Index] {
+            ReadSectionIntoOverlay<FDynamicMeshNormalOverlay, 3>(Buffers.Normals[Index], Mesh, TriangleIDs, *Attributes.GetNormalLayer(int32(Index)));
+        });
+    }
+    for (uint64 Index = 0; Index < Buffers.NumUVSections; ++Index)
+    {
+        Sections.run([&, Index] {
+            ReadSectionIntoOverlay<FDynamicMeshUVOverlay, 2>(Buffers.UVs[Index], Mesh, TriangleIDs, *Attributes.GetUVLayer(int32(Index)));
+        });
+    }
+    Sections.wait();
 }
 }
 

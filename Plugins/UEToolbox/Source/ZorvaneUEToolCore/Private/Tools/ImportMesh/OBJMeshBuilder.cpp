@@ -4,6 +4,7 @@
 
 #include "Tools/ImportMesh/OBJMeshBuilder.h"
 
+#include "Async/ParallelFor.h"
 #include "DynamicMesh/DynamicMeshAttributeSet.h"
 #include "Polygon/Polygon2.h"
 #include "ZorvaneIO/OBJFormatData.h"
@@ -164,6 +165,82 @@ void AppendFaceTriangles(const FFaceCorners& Corners, const FDynamicMesh3& Mesh,
         TriangulateSimplePolygon(CornerPoints, TrianglesOut);
     }
 }
+/** Chunks of faces for the parallel passes of the plain-face path. */
+constexpr size_t FaceChunk = 16384;
+
+/** The triangles of a file whose faces are all triangles and quads and carry no normals or UVs:
+    no corner element depends on an earlier face, so each face's triangles are found in parallel
+    and placed after those of the faces before it. Groups, materials and skipped faces are those
+    of the face-by-face path. */
+void GatherPlainFaceTriangles(const ZV::OBJFormatData& Data, bool bPerPolygonGroups, FFaceTriangles& Out)
+{
+    const size_t NumFaces = Data.Faces.size(), NumPositions = Data.Positions.size();
+    const auto IsUsablePosition = [&](int32 P) {
+        if (!IsValidIndex(P, NumPositions)) return false;
+        const ZV::Vector3d& V = Data.Positions[size_t(P)];
+        return std::isfinite(V.x) && std::isfinite(V.y) && std::isfinite(V.z);
+    };
+    // The corners of a face in P, and their number; 0 when the face is skipped.
+    const auto CornersOf = [&](const ZV::OBJFace& Face, int32 (&P)[4]) -> int32 {
+        const size_t Index = Face.Index;
+        int32 Count = 0;
+        if (Face.Type == ZV::OBJFaceType::Triangle && Index < Data.Triangles.size())
+        {
+            for (; Count < 3; ++Count) P[Count] = Data.Triangles[Index].PositionIndices[Count];
+        }
+        else if (Face.Type == ZV::OBJFaceType::Quad && Index < Data.Quads.size())
+        {
+            for (; Count < 4; ++Count) P[Count] = Data.Quads[Index].PositionIndices[Count];
+        }
+        for (int32 K = 0; K < Count; ++K)
+        {
+            if (!IsUsablePosition(P[K])) return 0;
+        }
+        return Count;
+    };
+    const size_t NumChunks = (NumFaces + FaceChunk - 1) / FaceChunk;
+    std::vector<size_t> FacesBefore(NumChunks + 1, 0), TrianglesBefore(NumChunks + 1, 0);
+    ParallelFor(int32(NumChunks), [&](int32 C) {
+        size_t Faces = 0, Triangles = 0;
+        for (size_t F = size_t(C) * FaceChunk, End = std::min(NumFaces, F + FaceChunk); F < End; ++F)
+        {
+            int32 P[4];
+            const int32 Count = CornersOf(Data.Faces[F], P);
+            Faces += Count > 0 ? 1 : 0;
+            Triangles += Count > 0 ? size_t(Count - 2) : 0;
+        }
+        FacesBefore[size_t(C) + 1] = Faces;
+        TrianglesBefore[size_t(C) + 1] = Triangles;
+    });
+    for (size_t C = 0; C < NumChunks; ++C)
+    {
+        FacesBefore[C + 1] += FacesBefore[C];
+        TrianglesBefore[C + 1] += TrianglesBefore[C];
+    }
+    Out.Triangles.resize(TrianglesBefore[NumChunks]);
+    Out.Groups.resize(TrianglesBefore[NumChunks]);
+    Out.MaterialIDs.resize(TrianglesBefore[NumChunks]);
+    ParallelFor(int32(NumChunks), [&](int32 C) {
+        size_t PassedFaces = FacesBefore[size_t(C)], Next = TrianglesBefore[size_t(C)];
+        for (size_t F = size_t(C) * FaceChunk, End = std::min(NumFaces, F + FaceChunk); F < End; ++F)
+        {
+            const ZV::OBJFace& Face = Data.Faces[F];
+            int32 P[4];
+            const int32 Count = CornersOf(Face, P);
+            if (Count == 0) continue;
+            const int32 Group = bPerPolygonGroups ? int32(PassedFaces) : Face.GroupID;
+            ++PassedFaces;
+            const int32 MaterialID = std::clamp(Face.MaterialID, 0, MaxMaterialID);
+            Out.Triangles[Next] = FIndex3i(P[0], P[1], P[2]);
+            if (Count == 4) Out.Triangles[Next + 1] = FIndex3i(P[0], P[2], P[3]);
+            for (int32 K = 0; K < Count - 2; ++K, ++Next)
+            {
+                Out.Groups[Next] = Group;
+                Out.MaterialIDs[Next] = MaterialID;
+            }
+        }
+    });
+}
 } // namespace
 
 bool BuildDynamicMeshFromOBJData(const ZV::OBJFormatData& Data, double Scale, const FOBJMeshBuildOptions& Options, FDynamicMesh3& Out)
@@ -198,14 +275,16 @@ bool BuildDynamicMeshFromOBJData(const ZV::OBJFormatData& Data, double Scale, co
     // and set on the triangles the mesh takes.
     const bool bAnyNormals = !Data.Normals.empty(), bAnyUVs = !Data.UVs.empty();
     FFaceTriangles Pending;
-    Pending.Reserve(Data.Faces.size(), bAnyNormals, bAnyUVs);
+    const bool bPlainFaces = !bAnyNormals && !bAnyUVs && Data.Polygons.empty();
+    if (bPlainFaces) GatherPlainFaceTriangles(Data, Options.bPerPolygonGroups, Pending);
+    else Pending.Reserve(Data.Faces.size(), bAnyNormals, bAnyUVs);
     FFaceCorners Corners;
     std::vector<int32> NormalElements, UVElements;
     std::vector<FIndex3i> FaceTriangles;
     std::vector<FVector3d> CornerPoints;
     const FIndex3i NoElements(-1, -1, -1);
     int32 PassedFaces = 0;
-    for (size_t F = 0; F < Data.Faces.size(); ++F)
+    for (size_t F = 0; !bPlainFaces && F < Data.Faces.size(); ++F)
     {
         const ZV::OBJFace& Face = Data.Faces[F];
         if (!GatherCorners(Data, Face, Corners)) continue;
@@ -236,9 +315,20 @@ bool BuildDynamicMeshFromOBJData(const ZV::OBJFormatData& Data, double Scale, co
     Mesh.AppendTriangles(Pending.Triangles, Pending.Groups, TriangleIDs);
     if (FDynamicMeshMaterialAttribute* MaterialIDs = Attributes.GetMaterialID())
     {
-        for (size_t T = 0; T < TriangleIDs.size(); ++T)
+        // The append sized the values for every triangle; then the writes are independent.
+        const bool bSized = MaterialIDs->GetValues().size() >= size_t(Mesh.MaxTriangleID());
+        const auto SetMaterials = [&](size_t Begin, size_t End) {
+            for (size_t T = Begin; T < End; ++T)
+            {
+                if (TriangleIDs[T] >= 0) MaterialIDs->SetValue(TriangleIDs[T], Pending.MaterialIDs[T]);
+            }
+        };
+        if (!bSized) SetMaterials(0, TriangleIDs.size());
+        else
         {
-            if (TriangleIDs[T] >= 0) MaterialIDs->SetValue(TriangleIDs[T], Pending.MaterialIDs[T]);
+            ParallelFor(int32((TriangleIDs.size() + FaceChunk - 1) / FaceChunk), [&](int32 C) {
+                SetMaterials(size_t(C) * FaceChunk, std::min(TriangleIDs.size(), (size_t(C) + 1) * FaceChunk));
+            });
         }
     }
     if (bAnyNormals) SetTakenTriangles(TriangleIDs, Pending.NormalElements, Normals);
