@@ -97,11 +97,13 @@ protected:
             WaitForFillRegion(Tool);
         return Tool;
     }
-    /** Frames until the tool's fill-region build has been taken, at most a few seconds. */
+    /** Frames until the tool's fill-region build has been taken; gives up after a minute, which only
+        a stuck build takes (a loaded test machine can take seconds for one build). */
     bool WaitForFillRegion(UQKFeatureEraserTool* Tool)
     {
         Frame();
-        for (int32 Attempt = 0; Attempt < 2000 && Tool->IsRebuildingFillRegion(); ++Attempt)
+        const auto GiveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (Tool->IsRebuildingFillRegion() && std::chrono::steady_clock::now() < GiveUp)
         {
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
             Frame();

@@ -4,162 +4,18 @@
 // drag's start and nowhere else; "Apply Stamp" and accepting press it into the texture, which keeps
 // showing it on the object.
 
-#include "XvfbDisplay.h"
+#include "TexturedSquareWindowFixture.h"
 
-#include "Application/ApplicationWindowHooks.h"
-#include "Application/EngineApplication.h"
-#include "Application/GlfwApplicationPlatform.h"
-#include "Async/Async.h"
-#include "DynamicMesh/DynamicMeshAttributeSet.h"
-#include "Engine/GameViewportClient.h"
-#include "MeshScene/DynamicMeshSO.h"
-#include "MeshScene/ZVMaterial.h"
-#include "MeshScene/ZVSceneSettings.h"
-#include "MeshScene/ZVSceneSubsystem.h"
-#include "OpenGLRenderer.h"
-#include "RuntimeToolsFramework/RuntimeToolsFrameworkSubsystem.h"
-#include "RuntimeToolsFramework/ToolsContextActor.h"
-#include "ScreenshotFiles.h"
-#include "ToolsFrameworkDemoGameModeBase.h"
 #include "Tools/StampEdit/QKStampBasedEditTool.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <cstring>
-#include <filesystem>
-#include <unistd.h>
-
-namespace
-{
-constexpr double Half = 60.0;
-constexpr double Distance = 300.0;
-
-/** A square in the plane spanned by Right and Up with u along Right and v along Up. */
-UE::Geometry::FDynamicMesh3 MakeSquare(const FVector& Right, const FVector& Up)
-{
-    UE::Geometry::FDynamicMesh3 Mesh;
-    const double Signs[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
-    for (const auto& S : Signs)
-        Mesh.AppendVertex(Right * (S[0] * Half) + Up * (S[1] * Half));
-    Mesh.AppendTriangle(0, 1, 2);
-    Mesh.AppendTriangle(0, 2, 3);
-    Mesh.EnableAttributes();
-    UE::Geometry::FDynamicMeshUVOverlay* UVs = Mesh.Attributes()->PrimaryUV();
-    UVs->ClearElements();
-    for (const auto& S : Signs)
-    {
-        const float UV[2] = {float(0.5 + 0.5 * S[0]), float(0.5 + 0.5 * S[1])};
-        UVs->AppendElement(UV);
-    }
-    UVs->SetTriangle(0, UE::Geometry::FIndex3i(0, 1, 2));
-    UVs->SetTriangle(1, UE::Geometry::FIndex3i(0, 2, 3));
-    return Mesh;
-}
-
-bool IsReddish(const FColor& C) { return C.R > C.G + 80 && C.R > C.B + 80; }
-
-class FStampBasedEditWindowTest : public ::testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        if (!Display.Start())
-            GTEST_SKIP() << "No Xvfb binary or display";
-        Root = std::filesystem::temp_directory_path() / ("qelmark_stampedit_window_" + std::to_string(::getpid()));
-        std::filesystem::create_directories(Root);
-        ::setenv("XDG_CONFIG_HOME", (Root / "config").c_str(), 1);
-        ::setenv("XDG_DATA_HOME", (Root / "data").c_str(), 1);
-        std::unique_ptr<FGlfwApplicationPlatform> Platform = FGlfwApplicationPlatform::Create(FWindowSettings());
-        ASSERT_TRUE(Platform) << "no window on the X server";
-        FApplicationSettings Settings;
-        Settings.GameModeClass = AToolsFrameworkDemoGameModeBase::StaticClass();
-        App = std::make_unique<FEngineApplication>(Settings, std::make_unique<FOpenGLRenderer>(), std::move(Platform));
-        ASSERT_TRUE(App->Startup());
-        App->RunFrames(10);
-        Tools = URuntimeToolsFrameworkSubsystem::GetInstance();
-        Scene = UZVSceneSubsystem::GetInstance();
-        Renderer = FOpenGLRenderer::Get();
-        ASSERT_TRUE(Tools && Scene && Tools->ContextActor && Renderer);
-        UZVSceneSettings::SetShowGrid(false);
-        Renderer->GetGridSettings().bVisible = false;
-    }
-    void TearDown() override
-    {
-        if (App)
-        {
-            if (Tools && Tools->HaveActiveTool())
-                Tools->CancelOrCompleteActiveTool(true);
-            App->Shutdown();
-        }
-        std::error_code Ignored;
-        if (!Root.empty())
-            std::filesystem::remove_all(Root, Ignored);
-    }
-    void Send(EApplicationInputEventType Type, const char* Key, FVector2D Pixel)
-    {
-        FApplicationInputEvent Event;
-        Event.Type = Type;
-        Event.Key = FName(Key);
-        Event.CursorPosition = Pixel;
-        Event.bFocused = true;
-        AsyncTask(ENamedThreads::GameThread, [Event] {
-            FApplicationWindowHooks& Hooks = FApplicationWindowHooks::Get();
-            Hooks.GetInputState().ApplyEvent(Event, Hooks.PreprocessInput(Event));
-        });
-        App->RunFrames(2);
-    }
-    std::vector<FColor> Capture(const char* Name)
-    {
-        App->RunFrames(3);
-        std::vector<FColor> Result;
-        Renderer->RequestPixelCapture(FIntRect(0, 0, 1 << 16, 1 << 16), [&](const std::vector<FColor>& Pixels, FIntPoint Size) {
-            Result = Pixels;
-            CaptureSize = Size;
-        });
-        App->RunFrames(1);
-        std::filesystem::create_directories("Screenshots");
-        SaveScreenshotPng(FString((std::filesystem::path("Screenshots") / Name).string()), Result, CaptureSize);
-        return Result;
-    }
-    /** Reddish pixels in a box of 30 x 30 pixels around (CentreX, CentreY). */
-    size_t CountReddish(const std::vector<FColor>& Pixels, int32 CentreX, int32 CentreY) const
-    {
-        size_t Count = 0;
-        for (int32 Y = CentreY - 15; Y < CentreY + 15; ++Y)
-            for (int32 X = CentreX - 15; X < CentreX + 15; ++X)
-                if (X >= 0 && Y >= 0 && X < CaptureSize.X && Y < CaptureSize.Y)
-                    Count += IsReddish(Pixels[size_t(Y) * size_t(CaptureSize.X) + size_t(X)]) ? 1 : 0;
-        return Count;
-    }
-
-    FXvfbDisplay Display;
-    std::filesystem::path Root;
-    std::unique_ptr<FEngineApplication> App;
-    URuntimeToolsFrameworkSubsystem* Tools = nullptr;
-    UZVSceneSubsystem* Scene = nullptr;
-    FOpenGLRenderer* Renderer = nullptr;
-    FIntPoint CaptureSize = FIntPoint(0, 0);
-};
-} // namespace
+using namespace TexturedSquareWindow;
+using FStampBasedEditWindowTest = FTexturedSquareWindowTest;
 
 TEST_F(FStampBasedEditWindowTest, TheEditedStampShowsWhereItWasPlacedAndStaysAfterAccept)
 {
-    const FTransform Camera = Tools->ContextActor->GetCameraTransform();
-    const FQuat Q = Camera.GetRotation();
-    const UE::Geometry::FDynamicMesh3 Square = MakeSquare(Q.GetAxisY(), Q.GetAxisZ());
-    UDynamicMeshSO* Object = Scene->CreateDynamicMeshSO([&](UDynamicMeshSO* Created) {
-        Created->InitializeFromMesh(App->GetWorld(), Square);
-        Created->SetTransform(FTransform(Camera.GetLocation() + Q.GetAxisX() * Distance));
-    });
-    UZVMaterialSet* Set = NewObject<UZVMaterialSet>(Object);
-    UZVMaterial* Material = NewObject<UZVMaterial>(Set);
-    Material->BaseColorImage = FImage(512, 512, ERawImageFormat::BGRA8, EGammaSpace::sRGB);
-    std::memset(Material->BaseColorImage.RawData.data(), 255, Material->BaseColorImage.RawData.size());
-    Set->Materials.push_back(Material);
-    Object->SetMaterialSet(Set);
-    Scene->SetSelected(Object, false, true);
-    App->RunFrames(2);
+    AddWhiteSquare(512);
 
     auto* Tool = Cast<UQKStampBasedEditTool>(Tools->BeginToolByName("AI Stamp Edit"));
     ASSERT_NE(Tool, nullptr) << "the palette registers the tool";

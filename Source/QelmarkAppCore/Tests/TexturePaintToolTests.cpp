@@ -1,7 +1,8 @@
 // The "Texture Paint" and "Pixel Paint" tools end to end on the headless application with
 // synthetic drags over a UV-mapped square: where texels are painted, how colours blend, strokes as
 // single exact undo steps, cancelled strokes, commits into the material (also for an object
-// without material slots), undo of a slot switch, and the settings reset.
+// without material slots), undo of a slot switch, the settings reset, and the actions and kept
+// settings both tools share.
 
 #include "TexturePaintFixture.h"
 
@@ -12,6 +13,7 @@
 #include "ZorvaneUI/EnumWidgets.h"
 #include "ZorvaneUI/RangeWidgets.h"
 #include "Tools/TexturePaint/QKTextureEditChanges.h"
+#include "InteractiveToolActionSet.h"
 
 #include <gtest/gtest.h>
 
@@ -205,6 +207,57 @@ TEST_F(FTexturePaintToolTest, ResetRestoresEverySetting)
 class FPixelPaintToolTest : public FTexturePaintFixture
 {
 };
+
+// Both colour-painting tools: their three actions under their own text namespace, the nearest
+// toggle reaching the setting and the texture, the reset of colours and mask, and settings kept
+// from one run to the next.
+class FColorPaintToolsTest : public FTexturePaintFixture
+{
+protected:
+    template <class ToolType> void CheckSharedBehaviour(const char* Name, const char* Namespace)
+    {
+        SCOPED_TRACE(Name);
+        AddTexturedSquare({MakeImage(Size, Size, White)});
+        auto* Tool = Start<ToolType>(Name);
+        ASSERT_NE(Tool, nullptr);
+        FInteractiveToolActionSet Actions;
+        Tool->RegisterActions(Actions);
+        for (const int32 ID : {10100, 10200, 10201})
+        {
+            const FInteractiveToolAction* Action = Actions.FindActionByID(ID);
+            ASSERT_NE(Action, nullptr) << ID;
+            EXPECT_EQ(Action->ShortName.GetNamespace(), Namespace) << ID;
+        }
+        const bool bNearest = Tool->Settings->bNearestFilter;
+        EXPECT_EQ(Tool->IsNearestFilter(), bNearest);
+        EXPECT_TRUE(Actions.ExecuteAction(10100));
+        EXPECT_EQ(Tool->Settings->bNearestFilter, !bNearest);
+        EXPECT_EQ(Tool->IsNearestFilter(), !bNearest);
+
+        Tool->Settings->PaintColor = FLinearColor(0, 0, 1, 1);
+        Tool->Settings->ChannelFilter.bGreen = false;
+        Tool->Settings->Alpha = 0.3f;
+        Tool->ResetSettingsToDefaults();
+        const auto* Defaults = GetDefault<typename std::remove_pointer_t<decltype(Tool->Settings.Get())>>();
+        EXPECT_EQ(Tool->Settings->PaintColor, Defaults->PaintColor);
+        EXPECT_EQ(Tool->Settings->ChannelFilter, Defaults->ChannelFilter);
+        EXPECT_EQ(Tool->Settings->Alpha, Defaults->Alpha);
+
+        Tool->Settings->Alpha = 0.375f;
+        Accept();
+        auto* Again = Start<ToolType>(Name);
+        ASSERT_NE(Again, nullptr);
+        EXPECT_EQ(Again->Settings->Alpha, 0.375f);
+        Again->ResetSettingsToDefaults();
+        Accept();
+    }
+};
+
+TEST_F(FColorPaintToolsTest, ActionsResetAndKeptSettingsWorkInBothTools)
+{
+    CheckSharedBehaviour<UQKRuntimePixelPaintTool>("Pixel Paint", "UQKRuntimePixelPaintTool");
+    CheckSharedBehaviour<UQKRuntimeTexturePaintTool>("Texture Paint", "UQKRuntimeTexturePaintTool");
+}
 
 TEST_F(FPixelPaintToolTest, OneTexelPerFrameBlendedAndUndoneExactly)
 {

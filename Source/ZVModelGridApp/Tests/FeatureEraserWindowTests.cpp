@@ -19,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 
@@ -149,7 +150,9 @@ TEST_F(FFeatureEraserWindowTest, TheErasedDiscShowsItsOrangeIslandWhileTheToolRu
 
     auto* Tool = Cast<UQKFeatureEraserTool>(Tools->BeginToolByName("Feature Eraser"));
     ASSERT_NE(Tool, nullptr);
-    for (int32 Attempt = 0; Attempt < 2000 && !Tool->CanAccept(); ++Attempt)
+    // The fill region builds on a worker: seconds on a loaded machine, a minute only when stuck.
+    const auto GiveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!Tool->CanAccept() && std::chrono::steady_clock::now() < GiveUp)
         App->RunFrames(1);
     ASSERT_TRUE(Tool->CanAccept());
     const std::vector<FColor> Running = Capture("feature_eraser_running.png");

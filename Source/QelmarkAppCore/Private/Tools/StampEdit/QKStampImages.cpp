@@ -4,13 +4,11 @@
 #include "Tools/StampEdit/QKStampImages.h"
 
 #include "QKStampSampleGrid.h"
+#include "QKStampTexels.h"
 
 #include "Async/ParallelFor.h"
 #include "Tools/Stamps/QKStampROI.h"
-#include "DynamicMesh/DynamicMeshAttributeSet.h"
-#include "Math/VectorUtil.h"
 #include "Tools/TexturePaint/QKSurfaceCache.h"
-#include "ZVImageSampling.h"
 #include "ZorvaneCore/SRGBColor.h"
 
 #include <algorithm>
@@ -18,6 +16,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <optional>
 
 namespace
 {
@@ -47,102 +46,13 @@ bool IsBorderPixel(int32 X, int32 Y, int32 Width, int32 Height)
     return X < B || Y < B || X >= Width - B || Y >= Height - B;
 }
 
-bool IsOnStamp(const FVector2f& UV) { return UV.X >= 0 && UV.X <= 1 && UV.Y >= 0 && UV.Y <= 1; }
-
-/** The stamp coordinates of points on the region's target triangles, as QK::GetStampCoordinates
-    gives them, with the region looked up in a flat table: the ball around a stamp holds several
-    times more texels than the square, and most of them are only to be turned away. */
-class FStampCoordinateMap
-{
-public:
-    FStampCoordinateMap(const FQKStampROI& Region, const UE::Geometry::FDynamicMesh3& InTarget) : Target(InTarget)
-    {
-        const UE::Geometry::FDynamicMeshUVOverlay* Overlay = Region.Mesh.HasAttributes() ? Region.Mesh.Attributes()->PrimaryUV() : nullptr;
-        if (!Overlay || !Region.Submesh)
-            return;
-        SlotOfTriangle.assign(size_t(std::max(Target.MaxTriangleID(), 0)), -1);
-        const std::vector<int32>& RegionToTarget = Region.Submesh->RegionToTargetTriangle;
-        for (int32 RegionTriangle = 0; RegionTriangle < int32(RegionToTarget.size()); ++RegionTriangle)
-        {
-            const int32 TargetTriangle = RegionToTarget[size_t(RegionTriangle)];
-            if (TargetTriangle < 0 || size_t(TargetTriangle) >= SlotOfTriangle.size() || !Target.IsTriangle(TargetTriangle) ||
-                !Region.Mesh.IsTriangle(RegionTriangle) || !Overlay->IsSetTriangle(RegionTriangle))
-                continue;
-            std::array<FVector2f, 3> Corners;
-            Overlay->GetTriElements(RegionTriangle, Corners[0], Corners[1], Corners[2]);
-            SlotOfTriangle[size_t(TargetTriangle)] = int32(CornerUVs.size());
-            CornerUVs.push_back(Corners);
-        }
-    }
-
-    /** The triangle's slot, or -1 when it is not part of the region. */
-    int32 SlotOf(int32 TriangleID) const
-    {
-        return TriangleID < 0 || size_t(TriangleID) >= SlotOfTriangle.size() ? -1 : SlotOfTriangle[size_t(TriangleID)];
-    }
-
-    std::optional<FVector2f> At(int32 TriangleID, const FVector3d& LocalPoint) const
-    {
-        const int32 Slot = SlotOf(TriangleID);
-        if (Slot < 0)
-            return std::nullopt;
-        const UE::Geometry::FIndex3i Tri = Target.GetTriangle(TriangleID);
-        const FVector3d Bary = UE::Geometry::VectorUtil::BarycentricCoords(LocalPoint, Target.GetVertex(Tri.A), Target.GetVertex(Tri.B),
-                                                                            Target.GetVertex(Tri.C));
-        const std::array<FVector2f, 3>& UV = CornerUVs[size_t(Slot)];
-        return UV[0] * float(Bary.X) + UV[1] * float(Bary.Y) + UV[2] * float(Bary.Z);
-    }
-
-private:
-    const UE::Geometry::FDynamicMesh3& Target;
-    std::vector<int32> SlotOfTriangle;
-    std::vector<std::array<FVector2f, 3>> CornerUVs;
-};
-
-/** A cached texel whose stamp coordinates lie on the stamp square. */
-struct FStampTexel
-{
-    int32 TexelIndex;
-    FVector2f UV;
-};
-
-/** The texels strictly within 2 x the region radius of LocalCenter that lie on the stamp square,
-    in the ball query's order; found in parallel batches joined in batch order. */
-std::vector<FStampTexel> FindStampTexels(const FQKStampROI& Region, const UE::Geometry::FDynamicMesh3& Target, const FVector3d& LocalCenter,
-                                         const FQKSurfaceCache& Cache)
-{
-    ZV::unsafe_vector<int32> Found;
-    Cache.FindTexelsInBall(LocalCenter, 2.0 * Region.Radius, Found);
-    const FStampCoordinateMap Coordinates(Region, Target);
-    constexpr int32 BatchSize = 8192;
-    const int32 NumBatches = int32((Found.size() + BatchSize - 1) / BatchSize);
-    std::vector<std::vector<FStampTexel>> Batches(static_cast<size_t>(NumBatches));
-    ParallelFor("QKStampTexels", NumBatches, 1, [&](int32 Batch) {
-        std::vector<FStampTexel>& Local = Batches[size_t(Batch)];
-        const size_t End = std::min(Found.size(), size_t(Batch + 1) * BatchSize);
-        for (size_t Slot = size_t(Batch) * BatchSize; Slot < End; ++Slot)
-        {
-            const FQKSurfaceTexel& Texel = Cache.Texels[size_t(Found[Slot])];
-            if (Coordinates.SlotOf(Texel.TriangleID) < 0)
-                continue;
-            const std::optional<FVector2f> UV = Coordinates.At(Texel.TriangleID, FVector3d(Texel.Position.x, Texel.Position.y, Texel.Position.z));
-            if (UV && IsOnStamp(*UV))
-                Local.push_back({Found[Slot], *UV});
-        }
-    });
-    size_t Total = 0;
-    for (const std::vector<FStampTexel>& Local : Batches)
-        Total += Local.size();
-    std::vector<FStampTexel> Result;
-    Result.reserve(Total);
-    for (const std::vector<FStampTexel>& Local : Batches)
-        Result.insert(Result.end(), Local.begin(), Local.end());
-    return Result;
-}
-
 /** One pixel of a capture: the weighted colour of the samples nearest to (X, Y). */
 FColor CapturePixel(const FQKStampSampleGrid& Grid, const std::vector<FQKStampSample>& Samples, int32 X, int32 Y)
 {
+    // A sample on the pixel itself is the nearest and decides alone: most pixels, when the
+    // texture is as fine as the stamp, need no search.
+    if (const int32 OnPixel = Grid.FirstSampleAt(X, Y); OnPixel >= 0)
+        return QK::LinearToTexelColor(Samples[size_t(OnPixel)].Color, true);
     FQKStampSampleGrid::FNearest Found[CaptureNeighbours];
     const int32 Count = Grid.FindNearest(X, Y, CaptureSearchRadius, CaptureNeighbours, Found);
     if (Count < 1)
@@ -180,6 +90,106 @@ void MixPixel(const uint8* Captured, const uint8* Generated, float H, uint8* Out
     Out[2] = Encoded.R;
     Out[3] = Encoded.A;
 }
+
+/** The bilinear sample of an 8-bit BGRA image at stamp coordinates on [0, 1]^2, packed blue,
+    green, red, alpha from the lowest byte up: SampleImageRGBA8's bilinear branch step for step,
+    inlined because the write takes a million of them. */
+uint32 SampleStampBilinear(const uint8* Pixels, int32 Width, int32 Height, const FVector2f& UV)
+{
+    const double PX = double(Width) * double(UV.X) - 0.5;
+    const double PY = double(Height) * double(UV.Y) - 0.5;
+    const double X0 = std::floor(PX), Y0 = std::floor(PY);
+    const double FX = PX - X0, FY = PY - Y0;
+    const int64 C0 = std::max<int64>(int64(X0), 0), C1 = std::min<int64>(int64(X0) + 1, Width - 1);
+    const int64 R0 = std::max<int64>(int64(Y0), 0), R1 = std::min<int64>(int64(Y0) + 1, Height - 1);
+    const uint8* A = Pixels + (R0 * Width + C0) * 4;
+    const uint8* B = Pixels + (R0 * Width + C1) * 4;
+    const uint8* C = Pixels + (R1 * Width + C0) * 4;
+    const uint8* D = Pixels + (R1 * Width + C1) * 4;
+    uint32 Packed = 0;
+    for (int32 Channel = 0; Channel < 4; ++Channel)
+    {
+        const double Top = B[Channel] * FX + A[Channel] * (1.0 - FX);
+        const double Bottom = D[Channel] * FX + C[Channel] * (1.0 - FX);
+        Packed |= uint32(uint8(Top * (1.0 - FY) + Bottom * FY)) << (8 * Channel);
+    }
+    return Packed;
+}
+
+/** A stamp texel that takes the image, with the image's sample there. */
+struct FStampWrite
+{
+    int32 TexelIndex;
+    uint32 Sample;
+};
+
+/** Writes a stamp image into one surface texel at a time; safe on many threads at once for
+    distinct texels. */
+class FStampTexelWriter
+{
+public:
+    FStampTexelWriter(FQKPaintSurface& Surface, const FImage& InImage, const QK::FQKStampApplyTarget& InDestination)
+        : Cache(*Surface.SurfaceCache), Colors(*Surface.TexelColors), Tiles(*Surface.DirtyTiles), Image(InImage),
+          Destination(InDestination), Decode(SRGBDecodeTable())
+    {
+    }
+
+    /** The texel with its sample when the write takes it: it is cached and the image is not
+        transparent there. */
+    std::optional<FStampWrite> Prepare(const FQKStampTexel& OnTexel) const
+    {
+        if (size_t(OnTexel.TexelIndex) >= Colors.size())
+            return std::nullopt;
+        const uint32 Sample = SampleStampBilinear(Image.RawData.data(), Image.SizeX, Image.SizeY, OnTexel.UV);
+        if ((Sample >> 24) == 0)
+            return std::nullopt;
+        return FStampWrite{OnTexel.TexelIndex, Sample};
+    }
+
+    /** Blends a prepared sample into its texel and fills its change; returns whether the texel's
+        pixel value changed. */
+    bool Write(const FStampWrite& Prepared, FQKTexelColorChange& OutChange) const
+    {
+        const uint32 Sample = Prepared.Sample;
+        const float A = float(Sample >> 24) / 255.0f;
+        const ZV::Vector4f Old = Colors[size_t(Prepared.TexelIndex)];
+        const ZV::Vector4f New{Old.x + (Decode[(Sample >> 16) & 0xFF] - Old.x) * A, Old.y + (Decode[(Sample >> 8) & 0xFF] - Old.y) * A,
+                               Old.z + (Decode[Sample & 0xFF] - Old.z) * A, Old.w};
+        Colors[size_t(Prepared.TexelIndex)] = New;
+        OutChange = {Prepared.TexelIndex, QK::ToLinearColor(Old), QK::ToLinearColor(New)};
+        return WritePixel(Cache.Texels[size_t(Prepared.TexelIndex)], New);
+    }
+
+private:
+    bool WritePixel(const FQKSurfaceTexel& Texel, const ZV::Vector4f& Color) const
+    {
+        std::vector<FColor>& Pixels = *Destination.Pixels;
+        const size_t PixelIndex = size_t(Texel.Y) * size_t(Destination.TextureWidth) + size_t(Texel.X);
+        if (PixelIndex >= Pixels.size())
+            return false;
+        const FColor Encoded = QK::LinearToTexelColor(Color, Destination.bTextureSRGB);
+        uint32 EncodedBits;
+        std::memcpy(&EncodedBits, &Encoded, sizeof(EncodedBits));
+        std::atomic_ref<uint32> Pixel(*reinterpret_cast<uint32*>(&Pixels[PixelIndex]));
+        const bool bChanged = Pixel.load(std::memory_order_relaxed) != EncodedBits;
+        if (bChanged)
+            Pixel.store(EncodedBits, std::memory_order_relaxed);
+        const size_t Tile = size_t(Texel.X / Tiles.TileSize + (Texel.Y / Tiles.TileSize) * Tiles.TileColumns);
+        // Thousands of texels share a tile and the threads share its flag's cache line: a store only
+        // when the flag is not set yet keeps that line from bouncing between them.
+        if (Tile < Tiles.Flags.size())
+            if (std::atomic_ref<uint8> Flag(Tiles.Flags[Tile]); Flag.load(std::memory_order_relaxed) != 255)
+                Flag.store(255, std::memory_order_relaxed);
+        return bChanged;
+    }
+
+    const FQKSurfaceCache& Cache;
+    ZV::unsafe_vector<ZV::Vector4f>& Colors;
+    ZV::ImageTileMask& Tiles;
+    const FImage& Image;
+    const QK::FQKStampApplyTarget& Destination;
+    const std::array<float, 256>& Decode;
+};
 } // namespace
 
 namespace QK
@@ -281,18 +291,24 @@ std::vector<FQKStampSample> CollectStampSamples(const FQKStampROI& Region, const
     if (!Surface.SurfaceCache || !Surface.TexelColors || !Region.Submesh || Width < 1 || Height < 1)
         return Samples;
     const ZV::unsafe_vector<ZV::Vector4f>& Colors = *Surface.TexelColors;
-    const std::vector<FStampTexel> OnStamp = FindStampTexels(Region, Target, LocalCenter, *Surface.SurfaceCache);
-    Samples.reserve(OnStamp.size());
-    for (const FStampTexel& Texel : OnStamp)
-    {
-        if (size_t(Texel.TexelIndex) >= Colors.size())
-            continue;
-        FQKStampSample Sample;
-        Sample.PixelX = std::clamp(int32(std::floor(float(Width) * Texel.UV.X)), 0, Width - 1);
-        Sample.PixelY = std::clamp(int32(std::floor(float(Height) * Texel.UV.Y)), 0, Height - 1);
-        Sample.Color = Colors[size_t(Texel.TexelIndex)];
-        Samples.push_back(Sample);
-    }
+    const FQKStampTexelWalk Walk(Region, Target, LocalCenter, *Surface.SurfaceCache);
+    std::vector<std::vector<FQKStampSample>> Batches(static_cast<size_t>(Walk.NumBatches()));
+    ParallelFor("QKStampSamples", Walk.NumBatches(), 1, [&](int32 Batch) {
+        thread_local std::vector<FQKStampTexel> Texels;
+        Walk.CollectBatch(Batch, Texels);
+        std::vector<FQKStampSample>& Local = Batches[size_t(Batch)];
+        Local.reserve(Texels.size());
+        for (const FQKStampTexel& Texel : Texels)
+        {
+            if (size_t(Texel.TexelIndex) >= Colors.size())
+                continue;
+            FQKStampSample& Sample = Local.emplace_back();
+            Sample.PixelX = std::clamp(int32(std::floor(float(Width) * Texel.UV.X)), 0, Width - 1);
+            Sample.PixelY = std::clamp(int32(std::floor(float(Height) * Texel.UV.Y)), 0, Height - 1);
+            Sample.Color = Colors[size_t(Texel.TexelIndex)];
+        }
+    });
+    Samples = JoinStampBatches(Batches);
     return Samples;
 }
 
@@ -300,71 +316,40 @@ bool ApplyStampImageToSurface(const FQKStampROI& Region, const UE::Geometry::FDy
                               const FImage& Image, const FQKStampApplyTarget& Destination, std::vector<FQKTexelColorChange>& OutChanges)
 {
     FQKPaintSurface* Surface = Destination.Surface;
-    std::vector<FColor>* Pixels = Destination.Pixels;
-    if (!Surface || !Surface->SurfaceCache || !Surface->TexelColors || !Surface->DirtyTiles || !Pixels || !Region.Submesh ||
+    if (!Surface || !Surface->SurfaceCache || !Surface->TexelColors || !Surface->DirtyTiles || !Destination.Pixels || !Region.Submesh ||
         Destination.TextureWidth < 1 || Image.SizeX < 1 || Image.SizeY < 1 || !IsBGRA8Of(Image, Image.SizeX, Image.SizeY))
         return false;
-    const FQKSurfaceCache& Cache = *Surface->SurfaceCache;
-    const std::vector<FStampTexel> OnStamp = FindStampTexels(Region, Target, LocalCenter, Cache);
-    ZV::unsafe_vector<ZV::Vector4f>& Colors = *Surface->TexelColors;
-
-    // Batches of texels blend and write in parallel: every texel has its own colour entry, pixel
-    // and tile writes are relaxed atomic stores (two cached texels may share a pixel or a tile),
-    // and each batch lists its changes on its own, joined in batch order afterwards.
-    const std::array<float, 256>& Decode = SRGBDecodeTable();
-    const uint32* ImagePixels = reinterpret_cast<const uint32*>(Image.RawData.data());
-    ZV::ImageTileMask& Tiles = *Surface->DirtyTiles;
-    constexpr int32 BatchSize = 4096;
-    const int32 NumBatches = int32((OnStamp.size() + BatchSize - 1) / BatchSize);
-    std::vector<std::vector<FQKTexelColorChange>> BatchChanges(static_cast<size_t>(NumBatches));
+    // Batches of region triangles find their texels and sample the image in parallel; a prefix
+    // sum of their counts then lets each batch write its changes straight into its place in
+    // OutChanges (tens of megabytes for a large stamp, better filled once than gathered and
+    // copied). Every texel has its own colour entry; pixel and tile writes are relaxed atomic
+    // stores, as two cached texels may share a pixel or a tile.
+    const FQKStampTexelWalk Walk(Region, Target, LocalCenter, *Surface->SurfaceCache);
+    const FStampTexelWriter Writer(*Surface, Image, Destination);
+    const int32 NumBatches = Walk.NumBatches();
+    std::vector<std::vector<FStampWrite>> Writes(static_cast<size_t>(NumBatches));
+    ParallelFor("QKStampApplySample", NumBatches, 1, [&](int32 Batch) {
+        thread_local std::vector<FQKStampTexel> Texels;
+        Walk.CollectBatch(Batch, Texels);
+        std::vector<FStampWrite>& Local = Writes[size_t(Batch)];
+        Local.reserve(Texels.size());
+        for (const FQKStampTexel& Texel : Texels)
+            if (const std::optional<FStampWrite> Prepared = Writer.Prepare(Texel))
+                Local.push_back(*Prepared);
+    });
+    std::vector<size_t> Offsets(size_t(NumBatches) + 1, OutChanges.size());
+    for (int32 Batch = 0; Batch < NumBatches; ++Batch)
+        Offsets[size_t(Batch) + 1] = Offsets[size_t(Batch)] + Writes[size_t(Batch)].size();
+    OutChanges.resize(Offsets.back());
     std::atomic<bool> bChanged{false};
     ParallelFor("QKStampApply", NumBatches, 1, [&](int32 Batch) {
-        std::vector<FQKTexelColorChange>& Local = BatchChanges[size_t(Batch)];
-        const size_t End = std::min(OnStamp.size(), size_t(Batch + 1) * BatchSize);
-        Local.reserve(End - size_t(Batch) * BatchSize);
+        size_t Slot = Offsets[size_t(Batch)];
         bool bBatchChanged = false;
-        for (size_t Slot = size_t(Batch) * BatchSize; Slot < End; ++Slot)
-        {
-            const FStampTexel& OnTexel = OnStamp[Slot];
-            uint32 Packed = 0; // blue, green, red, alpha from the lowest byte up
-            if (size_t(OnTexel.TexelIndex) >= Colors.size() ||
-                !SampleImageRGBA8(ImagePixels, Image.SizeX, Image.SizeY, FVector2d(OnTexel.UV.X, OnTexel.UV.Y), Packed, false))
-                continue;
-            const float A = float((Packed >> 24) & 0xFF) / 255.0f;
-            if (A <= 0.0f)
-                continue;
-            const ZV::Vector4f Old = Colors[size_t(OnTexel.TexelIndex)];
-            const ZV::Vector4f New{Old.x + (Decode[(Packed >> 16) & 0xFF] - Old.x) * A, Old.y + (Decode[(Packed >> 8) & 0xFF] - Old.y) * A,
-                                   Old.z + (Decode[Packed & 0xFF] - Old.z) * A, Old.w};
-            Colors[size_t(OnTexel.TexelIndex)] = New;
-            const FQKSurfaceTexel& Texel = Cache.Texels[size_t(OnTexel.TexelIndex)];
-            const size_t PixelIndex = size_t(Texel.Y) * size_t(Destination.TextureWidth) + size_t(Texel.X);
-            if (PixelIndex < Pixels->size())
-            {
-                const FColor Encoded = LinearToTexelColor(New, Destination.bTextureSRGB);
-                uint32 EncodedBits;
-                std::memcpy(&EncodedBits, &Encoded, sizeof(EncodedBits));
-                std::atomic_ref<uint32> Pixel(*reinterpret_cast<uint32*>(&(*Pixels)[PixelIndex]));
-                if (Pixel.load(std::memory_order_relaxed) != EncodedBits)
-                {
-                    Pixel.store(EncodedBits, std::memory_order_relaxed);
-                    bBatchChanged = true;
-                }
-                const size_t Tile = size_t(Texel.X / Tiles.TileSize + (Texel.Y / Tiles.TileSize) * Tiles.TileColumns);
-                if (Tile < Tiles.Flags.size())
-                    std::atomic_ref<uint8>(Tiles.Flags[Tile]).store(255, std::memory_order_relaxed);
-            }
-            Local.push_back({OnTexel.TexelIndex, ToLinearColor(Old), ToLinearColor(New)});
-        }
+        for (const FStampWrite& Prepared : Writes[size_t(Batch)])
+            bBatchChanged |= Writer.Write(Prepared, OutChanges[Slot++]);
         if (bBatchChanged)
             bChanged.store(true, std::memory_order_relaxed);
     });
-    size_t Total = OutChanges.size();
-    for (const std::vector<FQKTexelColorChange>& Local : BatchChanges)
-        Total += Local.size();
-    OutChanges.reserve(Total);
-    for (const std::vector<FQKTexelColorChange>& Local : BatchChanges)
-        OutChanges.insert(OutChanges.end(), Local.begin(), Local.end());
     return bChanged.load();
 }
 } // namespace QK

@@ -28,6 +28,15 @@ public:
     /** Writes up to MaxCount (at most 3) samples within Radius of pixel (X, Y) into Out, nearest
         first, and returns how many. */
     int32 FindNearest(int32 X, int32 Y, int32 Radius, int32 MaxCount, FNearest* Out) const;
+    /** The first sample on pixel (X, Y) in bucket order, which FindNearest reports first there;
+        -1 when none lies on it (or the pixel is outside). */
+    int32 FirstSampleAt(int32 X, int32 Y) const
+    {
+        if (X < 0 || Y < 0 || X >= Width || Y >= Height)
+            return -1;
+        const size_t Cell = size_t(Y) * size_t(Width) + size_t(X);
+        return CellStart[Cell] < CellStart[Cell + 1] ? SampleOrder[size_t(CellStart[Cell])] : -1;
+    }
 
 private:
     int32 Width = 0;

@@ -9,7 +9,6 @@
 #include "Tools/QKToolTargets.h"
 #include "Tools/TexturePaint/QKPaintColorUtil.h"
 #include "Tools/TexturePaint/QKTextureEditChanges.h"
-#include "Tools/ZVToolPanelUtils.h"
 #include "UObject/Reflection.h"
 #include "ZVImageSampling.h"
 
@@ -44,9 +43,7 @@ bool UQKRuntimePixelPaintToolBuilder::CanBuildTool(const FToolBuilderState& Scen
 
 UInteractiveTool* UQKRuntimePixelPaintToolBuilder::BuildTool(const FToolBuilderState& SceneState) const
 {
-    auto* Tool = NewObject<UQKRuntimePixelPaintTool>(SceneState.ToolManager);
-    Tool->InitializeFromTarget(SceneState.World, QK::GetSingleSelectedMeshSO(), SourceMaterialPath.ToString(), InitialTextureSize);
-    return Tool;
+    return UQKRuntimeColorPaintTool::BuildOnSelectedMesh<UQKRuntimePixelPaintTool>(SceneState, SourceMaterialPath, InitialTextureSize);
 }
 
 void UQKRuntimePixelPaintTool::Setup()
@@ -54,11 +51,7 @@ void UQKRuntimePixelPaintTool::Setup()
     SetToolDisplayName(LOCTEXT("ToolName", "Pixel Paint"));
     UQKRuntimeBaseTextureEditTool::Setup();
     AddModifierInputBehaviors(this);
-    Settings = NewObject<UQKRuntimePixelPaintToolSettings>(this);
-    Settings->RestoreProperties(this);
-    AddToolPropertySource(Settings.Get());
-    Settings->WatchProperty<bool>(Settings->bNearestFilter, [this](bool bNearest) { SetNearestFilter(bNearest); });
-    SetNearestFilter(Settings->bNearestFilter);
+    Settings = CreateColorPaintSettings<UQKRuntimePixelPaintToolSettings>();
     if (PreviewMesh && !QK::MeshHasUVs(PreviewMesh->GetMesh()))
         ShowToolMessage(LOCTEXT("MissingUVs", "Mesh has no UVs, so it is not paintable. Generate UVs for it first."),
                         EToolMessageLevel::UserWarning);
@@ -66,44 +59,11 @@ void UQKRuntimePixelPaintTool::Setup()
 
 void UQKRuntimePixelPaintTool::Shutdown(EToolShutdownType ShutdownType)
 {
-    if (Settings)
-        Settings->SaveProperties(this);
     bInStroke = false;
     PendingPixels.clear();
     StrokeAccumulator.reset();
     LinearImage.reset();
-    UQKRuntimeBaseTextureEditTool::Shutdown(ShutdownType);
-}
-
-void UQKRuntimePixelPaintTool::ResetSettingsToDefaults()
-{
-    if (!Settings)
-        return;
-    ZV::ResetPropertySetToDefaults(Settings.Get());
-    // Colours and the channel mask are structures, which the generic reset leaves alone.
-    const auto* Defaults = GetDefault<UQKRuntimePixelPaintToolSettings>();
-    Settings->PaintColor = Defaults->PaintColor;
-    Settings->EraseColor = Defaults->EraseColor;
-    Settings->ChannelFilter = Defaults->ChannelFilter;
-}
-
-void UQKRuntimePixelPaintTool::RegisterActions(FInteractiveToolActionSet& ActionSet)
-{
-    ActionSet.RegisterAction(this, 10100, "ToggleNearest", LOCTEXT("ToggleNearest", "Toggle Nearest Filtering"),
-                             LOCTEXT("ToggleNearest_Tooltip", "Toggle the active filtering mode between Nearest and texture default"),
-                             EModifierKey::None, FKey("N"), [this]() {
-                                 if (!Settings)
-                                     return;
-                                 Settings->bNearestFilter = !Settings->bNearestFilter;
-                                 SetNearestFilter(Settings->bNearestFilter);
-                                 Settings->SilentUpdateWatched();
-                             });
-    ActionSet.RegisterAction(this, 10200, "PickColor", LOCTEXT("PickColor", "Pick Paint Color"),
-                             LOCTEXT("PickColor_Tooltip", "Sample the color under the cursor as the Paint color"),
-                             EModifierKey::Shift, FKey("G"), [this]() { PickColorUnderCursor(false); });
-    ActionSet.RegisterAction(this, 10201, "PickErase", LOCTEXT("PickErase", "Pick Erase Color"),
-                             LOCTEXT("PickErase_Tooltip", "Sample the color under the cursor as the Erase color"),
-                             EModifierKey::Control | EModifierKey::Shift, FKey("G"), [this]() { PickColorUnderCursor(true); });
+    UQKRuntimeColorPaintTool::Shutdown(ShutdownType);
 }
 
 void UQKRuntimePixelPaintTool::BuildPaintSurface()

@@ -11,7 +11,6 @@
 #include "PreviewMesh.h"
 #include "Tools/QKToolTargets.h"
 #include "Tools/TexturePaint/QKPaintColorUtil.h"
-#include "Tools/ZVToolPanelUtils.h"
 #include "UObject/Reflection.h"
 
 #include <cmath>
@@ -66,9 +65,7 @@ bool UQKRuntimeTexturePaintToolBuilder::CanBuildTool(const FToolBuilderState& Sc
 
 UInteractiveTool* UQKRuntimeTexturePaintToolBuilder::BuildTool(const FToolBuilderState& SceneState) const
 {
-    auto* Tool = NewObject<UQKRuntimeTexturePaintTool>(SceneState.ToolManager);
-    Tool->InitializeFromTarget(SceneState.World, QK::GetSingleSelectedMeshSO(), SourceMaterialPath.ToString(), InitialTextureSize);
-    return Tool;
+    return UQKRuntimeColorPaintTool::BuildOnSelectedMesh<UQKRuntimeTexturePaintTool>(SceneState, SourceMaterialPath, InitialTextureSize);
 }
 
 void UQKRuntimeTexturePaintTool::Setup()
@@ -76,11 +73,7 @@ void UQKRuntimeTexturePaintTool::Setup()
     SetToolDisplayName(LOCTEXT("ToolName", "Texture Paint"));
     UQKRuntimeBaseTextureEditTool::Setup();
     AddModifierInputBehaviors(this);
-    Settings = NewObject<UQKRuntimeTexturePaintToolSettings>(this);
-    Settings->RestoreProperties(this);
-    AddToolPropertySource(Settings.Get());
-    Settings->WatchProperty<bool>(Settings->bNearestFilter, [this](bool bNearest) { SetNearestFilter(bNearest); });
-    SetNearestFilter(Settings->bNearestFilter);
+    Settings = CreateColorPaintSettings<UQKRuntimeTexturePaintToolSettings>();
     // Stamps come from the stamp library, which this build does not offer yet: the brush is round.
     Settings->ActiveStampIndex = -1;
 
@@ -114,8 +107,6 @@ void UQKRuntimeTexturePaintTool::Setup()
 
 void UQKRuntimeTexturePaintTool::Shutdown(EToolShutdownType ShutdownType)
 {
-    if (Settings)
-        Settings->SaveProperties(this);
     if (UInteractiveGizmoManager* Gizmos = GetToolManager() ? GetToolManager()->GetPairedGizmoManager() : nullptr)
     {
         Gizmos->DestroyAllGizmosByOwner(this);
@@ -133,37 +124,7 @@ void UQKRuntimeTexturePaintTool::Shutdown(EToolShutdownType ShutdownType)
     SurfaceCache.reset();
     TexelColors.reset();
     DirtyTiles.reset();
-    UQKRuntimeBaseTextureEditTool::Shutdown(ShutdownType);
-}
-
-void UQKRuntimeTexturePaintTool::ResetSettingsToDefaults()
-{
-    if (!Settings)
-        return;
-    ZV::ResetPropertySetToDefaults(Settings.Get());
-    const auto* Defaults = GetDefault<UQKRuntimeTexturePaintToolSettings>();
-    Settings->PaintColor = Defaults->PaintColor;
-    Settings->EraseColor = Defaults->EraseColor;
-    Settings->ChannelFilter = Defaults->ChannelFilter;
-}
-
-void UQKRuntimeTexturePaintTool::RegisterActions(FInteractiveToolActionSet& ActionSet)
-{
-    ActionSet.RegisterAction(this, 10100, "ToggleNearest", LOCTEXT("ToggleNearest", "Toggle Nearest Filtering"),
-                             LOCTEXT("ToggleNearest_Tooltip", "Toggle the active filtering mode between Nearest and texture default"),
-                             EModifierKey::None, FKey("N"), [this]() {
-                                 if (!Settings)
-                                     return;
-                                 Settings->bNearestFilter = !Settings->bNearestFilter;
-                                 SetNearestFilter(Settings->bNearestFilter);
-                                 Settings->SilentUpdateWatched();
-                             });
-    ActionSet.RegisterAction(this, 10200, "PickColor", LOCTEXT("PickColor", "Pick Paint Color"),
-                             LOCTEXT("PickColor_Tooltip", "Sample the color under the cursor as the Paint color"),
-                             EModifierKey::Shift, FKey("G"), [this]() { PickColorUnderCursor(false); });
-    ActionSet.RegisterAction(this, 10201, "PickErase", LOCTEXT("PickErase", "Pick Erase Color"),
-                             LOCTEXT("PickErase_Tooltip", "Sample the color under the cursor as the Erase color"),
-                             EModifierKey::Control | EModifierKey::Shift, FKey("G"), [this]() { PickColorUnderCursor(true); });
+    UQKRuntimeColorPaintTool::Shutdown(ShutdownType);
 }
 
 // ---- Paint surface ------------------------------------------------------------------------------

@@ -11,6 +11,7 @@
 #include "QKSurfaceTexelRaster.h"
 
 #include <algorithm>
+#include <cmath>
 #include <atomic>
 #include <numeric>
 
@@ -141,6 +142,14 @@ int32 FQKSurfaceCache::GetIslandID(const FQKSurfaceTexel& Texel) const
     return size_t(Texel.TriangleID) < TriangleIslandIDs.size() ? TriangleIslandIDs[size_t(Texel.TriangleID)] : 0;
 }
 
+std::span<const int32> FQKSurfaceCache::GetTriangleTexels(int32 TriangleID) const
+{
+    if (TriangleID < 0 || size_t(TriangleID) + 1 >= TriangleTexelStart.size())
+        return {};
+    const int32 Start = TriangleTexelStart[size_t(TriangleID)];
+    return {TexelsOfTriangles.data() + Start, size_t(TriangleTexelStart[size_t(TriangleID) + 1] - Start)};
+}
+
 void FQKSurfaceCache::FindTexelsInBall(const FVector3d& Center, double Radius, ZV::unsafe_vector<int32>& OutTexels) const
 {
     OutTexels.clear();
@@ -150,7 +159,25 @@ void FQKSurfaceCache::FindTexelsInBall(const FVector3d& Center, double Radius, Z
     const FVector3d Extent(Radius, Radius, Radius);
     Tree->FindTrianglesInBox(UE::Geometry::FAxisAlignedBox3d(Center - Extent, Center + Extent), QueryTriangles);
     const double RadiusSquared = Radius * Radius;
+    // Texels lie on their triangle, so a triangle whose corners are all inside the ball (with a
+    // margin for the rounding of texel positions) gives all its texels untested; a ball that
+    // holds most of the mesh then costs little more than copying the lists.
+    const double Margin = 1e-9 * (std::abs(Center.X) + std::abs(Center.Y) + std::abs(Center.Z) + Radius);
+    const double InnerSquared = Radius > Margin ? (Radius - Margin) * (Radius - Margin) : 0.0;
+    auto IsTriangleInside = [&](int32 Triangle) {
+        const UE::Geometry::FIndex3i Corners = Mesh->GetTriangle(Triangle);
+        for (const int32 Vertex : {Corners.A, Corners.B, Corners.C})
+            if ((Mesh->GetVertex(Vertex) - Center).SquaredLength() >= InnerSquared)
+                return false;
+        return true;
+    };
     auto TestTriangle = [&](int32 Triangle, auto&& Emit) {
+        if (IsTriangleInside(Triangle))
+        {
+            for (int32 Slot = TriangleTexelStart[size_t(Triangle)]; Slot < TriangleTexelStart[size_t(Triangle) + 1]; ++Slot)
+                Emit(TexelsOfTriangles[size_t(Slot)]);
+            return;
+        }
         for (int32 Slot = TriangleTexelStart[size_t(Triangle)]; Slot < TriangleTexelStart[size_t(Triangle) + 1]; ++Slot)
         {
             const int32 Index = TexelsOfTriangles[size_t(Slot)];

@@ -8,8 +8,7 @@
 #include "InteractiveToolBuilder.h"
 #include "InteractiveToolPropertySet.h"
 #include "PropertyTypes/ColorPalette.h"
-#include "Tools/Common/QKModifierInputTargets.h"
-#include "Tools/TexturePaint/QKRuntimeBaseTextureEditTool.h"
+#include "Tools/TexturePaint/QKRuntimeColorPaintTool.h"
 #include "UObject/SoftObjectPtr.h"
 #include "ZorvaneCore/Image4f.h"
 #include "ZorvaneCore/PixelStampAccumulator.h"
@@ -31,21 +30,17 @@ class UQKRuntimePixelPaintToolSettings : public UInteractiveToolPropertySet
     bool bNearestFilter = true;
 };
 
-class UQKRuntimePixelPaintTool : public UQKRuntimeBaseTextureEditTool, public FQKModifierInputTargets
+class UQKRuntimePixelPaintTool : public UQKRuntimeColorPaintTool
 {
-    OBJECT_BODY(UQKRuntimePixelPaintTool, UQKRuntimeBaseTextureEditTool)
+    OBJECT_BODY(UQKRuntimePixelPaintTool, UQKRuntimeColorPaintTool)
 
 public:
     void Setup() override;
     void Shutdown(EToolShutdownType ShutdownType) override;
     void OnTick(float DeltaTime) override;
-    void RegisterActions(FInteractiveToolActionSet& ActionSet) override;
     void BuildPaintSurface() override;
-    /** Every setting back to its class default (colours and mask included). */
-    void ResetSettingsToDefaults() override;
 
     FInputRayHit BeginHoverSequenceHitTest(const FInputDeviceRay& Ray) override;
-    void OnBeginHover(const FInputDeviceRay& Ray) override { OnUpdateHover(Ray); }
     bool OnUpdateHover(const FInputDeviceRay& Ray) override;
     void OnEndHover() override;
     FInputRayHit CanBeginClickDragSequence(const FInputDeviceRay& Ray) override;
@@ -56,20 +51,20 @@ public:
 
     /** Behind the "Pixel Stroke" record: a running stroke is cancelled first. */
     void ApplyPixelsChange(const FQKPixelPaint_PixelsChange& Change, bool bRevert);
-    /** Takes the colour under the cursor as the paint (or erase) colour. */
-    void PickColorUnderCursor(bool bErase);
+    void PickColorUnderCursor(bool bErase) override;
     /** Restores the texels of the running stroke; records nothing. */
     void CancelStroke();
-    bool IsInStroke() const { return bInStroke; }
 
     TObjectPtr<UQKRuntimePixelPaintToolSettings> Settings;
+
+protected:
+    FString GetTextNamespace() const override { return "UQKRuntimePixelPaintTool"; }
 
 private:
     /** The texel under a preview hit, or false (no UVs, outside the texture). */
     bool FindTexelUnderHit(const struct FPreviewMeshRayHit& Hit, FIntPoint& OutTexel, FVector2f* OutUV, bool bWrap) const;
     void FlushPendingPixels();
 
-    bool bInStroke = false;
     FRay LastDeviceRay;
     FVector2f HoverUV = FVector2f(-1, -1);
     FIntPoint HoverTexel = FIntPoint(-1, -1);

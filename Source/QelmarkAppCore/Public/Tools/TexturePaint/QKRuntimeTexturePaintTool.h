@@ -12,8 +12,7 @@
 #include "InteractiveToolBuilder.h"
 #include "InteractiveToolPropertySet.h"
 #include "PropertyTypes/ColorPalette.h"
-#include "Tools/Common/QKModifierInputTargets.h"
-#include "Tools/TexturePaint/QKRuntimeBaseTextureEditTool.h"
+#include "Tools/TexturePaint/QKRuntimeColorPaintTool.h"
 #include "Tools/TexturePaint/QKSurfaceCache.h"
 #include "UObject/SoftObjectPtr.h"
 #include "ZorvaneCore/TexelStampAccumulator.h"
@@ -72,22 +71,18 @@ struct FQKPaintStampSample
     int32 TriangleID = -1;
 };
 
-class UQKRuntimeTexturePaintTool : public UQKRuntimeBaseTextureEditTool, public FQKModifierInputTargets
+class UQKRuntimeTexturePaintTool : public UQKRuntimeColorPaintTool
 {
-    OBJECT_BODY(UQKRuntimeTexturePaintTool, UQKRuntimeBaseTextureEditTool)
+    OBJECT_BODY(UQKRuntimeTexturePaintTool, UQKRuntimeColorPaintTool)
 
 public:
     void Setup() override;
     void Shutdown(EToolShutdownType ShutdownType) override;
     void OnTick(float DeltaTime) override;
-    void RegisterActions(FInteractiveToolActionSet& ActionSet) override;
     void ReleasePaintSurface() override;
     void BuildPaintSurface() override;
-    /** Every setting back to its class default (colours and mask included). */
-    void ResetSettingsToDefaults() override;
 
     FInputRayHit BeginHoverSequenceHitTest(const FInputDeviceRay& Ray) override;
-    void OnBeginHover(const FInputDeviceRay& Ray) override { OnUpdateHover(Ray); }
     bool OnUpdateHover(const FInputDeviceRay& Ray) override;
     void OnEndHover() override;
     FInputRayHit CanBeginClickDragSequence(const FInputDeviceRay& Ray) override;
@@ -98,12 +93,11 @@ public:
 
     /** Behind the "Paint Stroke" record: a running stroke is cancelled first. */
     void ApplyBrushColorChange(const FQKTexturePaint_BrushColorChange& Change, bool bRevert);
-    void PickColorUnderCursor(bool bErase);
+    void PickColorUnderCursor(bool bErase) override;
     /** Restores the texels of the running stroke and uploads the texture; records nothing. */
     void CancelStroke();
     /** The brush diameter in target mesh units. */
     double GetBrushSize() const;
-    bool IsInStroke() const { return bInStroke; }
 
     /** One sample of the stroke at a pointer position (the tick's step). */
     void SampleStroke(const FVector2D& ScreenPosition, const FRay& WorldRay);
@@ -120,6 +114,9 @@ public:
     TObjectPtr<UQKRuntimeTexturePaintToolSettings> Settings;
     TObjectPtr<UBrushStampIndicator> BrushIndicator;
 
+protected:
+    FString GetTextNamespace() const override { return "UQKRuntimeTexturePaintTool"; }
+
 private:
     bool FindHitSample(const FRay& WorldRay, FQKPaintStampSample& OutSample, FVector2f* OutUV);
     FQuat FrameRotationForNormal(const FVector& LocalNormal) const;
@@ -128,7 +125,6 @@ private:
     bool FilterBrushTexel(const FQKSurfaceTexel& Texel) const;
     double GetWorldBrushSize() const;
 
-    bool bInStroke = false;
     double StrokeTime = 0.0;
     double LastSampleTime = -99999.0;
     FInputDeviceRay CurrentDeviceRay;

@@ -21,6 +21,7 @@
 
 #include <functional>
 #include <memory>
+#include <span>
 #include <vector>
 
 /** One covered texel: X, Y (pixel index Y x width + X), Position (mesh local space), TriangleID.
@@ -60,6 +61,9 @@ public:
     void FindTexelsInBall(const FVector3d& Center, double Radius, ZV::unsafe_vector<int32>& OutTexels) const;
 
     int32 NumTexels() const { return int32(Texels.size()); }
+    /** The indices of the texels of triangle TriangleID, ascending; empty for an ID the cache does
+        not know. Valid while the cache lives. */
+    std::span<const int32> GetTriangleTexels(int32 TriangleID) const;
     int32 GetIslandID(const FQKSurfaceTexel& Texel) const;
 
     ZV::unsafe_vector<FQKSurfaceTexel> Texels;
