@@ -1,8 +1,12 @@
-// Hole filling on a scanned mesh: the sample bunny, split twice 1:4 to a scan's density, with 100
-// patches cut out (the triangles around 100 vertices far apart, two rings deep), filled in smooth mode by ours against CGAL's triangulate_and_refine_hole on
-// the same holes in the same run. CGAL's fairing variant needs Eigen, which is not installed here,
-// so the anchor refines without fairing (less work than ours). The summary prints the times, the
-// ratio, and checks that every hole closed and no edge or vertex became non-manifold.
+// Hole filling in smooth mode, ours against CGAL on the same holes in the same run.
+// Many small holes: the sample bunny, split twice 1:4 to a scan's density, with 100 patches cut out
+// (the triangles around 100 vertices far apart, two rings deep), against triangulate_and_refine_hole
+// (no fairing: less work than ours). One large hole: a 5 000-triangle disc cut from a wavy
+// 80 000-triangle sheet (the size of an erased feature), against triangulate_and_refine_hole and,
+// where CGAL's Eigen support is built in, triangulate_refine_and_fair_hole (the same job as ours:
+// refine, then a thin-plate fairing solve). The summary prints the times and ratios, checks that
+// every hole closed and no edge or vertex became non-manifold, and for the large hole how far the
+// fill strays from the sheet's own surface (a fair fill of a smooth sheet should stay close).
 
 #include "BenchmarkMeshes.h"
 
@@ -15,7 +19,12 @@
 #include <CGAL/Surface_mesh.h>
 #include <benchmark/benchmark.h>
 
+#if QELMARK_HAVE_CGAL_FAIRING
+#include <CGAL/Polygon_mesh_processing/fair.h>
+#endif
+
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <iterator>
 #include <unordered_set>
@@ -214,9 +223,145 @@ void BM_CgalTriangulateAndRefineHole(benchmark::State& State)
     }
 }
 
+constexpr int32_t SheetCells = 200; // 200 x 200 quads, 80 000 triangles
+
+double SheetHeight(double X, double Y) { return 3.0 * std::sin(X * 0.07) * std::cos(Y * 0.05); }
+
+/** The wavy sheet with a disc of about 5 000 triangles cut out of its middle, and that disc's border. */
+struct FHoledSheet
+{
+    FDynamicMesh3 Mesh;
+    FEdgeLoop Hole;
+};
+
+const FHoledSheet& HoledSheet()
+{
+    static const FHoledSheet Sheet = [] {
+        FHoledSheet Out;
+        for (int32_t Y = 0; Y <= SheetCells; ++Y)
+            for (int32_t X = 0; X <= SheetCells; ++X)
+                Out.Mesh.AppendVertex(FVector3d(X, Y, SheetHeight(X, Y)));
+        const double Radius = std::sqrt(2500.0 / M_PI);
+        for (int32_t Y = 0; Y < SheetCells; ++Y)
+            for (int32_t X = 0; X < SheetCells; ++X)
+            {
+                if (std::hypot(X + 0.5 - SheetCells / 2, Y + 0.5 - SheetCells / 2) < Radius)
+                    continue;
+                const int32_t V = Y * (SheetCells + 1) + X;
+                Out.Mesh.AppendTriangle(V, V + 1, V + SheetCells + 2);
+                Out.Mesh.AppendTriangle(V, V + SheetCells + 2, V + SheetCells + 1);
+            }
+        FMeshBoundaryLoops Loops(&Out.Mesh);
+        for (const FEdgeLoop& Loop : Loops.Loops)
+            if (Loop.GetVertexCount() < 4 * SheetCells)
+                Out.Hole = Loop;
+        return Out;
+    }();
+    return Sheet;
+}
+
+struct FLargeHoleFigures
+{
+    double Ours = 1e30, CgalRefine = 1e30, CgalFair = 1e30;
+    size_t OursTriangles = 0, CgalRefineTriangles = 0, CgalFairTriangles = 0;
+    double OursStray = -1, CgalFairStray = -1;
+    bool bOursClosed = false;
+} GLarge;
+
+template <typename PointType> double Stray(const PointType& P) { return std::abs(P[2] - SheetHeight(P[0], P[1])); }
+
+void BM_OursSmoothFillLargeHole(benchmark::State& State)
+{
+    for (auto _ : State)
+    {
+        FDynamicMesh3 Mesh = HoledSheet().Mesh;
+        FMeshHoleFill Fill(&Mesh);
+        Fill.Options.FillType = EHoleFillType::Smooth;
+        FMeshHoleFillResult Result;
+        const double Seconds = GeometryBenchmarks::TimeSeconds([&] { Result = Fill.Fill({HoledSheet().Hole}); });
+        State.SetIterationTime(Seconds);
+        GLarge.Ours = std::min(GLarge.Ours, Seconds);
+        GLarge.OursTriangles = Result.NewTriangles.size();
+        GLarge.bOursClosed = Result.FilledCount == 1 && CountBoundaryEdges(Mesh) == CountBoundaryEdges(HoledSheet().Mesh) - HoledSheet().Hole.GetEdgeCount();
+        GLarge.OursStray = 0;
+        for (const int32_t V : Mesh.VertexIndicesItr())
+            GLarge.OursStray = std::max(GLarge.OursStray, Stray(Mesh.GetVertex(V)));
+    }
+}
+
+/** The border halfedge of the sheet's hole in CGAL's copy of it. */
+FCgalMesh::Halfedge_index CgalHoleBorder(const FCgalMesh& Mesh)
+{
+    // Surface_mesh vertex i is our i-th valid vertex; the sheet has no removed vertices.
+    const FCgalMesh::Vertex_index Vertex{static_cast<uint32_t>(HoledSheet().Hole.Vertices[0])};
+    for (const auto Halfedge : CGAL::halfedges_around_target(Vertex, Mesh))
+        if (Mesh.is_border(Halfedge))
+            return Halfedge;
+    return FCgalMesh::Halfedge_index();
+}
+
+void BM_CgalRefineLargeHole(benchmark::State& State)
+{
+    for (auto _ : State)
+    {
+        FCgalMesh Mesh = GeometryBenchmarks::ToSurfaceMesh<FCgalMesh>(HoledSheet().Mesh);
+        const auto Border = CgalHoleBorder(Mesh);
+        std::vector<FCgalMesh::Face_index> Faces;
+        std::vector<FCgalMesh::Vertex_index> Vertices;
+        const double Seconds = GeometryBenchmarks::TimeSeconds(
+            [&] { PMP::triangulate_and_refine_hole(Mesh, Border, std::back_inserter(Faces), std::back_inserter(Vertices)); });
+        State.SetIterationTime(Seconds);
+        GLarge.CgalRefine = std::min(GLarge.CgalRefine, Seconds);
+        GLarge.CgalRefineTriangles = Faces.size();
+    }
+}
+
+#if QELMARK_HAVE_CGAL_FAIRING
+void BM_CgalRefineAndFairLargeHole(benchmark::State& State)
+{
+    for (auto _ : State)
+    {
+        FCgalMesh Mesh = GeometryBenchmarks::ToSurfaceMesh<FCgalMesh>(HoledSheet().Mesh);
+        const auto Border = CgalHoleBorder(Mesh);
+        std::vector<FCgalMesh::Face_index> Faces;
+        std::vector<FCgalMesh::Vertex_index> Vertices;
+        const double Seconds = GeometryBenchmarks::TimeSeconds(
+            [&] { PMP::triangulate_refine_and_fair_hole(Mesh, Border, std::back_inserter(Faces), std::back_inserter(Vertices)); });
+        State.SetIterationTime(Seconds);
+        GLarge.CgalFair = std::min(GLarge.CgalFair, Seconds);
+        GLarge.CgalFairTriangles = Faces.size();
+        GLarge.CgalFairStray = 0;
+        for (const auto V : Mesh.vertices())
+            GLarge.CgalFairStray = std::max(GLarge.CgalFairStray, Stray(Mesh.point(V)));
+    }
+}
+BENCHMARK(BM_CgalRefineAndFairLargeHole)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+#endif
+
+void PrintLargeHoleSummary()
+{
+    const FLargeHoleFigures& F = GLarge;
+    if (F.Ours > 1e29)
+        return;
+    std::printf("\nSmooth fill of one %d-edge hole in a wavy sheet, best times:\n", HoledSheet().Hole.GetEdgeCount());
+    std::printf("  ours: %.1f ms, %zu triangles, closed %s, largest distance from the sheet's surface %.3f\n", F.Ours * 1e3, F.OursTriangles,
+                F.bOursClosed ? "yes" : "NO", F.OursStray);
+    if (F.CgalRefine < 1e29)
+        std::printf("  CGAL triangulate_and_refine_hole (no fairing): %.1f ms, %zu triangles, ratio ours / CGAL: %.2f\n", F.CgalRefine * 1e3,
+                    F.CgalRefineTriangles, F.Ours / F.CgalRefine);
+    if (F.CgalFair < 1e29)
+        std::printf("  CGAL triangulate_refine_and_fair_hole: %.1f ms, %zu triangles, largest distance %.3f, ratio ours / CGAL: %.2f\n",
+                    F.CgalFair * 1e3, F.CgalFairTriangles, F.CgalFairStray, F.Ours / F.CgalFair);
+    else
+        std::printf("  CGAL triangulate_refine_and_fair_hole: not built (CGAL's Eigen support was not found)\n");
+}
+
 void PrintSummary()
 {
+    PrintLargeHoleSummary();
     const FFigures& F = GFigures;
+    if (F.OursSeconds > 1e29)
+        return;
     std::printf("\nHole fill of %zu holes cut into the bunny (%d triangles), best times:\n", Scan().Holes.size(), Scan().Mesh.TriangleCount());
     std::printf("  ours, smooth: %.1f ms (budget 200 ms), %d filled, %d new boundary edges left, %d new bowtie vertices\n",
                 F.OursSeconds * 1e3, F.OursFilled, F.OursBoundaryLeft, F.OursBowties);
@@ -228,6 +373,8 @@ void PrintSummary()
 
 BENCHMARK(BM_OursSmoothHoleFill)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CgalTriangulateAndRefineHole)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OursSmoothFillLargeHole)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CgalRefineLargeHole)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {

@@ -1,10 +1,13 @@
 // Smoothing and fairing of vertex sets: noise on a flat patch goes away while the held vertices stay,
-// fairing a flat patch's inside reproduces the plane, and bad input changes nothing.
+// fairing a flat patch's inside reproduces the plane, fairing a large patch reproduces the harmonic
+// surface its border lies on (exactly, without iterating), rounds of reweighting equal repeated
+// fairing, and bad input changes nothing.
 #include "MeshTestUtil.h"
 #include "Operations/Smoothing/MeshSmoothing.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <random>
@@ -99,12 +102,76 @@ TEST(MeshSmoothing, BadInputChangesNothing)
     FMeshFairingOptions Order3;
     Order3.Order = 3;
     EXPECT_EQ(FMeshSmoothing::Fair(Mesh, Inner, Order3).Status, EMeshSmoothingStatus::InvalidInput);
+    for (const int32_t Rounds : {0, FMeshFairingOptions::MaxWeightRounds + 1})
+    {
+        FMeshFairingOptions BadRounds;
+        BadRounds.WeightRounds = Rounds;
+        EXPECT_EQ(FMeshSmoothing::Fair(Mesh, Inner, BadRounds).Status, EMeshSmoothingStatus::InvalidInput);
+    }
     const std::vector<double> NegativeAnchors(Inner.size(), -1.0);
     EXPECT_EQ(FMeshSmoothing::Fair(Mesh, Inner, FMeshFairingOptions(), &NegativeAnchors).Status, EMeshSmoothingStatus::InvalidInput);
     EXPECT_EQ(FMeshSmoothing::ImplicitSmooth(Mesh, Inner, 0.0).Status, EMeshSmoothingStatus::InvalidInput);
     FProgressCancel Progress;
     Progress.Cancel();
     EXPECT_EQ(FMeshSmoothing::Fair(Mesh, Inner, FMeshFairingOptions(), nullptr, &Progress).Status, EMeshSmoothingStatus::Cancelled);
+    FMeshFairingOptions Rounds;
+    Rounds.WeightRounds = 4;
+    EXPECT_EQ(FMeshSmoothing::Fair(Mesh, Inner, Rounds, nullptr, &Progress).Status, EMeshSmoothingStatus::Cancelled);
     for (int32_t V : Mesh.VertexIndicesItr()) EXPECT_EQ(Mesh.GetVertex(V), Before.GetVertex(V));
+}
+
+// z = (x^2 - y^2) / 100 is harmonic, and a uniform Laplacian on the regular grid maps it to zero, so
+// both the membrane and the thin plate must rebuild it from a flattened inside. The patch is large
+// enough for an ill-conditioned system; the direct solve leaves conjugate gradients nothing to do.
+TEST(MeshSmoothing, FairingRebuildsAHarmonicSurfaceOnALargePatch)
+{
+    for (const int32_t Order : {1, 2})
+    {
+        SCOPED_TRACE(Order);
+        constexpr int32_t Cells = 64;
+        FDynamicMesh3 Mesh = MeshTestUtil::MakeGrid(Cells, Cells);
+        const auto Exact = [](const FVector3d& P) { return ((P.X - 32) * (P.X - 32) - (P.Y - 32) * (P.Y - 32)) / 100.0; };
+        // The thin plate's energy reaches one ring past the free vertices: that ring must be whole.
+        const int32_t Margin = Order;
+        std::vector<int32_t> Inside;
+        for (const int32_t V : Mesh.VertexIndicesItr())
+        {
+            FVector3d P = Mesh.GetVertex(V);
+            const bool bInside = P.X >= Margin && P.Y >= Margin && P.X <= Cells - Margin && P.Y <= Cells - Margin;
+            P.Z = bInside ? 0.0 : Exact(P);
+            Mesh.SetVertex(V, P);
+            if (bInside) Inside.push_back(V);
+        }
+        FMeshFairingOptions Options;
+        Options.Order = Order;
+        const FMeshSmoothingResult Result = FMeshSmoothing::Fair(Mesh, Inside, Options);
+        ASSERT_TRUE(Result.IsOk());
+        EXPECT_LE(Result.SolverIterations, 2);
+        double Worst = 0;
+        for (const int32_t V : Inside)
+        {
+            const FVector3d P = Mesh.GetVertex(V);
+            Worst = std::max({Worst, std::abs(P.Z - Exact(P)), std::abs(P.X - std::round(P.X)), std::abs(P.Y - std::round(P.Y))});
+        }
+        EXPECT_LT(Worst, 1e-6);
+    }
+}
+
+// Rounds within one call take each round's cotangent weights and anchor targets from the round
+// before, exactly as calling the fairing again would.
+TEST(MeshSmoothing, WeightRoundsEqualRepeatedFairing)
+{
+    FDynamicMesh3 Rounds;
+    const std::vector<int32_t> Inner = MakeNoisyGrid(Rounds);
+    FDynamicMesh3 Repeated = Rounds;
+    std::vector<double> Anchors(Inner.size(), 0.0);
+    for (size_t I = 0; I < Anchors.size(); I += 3) Anchors[I] = 0.5;
+    FMeshFairingOptions Options;
+    Options.WeightType = ELaplacianWeightType::Cotangent;
+    Options.Tolerance = 1e-12;
+    for (int32_t Round = 0; Round < 3; ++Round) ASSERT_TRUE(FMeshSmoothing::Fair(Repeated, Inner, Options, &Anchors).IsOk());
+    Options.WeightRounds = 3;
+    ASSERT_TRUE(FMeshSmoothing::Fair(Rounds, Inner, Options, &Anchors).IsOk());
+    for (const int32_t V : Inner) EXPECT_LT((Rounds.GetVertex(V) - Repeated.GetVertex(V)).Length(), 1e-8);
 }
 } // namespace

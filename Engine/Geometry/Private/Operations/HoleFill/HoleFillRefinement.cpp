@@ -25,21 +25,27 @@ void MarkRegion(std::vector<uint8_t>& InRegion, int32_t T)
     InRegion[size_t(T)] = 1;
 }
 
-// The edges with both triangles in the region.
+// The edges with both triangles in the region, in ascending id order (marked, then read off in
+// order: cheaper than sorting the repeats away).
 void CollectInnerEdges(const FDynamicMesh3& Mesh, const std::vector<int32_t>& Region, const std::vector<uint8_t>& InRegion, std::vector<int32_t>& EdgesOut)
 {
     EdgesOut.clear();
+    std::vector<uint8_t> Inner(size_t(Mesh.MaxEdgeID()), 0);
+    int32_t Lowest = Mesh.MaxEdgeID(), Highest = -1;
     for (const int32_t T : Region)
     {
         const FIndex3i Edges = Mesh.GetTriEdges(T);
         for (int32_t J = 0; J < 3; ++J)
         {
             const FIndex2i EdgeT = Mesh.GetEdgeT(Edges[J]);
-            if (IsInRegion(InRegion, EdgeT.A) && IsInRegion(InRegion, EdgeT.B)) EdgesOut.push_back(Edges[J]);
+            if (!IsInRegion(InRegion, EdgeT.A) || !IsInRegion(InRegion, EdgeT.B)) continue;
+            Inner[size_t(Edges[J])] = 1;
+            Lowest = std::min(Lowest, Edges[J]);
+            Highest = std::max(Highest, Edges[J]);
         }
     }
-    std::sort(EdgesOut.begin(), EdgesOut.end());
-    EdgesOut.erase(std::unique(EdgesOut.begin(), EdgesOut.end()), EdgesOut.end());
+    for (int32_t E = Lowest; E <= Highest; ++E)
+        if (Inner[size_t(E)]) EdgesOut.push_back(E);
 }
 
 // Flips an inner edge whose opposite angles add up to more than pi, when the two new triangles face

@@ -1,6 +1,7 @@
 // Border-loop triangulations of the hole filler (see HoleTriangulation.h).
 #include "HoleTriangulation.h"
 
+#include "Async/ParallelFor.h"
 #include "Math/Vector2D.h"
 #include "Polygon/PolygonWithHolesTriangulator.h"
 
@@ -14,13 +15,9 @@ namespace UE::Geometry
 {
 namespace
 {
-// Mesh convention: the normal of triangle (A, B, C) is (C - A) x (B - A).
-FVector3d TriangleNormal(const FVector3d& A, const FVector3d& B, const FVector3d& C)
-{
-    FVector3d N = (C - A) ^ (B - A);
-    N.Normalize(1e-300);
-    return N;
-}
+// Candidate apexes (over all sub-loops of one span) below which a span is solved on the calling
+// thread; a parallel span is handed out in chunks of about half as many.
+constexpr int32_t ParallelSpanWork = 8192;
 
 void ProjectToPlane(const std::vector<FVector3d>& Loop, std::vector<FVector2d>& Points)
 {
@@ -173,37 +170,57 @@ bool TriangulateMinimal(const std::vector<FVector3d>& Loop, const std::vector<FV
         if (L.Dihedral > R.Dihedral + DihedralTolerance) return false;
         return L.Area < R.Area;
     };
-    std::vector<FWeight> Weights(size_t(N) * size_t(N));
+    // Each sub-loop's best weight and the normal of its chosen apex triangle, stored twice: by start
+    // (row I) and by end (row J), so that the cubic loop below reads both of its operands in
+    // order, and computes one cross product per candidate instead of three normalised ones.
+    std::vector<FWeight> ByStart(size_t(N) * size_t(N)), ByEnd(size_t(N) * size_t(N));
+    std::vector<FVector3d> NormalByStart(size_t(N) * size_t(N), FVector3d(0, 0, 0)), NormalByEnd(size_t(N) * size_t(N), FVector3d(0, 0, 0));
     std::vector<int32_t> Best(size_t(N) * size_t(N), -1);
     const auto At = [N](int32_t I, int32_t J) { return size_t(I) * size_t(N) + size_t(J); };
-    // The normal of the fill triangle of the sub-loop I..J with apex M, in fill winding (I, J, M).
-    const auto FillNormal = [&](int32_t I, int32_t M, int32_t J) { return TriangleNormal(Loop[size_t(I)], Loop[size_t(J)], Loop[size_t(M)]); };
-    const auto NeighbourNormal = [&](int32_t I, int32_t J) {
-        return J == I + 1 ? OutsideNormals[size_t(I)] : FillNormal(I, Best[At(I, J)], J);
-    };
+    for (int32_t I = 0; I + 1 < N; ++I)
+    {
+        NormalByStart[At(I, I + 1)] = OutsideNormals[size_t(I)];
+        NormalByEnd[At(I + 1, I)] = OutsideNormals[size_t(I)];
+    }
+    // The sub-loops of one span depend only on shorter ones: a span with enough candidates is solved
+    // in parallel, in chunks large enough that handing them out stays cheap next to the work.
     for (int32_t Span = 2; Span < N; ++Span)
     {
-        for (int32_t I = 0; I + Span < N; ++I)
-        {
+        const int32_t Count = N - Span;
+        const bool bSerial = int64_t(Count) * Span < ParallelSpanWork;
+        ParallelFor("MinimalFillSpan", Count, std::max(1, ParallelSpanWork / (2 * Span)), [&](int32_t I) {
             const int32_t J = I + Span;
+            const FVector3d& PI = Loop[size_t(I)];
+            const FVector3d IJ = Loop[size_t(J)] - PI;
+            const FWeight* Left = &ByStart[At(I, 0)];
+            const FWeight* Right = &ByEnd[At(J, 0)];
+            const FVector3d* LeftNormal = &NormalByStart[At(I, 0)];
+            const FVector3d* RightNormal = &NormalByEnd[At(J, 0)];
             FWeight BestWeight{std::numeric_limits<double>::max(), std::numeric_limits<double>::max()};
+            FVector3d BestN(0, 0, 0);
+            int32_t BestM = -1;
             for (int32_t M = I + 1; M < J; ++M)
             {
-                const FVector3d Normal = FillNormal(I, M, J);
-                const FVector3d Edge = (Loop[size_t(M)] - Loop[size_t(I)]) ^ (Loop[size_t(J)] - Loop[size_t(I)]);
-                double Dihedral = std::max(1.0 - (Normal | NeighbourNormal(I, M)), 1.0 - (Normal | NeighbourNormal(M, J)));
+                // The fill triangle (I, J, M); by the mesh convention the normal of (A, B, C) is
+                // (C - A) x (B - A), and half that cross product's length is the area.
+                const FVector3d Edge = (Loop[size_t(M)] - PI) ^ IJ;
+                const double SquareSum = Edge.SizeSquared();
+                const double Length = std::sqrt(SquareSum);
+                const FVector3d Normal = SquareSum > 1e-300 ? Edge * (1.0 / Length) : Edge;
+                double Dihedral = std::max(1.0 - (Normal | LeftNormal[M]), 1.0 - (Normal | RightNormal[M]));
                 if (I == 0 && J == N - 1) Dihedral = std::max(Dihedral, 1.0 - (Normal | OutsideNormals[size_t(N - 1)]));
-                const FWeight& Left = Weights[At(I, M)];
-                const FWeight& Right = Weights[At(M, J)];
-                const FWeight Candidate{std::max({Dihedral, Left.Dihedral, Right.Dihedral}), Left.Area + Right.Area + 0.5 * Edge.Length()};
-                if (Best[At(I, J)] < 0 || Better(Candidate, BestWeight))
+                const FWeight Candidate{std::max({Dihedral, Left[M].Dihedral, Right[M].Dihedral}), Left[M].Area + Right[M].Area + 0.5 * Length};
+                if (BestM < 0 || Better(Candidate, BestWeight))
                 {
                     BestWeight = Candidate;
-                    Best[At(I, J)] = M;
+                    BestM = M;
+                    BestN = Normal;
                 }
             }
-            Weights[At(I, J)] = BestWeight;
-        }
+            Best[At(I, J)] = BestM;
+            ByStart[At(I, J)] = ByEnd[At(J, I)] = BestWeight;
+            NormalByStart[At(I, J)] = NormalByEnd[At(J, I)] = BestN;
+        }, bSerial ? EParallelForFlags::ForceSingleThread : EParallelForFlags::None);
     }
     std::vector<std::pair<int32_t, int32_t>> Stack = {{0, N - 1}};
     while (!Stack.empty())

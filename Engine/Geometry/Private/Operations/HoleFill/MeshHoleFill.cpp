@@ -241,13 +241,9 @@ bool FHoleFillRun::SmoothFill(const FEdgeLoop& Loop, FHoleFillLoopResult& Out)
     Fairing.Order = 2;
     Fairing.WeightType = ELaplacianWeightType::Cotangent;
     // Cotangent weights are taken from the shape being faired: a few rounds let them follow it from
-    // the plain fill to the faired one.
-    for (int32_t Round = 0; Round < FairingRounds; ++Round)
-    {
-        const FMeshSmoothingResult Faired = FMeshSmoothing::Fair(Work, Free, Fairing, &Anchors, Progress);
-        if (Faired.Status == EMeshSmoothingStatus::Cancelled) return false;
-        if (!Faired.IsOk()) break;
-    }
+    // the plain fill to the faired one. A fill the solve cannot fair stays the plain refined fill.
+    Fairing.WeightRounds = FairingRounds;
+    if (FMeshSmoothing::Fair(Work, Free, Fairing, &Anchors, Progress).Status == EMeshSmoothingStatus::Cancelled) return false;
     if (ProjectionTree)
         for (const int32_t V : SmoothedExterior)
             if (!Work.IsBoundaryVertex(V)) Work.SetVertex(V, ProjectionTree->FindNearestPoint(Work.GetVertex(V)));

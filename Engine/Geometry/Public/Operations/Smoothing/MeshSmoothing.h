@@ -7,8 +7,13 @@
 // thin plate (the squared Laplacian is least over the set and its first ring, so the patch meets the
 // held surface with matching slope). Anchor weights pull vertices towards where they are now, which
 // makes Order 1 an implicit smoothing step of strength 1 / anchor.
-// The systems are solved by preconditioned conjugate gradients over flat arrays, products in parallel.
-// Positions are written only when the work finished; a cancel or a failure leaves the mesh as it was.
+// The systems are assembled once as a sparse matrix and solved directly by a sparse Cholesky factor
+// in a fill-reducing order (exact up to rounding, whatever the mesh's scale or conditioning);
+// preconditioned conjugate gradients confirm the result against Tolerance and take over for systems
+// that cannot be factored (singular ones, or ones whose factor would be too large). With several
+// weight rounds, each later round reuses the first factor to precondition its changed system.
+// Positions are written only when the work finished; a cancel or a failure of the first round
+// leaves the mesh as it was, a failure of a later round leaves the rounds before it.
 #pragma once
 
 #include "DynamicMesh/DynamicMesh3.h"
@@ -44,6 +49,10 @@ struct FMeshFairingOptions
     int32_t MaxIterations = 4000;
     /** Relative residual at which the solver stops. */
     double Tolerance = 1e-9;
+    /** Solves in a row, each with weights taken from the shape the one before left (cotangent weights
+     *  follow the faired shape so); 1 to MaxWeightRounds. Later rounds cost a fraction of the first. */
+    int32_t WeightRounds = 1;
+    static constexpr int32_t MaxWeightRounds = 16;
 };
 
 struct FMeshSmoothingResult

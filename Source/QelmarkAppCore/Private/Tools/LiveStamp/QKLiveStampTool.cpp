@@ -250,14 +250,9 @@ void UQKLiveStampTool::RebuildROIPreview()
 
 void UQKLiveStampTool::BuildPaintSurface()
 {
-    const UE::Geometry::FDynamicMesh3* Mesh = PreviewMesh ? PreviewMesh->GetMesh() : nullptr;
-    if (!Mesh)
-        return;
-    const int32 Status = QK::InitializePaintSurface(PaintSurface, *Mesh, TextureWidth, TextureHeight, TexturePixels, bTextureSRGB,
-                                                    GetPaintMaterialFilter(), 0, DirtyTileSize);
-    if (Status < 0)
-        ShowToolMessage(LOCTEXT("MissingUVs2", "Could not build SurfaceCache for input mesh, so it is not paintable. Possibly no valid UVs?"),
-                        EToolMessageLevel::UserWarning);
+    InitializePreviewPaintSurface(
+        PaintSurface, DirtyTileSize,
+        LOCTEXT("MissingUVs2", "Could not build SurfaceCache for input mesh, so it is not paintable. Possibly no valid UVs?"));
 }
 
 void UQKLiveStampTool::ReleasePaintSurface()

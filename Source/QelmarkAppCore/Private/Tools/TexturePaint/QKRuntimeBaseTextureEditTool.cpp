@@ -2,6 +2,7 @@
 // render commands, commit with undo, slot switches, shut-down and the nested cancel.
 
 #include "Tools/TexturePaint/QKRuntimeBaseTextureEditTool.h"
+#include "Tools/TexturePaint/QKSurfaceCache.h"
 
 #include "Engine/Texture2D.h"
 #include "FrameworkUI/ZVPreviewMeshSetup.h"
@@ -60,6 +61,17 @@ void UQKRuntimeBaseTextureEditTool::ShowToolMessage(const FText& Message, EToolM
 {
     if (UInteractiveToolManager* Manager = GetToolManager())
         Manager->DisplayMessage(Message, Level);
+}
+
+void UQKRuntimeBaseTextureEditTool::InitializePreviewPaintSurface(FQKPaintSurface& Surface, int32 DirtyTileSize,
+                                                                   const FText& MissingUVsMessage)
+{
+    const UE::Geometry::FDynamicMesh3* Mesh = PreviewMesh ? PreviewMesh->GetMesh() : nullptr;
+    if (!Mesh)
+        return;
+    if (QK::InitializePaintSurface(Surface, *Mesh, TextureWidth, TextureHeight, TexturePixels, bTextureSRGB,
+                                   GetPaintMaterialFilter(), 0, DirtyTileSize) < 0)
+        ShowToolMessage(MissingUVsMessage, EToolMessageLevel::UserWarning);
 }
 
 UPreviewMesh* UQKRuntimeBaseTextureEditTool::GetPreviewMesh() const { return PreviewMesh.Get(); }

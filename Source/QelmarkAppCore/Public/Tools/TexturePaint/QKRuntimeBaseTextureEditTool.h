@@ -24,6 +24,7 @@
 class UDynamicMeshSO;
 class UMaterialInstanceDynamic;
 class UMaterialInterface;
+class FQKPaintSurface;
 class UPreviewMesh;
 class UTexture2D;
 class UWorld;
@@ -121,6 +122,9 @@ protected:
     /** The preview ray cast: the hit of WorldRay on the preview mesh. */
     bool FindPreviewHit(const FRay& WorldRay, struct FPreviewMeshRayHit& OutHit) const;
     void ShowToolMessage(const FText& Message, EToolMessageLevel Level) const;
+    /** Builds Surface over the preview mesh and the working texture, filtered to the edited slot;
+        warns with MissingUVsMessage when the mesh gives no surface (no valid UVs). */
+    void InitializePreviewPaintSurface(FQKPaintSurface& Surface, int32 DirtyTileSize, const FText& MissingUVsMessage);
 
     int32 TextureWidth = 0;
     int32 TextureHeight = 0;
