@@ -8,7 +8,9 @@
 // - One brush stamp of radius 50 texels, as the tool runs it each frame: the pointer ray cast
 //   against the mesh, the ball query, the blend of every texel in the ball into the stroke, the
 //   texel writes, the dirty tiles merged into rectangles and copied into the texture: budget 4 ms.
-//   Timed as the first stamp of a stroke (every texel new to the stroke) and inside a stroke.
+//   Timed as the first stamp of a stroke (every texel new to the stroke) and inside a stroke, and
+//   once more as the first stamp of a stroke with a 256 x 256 full-colour image stamp (every texel
+//   samples the image bilinearly): the same budget.
 
 #include "Engine/Texture2D.h"
 #include "Spatial/DynamicMeshAABBTree3.h"
@@ -78,7 +80,7 @@ void UseTaskBackend()
 
 double g_BuildSeconds = 0.0;
 double g_TreeSeconds = 0.0;
-double g_StampSeconds[2] = {0.0, 0.0};
+double g_StampSeconds[3] = {0.0, 0.0, 0.0};
 int64 g_StampTexels = 0;
 
 void BM_SurfaceCacheBuild(benchmark::State& State)
@@ -128,7 +130,17 @@ void BM_BrushStamp(benchmark::State& State)
     Params.Color = FLinearColor(1, 0, 0, 1);
     const double Radius = StampRadiusTexels * Extent / TextureSize;
     std::vector<FColor> Region;
-    const bool bInStroke = State.range(0) == 1;
+    const int32 Mode = int32(State.range(0));
+    const bool bInStroke = Mode == 1;
+    FQKStamp Stamp;
+    if (Mode == 2)
+    {
+        Stamp.Width = Stamp.Height = 256;
+        Stamp.Pixels.resize(size_t(Stamp.Width) * Stamp.Height);
+        for (size_t Index = 0; Index < Stamp.Pixels.size(); ++Index)
+            Stamp.Pixels[Index] = FColor(uint8(Index), uint8(Index >> 8), 128, 255);
+        Params.Stamp = &Stamp;
+    }
     int32 Step = 0;
     Accumulator.BeginStroke();
     for (auto _ : State)
@@ -167,14 +179,14 @@ void BM_BrushStamp(benchmark::State& State)
             255);
         std::fill(Tiles.Flags.begin(), Tiles.Flags.end(), std::uint8_t(0));
         const double Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - Start).count();
-        g_StampSeconds[bInStroke] += Seconds;
+        g_StampSeconds[Mode] += Seconds;
         Texture->PendingRegions.clear();
     }
-    g_StampSeconds[bInStroke] /= double(State.iterations());
-    if (!bInStroke)
+    g_StampSeconds[Mode] /= double(State.iterations());
+    if (Mode == 0)
         g_StampTexels = Accumulator.NumRecords();
 }
-BENCHMARK(BM_BrushStamp)->ArgName("in_stroke")->Arg(0)->Arg(1)->Iterations(200)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_BrushStamp)->ArgName("mode")->Arg(0)->Arg(1)->Arg(2)->Iterations(200)->Unit(benchmark::kMicrosecond)->UseRealTime();
 } // namespace
 
 int main(int argc, char** argv)
@@ -186,8 +198,8 @@ int main(int argc, char** argv)
     benchmark::Shutdown();
     std::printf("Texture paint, %d triangles, %d x %d texture: surface cache build %.0f ms (budget 1000 ms; the preview's "
                 "box tree %.0f ms besides); one stamp of radius %.0f texels (%lld texels): %.2f ms as the first of a stroke, "
-                "%.2f ms inside a stroke (budget 4 ms)\n",
+                "%.2f ms inside a stroke, %.2f ms with an image stamp (budget 4 ms)\n",
                 Cells * Cells * 2, TextureSize, TextureSize, g_BuildSeconds * 1e3, g_TreeSeconds * 1e3, StampRadiusTexels,
-                (long long)g_StampTexels, g_StampSeconds[0] * 1e3, g_StampSeconds[1] * 1e3);
+                (long long)g_StampTexels, g_StampSeconds[0] * 1e3, g_StampSeconds[1] * 1e3, g_StampSeconds[2] * 1e3);
     return 0;
 }

@@ -74,8 +74,13 @@ void UQKRuntimeTexturePaintTool::Setup()
     UQKRuntimeBaseTextureEditTool::Setup();
     AddModifierInputBehaviors(this);
     Settings = CreateColorPaintSettings<UQKRuntimeTexturePaintToolSettings>();
-    // Stamps come from the stamp library, which this build does not offer yet: the brush is round.
-    Settings->ActiveStampIndex = -1;
+    StampLibrary = std::make_shared<FQKStampLibrary>();
+    StampLibrary->TypeFilter = EQKStampTypeFilter::All;
+    QK::AddUserStampsFolder(StampLibrary->Folders);
+    StampLibrary->Rescan();
+    // A kept index may name a stamp that is gone from the folder since.
+    if (Settings->ActiveStampIndex >= StampLibrary->Num())
+        Settings->ActiveStampIndex = -1;
 
     if (UInteractiveGizmoManager* Gizmos = GetToolManager() ? GetToolManager()->GetPairedGizmoManager() : nullptr)
     {
@@ -118,12 +123,16 @@ void UQKRuntimeTexturePaintTool::Shutdown(EToolShutdownType ShutdownType)
     PendingSurfaceBuild = UE::Tasks::TTask<int32>();
     PendingSurfaceCache.reset();
     bInStroke = false;
+    bAlignStampsToStroke = false;
+    AlignAnchorState = -1;
     PendingStamps.clear();
     StrokeStamps.clear();
+    AlignQueue.clear();
     StrokeAccumulator.reset();
     SurfaceCache.reset();
     TexelColors.reset();
     DirtyTiles.reset();
+    StampLibrary.reset();
     UQKRuntimeColorPaintTool::Shutdown(ShutdownType);
 }
 
@@ -181,6 +190,7 @@ void UQKRuntimeTexturePaintTool::ReleasePaintSurface()
     StrokeAccumulator.reset();
     PendingStamps.clear();
     StrokeStamps.clear();
+    AlignQueue.clear();
     SurfaceCache.reset();
     TexelColors.reset();
     DirtyTiles.reset();
@@ -267,7 +277,16 @@ void UQKRuntimeTexturePaintTool::OnTick(float DeltaTime)
         BrushIndicator->Update(float(0.5 * GetWorldBrushSize()), FTransform(BrushWorldFrame.Rotation, BrushWorldFrame.Origin),
                                Settings ? 1.0f - Settings->Falloff * 0.01f : 0.5f);
     }
+    if (bAlignStampsToStroke)
+        FlushAlignQueue(false);
     ApplyPendingStamps();
+}
+
+void UQKRuntimeTexturePaintTool::SetActiveStampIndex(int32 Index)
+{
+    if (!Settings || !StampLibrary)
+        return;
+    Settings->ActiveStampIndex = Index < -1 || Index >= StampLibrary->Num() ? -1 : Index;
 }
 
 void UQKRuntimeTexturePaintTool::PickColorUnderCursor(bool bErase)

@@ -1,6 +1,6 @@
-// The texture paint stroke: press, drag, per-tick sampling with spacing and gap filling, stamping
-// into the surface-cache texels with the stroke accumulator, tile uploads, the undo record, and
-// cancellation.
+// The texture paint stroke: press, drag, per-tick sampling with spacing and gap filling, stamps
+// turned to follow the stroke, stamping (round brush or image stamp) into the surface-cache texels
+// with the stroke accumulator, tile uploads, the undo record, and cancellation.
 
 #include "Tools/TexturePaint/QKRuntimeTexturePaintTool.h"
 
@@ -106,6 +106,9 @@ void UQKRuntimeTexturePaintTool::OnClickPress(const FInputDeviceRay& Ray)
     CurrentDeviceRay = LastUsedDeviceRay = Ray;
     DistanceSinceLastStamp = 0.0;
     StrokeStamps.clear();
+    AlignQueue.clear();
+    bAlignStampsToStroke = Settings->bAlignToStroke && StampLibrary && StampLibrary->GetStamp(Settings->ActiveStampIndex);
+    AlignAnchorState = bAlignStampsToStroke ? 0 : -1;
 }
 
 void UQKRuntimeTexturePaintTool::OnClickDrag(const FInputDeviceRay& Ray)
@@ -118,7 +121,16 @@ void UQKRuntimeTexturePaintTool::OnClickRelease(const FInputDeviceRay& Ray)
     (void)Ray;
     if (!bInStroke)
         return;
+    if (bAlignStampsToStroke)
+    {
+        if (AlignAnchorState < 0)
+            FlushAlignQueue(true);
+        else if (AlignAnchorState >= 1)
+            PendingStamps.push_back(AlignAnchorStamp); // the pointer never moved 5 pixels: one stamp, screen-aligned
+    }
     bInStroke = false;
+    bAlignStampsToStroke = false;
+    AlignAnchorState = -1;
     ApplyPendingStamps();
     if (StrokeAccumulator && TexelColors)
     {
@@ -162,7 +174,10 @@ void UQKRuntimeTexturePaintTool::CancelStroke()
     }
     UpdateTextureFull();
     bInStroke = false;
+    bAlignStampsToStroke = false;
+    AlignAnchorState = -1;
     StrokeStamps.clear();
+    AlignQueue.clear();
 }
 
 void UQKRuntimeTexturePaintTool::ApplyBrushColorChange(const FQKTexturePaint_BrushColorChange& Change, bool bRevert)
@@ -197,6 +212,8 @@ void UQKRuntimeTexturePaintTool::SampleStroke(const FVector2D& ScreenPosition, c
     HoverUV = UV;
     BrushWorldFrame = FFrame3d(TargetTransform.TransformPosition(Sample.Frame.Origin),
                                TargetTransform.TransformVectorNoScale(Sample.Frame.Z()));
+    if (bAlignStampsToStroke && !AlignSampleToStroke(Sample))
+        return;
     const FVector3d P = Sample.Frame.Origin;
     const double S = GetBrushSize();
     if (LastSampleTime > 0.0)
@@ -212,8 +229,66 @@ void UQKRuntimeTexturePaintTool::SampleStroke(const FVector2D& ScreenPosition, c
     PlaceStamp(Sample);
 }
 
+bool UQKRuntimeTexturePaintTool::AlignSampleToStroke(FQKPaintStampSample& Sample)
+{
+    const FVector3d P = Sample.Frame.Origin;
+    if (AlignAnchorState == 0)
+    {
+        AlignAnchorStamp = Sample;
+        AlignAnchorState = 1;
+        // Spacing of the next sample is measured from here, not from an older stroke's last sample.
+        LastSampleFrame = Sample.Frame;
+        return false;
+    }
+    if (AlignAnchorState >= 1)
+    {
+        if ((Sample.ScreenPosition - AlignAnchorStamp.ScreenPosition).SizeSquared() < 25.0)
+        {
+            ++AlignAnchorState;
+            return false;
+        }
+        const FVector3d ToSample = P - AlignAnchorStamp.Frame.Origin;
+        if (ToSample.SizeSquared() > 1e-8)
+            AlignAnchorStamp.Frame.AlignAxis(0, ToSample.GetSafeNormal());
+        StrokeStamps.push_back(AlignAnchorStamp);
+        PendingStamps.push_back(AlignAnchorStamp);
+        LastStampFrame = AlignAnchorStamp.Frame;
+        AlignAnchorState = -1;
+    }
+    if (StrokeStamps.empty())
+        return true;
+    const FVector3d Direction = P - StrokeStamps.back().Frame.Origin;
+    if (Direction.SizeSquared() <= 1e-8)
+        return false;
+    Sample.Frame.ConstrainedAlignAxis(0, Direction.GetSafeNormal(), Sample.Frame.Z());
+    return true;
+}
+
+void UQKRuntimeTexturePaintTool::FlushAlignQueue(bool bFinal)
+{
+    if (AlignQueue.empty() || (AlignQueue.size() == 1 && !bFinal))
+        return;
+    for (size_t Index = 0; Index + 1 < AlignQueue.size(); ++Index)
+    {
+        FQKPaintStampSample& Stamp = AlignQueue[Index];
+        const FQKPaintStampSample& Previous = Index == 0 ? LastAppliedStamp : AlignQueue[Index - 1];
+        const FVector3d Direction = AlignQueue[Index + 1].Frame.Origin - Previous.Frame.Origin;
+        if (Direction.SizeSquared() > 1e-8)
+            Stamp.Frame.ConstrainedAlignAxis(0, Direction.GetSafeNormal(), Stamp.Frame.Z());
+        PendingStamps.push_back(Stamp);
+    }
+    if (bFinal)
+    {
+        PendingStamps.push_back(AlignQueue.back());
+        AlignQueue.clear();
+    }
+    else
+        AlignQueue.erase(AlignQueue.begin(), AlignQueue.end() - 1);
+}
+
 void UQKRuntimeTexturePaintTool::PlaceStamp(const FQKPaintStampSample& Sample)
 {
+    std::vector<FQKPaintStampSample>& Target = bAlignStampsToStroke ? AlignQueue : PendingStamps;
     const FVector3d P = Sample.Frame.Origin;
     if (!StrokeStamps.empty() && CachedViewInfo.IsValid())
     {
@@ -236,12 +311,12 @@ void UQKRuntimeTexturePaintTool::PlaceStamp(const FQKPaintStampSample& Sample)
                 const FVector Normal = Filled.Frame.Z();
                 Rotation = FQuat::FindBetweenNormals(Rotation.GetAxisZ(), Normal) * Rotation;
                 Filled.Frame = FFrame3d(Filled.Frame.Origin, Rotation);
-                PendingStamps.push_back(Filled);
+                Target.push_back(Filled);
             }
         }
     }
     StrokeStamps.push_back(Sample);
-    PendingStamps.push_back(Sample);
+    Target.push_back(Sample);
     DistanceSinceLastStamp = 0.0;
     LastStampFrame = Sample.Frame;
 }
@@ -315,6 +390,11 @@ void UQKRuntimeTexturePaintTool::ApplyPendingStamps()
     Params.Strength = std::clamp(float(std::pow(Settings->Flow * 0.01 + 0.05, 4.0)), 0.0f, 1.0f);
     Params.Opacity = Settings->Alpha;
     Params.bSRGB = bTextureSRGB;
+    // Held here so that the stamp outlives the batch even if the library is rescanned meanwhile.
+    const std::shared_ptr<FQKStamp> Stamp = StampLibrary ? StampLibrary->GetStamp(Settings->ActiveStampIndex) : nullptr;
+    Params.Stamp = Stamp.get();
+    Params.bApplyFalloff = !Settings->bIgnoreFalloff;
+    const double RotationRadians = Settings->Rotation * (3.14159265358979323846 / 180.0);
     ZV::ImageTileMask& Tiles = *DirtyTiles;
     bBatchChanged = false;
     for (const FQKPaintStampSample& Sample : PendingStamps)
@@ -326,8 +406,11 @@ void UQKRuntimeTexturePaintTool::ApplyPendingStamps()
         std::function<bool(const FQKSurfaceTexel&)> Filter;
         if (!ConnectedTriangles.empty() || bRestrictIsland || bRestrictGroup)
             Filter = [this](const FQKSurfaceTexel& Texel) { return FilterBrushTexel(Texel); };
+        FFrame3d Frame = Sample.Frame;
+        if (Settings->Rotation != 0)
+            Frame.Rotate(FQuat(Frame.Z(), RotationRadians));
         bBatchChanged |= QK::PaintBrushStamp(*SurfaceCache, *TexelColors, *StrokeAccumulator, TexturePixels, TextureWidth, Tiles,
-                                             ToZV(Sample.Frame), Radius, Params, Filter, StampTexels);
+                                             ToZV(Frame), Radius, Params, Filter, StampTexels);
         LastAppliedStamp = Sample;
     }
     PendingStamps.clear();

@@ -5,6 +5,7 @@
 
 #include "MeshScene/ZVMaterial.h"
 #include "Tools/TexturePaint/QKRuntimePixelPaintTool.h"
+#include "Tools/Stamps/QKStampPickerWidget.h"
 #include "Tools/TexturePaint/QKRuntimeTexturePaintTool.h"
 #include "Tools/ZVToolPanelUtils.h"
 #include "UObject/Reflection.h"
@@ -45,6 +46,35 @@ void AddMaskWidgets(ZV::ControlPanel& Panel, FModelingToolsColorChannelFilter& F
                                      {"A", "Paint into the Alpha channel", &Filter.bAlpha, {}}},
                                     {})
                         .Get());
+}
+template <class BuilderType>
+void AddFlags(BuilderType& Builder, std::uint8_t Flags)
+{
+    Builder.WidgetPtr->SetFlags(Builder.WidgetPtr->GetFlags() | Flags);
+}
+
+void AddStampWidgets(ZV::ControlPanel& Panel, TWeakObjectPtr<UQKRuntimeTexturePaintTool> WeakTool, UQKRuntimeTexturePaintToolSettings* Settings)
+{
+    Panel.AddSection("Stamp");
+    Panel.AddWidget(std::make_shared<QK::StampPickerWidget>(
+        [WeakTool]() { return WeakTool.IsValid() ? WeakTool->GetStampLibrary() : std::shared_ptr<FQKStampLibrary>(); },
+        [WeakTool]() { return WeakTool.IsValid() && WeakTool->Settings ? WeakTool->Settings->ActiveStampIndex : -1; },
+        [WeakTool](int32 Index) {
+            if (WeakTool.IsValid())
+                WeakTool->SetActiveStampIndex(Index);
+        }));
+    // The stamp options only mean something while a stamp is chosen; advanced widgets hide then.
+    auto HasStamp = [Settings]() { return Settings->ActiveStampIndex >= 0; };
+    auto Rotation = SliderInt32("Rotation", &Settings->Rotation, {0, 360}, {0, 360}, HasStamp);
+    Rotation.SetTooltip("Rotation angle applied to the stamp, in degrees");
+    AddFlags(Rotation, ZV::Widget::Advanced);
+    Panel.AddWidget(Rotation.Get());
+    auto Toggles = ToggleButtonSet("StampToggles",
+                                   {{"Ignore Falloff", "Apply the stamp at full strength regardless of brush falloff", &Settings->bIgnoreFalloff, {}},
+                                    {"Align To Stroke", "Rotate the stamp to align with the stroke direction", &Settings->bAlignToStroke, {}}},
+                                   HasStamp);
+    AddFlags(Toggles, ZV::Widget::Advanced | ZV::Widget::HideLabel);
+    Panel.AddWidget(Toggles.Get());
 }
 } // namespace
 
@@ -109,6 +139,7 @@ void UQKRuntimeTexturePaintToolUI::InitializeUI(UInteractiveTool* Tool, std::sha
     AreaType.SetTooltip("Area Type controls how the Brush Area on the Mesh is computed");
     AreaType.WidgetPtr->SetFlags(AreaType.WidgetPtr->GetFlags() | ZV::Widget::HideLabel);
     Panel->AddWidget(AreaType.Get());
+    AddStampWidgets(*Panel, WeakTool, Settings);
     AddMaskWidgets(*Panel, Settings->ChannelFilter);
     Panel->AddSection("Config");
     Panel->AddWidget(Checkbox("Nearest Filter", &Settings->bNearestFilter, {}).Get());

@@ -1,11 +1,14 @@
 #pragma once
 
-// One round brush stamp on a paint surface: the texels of the surface cache strictly inside the
-// brush ball (optionally filtered), blended by the stroke accumulator with the brush colour, falloff
-// and strength, written as texels into the pixel buffer, with their 64 x 64 tiles flagged dirty.
-// The texture paint tool paints every queued stamp through it; it uploads nothing.
+// One brush stamp on a paint surface: the texels of the surface cache strictly inside the brush
+// ball (optionally filtered), blended by the stroke accumulator with the colour of the round brush
+// (brush colour, falloff, strength) or of an image stamp (its pixels on the square of half-side
+// r / sqrt 2 in the stamp frame, in full colour or as an alpha mask of the brush colour), written as
+// texels into the pixel buffer, with their 64 x 64 tiles flagged dirty. The texture paint tool paints
+// every queued stamp through it; it uploads nothing.
 
 #include "CoreMinimal.h"
+#include "Tools/Stamps/QKStamp.h"
 #include "Tools/TexturePaint/QKSurfaceCache.h"
 #include "ZorvaneCore/TexelStampAccumulator.h"
 
@@ -23,11 +26,23 @@ struct FQKBrushStampParams
     /** The stroke's opacity. */
     double Opacity = 1.0;
     bool bSRGB = true;
+    /** The image stamp, or null for the round brush; not owned, it must outlive the call. */
+    const FQKStamp* Stamp = nullptr;
+    /** Image stamps only: fade by falloff and strength inside the disc of radius r / sqrt 2. Off, the
+        whole square is stamped at the stamp's own alpha. */
+    bool bApplyFalloff = true;
 };
 
 namespace QK
 {
-/** Paints one stamp of Radius around the frame's origin (mesh local space). Texels that Filter (when set)
+/** The round brush at Position (mesh local space) for a stamp of Radius at Frame: the brush colour
+    with alpha falloff x strength x its alpha inside the ball, 0 outside. */
+ZV::Vector4f EvaluateBrushColor(const ZV::Vector3d& Position, const ZV::Frame3d& Frame, double Radius, const FQKBrushStampParams& Params);
+/** Params.Stamp at Position: sampled bilinearly on the square of half-side Radius / sqrt 2 in the
+    frame's X and Y (image column 0 at x = -h, row 0 at y = -h), alpha 0 outside it. */
+ZV::Vector4f SampleStampColor(const ZV::Vector3d& Position, const ZV::Frame3d& Frame, double Radius, const FQKBrushStampParams& Params);
+
+/** Paints one stamp (Params.Stamp, else the round brush) of Radius around the frame's origin (mesh local space). Texels that Filter (when set)
     refuses are left alone. Returns true when some pixel of Pixels (Width texels a row) changed;
     Tiles is flagged (255) for every painted texel, changed or not. Scratch holds the stamp's texel
     list between calls. */

@@ -1,9 +1,10 @@
 #pragma once
 
-// The "Texture Paint" tool: a soft round brush on the base-colour texture of one mesh object. The
-// press starts a stroke, drags only record the pointer, and each tick samples the stroke once,
-// places stamps by spacing (filling gaps), paints them into the texels the surface cache finds in
-// the brush ball, and uploads the changed 64 x 64 tiles. The surface cache is built off the frame on a
+// The "Texture Paint" tool: a soft round brush, or an image stamp from the user's stamp library,
+// on the base-colour texture of one mesh object. The press starts a stroke, drags only record the
+// pointer, and each tick samples the stroke once, places stamps by spacing (filling gaps), turns
+// them to follow the stroke when asked, paints them into the texels the surface cache finds in the
+// brush ball, and uploads the changed 64 x 64 tiles. The surface cache is built off the frame on a
 // worker; strokes start once it is there. The release records one undo step with
 // only the changed texels; a terminated stroke puts every texel back.
 
@@ -13,6 +14,7 @@
 #include "InteractiveToolPropertySet.h"
 #include "PropertyTypes/ColorPalette.h"
 #include "Tools/TexturePaint/QKRuntimeColorPaintTool.h"
+#include "Tools/Stamps/QKStampLibrary.h"
 #include "Tools/TexturePaint/QKSurfaceCache.h"
 #include "UObject/SoftObjectPtr.h"
 #include "ZorvaneCore/TexelStampAccumulator.h"
@@ -103,6 +105,15 @@ public:
     void SampleStroke(const FVector2D& ScreenPosition, const FRay& WorldRay);
     /** Paints the queued stamps and uploads the changed tiles. */
     void ApplyPendingStamps();
+    /** Hands the stamps waiting for their direction to the pending list, each turned along the
+        stroke through its neighbours; all but the last unless bFinal. */
+    void FlushAlignQueue(bool bFinal);
+
+    /** The stamps the panel offers (all types); null before set-up and after shut-down. */
+    const std::shared_ptr<FQKStampLibrary>& GetStampLibrary() const { return StampLibrary; }
+    /** The panel's stamp choice: an index below -1 or past the library becomes -1 (the round brush);
+        the change is broadcast to the settings' watchers. */
+    void SetActiveStampIndex(int32 Index);
 
     const std::shared_ptr<FQKSurfaceCache>& GetSurfaceCache() const { return SurfaceCache; }
     /** The surface cache is built on a worker after each paint-surface build; strokes wait for it. */
@@ -121,6 +132,8 @@ private:
     bool FindHitSample(const FRay& WorldRay, FQKPaintStampSample& OutSample, FVector2f* OutUV);
     FQuat FrameRotationForNormal(const FVector& LocalNormal) const;
     void PlaceStamp(const FQKPaintStampSample& Sample);
+    /** False when the sample waits for the stroke's direction (align mode) and must not be placed. */
+    bool AlignSampleToStroke(FQKPaintStampSample& Sample);
     void FindConnectedArea(const FQKPaintStampSample& Sample, double Radius);
     bool FilterBrushTexel(const FQKSurfaceTexel& Texel) const;
     double GetWorldBrushSize() const;
@@ -139,6 +152,13 @@ private:
     double MaxBrushSize = -1.7976931348623157e308;
     std::vector<FQKPaintStampSample> PendingStamps;
     std::vector<FQKPaintStampSample> StrokeStamps;
+    std::vector<FQKPaintStampSample> AlignQueue;
+    FQKPaintStampSample AlignAnchorStamp;
+    /** This stroke turns its stamps along the stroke. */
+    bool bAlignStampsToStroke = false;
+    /** 0: waiting for the first sample; 1 and up: waiting for 5 pixels of movement; -1: aligned. */
+    int32 AlignAnchorState = -1;
+    std::shared_ptr<FQKStampLibrary> StampLibrary;
     FQKPaintStampSample LastAppliedStamp;
     std::shared_ptr<FQKSurfaceCache> SurfaceCache;
     UE::Tasks::TTask<int32> PendingSurfaceBuild;

@@ -1,8 +1,9 @@
 #pragma once
 
 // The settings panels of the "Pixel Paint" and "Texture Paint" tools, found through their tool
-// classes: colours, stroke alpha, brush shape (texture paint), channel mask, filtering, the material
-// slot selector (texture paint, objects with several slots) and the "Reset to Defaults" menu.
+// classes: colours, stroke alpha, brush shape and the stamp picker with its options (texture paint),
+// channel mask, filtering, the material slot selector (texture paint, objects with several slots)
+// and the "Reset to Defaults" menu.
 
 #include "FrameworkUI/ZVInteractiveToolUI.h"
 
