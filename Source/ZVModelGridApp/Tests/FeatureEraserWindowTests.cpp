@@ -14,7 +14,6 @@
 #include "OpenGLRenderer.h"
 #include "RuntimeToolsFramework/RuntimeToolsFrameworkSubsystem.h"
 #include "RuntimeToolsFramework/ToolsContextActor.h"
-#include "ScreenshotFiles.h"
 #include "Tools/FeatureEraser/QKFeatureEraserTool.h"
 
 #include <gtest/gtest.h>
@@ -94,16 +93,7 @@ protected:
     }
     std::vector<FColor> Capture(const char* Name)
     {
-        App->RunFrames(3);
-        std::vector<FColor> Result;
-        Renderer->RequestPixelCapture(FIntRect(0, 0, 1 << 16, 1 << 16), [&](const std::vector<FColor>& Pixels, FIntPoint Size) {
-            Result = Pixels;
-            CaptureSize = Size;
-        });
-        App->RunFrames(1);
-        std::filesystem::create_directories("Screenshots");
-        SaveScreenshotPng(FString((std::filesystem::path("Screenshots") / Name).string()), Result, CaptureSize);
-        return Result;
+        return CaptureWindowPixels(*App, Name, CaptureSize);
     }
     /** Orange pixels in a small box around the window's centre, where the disc is. */
     size_t CountOrangeAtCentre(const std::vector<FColor>& Pixels) const

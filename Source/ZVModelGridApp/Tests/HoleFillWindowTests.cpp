@@ -5,9 +5,7 @@
 
 #include "WindowTestApplication.h"
 #include "XvfbDisplay.h"
-#include "Application/ApplicationWindowHooks.h"
 #include "Application/EngineApplication.h"
-#include "Async/Async.h"
 #include "Engine/GameViewportClient.h"
 #include "FrameworkUI/ZVToolSettingsPanel.h"
 #include "FrameworkUI/ZVToolUISubsystem.h"
@@ -82,15 +80,7 @@ protected:
     }
     void Send(EApplicationInputEventType Type, const char* Key, FVector2D Pixel)
     {
-        FApplicationInputEvent Event;
-        Event.Type = Type;
-        Event.Key = FName(Key);
-        Event.CursorPosition = Pixel;
-        Event.bFocused = true;
-        AsyncTask(ENamedThreads::GameThread, [Event] {
-            FApplicationWindowHooks& Hooks = FApplicationWindowHooks::Get();
-            Hooks.GetInputState().ApplyEvent(Event, Hooks.PreprocessInput(Event));
-        });
+        SendWindowInput(Type, Key, Pixel);
     }
     void Click(FVector2D Pixel)
     {

@@ -5,9 +5,7 @@
 
 #include "WindowTestApplication.h"
 #include "XvfbDisplay.h"
-#include "Application/ApplicationWindowHooks.h"
 #include "Application/EngineApplication.h"
-#include "Async/Async.h"
 #include "DynamicMesh/DynamicMeshAttributeSet.h"
 #include "Engine/GameViewportClient.h"
 #include "MeshScene/DynamicMeshSO.h"
@@ -17,7 +15,6 @@
 #include "OpenGLRenderer.h"
 #include "RuntimeToolsFramework/RuntimeToolsFrameworkSubsystem.h"
 #include "RuntimeToolsFramework/ToolsContextActor.h"
-#include "ScreenshotFiles.h"
 #include "Image/ImageUtils.h"
 #include "Misc/FileHelper.h"
 #include "Tools/LiveStamp/QKLiveStampTool.h"
@@ -89,28 +86,11 @@ protected:
     }
     void Send(EApplicationInputEventType Type, const char* Key, FVector2D Pixel)
     {
-        FApplicationInputEvent Event;
-        Event.Type = Type;
-        Event.Key = FName(Key);
-        Event.CursorPosition = Pixel;
-        Event.bFocused = true;
-        AsyncTask(ENamedThreads::GameThread, [Event] {
-            FApplicationWindowHooks& Hooks = FApplicationWindowHooks::Get();
-            Hooks.GetInputState().ApplyEvent(Event, Hooks.PreprocessInput(Event));
-        });
+        SendWindowInput(Type, Key, Pixel);
     }
     std::vector<FColor> Capture(const char* Name)
     {
-        App->RunFrames(3);
-        std::vector<FColor> Result;
-        Renderer->RequestPixelCapture(FIntRect(0, 0, 1 << 16, 1 << 16), [&](const std::vector<FColor>& Pixels, FIntPoint Size) {
-            Result = Pixels;
-            CaptureSize = Size;
-        });
-        App->RunFrames(1);
-        std::filesystem::create_directories("Screenshots");
-        SaveScreenshotPng(FString((std::filesystem::path("Screenshots") / Name).string()), Result, CaptureSize);
-        return Result;
+        return CaptureWindowPixels(*App, Name, CaptureSize);
     }
     /** Reddish pixels in a box of 40 x 40 pixels around the window's middle, or OffsetX beside it. */
     size_t CountReddishMiddle(const std::vector<FColor>& Pixels, int32 OffsetX = 0) const

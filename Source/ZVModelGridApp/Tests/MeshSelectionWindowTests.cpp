@@ -5,9 +5,7 @@
 #include "WindowTestApplication.h"
 #include "XTestClient.h"
 #include "XvfbDisplay.h"
-#include "Application/ApplicationWindowHooks.h"
 #include "Application/EngineApplication.h"
-#include "Async/Async.h"
 #include "Engine/GameViewportClient.h"
 #include "GameFramework/PlayerController.h"
 #include "MeshScene/DynamicMeshSO.h"
@@ -16,7 +14,6 @@
 #include "OpenGLRenderer.h"
 #include "RuntimeToolsFramework/RuntimeToolsFrameworkSubsystem.h"
 #include "RuntimeToolsFramework/ToolsContextActor.h"
-#include "ScreenshotFiles.h"
 #include "Tools/Selection/QKMeshSelectionTool.h"
 
 #include <gtest/gtest.h>
@@ -82,29 +79,12 @@ protected:
     }
     void Send(EApplicationInputEventType Type, const char* Key, FVector2D Pixel)
     {
-        FApplicationInputEvent Event;
-        Event.Type = Type;
-        Event.Key = FName(Key);
-        Event.CursorPosition = Pixel;
-        Event.bFocused = true;
-        AsyncTask(ENamedThreads::GameThread, [Event] {
-            FApplicationWindowHooks& Hooks = FApplicationWindowHooks::Get();
-            Hooks.GetInputState().ApplyEvent(Event, Hooks.PreprocessInput(Event));
-        });
+        SendWindowInput(Type, Key, Pixel);
     }
     /** The whole viewport after the next frames, kept as Screenshots/Name. */
     std::vector<FColor> Capture(const char* Name)
     {
-        App->RunFrames(3);
-        std::vector<FColor> Result;
-        Renderer->RequestPixelCapture(FIntRect(0, 0, 1 << 16, 1 << 16), [&](const std::vector<FColor>& Pixels, FIntPoint Size) {
-            Result = Pixels;
-            CaptureSize = Size;
-        });
-        App->RunFrames(1);
-        std::filesystem::create_directories("Screenshots");
-        SaveScreenshotPng(FString((std::filesystem::path("Screenshots") / Name).string()), Result, CaptureSize);
-        return Result;
+        return CaptureWindowPixels(*App, Name, CaptureSize);
     }
     /** Pixels in the window rectangle whose colour moved by more than a small tolerance. */
     size_t CountChanged(const std::vector<FColor>& Before, const std::vector<FColor>& After, FIntPoint Min, FIntPoint Max) const

@@ -7,9 +7,7 @@
 
 #include "WindowTestApplication.h"
 #include "XvfbDisplay.h"
-#include "Application/ApplicationWindowHooks.h"
 #include "Application/EngineApplication.h"
-#include "Async/Async.h"
 #include "MeshScene/ZVSceneSubsystem.h"
 #include "OpenGLRenderer.h"
 #include "RuntimeToolsFramework/RuntimeToolsFrameworkSubsystem.h"
@@ -58,15 +56,7 @@ protected:
 
     void Send(EApplicationInputEventType Type, const char* Key, FVector2D Pixel)
     {
-        FApplicationInputEvent Event;
-        Event.Type = Type;
-        Event.Key = FName(Key);
-        Event.CursorPosition = Pixel;
-        Event.bFocused = true;
-        AsyncTask(ENamedThreads::GameThread, [Event] {
-            FApplicationWindowHooks& Hooks = FApplicationWindowHooks::Get();
-            Hooks.GetInputState().ApplyEvent(Event, Hooks.PreprocessInput(Event));
-        });
+        SendWindowInput(Type, Key, Pixel);
         App->RunFrames(2);
     }
     /** Shift+click at Pixel, then the pointer rests there (moved off and back, so hover is fresh). */

@@ -6,10 +6,14 @@
 #include "ZVGameViewportClient.h"
 #include "ZVInterfaceFont.h"
 
+#include "Application/ApplicationWindowHooks.h"
 #include "Application/GlfwApplicationPlatform.h"
+#include "Async/Async.h"
 #include "OpenGLRenderer.h"
+#include "ScreenshotFiles.h"
 
 #include <cstdlib>
+#include <filesystem>
 #include <unistd.h>
 
 FWindowTestUserFolders::FWindowTestUserFolders(const std::string& Name)
@@ -53,4 +57,32 @@ std::unique_ptr<FEngineApplication> StartWindowApplication(uint64* OutNativeWind
         InstallInterfaceFont();
     }
     return App;
+}
+
+void SendWindowInput(EApplicationInputEventType Type, const char* Key, FVector2D Pixel)
+{
+    FApplicationInputEvent Event;
+    Event.Type = Type;
+    Event.Key = FName(Key);
+    Event.CursorPosition = Pixel;
+    Event.bFocused = true;
+    AsyncTask(ENamedThreads::GameThread, [Event] {
+        FApplicationWindowHooks& Hooks = FApplicationWindowHooks::Get();
+        Hooks.GetInputState().ApplyEvent(Event, Hooks.PreprocessInput(Event));
+    });
+}
+
+std::vector<FColor> CaptureWindowPixels(FEngineApplication& App, const char* Name, FIntPoint& OutSize)
+{
+    App.RunFrames(3);
+    std::vector<FColor> Result;
+    FOpenGLRenderer::Get()->RequestPixelCapture(FIntRect(0, 0, 1 << 16, 1 << 16),
+                                                [&](const std::vector<FColor>& Pixels, FIntPoint Size) {
+                                                    Result = Pixels;
+                                                    OutSize = Size;
+                                                });
+    App.RunFrames(1);
+    std::filesystem::create_directories("Screenshots");
+    SaveScreenshotPng(FString((std::filesystem::path("Screenshots") / Name).string()), Result, OutSize);
+    return Result;
 }
