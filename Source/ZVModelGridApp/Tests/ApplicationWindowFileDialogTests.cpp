@@ -121,8 +121,13 @@ TEST(ApplicationWindowFileDialog, ZenityOpensOnTheWindowWhichKeepsDrawingUntilTh
         {
             if (Seen.Pid == 0)
             {
-                Seen = FindChild("zenity");
-                FramesWhenSeen = FZVDesktopPlatformAPI::GetFramesDrawnWhileDialogsOpen();
+                // Mid-exec a child already has its new name but no command line yet: look again.
+                FChildProcess Child = FindChild("zenity");
+                if (!Child.Arguments.empty())
+                {
+                    Seen = std::move(Child);
+                    FramesWhenSeen = FZVDesktopPlatformAPI::GetFramesDrawnWhileDialogsOpen();
+                }
             }
             else if (FZVDesktopPlatformAPI::GetFramesDrawnWhileDialogsOpen() - FramesWhenSeen >= FramesBeforeClosing)
             {
