@@ -61,6 +61,10 @@ std::vector<FTriangleList> TriangleLists()
         Long.Triangles.insert(Long.Triangles.begin() + std::ptrdiff_t(T), FIndex3i(Long.Triangles[T].A, Long.Triangles[T].A, 1));
     }
     Lists.push_back(Long);
+    // Large enough to run on the worker pool (the lists above run serially).
+    FTriangleList Larger{"larger grid with refusals", 241 * 101, GridTriangles(240, 100), {}};
+    for (size_t T = 0; T < Larger.Triangles.size(); T += 1201) Larger.Triangles.push_back(Larger.Triangles[T]);
+    Lists.push_back(Larger);
     return Lists;
 }
 
@@ -154,4 +158,102 @@ TEST(DynamicMeshBulkAppend, AppendsOneByOneToAMeshThatHasTriangles)
     Actual.AppendTriangles(More, {}, Results);
     EXPECT_EQ(ExpectedResults, Results);
     ExpectSameMesh(Expected, Actual);
+}
+
+namespace
+{
+struct FVertexLayers
+{
+    bool bNormals, bColors, bUVs;
+};
+
+FVector3d PositionOf(int32_t I) { return FVector3d(I * 0.5, -I, I % 11); }
+FVector3f NormalOf(int32_t I) { return FVector3f(0, float(I % 5), 1); }
+FVector3f ColorOf(int32_t I) { return FVector3f(float(I % 3), 0.5f, 0); }
+FVector2f UVOf(int32_t I) { return FVector2f(float(I), float(-I)); }
+
+void ExpectSameVertices(const FDynamicMesh3& Expected, const FDynamicMesh3& Actual)
+{
+    ASSERT_EQ(Expected.MaxVertexID(), Actual.MaxVertexID());
+    EXPECT_EQ(Expected.VertexCount(), Actual.VertexCount());
+    for (int32_t Vid = 0; Vid < Expected.MaxVertexID(); ++Vid)
+    {
+        ASSERT_EQ(Expected.IsVertex(Vid), Actual.IsVertex(Vid)) << Vid;
+        if (!Expected.IsVertex(Vid)) continue;
+        EXPECT_EQ(Expected.GetVertex(Vid), Actual.GetVertex(Vid)) << Vid;
+        EXPECT_EQ(Expected.GetVertexNormal(Vid), Actual.GetVertexNormal(Vid)) << Vid;
+        EXPECT_EQ(Expected.GetVertexColor(Vid), Actual.GetVertexColor(Vid)) << Vid;
+        EXPECT_EQ(Expected.GetVertexUV(Vid), Actual.GetVertexUV(Vid)) << Vid;
+        EXPECT_EQ(Expected.GetVerticesRefCounts().GetRefCount(Vid), Actual.GetVerticesRefCounts().GetRefCount(Vid)) << Vid;
+        EXPECT_EQ(Expected.GetVtxEdgeCount(Vid), Actual.GetVtxEdgeCount(Vid)) << Vid;
+    }
+}
+} // namespace
+
+TEST(DynamicMeshBulkAppend, AppendVerticesMatchesAppendVertexOneByOne)
+{
+    // Sizes on both sides of the parallel fill; layers present or not, values given or not, and
+    // a mesh that already has vertices and a triangle.
+    for (const int32_t Count : {0, 1, 7, 100000})
+    {
+        for (const FVertexLayers Layers : {FVertexLayers{false, false, false}, FVertexLayers{true, false, true}, FVertexLayers{true, true, true}})
+        {
+            for (const bool bGiveValues : {false, true})
+            {
+                for (const bool bStartWithTriangle : {false, true})
+                {
+                    SCOPED_TRACE(testing::Message() << Count << " vertices, layers " << Layers.bNormals << Layers.bColors << Layers.bUVs
+                                                    << (bGiveValues ? " given" : " defaulted") << (bStartWithTriangle ? " after a triangle" : ""));
+                    FDynamicMesh3 Expected(Layers.bNormals, Layers.bColors, Layers.bUVs);
+                    if (bStartWithTriangle)
+                    {
+                        for (int32_t I = 0; I < 3; ++I) Expected.AppendVertex(PositionOf(-I));
+                        Expected.AppendTriangle(0, 1, 2);
+                    }
+                    FDynamicMesh3 Actual = Expected;
+                    // A copy starts its own stamps: what must match is how far each append moves them.
+                    const uint32_t ExpectedShape = Expected.GetShapeChangeStamp(), ExpectedTopology = Expected.GetTopologyChangeStamp();
+                    const uint32_t ActualShape = Actual.GetShapeChangeStamp(), ActualTopology = Actual.GetTopologyChangeStamp();
+                    std::vector<FVector3d> Positions;
+                    std::vector<FVector3f> Normals, Colors;
+                    std::vector<FVector2f> UVs;
+                    for (int32_t I = 0; I < Count; ++I)
+                    {
+                        Positions.push_back(PositionOf(I));
+                        Normals.push_back(NormalOf(I));
+                        Colors.push_back(ColorOf(I));
+                        UVs.push_back(UVOf(I));
+                        const FVertexInfo Info = bGiveValues ? FVertexInfo(PositionOf(I), NormalOf(I), ColorOf(I), UVOf(I)) : FVertexInfo(PositionOf(I));
+                        Expected.AppendVertex(Info);
+                    }
+                    const int32_t First = bGiveValues ? Actual.AppendVertices(Positions, Normals, Colors, UVs) : Actual.AppendVertices(Positions);
+                    EXPECT_EQ(First, bStartWithTriangle ? 3 : 0);
+                    EXPECT_EQ(Expected.GetShapeChangeStamp() - ExpectedShape, Actual.GetShapeChangeStamp() - ActualShape);
+                    EXPECT_EQ(Expected.GetTopologyChangeStamp() - ExpectedTopology, Actual.GetTopologyChangeStamp() - ActualTopology);
+                    ExpectSameVertices(Expected, Actual);
+                    EXPECT_TRUE(Actual.CheckValidity());
+                }
+            }
+        }
+    }
+}
+
+TEST(DynamicMeshBulkAppend, AppendVerticesTakesNewIdsAndIgnoresMismatchedValues)
+{
+    FDynamicMesh3 Mesh(true, false, false);
+    for (int32_t I = 0; I < 4; ++I) Mesh.AppendVertex(PositionOf(I));
+    ASSERT_EQ(Mesh.RemoveVertex(1), EMeshResult::Ok);
+    // The freed id stays free: the new vertices follow the largest id, in one contiguous run.
+    const std::vector<FVector3d> Positions = {PositionOf(10), PositionOf(11)};
+    const std::vector<FVector3f> TooFewNormals = {NormalOf(3)};
+    EXPECT_EQ(Mesh.AppendVertices(Positions, TooFewNormals), 4);
+    EXPECT_FALSE(Mesh.IsVertex(1));
+    EXPECT_EQ(Mesh.MaxVertexID(), 6);
+    EXPECT_EQ(Mesh.VertexCount(), 5);
+    EXPECT_EQ(Mesh.GetVertex(5), PositionOf(11));
+    // A normal list that does not match the positions is not read: the default normal is kept.
+    EXPECT_EQ(Mesh.GetVertexNormal(4), FVector3f(0, 0, 1));
+    // The freed id is still the next one AppendVertex takes.
+    EXPECT_EQ(Mesh.AppendVertex(PositionOf(12)), 1);
+    EXPECT_TRUE(Mesh.CheckValidity());
 }

@@ -7,7 +7,8 @@
 // decided one by one, in input order, against the edges they share.
 //
 // Every pass over triangles, half-edges, groups or vertices runs in parallel; ids are handed out in
-// input order by counting per chunk and numbering each chunk from its running total. Scratch arrays
+// input order by counting per chunk and numbering each chunk from its running total. Small lists
+// run the same passes serially on the calling thread, so they never wake the worker pool. Scratch arrays
 // are left uninitialised (each is written before it is read), so their pages are first touched by
 // the parallel passes rather than by a serial fill.
 
@@ -17,19 +18,56 @@
 
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
-#include <tbb/parallel_invoke.h>
 #include <tbb/task_group.h>
 
 #include <algorithm>
 #include <atomic>
 #include <limits>
 #include <memory>
+#include <utility>
 
 namespace UE::Geometry
 {
 namespace
 {
 constexpr int32_t GrainSize = 16384;
+// Lists with fewer triangles, on meshes with fewer vertices (some passes walk every vertex), run
+// serially: waking the pool costs more than it saves for them, and the woken workers then spin idle
+// on the CPU for a while (see BulkAppendBenchmarks).
+constexpr size_t ParallelTriangleThreshold = 32768;
+constexpr int32_t ParallelVertexThreshold = 32768;
+
+// Set for the duration of a serial append on this thread. A serial append starts no tasks, so no
+// other thread can run its passes; a parallel one leaves the flag clear on every thread.
+thread_local bool bAppendSerially = false;
+
+/** Sets bAppendSerially for one append and restores it, also when the append throws. */
+struct FSerialScope
+{
+    const bool bPrevious;
+    explicit FSerialScope(bool bSerial) : bPrevious(bAppendSerially) { bAppendSerially = bSerial; }
+    ~FSerialScope() { bAppendSerially = bPrevious; }
+    FSerialScope(const FSerialScope&) = delete;
+    FSerialScope& operator=(const FSerialScope&) = delete;
+};
+
+/** Side work that runs at once in a serial append, else as a task waited for by Wait. */
+class FSideWork
+{
+public:
+    template <typename FuncType> void Run(FuncType&& Func)
+    {
+        if (bAppendSerially) Func();
+        else Group.run(std::forward<FuncType>(Func));
+    }
+    void Wait()
+    {
+        if (!bAppendSerially) Group.wait();
+    }
+
+private:
+    tbb::task_group Group;
+};
 
 struct FHalfEdge
 {
@@ -40,6 +78,11 @@ struct FHalfEdge
 
 template <typename FuncType> void ParallelRange(size_t Count, FuncType&& Func, size_t Grain = GrainSize)
 {
+    if (bAppendSerially)
+    {
+        for (size_t I = 0; I < Count; ++I) Func(I);
+        return;
+    }
     tbb::parallel_for(tbb::blocked_range<size_t>(0, Count, Grain), [&](const tbb::blocked_range<size_t>& R) {
         for (size_t I = R.begin(); I != R.end(); ++I) Func(I);
     });
@@ -208,6 +251,7 @@ void FDynamicMesh3::AppendTriangles(const std::vector<FIndex3i>& NewTriangles, c
         return;
     }
     if (Count == 0) return;
+    const FSerialScope Serial(Count < ParallelTriangleThreshold && MaxVertexID() < ParallelVertexThreshold);
 
     // 0 marks a candidate; refusals that need no neighbours are settled here.
     ParallelRange(Count, [&](size_t T) {
@@ -219,15 +263,15 @@ void FDynamicMesh3::AppendTriangles(const std::vector<FIndex3i>& NewTriangles, c
     // The member arrays fill serially when sized: they are sized for every candidate on the side while
     // the edges are grouped, and shrunk (which fills nothing) once refusals are known.
     const int32_t NumCandidates = int32_t(std::count(ResultsOut.begin(), ResultsOut.end(), 0));
-    tbb::task_group Sizing;
-    Sizing.run([&] { Triangles.resize(size_t(NumCandidates)); });
-    Sizing.run([&] { TriangleEdges.resize(size_t(NumCandidates)); });
-    if (bHasTriangleGroups) Sizing.run([&] { TriangleGroups.resize(size_t(NumCandidates)); });
+    FSideWork Sizing;
+    Sizing.Run([&] { Triangles.resize(size_t(NumCandidates)); });
+    Sizing.Run([&] { TriangleEdges.resize(size_t(NumCandidates)); });
+    if (bHasTriangleGroups) Sizing.Run([&] { TriangleGroups.resize(size_t(NumCandidates)); });
     FEdgeGroups EdgeGroups;
     // Every edge group has a candidate, so there are at most as many edges; the edge array is sized
     // while the groups' tables are still being filled.
     BuildEdgeGroups(NewTriangles, ResultsOut, MaxVertexID(), EdgeGroups,
-                    [&](int32_t Upper) { Sizing.run([this, Upper] { Edges.resize(size_t(Upper)); }); });
+                    [&](int32_t Upper) { Sizing.Run([this, Upper] { Edges.resize(size_t(Upper)); }); });
     const int32_t NumGroups = EdgeGroups.NumGroups();
     const auto TriangleAt = [&](int32_t G, int32_t K) { return EdgeGroups.Sorted[size_t(EdgeGroups.GroupBegin[size_t(G)] + K)].Position / 3; };
 
@@ -286,7 +330,7 @@ void FDynamicMesh3::AppendTriangles(const std::vector<FIndex3i>& NewTriangles, c
     }
 
     // Triangle ids in input order.
-    Sizing.wait();
+    Sizing.Wait();
     const auto SizeTriangleArrays = [&](int32_t Total) {
         Triangles.resize(size_t(Total));
         TriangleEdges.resize(size_t(Total));
@@ -350,8 +394,12 @@ void FDynamicMesh3::AppendTriangles(const std::vector<FIndex3i>& NewTriangles, c
             if (Uses[Vid] > 0) VertexRefCounts.Increment(int32_t(Vid), Uses[Vid]);
         });
     };
-    tbb::parallel_invoke([&] { TriangleRefCounts.Rebuild(NumAccepted); }, [&] { EdgeRefCounts.Rebuild(NumEdges); },
-                         [&] { FillVertexEdgeLists(Edges, NumEdges, VertexEdgeLists); }, CountVertexUses);
+    FSideWork Finish;
+    Finish.Run([&] { TriangleRefCounts.Rebuild(NumAccepted); });
+    Finish.Run([&] { EdgeRefCounts.Rebuild(NumEdges); });
+    Finish.Run([&] { FillVertexEdgeLists(Edges, NumEdges, VertexEdgeLists); });
+    CountVertexUses();
+    Finish.Wait();
     if (bHasTriangleGroups)
     {
         for (int32_t Tid = 0; Tid < NumAccepted; ++Tid) GroupIDCounter = std::max(GroupIDCounter, TriangleGroups[size_t(Tid)] + 1);

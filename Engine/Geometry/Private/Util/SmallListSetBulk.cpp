@@ -12,6 +12,12 @@
 
 namespace UE::Geometry
 {
+namespace
+{
+// Fewer lists than this fill serially: a small mesh's bulk build should not wake the worker pool.
+constexpr size_t ParallelListThreshold = 32768;
+} // namespace
+
 void FSmallListSet::InsertBulk(std::span<const int32_t> Offsets, std::span<const int32_t> Values)
 {
     const size_t NumLists = std::min(size_t(Size()), Offsets.empty() ? size_t(0) : Offsets.size() - 1);
@@ -26,10 +32,17 @@ void FSmallListSet::InsertBulk(std::span<const int32_t> Offsets, std::span<const
     }
     const size_t FirstBlock = Blocks.size();
     const size_t FirstNode = Linked.size() / 2;
+    const bool bParallel = NumLists >= ParallelListThreshold;
     // Both pools grow at once: each resize is a serial fill.
-    tbb::parallel_invoke([&] { Blocks.resize(FirstBlock + size_t(BlockBase[NumLists]) * BlockStride); },
-                         [&] { Linked.resize(Linked.size() + size_t(NodeBase[NumLists]) * 2); });
-    tbb::parallel_for(tbb::blocked_range<size_t>(0, NumLists, 16384), [&](const tbb::blocked_range<size_t>& R) {
+    const auto GrowBlocks = [&] { Blocks.resize(FirstBlock + size_t(BlockBase[NumLists]) * BlockStride); };
+    const auto GrowLinked = [&] { Linked.resize(Linked.size() + size_t(NodeBase[NumLists]) * 2); };
+    if (bParallel) tbb::parallel_invoke(GrowBlocks, GrowLinked);
+    else
+    {
+        GrowBlocks();
+        GrowLinked();
+    }
+    const auto FillLists = [&](const tbb::blocked_range<size_t>& R) {
         for (size_t L = R.begin(); L != R.end(); ++L)
         {
             if (BlockBase[L + 1] == BlockBase[L]) continue;
@@ -50,7 +63,9 @@ void FSmallListSet::InsertBulk(std::span<const int32_t> Offsets, std::span<const
             }
             Blocks[Block + 1 + BlockSize] = Head;
         }
-    });
+    };
+    if (bParallel) tbb::parallel_for(tbb::blocked_range<size_t>(0, NumLists, 16384), FillLists);
+    else FillLists(tbb::blocked_range<size_t>(0, NumLists));
     for (size_t L = 0; L < NumLists; ++L)
     {
         if (BlockBase[L + 1] != BlockBase[L]) continue;

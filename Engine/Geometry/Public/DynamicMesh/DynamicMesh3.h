@@ -23,6 +23,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <vector>
 
 namespace UE::Geometry
@@ -141,6 +142,13 @@ public:
     int32_t AppendVertex(const FVertexInfo& Info);
     // Copies vertex FromVertexID of another mesh (with the per-vertex values both meshes have).
     int32_t AppendVertex(const FDynamicMesh3& From, int32_t FromVertexID);
+    // Appends one vertex per position with the contiguous ids First, First + 1, ... past the largest id
+    // and returns First (InvalidID, appending nothing, when the ids would overflow). On a mesh without
+    // free vertex ids this is AppendVertex on each position in order: same ids, values and change
+    // stamps; free ids are not reused. Normals, Colors and UVs are taken when they hold one value per
+    // position and the mesh has that per-vertex layer; otherwise the layer gets AppendVertex's default.
+    int32_t AppendVertices(std::span<const FVector3d> Positions, std::span<const FVector3f> Normals = {},
+                           std::span<const FVector3f> Colors = {}, std::span<const FVector2f> UVs = {});
     // Creates vertex VertexID (for undo); fails when it is live already.
     EMeshResult InsertVertex(int32_t VertexID, const FVertexInfo& Info);
     // Callers pass a valid id; the position of a free id is undefined.
@@ -320,7 +328,7 @@ public:
     void ReserveTriangles(int32_t Count);
     // Appends NewTriangles (with Groups[i] when Groups has one per triangle, else group 0) exactly as
     // AppendTriangle would one by one in order: same ids, refusals and edges. ResultsOut[i] receives
-    // the id or refusal code. On a mesh without triangles this runs in bulk and in parallel.
+    // the id or refusal code. On a mesh without triangles this runs in bulk, in parallel for large lists.
     void AppendTriangles(const std::vector<FIndex3i>& NewTriangles, const std::vector<int32_t>& Groups, std::vector<int32_t>& ResultsOut);
 
 private:

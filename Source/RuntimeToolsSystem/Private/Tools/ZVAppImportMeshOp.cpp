@@ -169,10 +169,17 @@ bool FZVAppImportMeshOp::BuildFromSTL(FDynamicMesh3& Result)
             }
         });
     }
+    // Appends the positions of the corners CornerAt(K), K in [0, Count), in one bulk step; returns the first id.
+    const auto AppendCornerVertices = [&](FDynamicMesh3& Mesh, size_t Count, auto&& CornerAt) {
+        ZVMeshImportUtils::TUnfilledArray<FVector3d> Positions = ZVMeshImportUtils::MakeUnfilledArray<FVector3d>(Count);
+        tbb::parallel_for(tbb::blocked_range<size_t>(0, Count, 16384), [&](const tbb::blocked_range<size_t>& Range) {
+            for (size_t K = Range.begin(); K != Range.end(); ++K) Positions[K] = Corner(CornerAt(K));
+        });
+        return Mesh.AppendVertices(std::span<const FVector3d>(Positions.get(), Count));
+    };
     // On a fresh mesh the welded vertices take ids 0, 1, ... in the order of FirstCorners.
     const auto AppendWeldedVertices = [&](FDynamicMesh3& Mesh) {
-        Mesh.ReserveVertices(int32(FirstCorners.size()));
-        for (const size_t C : FirstCorners) Mesh.AppendVertex(Corner(C));
+        AppendCornerVertices(Mesh, FirstCorners.size(), [&](size_t K) { return FirstCorners[K]; });
     };
     std::vector<FIndex3i> Triangles(FacetOfTriangle.size());
 
@@ -197,15 +204,18 @@ bool FZVAppImportMeshOp::BuildFromSTL(FDynamicMesh3& Result)
         // Rebuild with corners of their own for every refused (or, without welding, every) facet.
         Mesh = FDynamicMesh3();
         if (Content->bSTLWeldVertices) AppendWeldedVertices(Mesh);
-        Mesh.ReserveVertices(Mesh.MaxVertexID() + int32(Facets.size()) * (Content->bSTLWeldVertices ? 0 : 3));
-        for (size_t T = 0; T < Triangles.size(); ++T)
-        {
-            if (Content->bSTLWeldVertices && Results[T] >= 0) continue;
-            const size_t F = FacetOfTriangle[T];
-            const int32 A = Mesh.AppendVertex(Corner(3 * F));
-            const int32 B = Mesh.AppendVertex(Corner(3 * F + 1));
-            Triangles[T] = FIndex3i(A, B, Mesh.AppendVertex(Corner(3 * F + 2)));
-        }
+        // The corners of those triangles follow, three per triangle in triangle order.
+        const std::vector<size_t> OwnTriangles =
+            SelectInOrder(Triangles.size(), [&](size_t T) { return !Content->bSTLWeldVertices || Results[T] < 0; });
+        const int32 First =
+            AppendCornerVertices(Mesh, 3 * OwnTriangles.size(), [&](size_t K) { return 3 * FacetOfTriangle[OwnTriangles[K / 3]] + K % 3; });
+        tbb::parallel_for(tbb::blocked_range<size_t>(0, OwnTriangles.size(), 16384), [&](const tbb::blocked_range<size_t>& Range) {
+            for (size_t K = Range.begin(); K != Range.end(); ++K)
+            {
+                const int32 A = First + int32(3 * K);
+                Triangles[OwnTriangles[K]] = FIndex3i(A, A + 1, A + 2);
+            }
+        });
         Mesh.AppendTriangles(Triangles, {}, Results);
     }
     // The corner arrays are large; they go before the steps that allocate more.

@@ -4,7 +4,13 @@
 
 #include "DynamicMesh/DynamicMeshAttributeSet.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <new>
+#include <span>
+#include <type_traits>
 
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
@@ -26,6 +32,19 @@ void ParallelRange(size_t Count, FuncType&& Func)
         }
     });
 }
+
+// Func(Begin, End) over consecutive chunks of [0, Count), in parallel.
+template <typename FuncType>
+void ParallelChunks(size_t Count, FuncType&& Func)
+{
+    tbb::parallel_for(tbb::blocked_range<size_t>(0, Count, 16384),
+                      [&](const tbb::blocked_range<size_t>& Range) { Func(Range.begin(), Range.end()); });
+}
+
+struct FFreeDeleter
+{
+    void operator()(void* Block) const { std::free(Block); }
+};
 
 template <typename T>
 T ReadAt(const void* Base, uint64 Index)
@@ -107,8 +126,8 @@ void ReadSectionIntoOverlay(const FGeometryBufferSection& Section, const FDynami
     Overlay.SetTriangles(TriangleIDs, Corners);  // refused ids leave the triangle unset
 }
 
-// Mesh triangle id of each blob triangle, -1 where the mesh refused it. The vertices are appended
-// one by one while the triangle list is read beside them.
+// Mesh triangle id of each blob triangle, -1 where the mesh refused it. The vertices are copied out
+// of the blob and appended in one step while the triangle list is read beside them.
 std::vector<int32> AppendGeometry(const FGeometryBuffers& Buffers, FDynamicMesh3& Mesh)
 {
     std::vector<FIndex3i> Triangles(size_t(Buffers.NumTriangles));
@@ -119,11 +138,20 @@ std::vector<int32> AppendGeometry(const FGeometryBuffers& Buffers, FDynamicMesh3
             std::memcpy(&Triangles[Triangle], static_cast<const uint8*>(Buffers.Triangles) + Triangle * sizeof(FIndex3i), sizeof(FIndex3i));
         });
     });
-    Mesh.ReserveVertices(int32(Buffers.NumVertices));
-    for (uint64 Vertex = 0; Vertex < Buffers.NumVertices; ++Vertex)
     {
-        Mesh.AppendVertex(FVector3d(ReadAt<double>(Buffers.Positions, Vertex * 3), ReadAt<double>(Buffers.Positions, Vertex * 3 + 1),
-                                    ReadAt<double>(Buffers.Positions, Vertex * 3 + 2)));
+        // The blob's positions are three packed doubles per vertex, FVector3d's layout, but need not be
+        // aligned for it: they are copied into an aligned block first. malloc leaves the block unfilled,
+        // so its pages are first touched by the parallel copy rather than by a serial zeroing.
+        static_assert(sizeof(FVector3d) == 3 * sizeof(double) && std::is_trivially_copyable_v<FVector3d>);
+        const size_t NumVertices = size_t(Buffers.NumVertices);
+        void* const Block = std::malloc(std::max<size_t>(NumVertices, 1) * sizeof(FVector3d));
+        const std::unique_ptr<FVector3d[], FFreeDeleter> Positions(static_cast<FVector3d*>(Block));
+        if (!Positions) throw std::bad_alloc();
+        ParallelChunks(NumVertices, [&](size_t Begin, size_t End) {
+            const uint8* const From = static_cast<const uint8*>(Buffers.Positions) + Begin * sizeof(FVector3d);
+            std::memcpy(&Positions[Begin], From, (End - Begin) * sizeof(FVector3d));
+        });
+        Mesh.AppendVertices(std::span<const FVector3d>(Positions.get(), NumVertices));
     }
     Reads.wait();
     // One bulk append: the same ids and refusals as appending one by one, built in parallel.

@@ -259,12 +259,19 @@ bool BuildDynamicMeshFromOBJData(const ZV::OBJFormatData& Data, double Scale, co
     const bool bHaveColors = NumPositions > 0 && Data.Colors.size() == NumPositions;
     if (Options.bMaterialIDs) Attributes.EnableMaterialID();
 
-    Mesh.ReserveVertices(int32(NumPositions));
     Mesh.ReserveTriangles(int32(Data.Faces.size()));
-    for (size_t I = 0; I < NumPositions; ++I)
     {
-        const ZV::Vector3d& P = Data.Positions[I];
-        Mesh.AppendVertex(FVector3d(P.x, P.y, P.z) * Scale);
+        // Every position becomes a vertex, ids in file order, in one bulk append.
+        constexpr size_t PositionChunk = 65536;
+        std::vector<FVector3d> Positions(NumPositions);
+        ParallelFor(int32((NumPositions + PositionChunk - 1) / PositionChunk), [&](int32 C) {
+            for (size_t I = size_t(C) * PositionChunk, End = std::min(NumPositions, I + PositionChunk); I < End; ++I)
+            {
+                const ZV::Vector3d& P = Data.Positions[I];
+                Positions[I] = FVector3d(P.x, P.y, P.z) * Scale;
+            }
+        });
+        Mesh.AppendVertices(Positions);
     }
 
     FCornerElementMap NormalMap{int32(NumPositions)}, UVMap{int32(NumPositions)};

@@ -1,0 +1,69 @@
+// FDynamicMesh3::AppendVertices: many vertices in one step, with the ids, values and change stamps
+// that appending them one by one would give on a mesh without free vertex ids.
+//
+// The id space and the per-vertex arrays grow once; the values are then copied in chunks, on the
+// worker pool only when there are enough of them to pay for waking it.
+
+#include "DynamicMesh/DynamicMesh3.h"
+
+#include <tbb/blocked_range.h>
+#include <tbb/parallel_for.h>
+
+#include <algorithm>
+#include <limits>
+
+namespace UE::Geometry
+{
+namespace
+{
+// Below this many vertices the copy runs serially: it takes about 0.2 ms on one thread (a million
+// vertices append in about 3 ms, see BulkAppendBenchmarks), less than waking the pool is worth.
+constexpr size_t ParallelVertexThreshold = 65536;
+constexpr size_t CopyGrain = 32768;
+
+/** Writes Value(I) to Out[First + I] for I in [0, Count). */
+template <typename T, typename ValueType> void FillRange(std::vector<T>& Out, size_t First, size_t Count, ValueType&& Value)
+{
+    T* const Base = Out.data() + First;
+    if (Count < ParallelVertexThreshold)
+    {
+        for (size_t I = 0; I < Count; ++I) Base[I] = Value(I);
+        return;
+    }
+    tbb::parallel_for(tbb::blocked_range<size_t>(0, Count, CopyGrain), [&](const tbb::blocked_range<size_t>& R) {
+        for (size_t I = R.begin(); I != R.end(); ++I) Base[I] = Value(I);
+    });
+}
+
+/** Fills a present per-vertex layer from Given when it holds one value per vertex, else with Default. */
+template <typename T> void FillLayer(std::vector<T>& Layer, size_t First, size_t Count, std::span<const T> Given, const T& Default)
+{
+    if (Layer.size() < First + Count) Layer.resize(First + Count, Default);
+    if (Given.size() == Count) FillRange(Layer, First, Count, [&](size_t I) { return Given[I]; });
+    else FillRange(Layer, First, Count, [&](size_t) { return Default; });
+}
+} // namespace
+
+int32_t FDynamicMesh3::AppendVertices(std::span<const FVector3d> Positions, std::span<const FVector3f> Normals,
+                                      std::span<const FVector3f> Colors, std::span<const FVector2f> UVs)
+{
+    const int32_t First = MaxVertexID();
+    const size_t Count = Positions.size();
+    if (Count > size_t(std::numeric_limits<int32_t>::max() - First)) return InvalidID;
+    if (Count == 0) return First;
+    const size_t End = size_t(First) + Count;
+
+    VertexRefCounts.AppendRange(int32_t(Count));
+    if (Vertices.size() < End) Vertices.resize(End);
+    VertexEdgeLists.Resize(int32_t(End));
+    FillRange(Vertices, size_t(First), Count, [&](size_t I) { return Positions[I]; });
+    if (bHasVertexNormals) FillLayer(VertexNormals, size_t(First), Count, Normals, FVector3f(0, 0, 1));
+    if (bHasVertexColors) FillLayer(VertexColors, size_t(First), Count, Colors, FVector3f(1, 1, 1));
+    if (bHasVertexUVs) FillLayer(VertexUVs, size_t(First), Count, UVs, FVector2f(0, 0));
+
+    // Each AppendVertex moves both stamps by one; the stamps wrap the same way.
+    ShapeChangeStamp += uint32_t(Count);
+    TopologyChangeStamp += uint32_t(Count);
+    return First;
+}
+} // namespace UE::Geometry
