@@ -15,6 +15,8 @@
 // blends by this rule, so Apply, Capture and Blend stand against their goal; the ball query prints
 // its ratio to the anchor.
 
+#include "WavedSheetMesh.h"
+
 #include "DynamicMesh/DynamicMeshAttributeSet.h"
 #include "Spatial/DynamicMeshAABBTree3.h"
 #include "Tools/StampEdit/QKStampImages.h"
@@ -55,34 +57,7 @@ constexpr int32 StampSize = 1024;
 
 const FDynamicMesh3& Mesh()
 {
-    static const FDynamicMesh3 Sheet = [] {
-        FDynamicMesh3 Result;
-        for (int32 J = 0; J <= Cells; ++J)
-            for (int32 I = 0; I <= Cells; ++I)
-            {
-                const double X = Extent * I / Cells, Y = Extent * J / Cells;
-                Result.AppendVertex(FVector3d(X, Y, 10.0 * std::sin(X / 120.0) * std::cos(Y / 150.0)));
-            }
-        auto Vertex = [](int32 I, int32 J) { return J * (Cells + 1) + I; };
-        for (int32 J = 0; J < Cells; ++J)
-            for (int32 I = 0; I < Cells; ++I)
-            {
-                Result.AppendTriangle(Vertex(I, J), Vertex(I + 1, J), Vertex(I + 1, J + 1));
-                Result.AppendTriangle(Vertex(I, J), Vertex(I + 1, J + 1), Vertex(I, J + 1));
-            }
-        Result.EnableAttributes();
-        UE::Geometry::FDynamicMeshUVOverlay* UVs = Result.Attributes()->PrimaryUV();
-        UVs->ClearElements();
-        for (int32 VertexID = 0; VertexID < Result.MaxVertexID(); ++VertexID)
-        {
-            const FVector3d P = Result.GetVertex(VertexID);
-            const float UV[2] = {float(0.5 * P.X / Extent), float(0.5 * P.Y / Extent)};
-            UVs->AppendElement(UV);
-        }
-        for (int32 Triangle = 0; Triangle < Result.MaxTriangleID(); ++Triangle)
-            UVs->SetTriangle(Triangle, Result.GetTriangle(Triangle));
-        return Result;
-    }();
+    static const FDynamicMesh3 Sheet = MakeWavedSheetMesh(FWavedSheetShape{Cells, Extent, 10.0, 120.0, 150.0, 0.5});
     return Sheet;
 }
 

@@ -4,6 +4,8 @@
 // Budget: 20 ms. No outside library builds this region, so the figure stands against the budget,
 // printed at the end.
 
+#include "WavedSheetMesh.h"
+
 #include "DynamicMesh/DynamicMeshAttributeSet.h"
 #include "Tools/Stamps/QKStampROI.h"
 
@@ -30,34 +32,7 @@ int32 g_RegionTriangles = 0;
 // A gently waved square sheet, UV-mapped by its x and y.
 const FDynamicMesh3& Mesh()
 {
-    static const FDynamicMesh3 Sheet = [] {
-        FDynamicMesh3 Result;
-        for (int32 J = 0; J <= Cells; ++J)
-            for (int32 I = 0; I <= Cells; ++I)
-            {
-                const double X = Extent * I / Cells, Y = Extent * J / Cells;
-                Result.AppendVertex(FVector3d(X, Y, 20.0 * std::sin(X / 80.0) * std::cos(Y / 110.0)));
-            }
-        auto Vertex = [](int32 I, int32 J) { return J * (Cells + 1) + I; };
-        for (int32 J = 0; J < Cells; ++J)
-            for (int32 I = 0; I < Cells; ++I)
-            {
-                Result.AppendTriangle(Vertex(I, J), Vertex(I + 1, J), Vertex(I + 1, J + 1));
-                Result.AppendTriangle(Vertex(I, J), Vertex(I + 1, J + 1), Vertex(I, J + 1));
-            }
-        Result.EnableAttributes();
-        UE::Geometry::FDynamicMeshUVOverlay* UVs = Result.Attributes()->PrimaryUV();
-        UVs->ClearElements();
-        for (int32 VertexID = 0; VertexID < Result.MaxVertexID(); ++VertexID)
-        {
-            const FVector3d P = Result.GetVertex(VertexID);
-            const float UV[2] = {float(P.X / Extent), float(P.Y / Extent)};
-            UVs->AppendElement(UV);
-        }
-        for (int32 TriangleID : Result.TriangleIndicesItr())
-            UVs->SetTriangle(TriangleID, Result.GetTriangle(TriangleID));
-        return Result;
-    }();
+    static const FDynamicMesh3 Sheet = MakeWavedSheetMesh(FWavedSheetShape{Cells, Extent, 20.0, 80.0, 110.0, 1.0});
     return Sheet;
 }
 

@@ -12,6 +12,8 @@
 //   once more as the first stamp of a stroke with a 256 x 256 full-colour image stamp (every texel
 //   samples the image bilinearly): the same budget.
 
+#include "WavedSheetMesh.h"
+
 #include "Engine/Texture2D.h"
 #include "Spatial/DynamicMeshAABBTree3.h"
 #include "Tools/TexturePaint/QKBrushStamp.h"
@@ -38,37 +40,7 @@ constexpr double StampRadiusTexels = 50.0;
 // A gently waved square sheet, UV-mapped by its x and y.
 const FDynamicMesh3& Mesh()
 {
-    static const FDynamicMesh3 Sheet = [] {
-        FDynamicMesh3 Result;
-        for (int32 J = 0; J <= Cells; ++J)
-            for (int32 I = 0; I <= Cells; ++I)
-            {
-                const double X = Extent * I / Cells, Y = Extent * J / Cells;
-                Result.AppendVertex(FVector3d(X, Y, 20.0 * std::sin(X / 80.0) * std::cos(Y / 110.0)));
-            }
-        auto Vertex = [](int32 I, int32 J) { return J * (Cells + 1) + I; };
-        for (int32 J = 0; J < Cells; ++J)
-            for (int32 I = 0; I < Cells; ++I)
-            {
-                Result.AppendTriangle(Vertex(I, J), Vertex(I + 1, J), Vertex(I + 1, J + 1));
-                Result.AppendTriangle(Vertex(I, J), Vertex(I + 1, J + 1), Vertex(I, J + 1));
-            }
-        Result.EnableAttributes();
-        UE::Geometry::FDynamicMeshUVOverlay* UVs = Result.Attributes()->PrimaryUV();
-        UVs->ClearElements();
-        for (int32 VertexID = 0; VertexID < Result.MaxVertexID(); ++VertexID)
-        {
-            const FVector3d P = Result.GetVertex(VertexID);
-            const float UV[2] = {float(P.X / Extent), float(P.Y / Extent)};
-            UVs->AppendElement(UV);
-        }
-        for (int32 Triangle = 0; Triangle < Result.MaxTriangleID(); ++Triangle)
-        {
-            const UE::Geometry::FIndex3i T = Result.GetTriangle(Triangle);
-            UVs->SetTriangle(Triangle, T);
-        }
-        return Result;
-    }();
+    static const FDynamicMesh3 Sheet = MakeWavedSheetMesh(FWavedSheetShape{Cells, Extent, 20.0, 80.0, 110.0, 1.0});
     return Sheet;
 }
 
