@@ -300,19 +300,36 @@ FCgalMesh::Halfedge_index CgalHoleBorder(const FCgalMesh& Mesh)
     return FCgalMesh::Halfedge_index();
 }
 
+/** One CGAL fill of the sheet's hole in a fresh copy: the filled copy, its time and its new faces. */
+struct FCgalHoleFill
+{
+    FCgalMesh Mesh;
+    double Seconds = 0;
+    size_t Triangles = 0;
+};
+
+template <typename FFill>
+FCgalHoleFill RunCgalHoleFill(FFill&& Fill)
+{
+    FCgalHoleFill Run{GeometryBenchmarks::ToSurfaceMesh<FCgalMesh>(HoledSheet().Mesh)};
+    const auto Border = CgalHoleBorder(Run.Mesh);
+    std::vector<FCgalMesh::Face_index> Faces;
+    std::vector<FCgalMesh::Vertex_index> Vertices;
+    Run.Seconds = GeometryBenchmarks::TimeSeconds(
+        [&] { Fill(Run.Mesh, Border, std::back_inserter(Faces), std::back_inserter(Vertices)); });
+    Run.Triangles = Faces.size();
+    return Run;
+}
+
 void BM_CgalRefineLargeHole(benchmark::State& State)
 {
     for (auto _ : State)
     {
-        FCgalMesh Mesh = GeometryBenchmarks::ToSurfaceMesh<FCgalMesh>(HoledSheet().Mesh);
-        const auto Border = CgalHoleBorder(Mesh);
-        std::vector<FCgalMesh::Face_index> Faces;
-        std::vector<FCgalMesh::Vertex_index> Vertices;
-        const double Seconds = GeometryBenchmarks::TimeSeconds(
-            [&] { PMP::triangulate_and_refine_hole(Mesh, Border, std::back_inserter(Faces), std::back_inserter(Vertices)); });
-        State.SetIterationTime(Seconds);
-        GLarge.CgalRefine = std::min(GLarge.CgalRefine, Seconds);
-        GLarge.CgalRefineTriangles = Faces.size();
+        const FCgalHoleFill Run = RunCgalHoleFill([](auto& Mesh, auto Border, auto Faces, auto Vertices)
+                                                  { PMP::triangulate_and_refine_hole(Mesh, Border, Faces, Vertices); });
+        State.SetIterationTime(Run.Seconds);
+        GLarge.CgalRefine = std::min(GLarge.CgalRefine, Run.Seconds);
+        GLarge.CgalRefineTriangles = Run.Triangles;
     }
 }
 
@@ -321,18 +338,14 @@ void BM_CgalRefineAndFairLargeHole(benchmark::State& State)
 {
     for (auto _ : State)
     {
-        FCgalMesh Mesh = GeometryBenchmarks::ToSurfaceMesh<FCgalMesh>(HoledSheet().Mesh);
-        const auto Border = CgalHoleBorder(Mesh);
-        std::vector<FCgalMesh::Face_index> Faces;
-        std::vector<FCgalMesh::Vertex_index> Vertices;
-        const double Seconds = GeometryBenchmarks::TimeSeconds(
-            [&] { PMP::triangulate_refine_and_fair_hole(Mesh, Border, std::back_inserter(Faces), std::back_inserter(Vertices)); });
-        State.SetIterationTime(Seconds);
-        GLarge.CgalFair = std::min(GLarge.CgalFair, Seconds);
-        GLarge.CgalFairTriangles = Faces.size();
+        const FCgalHoleFill Run = RunCgalHoleFill([](auto& Mesh, auto Border, auto Faces, auto Vertices)
+                                                  { PMP::triangulate_refine_and_fair_hole(Mesh, Border, Faces, Vertices); });
+        State.SetIterationTime(Run.Seconds);
+        GLarge.CgalFair = std::min(GLarge.CgalFair, Run.Seconds);
+        GLarge.CgalFairTriangles = Run.Triangles;
         GLarge.CgalFairStray = 0;
-        for (const auto V : Mesh.vertices())
-            GLarge.CgalFairStray = std::max(GLarge.CgalFairStray, Stray(Mesh.point(V)));
+        for (const auto V : Run.Mesh.vertices())
+            GLarge.CgalFairStray = std::max(GLarge.CgalFairStray, Stray(Run.Mesh.point(V)));
     }
 }
 BENCHMARK(BM_CgalRefineAndFairLargeHole)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);

@@ -6,12 +6,11 @@
 // and a white, UV-mapped square facing the camera carrying one base-colour texture. Captures are
 // also written to Screenshots/ for a person to look at.
 
+#include "WindowTestSupport.h"
 #include "XvfbDisplay.h"
 
-#include "Application/ApplicationWindowHooks.h"
 #include "Application/EngineApplication.h"
 #include "Application/GlfwApplicationPlatform.h"
-#include "Async/Async.h"
 #include "DynamicMesh/DynamicMeshAttributeSet.h"
 #include "Engine/GameViewportClient.h"
 #include "MeshScene/DynamicMeshSO.h"
@@ -21,15 +20,12 @@
 #include "OpenGLRenderer.h"
 #include "RuntimeToolsFramework/RuntimeToolsFrameworkSubsystem.h"
 #include "RuntimeToolsFramework/ToolsContextActor.h"
-#include "ScreenshotFiles.h"
 #include "ToolsFrameworkDemoGameModeBase.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <unistd.h>
+#include <memory>
 
 namespace TexturedSquareWindow
 {
@@ -68,10 +64,7 @@ protected:
     {
         if (!Display.Start())
             GTEST_SKIP() << "No Xvfb binary or display";
-        Root = std::filesystem::temp_directory_path() / ("qelmark_texedit_window_" + std::to_string(::getpid()));
-        std::filesystem::create_directories(Root);
-        ::setenv("XDG_CONFIG_HOME", (Root / "config").c_str(), 1);
-        ::setenv("XDG_DATA_HOME", (Root / "data").c_str(), 1);
+        Folders = std::make_unique<FWindowTestUserFolders>("texedit_window");
         std::unique_ptr<FGlfwApplicationPlatform> Platform = FGlfwApplicationPlatform::Create(FWindowSettings());
         ASSERT_TRUE(Platform) << "no window on the X server";
         FApplicationSettings Settings;
@@ -94,36 +87,14 @@ protected:
                 Tools->CancelOrCompleteActiveTool(true);
             App->Shutdown();
         }
-        std::error_code Ignored;
-        if (!Root.empty())
-            std::filesystem::remove_all(Root, Ignored);
+        Folders.reset();
     }
     void Send(EApplicationInputEventType Type, const char* Key, FVector2D Pixel)
     {
-        FApplicationInputEvent Event;
-        Event.Type = Type;
-        Event.Key = FName(Key);
-        Event.CursorPosition = Pixel;
-        Event.bFocused = true;
-        AsyncTask(ENamedThreads::GameThread, [Event] {
-            FApplicationWindowHooks& Hooks = FApplicationWindowHooks::Get();
-            Hooks.GetInputState().ApplyEvent(Event, Hooks.PreprocessInput(Event));
-        });
+        SendWindowInput(Type, Key, Pixel);
         App->RunFrames(2);
     }
-    std::vector<FColor> Capture(const char* Name)
-    {
-        App->RunFrames(3);
-        std::vector<FColor> Result;
-        Renderer->RequestPixelCapture(FIntRect(0, 0, 1 << 16, 1 << 16), [&](const std::vector<FColor>& Pixels, FIntPoint Size) {
-            Result = Pixels;
-            CaptureSize = Size;
-        });
-        App->RunFrames(1);
-        std::filesystem::create_directories("Screenshots");
-        SaveScreenshotPng(FString((std::filesystem::path("Screenshots") / Name).string()), Result, CaptureSize);
-        return Result;
-    }
+    std::vector<FColor> Capture(const char* Name) { return CaptureWindowPixels(*App, Name, CaptureSize); }
     /** Reddish pixels in a box of 30 x 30 pixels around (CentreX, CentreY). */
     size_t CountReddish(const std::vector<FColor>& Pixels, int32 CentreX, int32 CentreY) const
     {
@@ -157,7 +128,7 @@ protected:
     }
 
     FXvfbDisplay Display;
-    std::filesystem::path Root;
+    std::unique_ptr<FWindowTestUserFolders> Folders;
     std::unique_ptr<FEngineApplication> App;
     URuntimeToolsFrameworkSubsystem* Tools = nullptr;
     UZVSceneSubsystem* Scene = nullptr;
