@@ -2,7 +2,8 @@
 // disc of a wavy, UV-mapped 80 000-triangle sheet is deleted, the hole filled smoothly, flattened by
 // the exponential map, scaled to the sheet's texel density and placed beside its UVs (goal: under
 // 200 ms). The fill stage alone runs against CGAL's triangulate_and_refine_hole on the same hole in the
-// same run; the summary prints the best times and the ratio.
+// same run, and against its refine-and-fair variant where Eigen is there for it; the summary prints
+// the best times and the ratios.
 
 // CGAL first: the engine's assertion macros would clash with its names.
 #include <CGAL/Exact_predicates_inexact_constructions_kernel.h>
@@ -78,8 +79,9 @@ struct FFigures
 {
     double Build = std::numeric_limits<double>::max();
     double OursFill = std::numeric_limits<double>::max(), CgalFill = std::numeric_limits<double>::max();
+    double CgalFair = std::numeric_limits<double>::max();
     double Flatten = std::numeric_limits<double>::max();
-    size_t FillTriangles = 0, CgalTriangles = 0;
+    size_t FillTriangles = 0, CgalTriangles = 0, CgalFairTriangles = 0;
     bool bFlattened = false;
 } GFigures;
 
@@ -148,39 +150,67 @@ void BM_OursSmoothFill(benchmark::State& State)
     }
 }
 
+/** The hole's border in CGAL's copy: the border halfedge whose cycle is shorter than the sheet's outline. */
+FCgalMesh::Halfedge_index CgalHoleBorder(const FCgalMesh& Mesh)
+{
+    for (const auto H : Mesh.halfedges())
+        if (Mesh.is_border(H))
+        {
+            int32_t Count = 0;
+            for (auto Walk = H; Count < 4 * Cells + 8; Walk = Mesh.next(Walk))
+            {
+                ++Count;
+                if (Mesh.next(Walk) == H)
+                    break;
+            }
+            if (Count < 4 * Cells)
+                return H;
+        }
+    return FCgalMesh::Halfedge_index();
+}
+
+/** Times one CGAL fill of the hole in a fresh copy; OutTriangles receives its new face count. */
+template <typename FFill>
+double TimeCgalHoleFill(FFill&& Fill, size_t& OutTriangles)
+{
+    FCgalMesh Mesh = GeometryBenchmarks::ToSurfaceMesh<FCgalMesh>(Holed());
+    const FCgalMesh::Halfedge_index Border = CgalHoleBorder(Mesh);
+    std::vector<FCgalMesh::Face_index> Faces;
+    std::vector<FCgalMesh::Vertex_index> Vertices;
+    const double Seconds =
+        GeometryBenchmarks::TimeSeconds([&] { Fill(Mesh, Border, std::back_inserter(Faces), std::back_inserter(Vertices)); });
+    OutTriangles = Faces.size();
+    return Seconds;
+}
+
 void BM_CgalTriangulateRefineHole(benchmark::State& State)
 {
     for (auto _ : State)
     {
-        FCgalMesh Mesh = GeometryBenchmarks::ToSurfaceMesh<FCgalMesh>(Holed());
-        // The hole's border: the border halfedge whose cycle is shorter than the sheet's outline.
-        FCgalMesh::Halfedge_index Border;
-        for (const auto H : Mesh.halfedges())
-            if (Mesh.is_border(H))
-            {
-                int32_t Count = 0;
-                for (auto Walk = H; Count < 4 * Cells + 8; Walk = Mesh.next(Walk))
-                {
-                    ++Count;
-                    if (Mesh.next(Walk) == H)
-                        break;
-                }
-                if (Count < 4 * Cells)
-                {
-                    Border = H;
-                    break;
-                }
-            }
-        std::vector<FCgalMesh::Face_index> Faces;
-        std::vector<FCgalMesh::Vertex_index> Vertices;
-        const double Seconds = GeometryBenchmarks::TimeSeconds([&] {
-            CGAL::Polygon_mesh_processing::triangulate_and_refine_hole(Mesh, Border, std::back_inserter(Faces), std::back_inserter(Vertices));
-        });
+        const double Seconds = TimeCgalHoleFill([](auto& Mesh, auto Border, auto Faces, auto Vertices)
+                                                { CGAL::Polygon_mesh_processing::triangulate_and_refine_hole(Mesh, Border, Faces, Vertices); },
+                                                GFigures.CgalTriangles);
         State.SetIterationTime(Seconds);
         GFigures.CgalFill = std::min(GFigures.CgalFill, Seconds);
-        GFigures.CgalTriangles = Faces.size();
     }
 }
+
+#if QELMARK_HAVE_CGAL_FAIRING
+/** Like for like with our smooth fill: CGAL refines and then fairs the patch. */
+void BM_CgalTriangulateRefineFairHole(benchmark::State& State)
+{
+    for (auto _ : State)
+    {
+        const double Seconds = TimeCgalHoleFill(
+            [](auto& Mesh, auto Border, auto Faces, auto Vertices)
+            { CGAL::Polygon_mesh_processing::triangulate_refine_and_fair_hole(Mesh, Border, Faces, Vertices); },
+            GFigures.CgalFairTriangles);
+        State.SetIterationTime(Seconds);
+        GFigures.CgalFair = std::min(GFigures.CgalFair, Seconds);
+    }
+}
+BENCHMARK(BM_CgalTriangulateRefineFairHole)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+#endif
 
 void PrintSummary()
 {
@@ -194,6 +224,9 @@ void PrintSummary()
     if (F.OursFill < 1e300 && F.CgalFill < 1e300)
         std::printf("  smooth fill: ours %.1f ms, CGAL triangulate_and_refine_hole %.1f ms (%zu triangles), ratio ours / CGAL: %.2f\n",
                     F.OursFill * 1e3, F.CgalFill * 1e3, F.CgalTriangles, F.OursFill / F.CgalFill);
+    if (F.OursFill < 1e300 && F.CgalFair < 1e300)
+        std::printf("  smooth fill: ours %.1f ms, CGAL triangulate_refine_and_fair_hole %.1f ms (%zu triangles), ratio ours / CGAL: %.2f\n",
+                    F.OursFill * 1e3, F.CgalFair * 1e3, F.CgalFairTriangles, F.OursFill / F.CgalFair);
 }
 } // namespace
 

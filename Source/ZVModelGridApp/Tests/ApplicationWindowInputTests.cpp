@@ -90,18 +90,7 @@ protected:
 
     /** Delivers the event in the next frame, right after the window's own events, as if it came from
         the window: the interface, the hotkeys and the pawn all see it. */
-    void Send(EApplicationInputEventType Type, const char* Key, FVector2D Pixel)
-    {
-        FApplicationInputEvent Event;
-        Event.Type = Type;
-        Event.Key = FName(Key);
-        Event.CursorPosition = Pixel;
-        Event.bFocused = true;
-        AsyncTask(ENamedThreads::GameThread, [Event] {
-            FApplicationWindowHooks& Hooks = FApplicationWindowHooks::Get();
-            Hooks.GetInputState().ApplyEvent(Event, Hooks.PreprocessInput(Event));
-        });
-    }
+    void Send(EApplicationInputEventType Type, const char* Key, FVector2D Pixel) { SendWindowInput(Type, Key, Pixel); }
     void Click(FVector2D Pixel)
     {
         Send(EApplicationInputEventType::MouseMove, "", Pixel);
