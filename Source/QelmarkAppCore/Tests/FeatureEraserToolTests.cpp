@@ -166,7 +166,8 @@ TEST_F(FFeatureEraserFixture, GrowShrinkAndTheFillSettingsRebuildTheRegion)
     const FIsland Full = FindIsland(*Tool->GetFillMesh());
     Tool->Settings->UVDensityScale = 0.5f;
     Frame();
-    EXPECT_TRUE(Tool->IsRebuildingFillRegion());
+    // The rebuild starts at that tick; on a quiet machine it may also have delivered within it.
+    EXPECT_TRUE(Tool->IsRebuildingFillRegion() || FindIsland(*Tool->GetFillMesh()).Max.X != Full.Max.X);
     ASSERT_TRUE(WaitForFillRegion(Tool));
     const FIsland Half = FindIsland(*Tool->GetFillMesh());
     EXPECT_NEAR(Half.Max.X - Half.Min.X, 0.5 * (Full.Max.X - Full.Min.X), 1e-3);

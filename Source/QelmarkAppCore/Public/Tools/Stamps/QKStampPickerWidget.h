@@ -23,7 +23,7 @@ FString MakeStampTooltip(const FQKStamp& Stamp);
 class StampPickerWidget : public ZV::CustomWidget
 {
 public:
-    static constexpr int CustomIdentifier = 17219;
+    static constexpr int CustomIdentifier = 17222;  // unlike every other custom widget of the application
 
     StampPickerWidget(std::function<std::shared_ptr<FQKStampLibrary>()> InGetStampLibrary, std::function<int32()> InGetActiveStampIndex,
                       std::function<void(int32)> InOnStampSelected);
