@@ -23,6 +23,7 @@
 #include "Tools/StampEdit/QKStampSurfaceFrame.h"
 #include "Tools/Stamps/QKStampROI.h"
 #include "Tools/TexturePaint/QKSurfaceCache.h"
+#include "Tools/TexturePaint/QKTexelChangeList.h"
 #include "ZVTaskParallelForBackend.h"
 
 #include <benchmark/benchmark.h>
@@ -109,14 +110,16 @@ void BM_ApplyEditedStamp(benchmark::State& State)
         return;
     }
     const QK::FQKStampApplyTarget Target{&S.Surface, &S.Pixels, TextureSize, true};
+    // The undo history keeps every record, so each apply fills fresh memory: so do the runs here.
+    std::vector<FQKTexelChangeList> History;
     for (auto _ : State)
     {
-        std::vector<FQKTexelColorChange> Changes;
+        FQKTexelChangeList& Changes = History.emplace_back();
         const auto Start = std::chrono::steady_clock::now();
         QK::ApplyStampImageToSurface(S.Region, Mesh(), S.Center, S.Stamp, Target, Changes);
         Keep(0, std::chrono::duration<double>(std::chrono::steady_clock::now() - Start).count());
         g_Texels = Changes.size();
-        benchmark::DoNotOptimize(Changes.data());
+        benchmark::DoNotOptimize(Changes.GetSegments().data());
     }
     State.counters["texels"] = double(g_Texels);
 }

@@ -3,14 +3,18 @@
 // coordinates on its own triangle lie on [0, 1]^2. The capture must take exactly those texels at
 // their pixels and colours, and the write must give exactly those (less the transparent ones) the
 // bilinear sample's colour, on a waved sheet under a turned stamp so nothing lines up with the
-// texel grid.
+// texel grid. The live stamp's write walks the same texels and must take exactly those too.
 
 #include "DynamicMesh/DynamicMeshAttributeSet.h"
 #include "Spatial/DynamicMeshAABBTree3.h"
+#include "Tools/LiveStamp/QKLiveStampWrite.h"
 #include "Tools/StampEdit/QKStampImages.h"
+#include "Tools/Stamps/QKStamp.h"
 #include "Tools/Stamps/QKStampROI.h"
 #include "Tools/TexturePaint/QKSurfaceCache.h"
+#include "Tools/TexturePaint/QKTexelChangeList.h"
 #include "ZVImageSampling.h"
+#include "ZorvaneCore/ImageSampling.h"
 #include "ZorvaneCore/SRGBColor.h"
 
 #include <gtest/gtest.h>
@@ -148,13 +152,14 @@ TEST(StampBasedEditTexels, WriteGivesEveryOpaqueTexelOnTheSquareItsBilinearSampl
     const std::map<int32, FVector2f> Expected = Scene.ExpectedTexels();
     const std::vector<ZV::Vector4f> Before(Scene.Surface.TexelColors->begin(), Scene.Surface.TexelColors->end());
     const FImage Stamp = PatternedStamp(40);
-    std::vector<FQKTexelColorChange> Changes;
+    FQKTexelChangeList Changes;
     const QK::FQKStampApplyTarget Target{&Scene.Surface, &Scene.Pixels, TextureSize, true};
     EXPECT_TRUE(QK::ApplyStampImageToSurface(Scene.Region, Scene.Mesh, Scene.Center, Stamp, Target, Changes));
 
     std::map<int32, FQKTexelColorChange> ByTexel;
-    for (const FQKTexelColorChange& Change : Changes)
-        EXPECT_TRUE(ByTexel.emplace(Change.TexelIndex, Change).second) << "texel " << Change.TexelIndex << " listed twice";
+    for (const std::span<const FQKTexelColorChange> Segment : Changes.GetSegments())
+        for (const FQKTexelColorChange& Change : Segment)
+            EXPECT_TRUE(ByTexel.emplace(Change.TexelIndex, Change).second) << "texel " << Change.TexelIndex << " listed twice";
     size_t Transparent = 0;
     for (const auto& [Index, UV] : Expected)
     {
@@ -184,4 +189,40 @@ TEST(StampBasedEditTexels, WriteGivesEveryOpaqueTexelOnTheSquareItsBilinearSampl
     }
     EXPECT_GT(Transparent, 0u);
     EXPECT_EQ(ByTexel.size() + Transparent, Expected.size());
+}
+
+TEST(StampBasedEditTexels, LiveStampWriteBlendsExactlyTheTexelsOnTheSquare)
+{
+    FStampScene Scene(18.0);
+    const std::map<int32, FVector2f> Expected = Scene.ExpectedTexels();
+    std::vector<ZV::Vector4f> Want(Scene.Surface.TexelColors->begin(), Scene.Surface.TexelColors->end());
+    const FImage Image = PatternedStamp(40);
+    FQKStamp Stamp;
+    Stamp.Width = Stamp.Height = 40;
+    Stamp.Pixels.resize(40 * 40);
+    std::memcpy(Stamp.Pixels.data(), Image.RawData.data(), Image.RawData.size());
+    for (const auto& [Index, UV] : Expected)
+    {
+        uint8 Sample[4];
+        ASSERT_TRUE(ZV::SampleImageBilinearRGBA8(Image.RawData.data(), 40, 40, ZV::Vector2d{double(UV.X) * 40, double(UV.Y) * 40}, Sample));
+        const ZV::Vector4f Decoded = ZV::SRGBToLinear(Sample[2], Sample[1], Sample[0], Sample[3]);
+        ZV::Vector4f& C = Want[size_t(Index)];
+        C = {C.x + (Decoded.x - C.x) * Decoded.w, C.y + (Decoded.y - C.y) * Decoded.w, C.z + (Decoded.z - C.z) * Decoded.w, C.w};
+    }
+
+    std::vector<FQKTexelColorChange> Changes;
+    const QK::FQKStampApplyTarget Target{&Scene.Surface, &Scene.Pixels, TextureSize, true};
+    EXPECT_TRUE(QK::ApplyLiveStampToSurface(Scene.Region, Scene.Mesh, Scene.Center, Stamp, Target, Changes));
+    EXPECT_EQ(Changes.size(), Expected.size()) << "transparent samples are written too, as no-ops";
+    for (const FQKTexelColorChange& Change : Changes)
+        EXPECT_TRUE(Expected.count(Change.TexelIndex)) << "texel " << Change.TexelIndex << " is off the square";
+    for (size_t Index = 0; Index < Want.size(); ++Index)
+    {
+        const ZV::Vector4f& Got = (*Scene.Surface.TexelColors)[Index];
+        ASSERT_TRUE(Got.x == Want[Index].x && Got.y == Want[Index].y && Got.z == Want[Index].z && Got.w == Want[Index].w)
+            << "texel " << Index;
+        const FQKSurfaceTexel& Texel = Scene.Surface.SurfaceCache->Texels[Index];
+        ASSERT_EQ(Scene.Pixels[size_t(Texel.Y) * TextureSize + size_t(Texel.X)], QK::LinearToTexelColor(Want[Index], true))
+            << "texel " << Index;
+    }
 }

@@ -12,12 +12,11 @@
 #include "DynamicMesh/MeshNormals.h"
 #include "PreviewMesh.h"
 #include "ToolDataVisualizer.h"
+#include "Tools/LiveStamp/QKLiveStampWrite.h"
 #include "Tools/QKToolTargets.h"
 #include "Tools/TexturePaint/QKTextureEditChanges.h"
 #include "Tools/ZVToolPanelUtils.h"
 #include "UObject/Reflection.h"
-#include "ZorvaneCore/ImageSampling.h"
-#include "ZorvaneCore/SRGBColor.h"
 
 #include <cmath>
 #include <cstring>
@@ -273,6 +272,15 @@ void UQKLiveStampTool::ApplyTexelChanges(const std::vector<FQKTexelColorChange>&
     UpdateTextureFull();
 }
 
+void UQKLiveStampTool::ApplyTexelChangeList(const FQKTexelChangeList& Changes, bool bRevert)
+{
+    if (!IsPaintTextureReady())
+        return;
+    for (const std::span<const FQKTexelColorChange> Segment : Changes.GetSegments())
+        QK::WriteTexelColorsToPixels(Segment, PaintSurface, TexturePixels, TextureWidth, bTextureSRGB, bRevert);
+    UpdateTextureFull();
+}
+
 // ---- Apply Stamp -----------------------------------------------------------------------------------
 
 void UQKLiveStampTool::ApplyStamp()
@@ -289,44 +297,17 @@ void UQKLiveStampTool::ApplyStamp()
         return;
 
     const FVector3d Center = TargetTransform.InverseTransformPosition(HitPoint);
-    const uint8* StampBytes = reinterpret_cast<const uint8*>(Stamp->Pixels.data());
-    ZV::unsafe_vector<ZV::Vector4f>& Colors = *PaintSurface.TexelColors;
-    ZV::ImageTileMask& Tiles = *PaintSurface.DirtyTiles;
-    auto Change = std::make_unique<FTextureEditChange>();
-    bool bTexelChanged = false;
-    std::vector<int32> Found;
-    PaintSurface.SurfaceCache->ForEachTexelInBall(Center, 2.0 * StampROI->Radius, [&](int32 Index, const FQKSurfaceTexel& Texel) {
-        const std::optional<FVector2f> UV = QK::GetStampCoordinates(*StampROI, *Mesh, Texel.TriangleID, FVector3d(Texel.Position.x, Texel.Position.y, Texel.Position.z));
-        if (!UV || UV->X < 0 || UV->X > 1 || UV->Y < 0 || UV->Y > 1)
-            return;
-        uint8 Sample[4]; // blue, green, red, alpha
-        if (!ZV::SampleImageBilinearRGBA8(StampBytes, Stamp->Width, Stamp->Height,
-                                          ZV::Vector2d{double(UV->X) * Stamp->Width, double(UV->Y) * Stamp->Height}, Sample))
-            return;
-        ZV::Vector4f Decoded = Stamp->bSRGB ? ZV::SRGBToLinear(Sample[2], Sample[1], Sample[0], Sample[3])
-                                            : ZV::Vector4f{Sample[2] / 255.0f, Sample[1] / 255.0f, Sample[0] / 255.0f, Sample[3] / 255.0f};
-        const float Weight = Decoded.w;
-        const ZV::Vector4f Old = Colors[size_t(Index)];
-        const ZV::Vector4f New{Old.x + (Decoded.x - Old.x) * Weight, Old.y + (Decoded.y - Old.y) * Weight,
-                               Old.z + (Decoded.z - Old.z) * Weight, Old.w};
-        Colors[size_t(Index)] = New;
-        const FColor Texture = LinearToTexelColor(New);
-        FColor& Pixel = TexturePixels[size_t(Texel.Y) * size_t(TextureWidth) + size_t(Texel.X)];
-        if (Pixel != Texture)
-        {
-            Pixel = Texture;
-            bTexelChanged = true;
-        }
-        Tiles.Flags[size_t(Texel.X / Tiles.TileSize + (Texel.Y / Tiles.TileSize) * Tiles.TileColumns)] = 255;
-        QK::AddTexelChange(Change->Changes, Index, QK::ToLinearColor(Old), QK::ToLinearColor(New));
-    }, Found);
-
-    if (bTexelChanged)
+    std::vector<FQKTexelColorChange> Changes;
+    const QK::FQKStampApplyTarget Destination{&PaintSurface, &TexturePixels, TextureWidth, bTextureSRGB};
+    if (QK::ApplyLiveStampToSurface(*StampROI, *Mesh, Center, *Stamp, Destination, Changes))
         UploadDirtyTiles();
-    std::fill(Tiles.Flags.begin(), Tiles.Flags.end(), std::uint8_t(0));
-    if (!Change->Changes.empty())
-        if (UInteractiveToolManager* Manager = GetToolManager())
-            Manager->EmitObjectChange(this, std::move(Change), LOCTEXT("ApplyStamp", "Apply Stamp"));
+    std::fill(PaintSurface.DirtyTiles->Flags.begin(), PaintSurface.DirtyTiles->Flags.end(), std::uint8_t(0));
+    if (Changes.empty())
+        return;
+    auto Change = std::make_unique<FTextureEditChange>();
+    Change->Changes = FQKTexelChangeList(Changes);
+    if (UInteractiveToolManager* Manager = GetToolManager())
+        Manager->EmitObjectChange(this, std::move(Change), LOCTEXT("ApplyStamp", "Apply Stamp"));
 }
 
 void UQKLiveStampTool::UploadDirtyTiles()

@@ -388,6 +388,15 @@ void UQKStampBasedEditTool::ApplyTexelChanges(const std::vector<FQKTexelColorCha
     UpdateTextureFull();
 }
 
+void UQKStampBasedEditTool::ApplyTexelChangeList(const FQKTexelChangeList& Changes, bool bRevert)
+{
+    if (!IsPaintTextureReady())
+        return;
+    for (const std::span<const FQKTexelColorChange> Segment : Changes.GetSegments())
+        QK::WriteTexelColorsToPixels(Segment, PaintSurface, TexturePixels, TextureWidth, bTextureSRGB, bRevert);
+    UpdateTextureFull();
+}
+
 // ---- Apply and reset --------------------------------------------------------------------------------
 
 bool UQKStampBasedEditTool::CanReadStampRegion() const

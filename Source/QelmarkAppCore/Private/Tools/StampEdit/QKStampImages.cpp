@@ -3,12 +3,14 @@
 
 #include "Tools/StampEdit/QKStampImages.h"
 
+#include "QKStampBilinearSample.h"
 #include "QKStampSampleGrid.h"
 #include "QKStampTexels.h"
 
 #include "Async/ParallelFor.h"
 #include "Tools/Stamps/QKStampROI.h"
 #include "Tools/TexturePaint/QKSurfaceCache.h"
+#include "Tools/TexturePaint/QKTexelChangeList.h"
 #include "ZorvaneCore/SRGBColor.h"
 
 #include <algorithm>
@@ -91,31 +93,6 @@ void MixPixel(const uint8* Captured, const uint8* Generated, float H, uint8* Out
     Out[3] = Encoded.A;
 }
 
-/** The bilinear sample of an 8-bit BGRA image at stamp coordinates on [0, 1]^2, packed blue,
-    green, red, alpha from the lowest byte up: SampleImageRGBA8's bilinear branch step for step,
-    inlined because the write takes a million of them. */
-uint32 SampleStampBilinear(const uint8* Pixels, int32 Width, int32 Height, const FVector2f& UV)
-{
-    const double PX = double(Width) * double(UV.X) - 0.5;
-    const double PY = double(Height) * double(UV.Y) - 0.5;
-    const double X0 = std::floor(PX), Y0 = std::floor(PY);
-    const double FX = PX - X0, FY = PY - Y0;
-    const int64 C0 = std::max<int64>(int64(X0), 0), C1 = std::min<int64>(int64(X0) + 1, Width - 1);
-    const int64 R0 = std::max<int64>(int64(Y0), 0), R1 = std::min<int64>(int64(Y0) + 1, Height - 1);
-    const uint8* A = Pixels + (R0 * Width + C0) * 4;
-    const uint8* B = Pixels + (R0 * Width + C1) * 4;
-    const uint8* C = Pixels + (R1 * Width + C0) * 4;
-    const uint8* D = Pixels + (R1 * Width + C1) * 4;
-    uint32 Packed = 0;
-    for (int32 Channel = 0; Channel < 4; ++Channel)
-    {
-        const double Top = B[Channel] * FX + A[Channel] * (1.0 - FX);
-        const double Bottom = D[Channel] * FX + C[Channel] * (1.0 - FX);
-        Packed |= uint32(uint8(Top * (1.0 - FY) + Bottom * FY)) << (8 * Channel);
-    }
-    return Packed;
-}
-
 /** A stamp texel that takes the image, with the image's sample there. */
 struct FStampWrite
 {
@@ -140,15 +117,15 @@ public:
     {
         if (size_t(OnTexel.TexelIndex) >= Colors.size())
             return std::nullopt;
-        const uint32 Sample = SampleStampBilinear(Image.RawData.data(), Image.SizeX, Image.SizeY, OnTexel.UV);
+        const uint32 Sample = QK::StampSample::Bilinear(Image.RawData.data(), Image.SizeX, Image.SizeY, OnTexel.UV);
         if ((Sample >> 24) == 0)
             return std::nullopt;
         return FStampWrite{OnTexel.TexelIndex, Sample};
     }
 
-    /** Blends a prepared sample into its texel and fills its change; returns whether the texel's
-        pixel value changed. */
-    bool Write(const FStampWrite& Prepared, FQKTexelColorChange& OutChange) const
+    /** Blends a prepared sample into its texel and places its change in Slot (raw memory of a
+        change list); returns whether the texel's pixel value changed. */
+    bool Write(const FStampWrite& Prepared, FQKTexelColorChange* Slot) const
     {
         const uint32 Sample = Prepared.Sample;
         const float A = float(Sample >> 24) / 255.0f;
@@ -156,7 +133,7 @@ public:
         const ZV::Vector4f New{Old.x + (Decode[(Sample >> 16) & 0xFF] - Old.x) * A, Old.y + (Decode[(Sample >> 8) & 0xFF] - Old.y) * A,
                                Old.z + (Decode[Sample & 0xFF] - Old.z) * A, Old.w};
         Colors[size_t(Prepared.TexelIndex)] = New;
-        OutChange = {Prepared.TexelIndex, QK::ToLinearColor(Old), QK::ToLinearColor(New)};
+        FQKTexelChangeList::Place(Slot, {Prepared.TexelIndex, QK::ToLinearColor(Old), QK::ToLinearColor(New)});
         return WritePixel(Cache.Texels[size_t(Prepared.TexelIndex)], New);
     }
 
@@ -313,43 +290,40 @@ std::vector<FQKStampSample> CollectStampSamples(const FQKStampROI& Region, const
 }
 
 bool ApplyStampImageToSurface(const FQKStampROI& Region, const UE::Geometry::FDynamicMesh3& Target, const FVector3d& LocalCenter,
-                              const FImage& Image, const FQKStampApplyTarget& Destination, std::vector<FQKTexelColorChange>& OutChanges)
+                              const FImage& Image, const FQKStampApplyTarget& Destination, FQKTexelChangeList& OutChanges)
 {
     FQKPaintSurface* Surface = Destination.Surface;
     if (!Surface || !Surface->SurfaceCache || !Surface->TexelColors || !Surface->DirtyTiles || !Destination.Pixels || !Region.Submesh ||
         Destination.TextureWidth < 1 || Image.SizeX < 1 || Image.SizeY < 1 || !IsBGRA8Of(Image, Image.SizeX, Image.SizeY))
         return false;
-    // Batches of region triangles find their texels and sample the image in parallel; a prefix
-    // sum of their counts then lets each batch write its changes straight into its place in
-    // OutChanges (tens of megabytes for a large stamp, better filled once than gathered and
-    // copied). Every texel has its own colour entry; pixel and tile writes are relaxed atomic
-    // stores, as two cached texels may share a pixel or a tile.
+    // One pass over batches of region triangles: each batch finds its texels and samples the image
+    // into a scratch list of its own, then claims exactly that many slots of the change list as its
+    // segment and writes the texels and their changes. The list (tens of megabytes for a large
+    // stamp) is thus filled, and its pages first touched, on all threads at once. Every texel has
+    // its own colour entry; pixel and tile writes are relaxed atomic stores, as two cached texels
+    // may share a pixel or a tile.
     const FQKStampTexelWalk Walk(Region, Target, LocalCenter, *Surface->SurfaceCache);
     const FStampTexelWriter Writer(*Surface, Image, Destination);
-    const int32 NumBatches = Walk.NumBatches();
-    std::vector<std::vector<FStampWrite>> Writes(static_cast<size_t>(NumBatches));
-    ParallelFor("QKStampApplySample", NumBatches, 1, [&](int32 Batch) {
+    OutChanges.BeginFill(Walk.MaxTexels(), size_t(Walk.NumBatches()));
+    std::atomic<bool> bChanged{false};
+    ParallelFor("QKStampApply", Walk.NumBatches(), 1, [&](int32 Batch) {
         thread_local std::vector<FQKStampTexel> Texels;
+        thread_local std::vector<FStampWrite> Writes;
         Walk.CollectBatch(Batch, Texels);
-        std::vector<FStampWrite>& Local = Writes[size_t(Batch)];
-        Local.reserve(Texels.size());
+        Writes.clear();
         for (const FQKStampTexel& Texel : Texels)
             if (const std::optional<FStampWrite> Prepared = Writer.Prepare(Texel))
-                Local.push_back(*Prepared);
-    });
-    std::vector<size_t> Offsets(size_t(NumBatches) + 1, OutChanges.size());
-    for (int32 Batch = 0; Batch < NumBatches; ++Batch)
-        Offsets[size_t(Batch) + 1] = Offsets[size_t(Batch)] + Writes[size_t(Batch)].size();
-    OutChanges.resize(Offsets.back());
-    std::atomic<bool> bChanged{false};
-    ParallelFor("QKStampApply", NumBatches, 1, [&](int32 Batch) {
-        size_t Slot = Offsets[size_t(Batch)];
+                Writes.push_back(*Prepared);
+        FQKTexelColorChange* Slot = OutChanges.Claim(size_t(Batch), Writes.size());
+        if (!Slot)
+            return;
         bool bBatchChanged = false;
-        for (const FStampWrite& Prepared : Writes[size_t(Batch)])
-            bBatchChanged |= Writer.Write(Prepared, OutChanges[Slot++]);
+        for (const FStampWrite& Prepared : Writes)
+            bBatchChanged |= Writer.Write(Prepared, Slot++);
         if (bBatchChanged)
             bChanged.store(true, std::memory_order_relaxed);
     });
+    OutChanges.EndFill();
     return bChanged.load();
 }
 } // namespace QK

@@ -104,6 +104,14 @@ FQKStampTexelWalk::FQKStampTexelWalk(const FQKStampROI& Region, const FDynamicMe
 
 FQKStampTexelWalk::~FQKStampTexelWalk() = default;
 
+size_t FQKStampTexelWalk::MaxTexels() const
+{
+    size_t Count = 0;
+    for (const FQKStampTriangle& Triangle : Triangles)
+        Count += Cache.GetTriangleTexels(Triangle.TargetTriangle).size();
+    return Count;
+}
+
 int32 FQKStampTexelWalk::NumBatches() const { return int32((Triangles.size() + BatchTriangles - 1) / BatchTriangles); }
 
 void FQKStampTexelWalk::CollectBatch(int32 Batch, std::vector<FQKStampTexel>& Out) const

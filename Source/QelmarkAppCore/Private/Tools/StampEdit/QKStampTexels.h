@@ -41,6 +41,8 @@ public:
     ~FQKStampTexelWalk();
 
     int32 NumBatches() const;
+    /** An upper bound of the texels all batches give: those of the walked triangles. */
+    size_t MaxTexels() const;
     /** The stamp texels of batch Batch into Out (emptied first, capacity kept). */
     void CollectBatch(int32 Batch, std::vector<FQKStampTexel>& Out) const;
 

@@ -15,6 +15,7 @@
 #include "PreviewMesh.h"
 #include "Rendering/RenderCommands.h"
 #include "Tools/TexturePaint/QKTextureEditChanges.h"
+#include "Tools/TexturePaint/QKTexelChangeList.h"
 #include "UObject/Reflection.h"
 
 #include <algorithm>
@@ -244,6 +245,15 @@ void UQKRuntimeBaseTextureEditTool::EnqueueUpload(int32 X, int32 Y, int32 Width,
             Target->UpdateTextureRegions({Update}, reinterpret_cast<const uint8*>(Region.data()), Width * 4, Height);
         }
     });
+}
+
+void UQKRuntimeBaseTextureEditTool::ApplyTexelChangeList(const FQKTexelChangeList& Changes, bool bRevert)
+{
+    std::vector<FQKTexelColorChange> Joined;
+    Joined.reserve(Changes.size());
+    for (const std::span<const FQKTexelColorChange> Segment : Changes.GetSegments())
+        Joined.insert(Joined.end(), Segment.begin(), Segment.end());
+    ApplyTexelChanges(Joined, bRevert);
 }
 
 void UQKRuntimeBaseTextureEditTool::UpdateTextureFull()

@@ -14,13 +14,21 @@ float Clamp01(float Value) { return std::clamp(Value, 0.0f, 1.0f); }
 
 double EncodeSRGBExact(double C) { return C < 0.0031308 ? 12.92 * C : 1.055 * std::pow(C, 1.0 / 2.4) - 0.055; }
 
-// Linear values at which the encoded byte steps up: byte b + 1 starts where the exact encoding
-// reaches b + 0.5. Painting converts thousands of texels per stamp, so the search over these
-// replaces a power per channel; the result is the byte the exact formula rounds to.
-const std::array<double, 255>& SRGBEncodeThresholds()
+// The sRGB encoder's two tables. Thresholds: the linear values at which the encoded byte steps
+// up (byte b + 1 starts where the exact encoding reaches b + 0.5). Starts: the byte at the start of
+// each of 4096 equal steps of [0, 1]; no step spans more than one byte boundary (the curve is
+// steepest at 0, 12.92 x 255 bytes per unit), so one threshold test finishes. Painting converts a
+// million texels per stamp, so the lookup replaces a power per channel; the result is the byte the
+// exact formula rounds to. The tables sit together so a texel fetches them once, not per channel.
+constexpr int32 EncodeSteps = 4096;
+
+struct FSRGBEncoder
 {
-    static const std::array<double, 255> Thresholds = [] {
-        std::array<double, 255> Values{};
+    std::array<double, 255> Thresholds{};
+    std::array<uint8, EncodeSteps + 1> Starts{};
+
+    FSRGBEncoder()
+    {
         for (int32 Byte = 0; Byte < 255; ++Byte)
         {
             double Low = 0.0, High = 1.0;
@@ -29,37 +37,27 @@ const std::array<double, 255>& SRGBEncodeThresholds()
                 const double Mid = 0.5 * (Low + High);
                 (EncodeSRGBExact(Mid) * 255.0 >= Byte + 0.5 ? High : Low) = Mid;
             }
-            Values[size_t(Byte)] = High;
+            Thresholds[size_t(Byte)] = High;
         }
-        return Values;
-    }();
-    return Thresholds;
-}
-
-// The byte at the start of each of 4096 equal steps of [0, 1]; no step spans more than one byte
-// boundary (the curve is steepest at 0, 12.92 x 255 bytes per unit), so one threshold test finishes.
-constexpr int32 EncodeSteps = 4096;
-const std::array<uint8, EncodeSteps + 1>& SRGBEncodeStarts()
-{
-    static const std::array<uint8, EncodeSteps + 1> Starts = [] {
-        std::array<uint8, EncodeSteps + 1> Values{};
-        const std::array<double, 255>& Thresholds = SRGBEncodeThresholds();
         for (int32 Step = 0; Step <= EncodeSteps; ++Step)
-            Values[size_t(Step)] =
+            Starts[size_t(Step)] =
                 uint8(std::upper_bound(Thresholds.begin(), Thresholds.end(), double(Step) / EncodeSteps) - Thresholds.begin());
-        return Values;
-    }();
-    return Starts;
-}
+    }
 
-uint8 EncodeSRGB(float Linear)
+    uint8 Encode(float Linear) const
+    {
+        const double C = Clamp01(Linear);
+        uint8 Byte = Starts[size_t(C * EncodeSteps)];
+        while (Byte < 255 && C >= Thresholds[Byte])
+            ++Byte;
+        return Byte;
+    }
+};
+
+const FSRGBEncoder& SRGBEncoder()
 {
-    const double C = Clamp01(Linear);
-    uint8 Byte = SRGBEncodeStarts()[size_t(C * EncodeSteps)];
-    const std::array<double, 255>& Thresholds = SRGBEncodeThresholds();
-    while (Byte < 255 && C >= Thresholds[Byte])
-        ++Byte;
-    return Byte;
+    static const FSRGBEncoder Encoder;
+    return Encoder;
 }
 
 uint8 EncodeLinear(float Linear) { return uint8(std::trunc(Clamp01(Linear) * 255.0f + 0.5f)); }
@@ -89,9 +87,19 @@ namespace QK
 FColor LinearToTexelColor(const ZV::Vector4f& Color, bool bSRGB)
 {
     FColor Texel;
-    Texel.R = bSRGB ? EncodeSRGB(Color.x) : EncodeLinear(Color.x);
-    Texel.G = bSRGB ? EncodeSRGB(Color.y) : EncodeLinear(Color.y);
-    Texel.B = bSRGB ? EncodeSRGB(Color.z) : EncodeLinear(Color.z);
+    if (bSRGB)
+    {
+        const FSRGBEncoder& Encoder = SRGBEncoder();
+        Texel.R = Encoder.Encode(Color.x);
+        Texel.G = Encoder.Encode(Color.y);
+        Texel.B = Encoder.Encode(Color.z);
+    }
+    else
+    {
+        Texel.R = EncodeLinear(Color.x);
+        Texel.G = EncodeLinear(Color.y);
+        Texel.B = EncodeLinear(Color.z);
+    }
     Texel.A = EncodeLinear(Color.w);
     return Texel;
 }
@@ -117,7 +125,7 @@ void AddTexelChange(std::vector<FQKTexelColorChange>& List, int32 TexelIndex, co
     List.push_back({TexelIndex, Before, After});
 }
 
-void WriteTexelColorsToPixels(const std::vector<FQKTexelColorChange>& Changes, const FQKPaintSurface& Surface,
+void WriteTexelColorsToPixels(std::span<const FQKTexelColorChange> Changes, const FQKPaintSurface& Surface,
                               std::vector<FColor>& Pixels, int32 Width, bool bSRGB, bool bUseBefore)
 {
     if (!Surface.SurfaceCache || !Surface.TexelColors || Changes.empty())

@@ -12,13 +12,13 @@
 void FTextureEditChange::Apply(UObject* Object)
 {
     if (auto* Tool = Cast<UQKRuntimeBaseTextureEditTool>(Object))
-        Tool->ApplyTexelChanges(Changes, false);
+        Tool->ApplyTexelChangeList(Changes, false);
 }
 
 void FTextureEditChange::Revert(UObject* Object)
 {
     if (auto* Tool = Cast<UQKRuntimeBaseTextureEditTool>(Object))
-        Tool->ApplyTexelChanges(Changes, true);
+        Tool->ApplyTexelChangeList(Changes, true);
 }
 
 void FQKPixelPaint_PixelsChange::Apply(UObject* Object)

@@ -50,6 +50,7 @@ public:
     void ReleasePaintSurface() override;
     void BuildPaintSurface() override;
     void ApplyTexelChanges(const std::vector<FQKTexelColorChange>& Changes, bool bRevert) override;
+    void ApplyTexelChangeList(const FQKTexelChangeList& Changes, bool bRevert) override;
 
     FInputRayHit IsHitByClick(const FInputDeviceRay& ClickPos) override;
     void OnClicked(const FInputDeviceRay& ClickPos) override { UpdateHitFromRay(ClickPos.WorldRay); }

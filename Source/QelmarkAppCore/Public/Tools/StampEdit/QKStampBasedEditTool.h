@@ -60,6 +60,7 @@ public:
     void ReleasePaintSurface() override;
     void BuildPaintSurface() override;
     void ApplyTexelChanges(const std::vector<FQKTexelColorChange>& Changes, bool bRevert) override;
+    void ApplyTexelChangeList(const FQKTexelChangeList& Changes, bool bRevert) override;
 
     // Click and click-drag targets.
     void OnUpdateModifierState(int ModifierID, bool bIsOn) override;

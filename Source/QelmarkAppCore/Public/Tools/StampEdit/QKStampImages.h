@@ -16,6 +16,7 @@
 
 class FQKStampROI;
 class FQKPaintSurface;
+class FQKTexelChangeList;
 namespace UE::Geometry
 {
 class FDynamicMesh3;
@@ -76,11 +77,12 @@ struct FQKStampApplyTarget
 /** Writes Image over every surface texel within 2 x Region.Radius of LocalCenter whose stamp
     coordinates on Target lie in [0, 1]^2: the bilinear sample's red, green and blue mixed into the
     texel's linear colour by the sample's alpha (alpha kept). Updates TexelColors and Pixels, marks
-    each written texel's tile 255 and appends one change per written texel to OutChanges. Returns
-    whether any pixel value changed. Nothing happens without the surface's three parts, a valid
-    image or a region. */
+    each written texel's tile 255 and makes OutChanges the list of one change per written texel, in
+    ascending target triangle order (ascending texel order within a triangle). Returns whether any
+    pixel value changed. Nothing happens (OutChanges untouched) without the surface's three parts, a
+    valid image or a region. */
 bool ApplyStampImageToSurface(const FQKStampROI& Region, const UE::Geometry::FDynamicMesh3& Target, const FVector3d& LocalCenter,
-                              const FImage& Image, const FQKStampApplyTarget& Destination, std::vector<FQKTexelColorChange>& OutChanges);
+                              const FImage& Image, const FQKStampApplyTarget& Destination, FQKTexelChangeList& OutChanges);
 
 /** The samples of a capture: every surface texel within 2 x Region.Radius of LocalCenter whose
     stamp coordinates lie in [0, 1]^2, with pixel (clamp(floor(W u)), clamp(floor(H v))) of a

@@ -21,6 +21,7 @@
 
 #include <vector>
 
+class FQKTexelChangeList;
 class UDynamicMeshSO;
 class UMaterialInstanceDynamic;
 class UMaterialInterface;
@@ -58,6 +59,9 @@ public:
         (void)Changes;
         (void)bRevert;
     }
+    /** The same for the texel-list record's payload: by default a copy of it handed to
+        ApplyTexelChanges. */
+    virtual void ApplyTexelChangeList(const FQKTexelChangeList& Changes, bool bRevert);
 
     // IInteractiveToolNestedAcceptCancelAPI: a cancel with pending edits asks first.
     bool SupportsNestedCancelCommand() override { return true; }

@@ -8,6 +8,7 @@
 #include "CoreMinimal.h"
 #include "ZorvaneCore/Vector4.h"
 
+#include <span>
 #include <vector>
 
 class FQKPaintSurface;
@@ -52,6 +53,6 @@ void AddTexelChange(std::vector<FQKTexelColorChange>& List, int32 TexelIndex, co
 /** Writes Before (bUseBefore) or After of every change into the surface's texel colours and, as
     texels, into Pixels (Width texels a row). Nothing without the surface's cache and colours or with
     an empty list; indices outside the cache or the buffer are skipped. Uploads nothing. */
-void WriteTexelColorsToPixels(const std::vector<FQKTexelColorChange>& Changes, const FQKPaintSurface& Surface,
+void WriteTexelColorsToPixels(std::span<const FQKTexelColorChange> Changes, const FQKPaintSurface& Surface,
                               std::vector<FColor>& Pixels, int32 Width, bool bSRGB, bool bUseBefore);
 } // namespace QK

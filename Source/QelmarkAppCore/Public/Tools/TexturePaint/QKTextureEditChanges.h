@@ -7,17 +7,18 @@
 #include "Image/Image.h"
 #include "InteractiveToolChange.h"
 #include "Tools/Common/QKMaterialSets.h"
+#include "Tools/TexturePaint/QKTexelChangeList.h"
 #include "Tools/TexturePaint/QKTexelColor.h"
 #include "UObject/ObjectPtr.h"
 
 #include <vector>
 
 
-/** Texel list of a paint surface; applied through the tool's ApplyTexelChanges. */
+/** Texel list of a paint surface; applied through the tool's ApplyTexelChangeList. */
 class FTextureEditChange : public FToolCommandChange
 {
 public:
-    std::vector<FQKTexelColorChange> Changes;
+    FQKTexelChangeList Changes;
     void Apply(UObject* Object) override;
     void Revert(UObject* Object) override;
     FString ToString() const override { return "FTextureEditChange"; }
