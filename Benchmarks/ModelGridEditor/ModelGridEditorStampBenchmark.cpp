@@ -92,6 +92,20 @@ FStampScene& Scene()
     return Instance;
 }
 
+/** Starts the stamp mode and applies stamp number Step of the wandering stroke: at a surface cell
+    that moves with every step, erased where the top cell stands and added where an earlier stamp
+    took it, so that every stamp edits; the touched bounds then wait for the remesh. */
+void ApplyStamp(FStampScene& S, int Step)
+{
+    ZV::ModelGridEditMachine& Machine = S.State->EditMachine;
+    const int X = -100 + (Step * 37) % 200, Y = -100 + (Step * 53) % 200;
+    const int Z = TerrainHeight(X, Y) - 1;
+    Machine.SetEditType(S.State->WorkingGrid.IsCellEmpty(ZV::Vector3i{X, Y, Z}) ? 0 : 2);
+    Machine.BeginMode(102);
+    Machine.UpdateHit(ZV::Vector3i{X, Y, Z}, ZV::Vector3d{(X + 0.5) * 50, (Y + 0.5) * 50, Z * 50.0}, ZV::Vector3d{0, 0, 1});
+    ZV::ModelGridEditing::AccumulateDirtyBounds(*S.State);
+}
+
 /** Erases or adds a brush at a wandering surface cell, so that every stamp changes cells. */
 void BM_StrokeStamp(benchmark::State& Bench)
 {
@@ -104,15 +118,9 @@ void BM_StrokeStamp(benchmark::State& Bench)
     double StampCpu = 0.0, StampThreadCpu = 0.0, CollisionWall = 0.0, Columns = 0.0;
     for (auto _ : Bench)
     {
-        const int X = -100 + (Step * 37) % 200, Y = -100 + (Step * 53) % 200;
-        const int Z = TerrainHeight(X, Y) - 1;
-        // Erase where the top cell stands, add where an earlier stamp took it: every stamp edits.
-        Machine.SetEditType(S.State->WorkingGrid.IsCellEmpty(ZV::Vector3i{X, Y, Z}) ? 0 : 2);
         Machine.BeginChange();
-        Machine.BeginMode(102);
         const double CpuStart = ProcessCpuMilliseconds(), ThreadCpuStart = ThreadCpuMilliseconds();
-        Machine.UpdateHit(ZV::Vector3i{X, Y, Z}, ZV::Vector3d{(X + 0.5) * 50, (Y + 0.5) * 50, Z * 50.0}, ZV::Vector3d{0, 0, 1});
-        ZV::ModelGridEditing::AccumulateDirtyBounds(*S.State);
+        ApplyStamp(S, Step);
         Columns += ZV::ModelGridEditing::RemeshDirtyChunks(*S.State, *S.Preview);
         StampCpu += ProcessCpuMilliseconds() - CpuStart;
         StampThreadCpu += ThreadCpuMilliseconds() - ThreadCpuStart;
@@ -147,13 +155,7 @@ void BM_StampEditAndChunkMeshing(benchmark::State& Bench)
     int Step = 0;
     for (auto _ : Bench)
     {
-        const int X = -100 + (Step * 37) % 200, Y = -100 + (Step * 53) % 200;
-        const int Z = TerrainHeight(X, Y) - 1;
-        // Erase where the top cell stands, add where an earlier stamp took it: every stamp edits.
-        Machine.SetEditType(S.State->WorkingGrid.IsCellEmpty(ZV::Vector3i{X, Y, Z}) ? 0 : 2);
-        Machine.BeginMode(102);
-        Machine.UpdateHit(ZV::Vector3i{X, Y, Z}, ZV::Vector3d{(X + 0.5) * 50, (Y + 0.5) * 50, Z * 50.0}, ZV::Vector3d{0, 0, 1});
-        ZV::ModelGridEditing::AccumulateDirtyBounds(*S.State);
+        ApplyStamp(S, Step);
         const ZV::AxisBox3d Box = ZV::ModelGridEditing::GetDirtyMeshingBox(*S.State);
         if (!Box.IsEmpty())
             S.State->Mesher.AppendMeshForBox(S.State->WorkingGrid, Box, [](uint64_t) {});

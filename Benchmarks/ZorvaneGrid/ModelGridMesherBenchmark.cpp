@@ -1,11 +1,14 @@
 // Meshing throughput of the grid mesher, serial and on oneTBB, over a 128 x 128 x 128-cell filled
 // sphere with random colours and over a flat slab (one flat surface per block), into builders that
 // take the mesher's batches in bulk and, for comparison, into builders that take them one element
-// at a time. Prints cells per second, microseconds per block and the parallel speed-up; and, as the
+// at a time and builders that let the mesher write into their own arrays. Prints cells per second,
+// microseconds per block, kilobytes of output per surface block, the parallel speed-up, and how
+// long copying as many bytes as the output takes (the floor under any meshing); and, as the
 // anchor, how long OpenVDB's volume-to-mesh takes to extract the surface of the same sphere (its
 // cells as a float grid, iso-value 0.5) and the ratio of our meshing on oneTBB to it.
 #include "ZorvaneGrid/ModelGrid.h"
 #include "ZorvaneGrid/ModelGridMesher.h"
+#include "ZorvaneCore/UnsafeVector.h"
 #include "ZorvaneTestBackends/ParallelBackends.h"
 
 #include <benchmark/benchmark.h>
@@ -15,8 +18,10 @@
 #include <openvdb/tools/VolumeToMesh.h>
 #endif
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <random>
@@ -80,62 +85,143 @@ public:
         }
         const int32_t v = int32_t(Positions.size()), c = int32_t(Colors.size()), n = int32_t(Normals.size());
         const int32_t u = int32_t(UVs.size()), g = NumGroups;
-        Positions.insert(Positions.end(), batch.Positions, batch.Positions + batch.NumPositions);
-        Colors.insert(Colors.end(), batch.Colors, batch.Colors + batch.NumColors);
-        Normals.insert(Normals.end(), batch.Normals, batch.Normals + batch.NumNormals);
-        UVs.insert(UVs.end(), batch.UVs, batch.UVs + batch.NumUVs);
+        AppendCopy(Positions, batch.Positions, batch.NumPositions);
+        AppendCopy(Colors, batch.Colors, batch.NumColors);
+        AppendCopy(Normals, batch.Normals, batch.NumNormals);
+        AppendCopy(UVs, batch.UVs, batch.NumUVs);
         NumGroups += batch.NumGroups;
         const auto offset = [](const Index3i& local, int32_t base) {
             return Index3i(local.a + base, local.b + base, local.c + base);
         };
-        const std::size_t count = Triangles.size() + std::size_t(batch.NumTriangles);
-        for (auto* list : {&Triangles, &TriangleColors, &TriangleNormals, &TriangleUVs})
-            list->reserve(count);
-        TriangleGroups.reserve(count);
-        TriangleMaterials.reserve(count);
+        // Every list grows once and is written through a pointer: no per-element capacity checks.
+        const std::size_t first = Triangles.append_n(std::size_t(batch.NumTriangles));
+        TriangleGroups.append_n(std::size_t(batch.NumTriangles));
+        TriangleMaterials.append_n(std::size_t(batch.NumTriangles));
+        TriangleColors.append_n(std::size_t(batch.NumTriangles));
+        TriangleNormals.append_n(std::size_t(batch.NumTriangles));
+        TriangleUVs.append_n(std::size_t(batch.NumTriangles));
+        Index3i* vertices = Triangles.data() + first;
+        int32_t* groups = TriangleGroups.data() + first;
+        int32_t* materials = TriangleMaterials.data() + first;
+        Index3i* colors = TriangleColors.data() + first;
+        Index3i* normals = TriangleNormals.data() + first;
+        Index3i* uvs = TriangleUVs.data() + first;
         for (int32_t i = 0; i < batch.NumTriangles; ++i)
         {
             const ModelGridChunkTriangle& t = batch.Triangles[i];
-            Triangles.push_back(offset(t.Vertices, v));
-            TriangleGroups.push_back(t.Group + g);
-            TriangleMaterials.push_back(t.MaterialId);
-            TriangleColors.push_back(offset(t.Colors, c));
-            TriangleNormals.push_back(offset(t.Normals, n));
-            TriangleUVs.push_back(t.bHasUVs ? offset(t.UVs, u) : Index3i::Invalid());
+            vertices[i] = offset(t.Vertices, v);
+            groups[i] = t.Group + g;
+            materials[i] = t.MaterialId;
+            colors[i] = offset(t.Colors, c);
+            normals[i] = offset(t.Normals, n);
+            uvs[i] = t.bHasUVs ? offset(t.UVs, u) : Index3i::Invalid();
         }
     }
 
-    std::vector<Index3i> Triangles;
+    int64_t CountBytes() const
+    {
+        const auto bytes = [](const auto& list) { return int64_t(list.size() * sizeof(list[0])); };
+        return bytes(Positions) + bytes(Triangles) + bytes(TriangleGroups) + bytes(TriangleMaterials) + bytes(TriangleColors) +
+               bytes(TriangleNormals) + bytes(TriangleUVs) + bytes(Colors) + bytes(Normals) + bytes(UVs);
+    }
+
+    unsafe_vector<Index3i> Triangles;
 
 private:
     template <typename T>
-    static int32_t Append(std::vector<T>& list, const T& value)
+    static int32_t Append(unsafe_vector<T>& list, const T& value)
     {
-        list.push_back(value);
-        return int32_t(list.size()) - 1;
+        return int32_t(list.push_back(value));
+    }
+    template <typename T>
+    static void AppendCopy(unsafe_vector<T>& list, const T* values, int32_t count)
+    {
+        const std::size_t first = list.append_n(std::size_t(count));
+        std::copy(values, values + count, list.data() + first);
     }
 
-    std::vector<Vector3d> Positions;
-    std::vector<int32_t> TriangleGroups;
-    std::vector<int32_t> TriangleMaterials;
-    std::vector<Index3i> TriangleColors;
-    std::vector<Index3i> TriangleNormals;
-    std::vector<Index3i> TriangleUVs;
-    std::vector<Vector4f> Colors;
-    std::vector<Vector3f> Normals;
-    std::vector<Vector2f> UVs;
+    unsafe_vector<Vector3d> Positions;
+    unsafe_vector<int32_t> TriangleGroups;
+    unsafe_vector<int32_t> TriangleMaterials;
+    unsafe_vector<Index3i> TriangleColors;
+    unsafe_vector<Index3i> TriangleNormals;
+    unsafe_vector<Index3i> TriangleUVs;
+    unsafe_vector<Vector4f> Colors;
+    unsafe_vector<Vector3f> Normals;
+    unsafe_vector<Vector2f> UVs;
     int32_t NumGroups = 0;
     bool bBulk = true;
+};
+
+// A chunk mesh kept in the mesher's own layout, which it offers to the mesher to write into.
+class ArrayChunkMeshBuilder : public IModelGridChunkMeshBuilder
+{
+public:
+    void Reset() override
+    {
+        Mesh.Positions.clear();
+        Mesh.Colors.clear();
+        Mesh.Normals.clear();
+        Mesh.UVs.clear();
+        Mesh.Triangles.clear();
+        Mesh.NumGroups = 0;
+    }
+    int32_t AppendVertex(const Vector3d& position) override { return int32_t(Mesh.Positions.push_back(position)); }
+    int32_t GetVertexCount() const override { return int32_t(Mesh.Positions.size()); }
+    int32_t AllocateGroupID() override { return Mesh.NumGroups++; }
+    int32_t AppendTriangle(const Index3i& vertices, int32_t groupId) override
+    {
+        ModelGridChunkTriangle triangle;
+        triangle.Vertices = vertices;
+        triangle.Group = groupId;
+        triangle.Normals = triangle.Colors = triangle.UVs = Index3i::Invalid();
+        return int32_t(Mesh.Triangles.push_back(triangle));
+    }
+    int32_t GetTriangleCount() const override { return int32_t(Mesh.Triangles.size()); }
+    void SetTriangleMaterialID(int32_t triangle, int32_t materialId) override { Mesh.Triangles[std::size_t(triangle)].MaterialId = materialId; }
+    int32_t AppendColor(const Vector4f& color, bool) override { return int32_t(Mesh.Colors.push_back(color)); }
+    void SetTriangleColors(int32_t triangle, const Index3i& elements) override { Mesh.Triangles[std::size_t(triangle)].Colors = elements; }
+    int32_t AppendNormal(const Vector3f& normal) override { return int32_t(Mesh.Normals.push_back(normal)); }
+    void SetTriangleNormals(int32_t triangle, const Index3i& elements) override { Mesh.Triangles[std::size_t(triangle)].Normals = elements; }
+    int32_t AppendUV(const Vector2f& uv) override { return int32_t(Mesh.UVs.push_back(uv)); }
+    void SetTriangleUVs(int32_t triangle, const Index3i& elements) override
+    {
+        Mesh.Triangles[std::size_t(triangle)].UVs = elements;
+        Mesh.Triangles[std::size_t(triangle)].bHasUVs = true;
+    }
+    ModelGridChunkMeshArrays* GetMeshArrays() override { return &Mesh; }
+
+    int64_t CountBytes() const
+    {
+        const auto bytes = [](const auto& list) { return int64_t(list.size() * sizeof(list[0])); };
+        return bytes(Mesh.Positions) + bytes(Mesh.Colors) + bytes(Mesh.Normals) + bytes(Mesh.UVs) + bytes(Mesh.Triangles);
+    }
+
+private:
+    ModelGridChunkMeshArrays Mesh;
+};
+
+// How a host takes the mesher's output.
+enum class HostKind
+{
+    PerElement,  // the one-by-one builder calls
+    Bulk,        // batches appended in bulk
+    Arrays,      // its own arrays, written by the mesher
 };
 
 class FlatBuilderFactory : public IModelGridChunkMeshBuilderFactory
 {
 public:
-    explicit FlatBuilderFactory(bool bInBulk) : bBulk(bInBulk) {}
-    std::unique_ptr<IModelGridChunkMeshBuilder> CreateBuilder() override { return std::make_unique<FlatChunkMeshBuilder>(bBulk); }
+    explicit FlatBuilderFactory(HostKind inKind) : Kind(inKind) {}
+    std::unique_ptr<IModelGridChunkMeshBuilder> CreateBuilder() override
+    {
+        if (Kind == HostKind::Arrays)
+            return std::make_unique<ArrayChunkMeshBuilder>();
+        return std::make_unique<FlatChunkMeshBuilder>(Kind == HostKind::Bulk);
+    }
 
 private:
-    bool bBulk = true;
+    HostKind Kind = HostKind::Bulk;
 };
 
 class TriangleCounter : public IModelGridChunkMeshVisitor
@@ -146,7 +232,12 @@ public:
         Triangles += builder.GetTriangleCount();
         SurfaceBlocks += builder.GetTriangleCount() > 0 ? 1 : 0;
         ++Blocks;
+        if (const auto* flat = dynamic_cast<const FlatChunkMeshBuilder*>(&builder))
+            Bytes += flat->CountBytes();
+        else if (const auto* arrays = dynamic_cast<const ArrayChunkMeshBuilder*>(&builder))
+            Bytes += arrays->CountBytes();
     }
+    int64_t Bytes = 0;
     int64_t Triangles = 0;
     int64_t SurfaceBlocks = 0;
     int64_t Blocks = 0;
@@ -201,10 +292,18 @@ const ModelGrid& SlabGrid()
 
 std::map<std::string, double> g_secondsPerMeshing;
 
-void MeshGrid(benchmark::State& state, const ModelGrid& grid, const char* gridName, bool bParallel, bool bBulk = true)
+// What the builders hold after meshing a grid: the bytes that any meshing has to write.
+struct MeshOutput
+{
+    int64_t Bytes = 0;
+    int64_t SurfaceBlocks = 0;
+};
+std::map<std::string, MeshOutput> g_output;
+
+void MeshGrid(benchmark::State& state, const ModelGrid& grid, const char* gridName, bool bParallel, HostKind host = HostKind::Bulk)
 {
     bParallel ? Testing::UseTbbBackend() : Testing::UseSerialBackend();
-    FlatBuilderFactory factory(bBulk);
+    FlatBuilderFactory factory(host);
     ModelGridMesher mesher;
     mesher.Initialize(grid.CellDimensions, factory);
     mesher.AppendMeshForBox(grid, WholeGrid, [](uint64_t) {});  // builders exist and hold their blocks
@@ -219,14 +318,17 @@ void MeshGrid(benchmark::State& state, const ModelGrid& grid, const char* gridNa
     TriangleCounter counter;
     mesher.ForEachChunkMesh(counter);
     const double perMeshing = seconds / double(state.iterations());
-    if (bBulk)
-        g_secondsPerMeshing[std::string(gridName) + (bParallel ? " tbb" : " serial")] = perMeshing;
+    const char* hostName = host == HostKind::Arrays ? " arrays" : host == HostKind::Bulk ? "" : " per element";
+    g_secondsPerMeshing[std::string(gridName) + (bParallel ? " tbb" : " serial") + hostName] = perMeshing;
+    if (host == HostKind::Bulk)
+        g_output[gridName] = {counter.Bytes, counter.SurfaceBlocks};
 
     const double cells = double(Extent) * Extent * Extent;
     state.counters["cells/s"] = benchmark::Counter(cells * double(state.iterations()), benchmark::Counter::kIsRate);
     state.counters["blocks"] = double(counter.Blocks);
     state.counters["surface_blocks"] = double(counter.SurfaceBlocks);
     state.counters["triangles"] = double(counter.Triangles);
+    state.counters["KB/surface_block"] = double(counter.Bytes) / 1024.0 / double(counter.SurfaceBlocks);
     state.counters["us/block"] = perMeshing * 1e6 / double(counter.Blocks);
     state.counters["us/surface_block"] = perMeshing * 1e6 / double(counter.SurfaceBlocks);
     Testing::UseSerialBackend();
@@ -237,8 +339,43 @@ void BM_MeshSphereTbb(benchmark::State& state) { MeshGrid(state, SphereGrid(), "
 void BM_MeshSlabSerial(benchmark::State& state) { MeshGrid(state, SlabGrid(), "slab", false); }
 void BM_MeshSlabTbb(benchmark::State& state) { MeshGrid(state, SlabGrid(), "slab", true); }
 // Hosts that keep the one-by-one builder calls.
-void BM_MeshSphereSerialPerElement(benchmark::State& state) { MeshGrid(state, SphereGrid(), "sphere", false, false); }
-void BM_MeshSlabSerialPerElement(benchmark::State& state) { MeshGrid(state, SlabGrid(), "slab", false, false); }
+void BM_MeshSphereSerialPerElement(benchmark::State& state) { MeshGrid(state, SphereGrid(), "sphere", false, HostKind::PerElement); }
+void BM_MeshSlabSerialPerElement(benchmark::State& state) { MeshGrid(state, SlabGrid(), "slab", false, HostKind::PerElement); }
+// Hosts that offer their own arrays.
+void BM_MeshSphereSerialArrays(benchmark::State& state) { MeshGrid(state, SphereGrid(), "sphere", false, HostKind::Arrays); }
+void BM_MeshSphereTbbArrays(benchmark::State& state) { MeshGrid(state, SphereGrid(), "sphere", true, HostKind::Arrays); }
+void BM_MeshSlabSerialArrays(benchmark::State& state) { MeshGrid(state, SlabGrid(), "slab", false, HostKind::Arrays); }
+
+// The floor under the mesher: copying as many bytes as the sphere's builders hold, from a source
+// that stays in cache into a destination kept across runs, as the builders keep theirs. Runs after
+// the sphere benchmarks, which measure that byte count.
+void BM_WriteSphereOutputBytes(benchmark::State& state)
+{
+    const auto output = g_output.find("sphere");
+    if (output == g_output.end())
+    {
+        state.SkipWithError("run a sphere meshing benchmark first");
+        return;
+    }
+    constexpr std::size_t SourceBytes = 256 * 1024;
+    const std::size_t bytes = std::size_t(output->second.Bytes);
+    std::vector<char> source(SourceBytes, 1);
+    std::vector<char> destination(bytes, 0);
+    double seconds = 0;
+    for (auto _ : state)
+    {
+        const auto start = std::chrono::steady_clock::now();
+        for (std::size_t at = 0; at < bytes; at += SourceBytes)
+            std::memcpy(destination.data() + at, source.data(), std::min(SourceBytes, bytes - at));
+        benchmark::ClobberMemory();
+        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+    const double perCopy = seconds / double(state.iterations());
+    g_secondsPerMeshing["sphere output copy"] = perCopy;
+    state.counters["MB"] = double(bytes) / 1e6;
+    state.counters["GB/s"] = double(bytes) / perCopy / 1e9;
+    state.counters["us/surface_block"] = perCopy * 1e6 / double(output->second.SurfaceBlocks);
+}
 
 #if QELMARK_WITH_OPENVDB
 // The sphere's occupancy as OpenVDB sees a voxel volume: 1 in every Filled cell, background 0.
@@ -285,6 +422,10 @@ BENCHMARK(BM_MeshSlabSerial)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_MeshSlabTbb)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_MeshSphereSerialPerElement)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_MeshSlabSerialPerElement)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_MeshSphereSerialArrays)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_MeshSphereTbbArrays)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_MeshSlabSerialArrays)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_WriteSphereOutputBytes)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 
@@ -303,6 +444,14 @@ int main(int argc, char** argv)
             std::printf("%s: speed-up %.2fx on %u hardware threads (serial %.2f ms, oneTBB %.2f ms)\n", grid,
                         serial->second / parallel->second, std::thread::hardware_concurrency(), serial->second * 1e3,
                         parallel->second * 1e3);
+    }
+    const auto copy = g_secondsPerMeshing.find("sphere output copy");
+    for (const char* host : {"sphere serial", "sphere serial arrays"})
+    {
+        const auto serial = g_secondsPerMeshing.find(host);
+        if (serial != g_secondsPerMeshing.end() && copy != g_secondsPerMeshing.end())
+            std::printf("%s: meshing takes %.2f x copying its %.1f MB of output (%.2f ms against %.2f ms)\n", host,
+                        serial->second / copy->second, double(g_output["sphere"].Bytes) / 1e6, serial->second * 1e3, copy->second * 1e3);
     }
     const auto ours = g_secondsPerMeshing.find("sphere tbb");
     const auto anchor = g_secondsPerMeshing.find("sphere openvdb");

@@ -11,15 +11,8 @@ namespace ZV
 // Collects chunk-mesh elements and triangles on the meshing thread, indexed locally, and hands
 // them to a builder in one AppendBatch call. Its blocks are kept across flushes, so a writer that
 // lives as long as its thread stops allocating once it has seen its largest batch.
-struct ModelGridChunkMeshBatchWriter
+struct ModelGridChunkMeshBatchWriter : ModelGridChunkMeshArrays
 {
-    unsafe_vector<Vector3d> Positions;
-    unsafe_vector<Vector4f> Colors;
-    unsafe_vector<Vector3f> Normals;
-    unsafe_vector<Vector2f> UVs;
-    unsafe_vector<ModelGridChunkTriangle> Triangles;
-    int32_t NumGroups = 0;
-
     bool IsEmpty() const { return Positions.empty() && Colors.empty() && Normals.empty() && UVs.empty() && NumGroups == 0; }
     void Clear();
     // Appends what was collected to the builder (nothing when empty) and clears.

@@ -86,29 +86,59 @@ uint32_t ShapedBits(const uint16_t* types)
 
 } // namespace
 
-void ModelGridFilledNeighbourhood::Gather(const ModelGrid& grid, const ModelGridBlock& block, const Vector3i& blockKey,
-                                          bool bIndependent)
-{
-    std::memset(m_hides, 0, sizeof(m_hides));
-    const Vector3i origin = BlockOrigin(grid, blockKey);
-    const bool bInsideBounds = IsBlockInsideBounds(grid, blockKey);
-    GatherInside(grid, block, origin, bInsideBounds);
-    if (bIndependent)
-        return;  // the layers outside stay 0: faces toward other blocks always show
-    for (int direction = 0; direction < 6; ++direction)
-        GatherFace(grid, blockKey, origin, bInsideBounds, direction);
-}
-
-void ModelGridFilledNeighbourhood::GatherInside(const ModelGrid& grid, const ModelGridBlock& block, const Vector3i& origin,
-                                                bool bBlockInsideBounds)
+void ModelGridBlockBits::Read(const ModelGridBlock& block)
 {
     const uint16_t* types = block.CellType.data();
     for (int z = 0; z < BlockSize; ++z)
         for (int y = 0; y < BlockSize; ++y)
         {
             const uint16_t* row = types + BlockSize * (y + BlockSize * z);
-            m_filled[z][y] = FilledBits(row);
-            m_shaped[z][y] = ShapedBits(row);
+            Filled[z][y] = uint16_t(FilledBits(row));
+            Shaped[z][y] = uint16_t(ShapedBits(row));
+        }
+}
+
+void ModelGridBlockBitsTable::Reset(std::size_t count)
+{
+    m_slotOfBlock.assign(std::size_t(ModelGrid::BlockTableSize), -1);
+    m_bits.resize(count);
+}
+
+const ModelGridBlockBits* ModelGridBlockBitsTable::Find(const Vector3i& blockKey) const
+{
+    if (m_slotOfBlock.empty())
+        return nullptr;
+    const int32_t slot = m_slotOfBlock[std::size_t(ModelGrid::GetBlockTableIndex(blockKey))];
+    return slot >= 0 ? &m_bits[std::size_t(slot)] : nullptr;
+}
+
+void ModelGridFilledNeighbourhood::Gather(const ModelGrid& grid, const ModelGridBlock& block, const Vector3i& blockKey,
+                                          bool bIndependent, const ModelGridBlockBitsTable& bits)
+{
+    std::memset(m_hides, 0, sizeof(m_hides));
+    const Vector3i origin = BlockOrigin(grid, blockKey);
+    const bool bInsideBounds = IsBlockInsideBounds(grid, blockKey);
+    GatherInside(grid, block, bits.Find(blockKey), origin, bInsideBounds);
+    if (bIndependent)
+        return;  // the layers outside stay 0: faces toward other blocks always show
+    for (int direction = 0; direction < 6; ++direction)
+        GatherFace(grid, blockKey, origin, bInsideBounds, direction, bits);
+}
+
+void ModelGridFilledNeighbourhood::GatherInside(const ModelGrid& grid, const ModelGridBlock& block, const ModelGridBlockBits* own,
+                                                const Vector3i& origin, bool bBlockInsideBounds)
+{
+    ModelGridBlockBits read;
+    if (own == nullptr)
+    {
+        read.Read(block);
+        own = &read;
+    }
+    for (int z = 0; z < BlockSize; ++z)
+        for (int y = 0; y < BlockSize; ++y)
+        {
+            m_filled[z][y] = own->Filled[z][y];
+            m_shaped[z][y] = own->Shaped[z][y];
             if (bBlockInsideBounds)
                 m_hides[z + 1][y + 1] = m_filled[z][y] << 1;
             else
@@ -118,7 +148,7 @@ void ModelGridFilledNeighbourhood::GatherInside(const ModelGrid& grid, const Mod
 }
 
 void ModelGridFilledNeighbourhood::GatherFace(const ModelGrid& grid, const Vector3i& blockKey, const Vector3i& origin,
-                                              bool bBlockInsideBounds, int direction)
+                                              bool bBlockInsideBounds, int direction, const ModelGridBlockBitsTable& bits)
 {
     const int axis = DirectionAxis[direction];
     const int step = DirectionStep[direction];
@@ -143,6 +173,11 @@ void ModelGridFilledNeighbourhood::GatherFace(const ModelGrid& grid, const Vecto
             }
         return;
     }
+    if (const ModelGridBlockBits* known = bits.Find(neighbourKey))
+    {
+        GatherFaceFromBits(*known, axis, outside, across);
+        return;
+    }
     const ModelGridBlock* neighbour = FindAllocatedModelGridBlock(grid, neighbourKey);
     if (neighbour == nullptr)
         return;  // an unallocated block is all Empty
@@ -163,6 +198,26 @@ void ModelGridFilledNeighbourhood::GatherFace(const ModelGrid& grid, const Vecto
     {
         for (int y = 0; y < BlockSize; ++y)
             m_hides[outside + 1][y + 1] = FilledBits(typeRow(y, across)) << 1;
+    }
+}
+
+void ModelGridFilledNeighbourhood::GatherFaceFromBits(const ModelGridBlockBits& neighbour, int axis, int outside, int across)
+{
+    if (axis == 0)  // one bit per row, at x = -1 or 16
+    {
+        for (int z = 0; z < BlockSize; ++z)
+            for (int y = 0; y < BlockSize; ++y)
+                SetHides(outside, y, z, ((neighbour.Filled[z][y] >> across) & 1u) != 0);
+    }
+    else if (axis == 1)  // whole rows at y = -1 or 16
+    {
+        for (int z = 0; z < BlockSize; ++z)
+            m_hides[z + 1][outside + 1] = uint32_t(neighbour.Filled[z][across]) << 1;
+    }
+    else  // whole rows at z = -1 or 16
+    {
+        for (int y = 0; y < BlockSize; ++y)
+            m_hides[outside + 1][y + 1] = uint32_t(neighbour.Filled[across][y]) << 1;
     }
 }
 

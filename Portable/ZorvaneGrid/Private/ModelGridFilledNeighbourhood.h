@@ -3,12 +3,42 @@
 #include "ZorvaneCore/Vector3.h"
 
 #include <cstdint>
+#include <vector>
 
 namespace ZV
 {
 
 class ModelGrid;
 struct ModelGridBlock;
+
+// The Filled and shaped cells of one block as bit rows ([z][y], bit x for cell x).
+struct ModelGridBlockBits
+{
+    uint16_t Filled[16][16];
+    uint16_t Shaped[16][16];
+
+    void Read(const ModelGridBlock& block);
+};
+
+// The bits of the blocks one meshing pass covers, read from their cell types once before the pass,
+// so that each block and its neighbours take them from here instead of reading the cell types of
+// every neighbour again. Blocks without bits are read from their cell types.
+class ModelGridBlockBitsTable
+{
+public:
+    // Forgets every block's bits and makes room for `count` blocks.
+    void Reset(std::size_t count);
+    // Gives the block with table index `tableIndex` (ModelGrid::GetBlockTableIndex) slot `slot`
+    // (below the Reset count), one slot per block.
+    void Assign(int tableIndex, std::size_t slot) { m_slotOfBlock[std::size_t(tableIndex)] = int32_t(slot); }
+    // A slot's bits, for the caller to fill before any Find.
+    ModelGridBlockBits& At(std::size_t slot) { return m_bits[slot]; }
+    const ModelGridBlockBits* Find(const Vector3i& blockKey) const;
+
+private:
+    std::vector<int32_t> m_slotOfBlock;  // by block table index; -1 for blocks without bits
+    std::vector<ModelGridBlockBits> m_bits;
+};
 
 // The Filled cells of a block and of the layers just outside its six faces, gathered once per
 // block as bit rows, so that the cells with a face showing are found sixteen at a time and a
@@ -17,7 +47,12 @@ struct ModelGridBlock;
 class ModelGridFilledNeighbourhood
 {
 public:
-    void Gather(const ModelGrid& grid, const ModelGridBlock& block, const Vector3i& blockKey, bool bIndependent);
+    // Takes the block's and its neighbours' bits from `bits` where it has them.
+    void Gather(const ModelGrid& grid, const ModelGridBlock& block, const Vector3i& blockKey, bool bIndependent,
+                const ModelGridBlockBitsTable& bits);
+
+    // Whether the cell (x, y, z) (each 0..15) of the block is Filled.
+    bool IsFilled(int x, int y, int z) const { return ((m_filled[z][y] >> x) & 1u) != 0; }
 
     // The cells of row (y, z) of the block (bit x for cell x) that add geometry: shaped cells, and
     // Filled cells with at least one face showing.
@@ -43,9 +78,12 @@ private:
     static constexpr int Size = 16;
     static constexpr uint32_t RowMask = 0xFFFFu;
 
-    void GatherInside(const ModelGrid& grid, const ModelGridBlock& block, const Vector3i& origin, bool bBlockInsideBounds);
+    void GatherInside(const ModelGrid& grid, const ModelGridBlock& block, const ModelGridBlockBits* own, const Vector3i& origin,
+                      bool bBlockInsideBounds);
     void GatherFace(const ModelGrid& grid, const Vector3i& blockKey, const Vector3i& origin, bool bBlockInsideBounds,
-                    int direction);
+                    int direction, const ModelGridBlockBitsTable& bits);
+    // The layer outside the face along `axis` (at `outside`) from the neighbour's layer `across`.
+    void GatherFaceFromBits(const ModelGridBlockBits& neighbour, int axis, int outside, int across);
     void SetHides(int x, int y, int z, bool bHides)
     {
         uint32_t& row = m_hides[z + 1][y + 1];

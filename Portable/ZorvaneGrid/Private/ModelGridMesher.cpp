@@ -6,6 +6,7 @@
 #include "ModelGridPreparedShape.h"
 #include "ModelGridThreadScratch.h"
 #include "ZorvaneCore/ParallelFor.h"
+#include "ZorvaneCore/SRGBColor.h"
 #include "ZorvaneGrid/ModelGrid.h"
 #include "ZorvaneGrid/ModelGridCellMeshAppend.h"
 #include "ZorvaneGrid/ModelGridCellTransform.h"
@@ -22,10 +23,55 @@ namespace
 constexpr int BlockSize = ModelGrid::BlockDimension;
 
 constexpr std::size_t BatchFlushVertices = 4096;
+constexpr int RowsPerBlock = BlockSize * BlockSize;
+// How many rows ahead of the meshed one the material words are fetched: surface cells are sparse,
+// so the hardware's stream prefetch does not see them coming.
+constexpr int MaterialPrefetchRows = 2;
+
+// Material word layout (see ModelGrid): the type in bits 0-7, the colour word in bits 8-39.
+constexpr uint64_t MaterialTypeMask = 0xFFu;
+constexpr uint64_t RGBAColorCode = uint64_t(EModelGridCellMaterialType::RGBAColor);
+constexpr uint64_t RGBColorPlusIndexCode = uint64_t(EModelGridCellMaterialType::RGBColorPlusIndex);
 
 Vector3i GetBlockOrigin(const ModelGrid& grid, const Vector3i& blockKey)
 {
     return blockKey * BlockSize + grid.MinCoordCorner;
+}
+
+// The linear values SRGBToLinear gives each colour byte and each alpha byte, looked up per
+// surface cell instead of a call per cell.
+struct LinearColorTable
+{
+    float Channel[256];
+    float Alpha[256];
+
+    LinearColorTable()
+    {
+        for (int v = 0; v < 256; ++v)
+        {
+            const Vector4f linear = SRGBToLinear(uint8_t(v), uint8_t(v), uint8_t(v), uint8_t(v));
+            Channel[v] = linear.x;
+            Alpha[v] = linear.w;
+        }
+    }
+
+    Vector4f Color(uint32_t colorWord, uint8_t alpha) const
+    {
+        return Vector4f(Channel[colorWord & 0xFFu], Channel[(colorWord >> 8) & 0xFFu], Channel[(colorWord >> 16) & 0xFFu], Alpha[alpha]);
+    }
+};
+
+const LinearColorTable& GetLinearColorTable()
+{
+    static const LinearColorTable table;
+    return table;
+}
+
+void PrefetchMaterialRow(const ModelGridBlock& block, int row)
+{
+    const uint64_t* words = block.Material.data() + std::size_t(row) * BlockSize;
+    __builtin_prefetch(words);
+    __builtin_prefetch(words + 8);
 }
 
 } // namespace
@@ -108,10 +154,16 @@ bool ModelGridMesher::AppendMeshForBox(const ModelGrid& grid, const AxisBox3d& w
                     columns.push_back(columnKey);
             }
 
-    const bool bRan = ParallelFor(int32_t(work.size()), [&](int32_t i) {
+    // Each block's cell types are read once, here, for the block and for its neighbours' borders.
+    ModelGridBlockBitsTable bits;
+    bits.Reset(work.size());
+    for (std::size_t i = 0; i < work.size(); ++i)
+        bits.Assign(ModelGrid::GetBlockTableIndex(work[i].BlockKey), i);
+    const bool bRead = ParallelFor(int32_t(work.size()), [&](int32_t i) { bits.At(std::size_t(i)).Read(*work[std::size_t(i)].Block); });
+    const bool bRan = bRead && ParallelFor(int32_t(work.size()), [&](int32_t i) {
         const WorkItem& item = work[std::size_t(i)];
         item.Builder->Reset();
-        MeshBlock(grid, *item.Block, item.BlockKey, *item.Builder);
+        MeshBlock(grid, *item.Block, item.BlockKey, bits, *item.Builder);
     });
     if (!bRan && !work.empty())
         return false;
@@ -121,35 +173,87 @@ bool ModelGridMesher::AppendMeshForBox(const ModelGrid& grid, const AxisBox3d& w
 }
 
 void ModelGridMesher::MeshBlock(const ModelGrid& grid, const ModelGridBlock& block, const Vector3i& blockKey,
-                                IModelGridChunkMeshBuilder& builder) const
+                                const ModelGridBlockBitsTable& bits, IModelGridChunkMeshBuilder& builder) const
 {
     const ModelGridThreadScratch<ModelGridFilledNeighbourhood> around;
-    around->Gather(grid, block, blockKey, IndependentChunkMeshes);
-    const ModelGridThreadScratch<ModelGridChunkMeshBatchWriter> batch;
-    batch->Clear();
+    around->Gather(grid, block, blockKey, IndependentChunkMeshes, bits);
+    // A builder that offers its own arrays gets the cells written straight into them; the others
+    // get bounded batches, which stay in cache while the builder copies them.
+    ModelGridChunkMeshArrays* const direct = builder.GetMeshArrays();
+    const ModelGridThreadScratch<ModelGridChunkMeshBatchWriter> batchScratch;
+    ModelGridChunkMeshBatchWriter* const batch = direct ? nullptr : &*batchScratch;
+    ModelGridChunkMeshArrays& out = direct ? *direct : *batch;
+    if (batch)
+        batch->Clear();
     ModelGridCellMeshScratch scratch;
 
-    const uint16_t* types = block.CellType.data();
+    // Rows of a solid's inside have no cell to mesh; the rest go cell by cell in index order.
+    uint32_t rowCells[RowsPerBlock];
     for (int z = 0; z < BlockSize; ++z)
         for (int y = 0; y < BlockSize; ++y)
-            // Rows of a solid's inside have no cell to mesh; the rest go cell by cell in index order.
-            for (uint32_t cells = around->CellsToMesh(y, z); cells != 0; cells &= cells - 1)
+            rowCells[y + BlockSize * z] = around->CellsToMesh(y, z);
+
+    const Vector3i origin = GetBlockOrigin(grid, blockKey);
+    const bool bPlainBox = m_shapes->Box.IsPlainBox();
+    for (int row = 0; row < RowsPerBlock; ++row)
+    {
+        if (row + MaterialPrefetchRows < RowsPerBlock && rowCells[row + MaterialPrefetchRows] != 0)
+            PrefetchMaterialRow(block, row + MaterialPrefetchRows);
+        const int y = row % BlockSize, z = row / BlockSize;
+        for (uint32_t cells = rowCells[row]; cells != 0; cells &= cells - 1)
+        {
+            const int x = std::countr_zero(cells);
+            const int cellIndex = x + BlockSize * row;
+            if (batch && batch->Positions.size() >= BatchFlushVertices)
+                batch->Flush(builder);
+            if (!around->IsFilled(x, y, z))
             {
-                const int x = std::countr_zero(cells);
-                const int cellIndex = x + BlockSize * (y + BlockSize * z);
-                const uint32_t faceMask = types[cellIndex] == uint16_t(EModelGridCellType::Filled) ? around->FaceMask(x, y, z)
-                                                                                                   : ModelGridAllFacesMask;
-                // Bounded batches stay in cache while the builder copies them.
-                if (batch->Positions.size() >= BatchFlushVertices)
-                    batch->Flush(builder);
-                MeshCell(grid, block, blockKey, Vector3i(x, y, z), cellIndex, faceMask, builder, *batch, scratch);
+                MeshCell(grid, block, blockKey, Vector3i(x, y, z), cellIndex, ModelGridAllFacesMask, builder, out, batch, scratch);
+                continue;
             }
-    batch->Flush(builder);
+            const uint32_t faceMask = around->FaceMask(x, y, z);
+            if (!bPlainBox || !MeshOneColorBox(grid, block.Material[std::size_t(cellIndex)], origin + Vector3i(x, y, z), faceMask, out))
+                MeshCell(grid, block, blockKey, Vector3i(x, y, z), cellIndex, faceMask, builder, out, batch, scratch);
+        }
+    }
+    if (batch)
+        batch->Flush(builder);
+}
+
+bool ModelGridMesher::MeshOneColorBox(const ModelGrid& grid, uint64_t materialWord, const Vector3i& key, uint32_t faceMask,
+                                      ModelGridChunkMeshArrays& out) const
+{
+    // The same colour and material id that resolving the cell record gives, for the one-colour types.
+    const uint64_t code = materialWord & MaterialTypeMask;
+    uint32_t colorWord = uint32_t(materialWord >> 8);
+    uint8_t alpha = uint8_t(colorWord >> 24);
+    int32_t materialId = 0;
+    if (code == RGBColorPlusIndexCode)
+    {
+        if (m_materialMap)
+        {
+            // Ids above 254 would collide with the "no index" value; keep the map's answer in range.
+            const int32_t mapped =
+                std::clamp(m_materialMap->GetMaterialIndex(EModelGridCellMaterialType::RGBColorPlusIndex, colorWord), 0, 254);
+            colorWord = (colorWord & 0x00FFFFFFu) | (uint32_t(mapped) << 24);
+        }
+        materialId = int32_t(colorWord >> 24);
+        alpha = 255;
+    }
+    else if (code != RGBAColorCode)
+        return false;
+
+    const Vector3d& dimensions = grid.CellDimensions;
+    const Vector3d low(double(key.x) * dimensions.x, double(key.y) * dimensions.y, double(key.z) * dimensions.z);
+    AppendModelGridOneColorBox(m_shapes->Box, low, GetLinearColorTable().Color(colorWord, alpha), materialId, out, faceMask,
+                               m_cache.bEmitUVs != 0);
+    return true;
 }
 
 void ModelGridMesher::MeshCell(const ModelGrid& grid, const ModelGridBlock& block, const Vector3i& blockKey,
                                const Vector3i& local, int cellIndex, uint32_t faceMask, IModelGridChunkMeshBuilder& builder,
-                               ModelGridChunkMeshBatchWriter& batch, ModelGridCellMeshScratch& scratch) const
+                               ModelGridChunkMeshArrays& out, ModelGridChunkMeshBatchWriter* batch,
+                               ModelGridCellMeshScratch& scratch) const
 {
     const std::size_t index = std::size_t(cellIndex);
     const EModelGridCellType type = EModelGridCellType(block.CellType[index]);
@@ -172,18 +276,19 @@ void ModelGridMesher::MeshCell(const ModelGrid& grid, const ModelGridBlock& bloc
     const bool bEmitUVs = m_cache.bEmitUVs != 0;
     if (type == EModelGridCellType::Filled)
     {
-        AppendModelGridPreparedShape(m_shapes->Box, box, material, batch, nullptr, faceMask, bEmitUVs);
+        AppendModelGridPreparedShape(m_shapes->Box, box, material, out, nullptr, faceMask, bEmitUVs);
         return;
     }
     ModelGridCellTransform transform;
     ModelGridCell::GetShapeTransform(cell, dimensions, transform, false);
     if (const ModelGridPreparedShape* shape = m_shapes->Find(type))
-        AppendModelGridPreparedShape(*shape, box, material, batch, &transform, ModelGridAllFacesMask, bEmitUVs);
+        AppendModelGridPreparedShape(*shape, box, material, out, &transform, ModelGridAllFacesMask, bEmitUVs);
     else
     {
         // Parametric polygons take their normals only once the builder accepts a triangle, so
         // they go to the builder directly, after what the batch holds.
-        batch.Flush(builder);
+        if (batch)
+            batch->Flush(builder);
         AppendModelGridParametricCell(type, cell.CellData, box, material, builder, transform, scratch);
     }
 }

@@ -4,6 +4,7 @@
 #include "ZorvaneCore/PolyMesh.h"
 #include "ZorvaneCore/Vector2.h"
 #include "ZorvaneCore/Vector3.h"
+#include "ZorvaneCore/Vector4.h"
 #include "ZorvaneGrid/ModelGridCell.h"
 
 #include <cstdint>
@@ -17,7 +18,7 @@ class ModelGridCellMeshCache;
 class ModelGridCellTransform;
 struct ModelGridCellMeshMaterial;
 struct ModelGridCellMeshScratch;
-struct ModelGridChunkMeshBatchWriter;
+struct ModelGridChunkMeshArrays;
 
 // A cached shape mesh laid out flat for the per-cell appends, so that meshing a cell only walks
 // arrays: faces with their colour group, corner vertices, corner normals and corner UVs.
@@ -33,6 +34,18 @@ struct ModelGridPreparedShape
 
     static constexpr int MaxFaceCorners = 16;
 
+    // A face of a plain box laid out to be placed whole: its two triangles as 30 int32 lanes (two
+    // ModelGridChunkTriangle) with every index relative to the cell's first vertex, first vertex
+    // colour, the face's first normal and UV and the cell's first group, and its corner normals
+    // and UVs in corner order.
+    struct BoxFace
+    {
+        static constexpr int Lanes = 32;  // 30 used; the rest pads the pair to whole vectors
+        int32_t TriangleLanes[Lanes] = {};
+        Vector3f Normals[4];
+        Vector2f UVs[4];
+    };
+
     std::vector<Vector3d> Positions;
     std::vector<Face> Faces;
     std::vector<int32_t> CornerVertices;
@@ -41,10 +54,16 @@ struct ModelGridPreparedShape
     std::vector<int32_t> Groups;      // distinct face groups in the order faces meet them
     bool bHasUVs = false;             // the mesh has exactly one UV channel
     bool bAllQuads = true;            // every face has four corners
+    BoxFace BoxFaces[6];              // filled when IsPlainBox
 
     // Reads a cached mesh; faces that name missing vertices or groups outside the scratch tables
     // are left out.
     void Prepare(const PolyMesh& mesh);
+    // Eight vertices and six quads: the shape AppendModelGridOneColorBox takes.
+    bool IsPlainBox() const;
+
+private:
+    void PrepareBoxFaces();
 };
 
 // The prepared shapes of a cell mesh cache, one per cached mesh.
@@ -61,13 +80,20 @@ struct ModelGridPreparedShapeSet
 // -Y, +Z, -Z. Faces from index 32 on are always emitted.
 inline constexpr uint32_t ModelGridAllFacesMask = 0xFFFFFFFFu;
 
-// Adds a prepared shape placed in the cell whose box is `cellBox` to a batch: every vertex (through
+// Adds a prepared shape placed in the cell whose box is `cellBox` to chunk-mesh arrays (a batch or a
+// builder's own): every vertex (through
 // `transform` when given, then offset by the box's low corner), one group per distinct face group,
 // and the faces selected by `faceMask` with normals, material ids, colours and, with `bEmitUVs`,
 // UVs. A mirroring transform reverses the winding.
 void AppendModelGridPreparedShape(const ModelGridPreparedShape& shape, const AxisBox3d& cellBox,
-                                  const ModelGridCellMeshMaterial& material, ModelGridChunkMeshBatchWriter& out,
+                                  const ModelGridCellMeshMaterial& material, ModelGridChunkMeshArrays& out,
                                   const ModelGridCellTransform* transform, uint32_t faceMask, bool bEmitUVs);
+
+// What AppendModelGridPreparedShape adds for a plain box (IsPlainBox) without a transform in a
+// material of one colour, given as the linear vertex colour and the triangles' material id. The
+// box of most surface cells, without resolving a cell record first.
+void AppendModelGridOneColorBox(const ModelGridPreparedShape& box, const Vector3d& low, const Vector4f& linearColor,
+                                int32_t materialId, ModelGridChunkMeshArrays& out, uint32_t faceMask, bool bEmitUVs);
 
 // Appends a parametric cell (type 11 corner cut or 12 edge chamfer) from the cut depths of its
 // shape word, in one group, without UVs; collapsed polygons add nothing. Other types add nothing.

@@ -137,8 +137,12 @@ uint64_t MeshDigest(const ModelGrid& grid, bool bIndependent, bool bMaterialMap,
         mesher.SetMaterialSet(std::make_shared<SpreadMaterialMap>());
     EXPECT_TRUE(mesher.AppendMeshForBox(grid, WholeGrid, [](uint64_t) {}));
     Digest digest;
-    for (const RecordingChunkMeshBuilder* builder : factory.Created)  // creation order is block order
+    for (RecordingChunkMeshBuilder* builder : factory.Created)  // creation order is block order
+    {
+        if (auto* arrays = dynamic_cast<Testing::ArraysRecordingChunkMeshBuilder*>(builder))
+            arrays->Publish();
         digest.AddMesh(*builder);
+    }
     if (factory.bBulk)
     {
         int32_t batches = 0, outside = 0;
@@ -200,18 +204,28 @@ TEST(ModelGridMesherOutput, NarrowKeyBoundsMatchThePinnedOutput)
     }
 }
 
-// A host that appends batches in bulk, offsetting their local indices, ends with the same meshes
-// as one that takes every element one by one.
+// A host that appends batches in bulk, offsetting their local indices, and one that lets the
+// mesher write into its own arrays end with the same meshes as one that takes every element one
+// by one.
 TEST(ModelGridMesherOutput, BulkBuildersGetTheSameMeshes)
 {
     ModelGrid grid;
     FillVariedGrid(grid);
-    for (const bool bParallel : {false, true})
+    for (const bool bMaterialMap : {false, true})
     {
-        bParallel ? Testing::UseTbbBackend() : Testing::UseSerialBackend();
-        RecordingBuilderFactory factory;
-        factory.bBulk = true;
-        EXPECT_EQ(MeshDigest(grid, false, false, factory), 0xD65DFCFF261D8D8Dull) << std::hex << "parallel " << bParallel;
+        Testing::UseSerialBackend();
+        RecordingBuilderFactory perElement;
+        const uint64_t expected = MeshDigest(grid, false, bMaterialMap, perElement);
+        for (const bool bArrays : {false, true})
+            for (const bool bParallel : {false, true})
+            {
+                bParallel ? Testing::UseTbbBackend() : Testing::UseSerialBackend();
+                RecordingBuilderFactory factory;
+                factory.bBulk = !bArrays;
+                factory.bArrays = bArrays;
+                EXPECT_EQ(MeshDigest(grid, false, bMaterialMap, factory), expected)
+                    << std::hex << "arrays " << bArrays << ", material map " << bMaterialMap << ", parallel " << bParallel;
+            }
     }
     Testing::UseSerialBackend();
 }

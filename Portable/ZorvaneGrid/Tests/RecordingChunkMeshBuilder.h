@@ -137,16 +137,74 @@ public:
     }
 };
 
+// Offers the mesher its own arrays, as a host keeping the mesher's layout would, and accepts every
+// triangle. Publish copies the arrays into the recorded lists (leaving out the UVs of triangles
+// without), so that tests compare it as they compare the other builders.
+class ArraysRecordingChunkMeshBuilder : public RecordingChunkMeshBuilder
+{
+public:
+    ModelGridChunkMeshArrays Arrays;
+
+    ModelGridChunkMeshArrays* GetMeshArrays() override { return &Arrays; }
+    void Reset() override
+    {
+        RecordingChunkMeshBuilder::Reset();
+        Arrays = ModelGridChunkMeshArrays();
+    }
+    int32_t AppendVertex(const Vector3d& position) override { return int32_t(Arrays.Positions.push_back(position)); }
+    int32_t GetVertexCount() const override { return int32_t(Arrays.Positions.size()); }
+    int32_t AllocateGroupID() override { return Arrays.NumGroups++; }
+    int32_t AppendTriangle(const Index3i& vertices, int32_t groupId) override
+    {
+        ModelGridChunkTriangle triangle;
+        triangle.Vertices = vertices;
+        triangle.Group = groupId;
+        triangle.Normals = triangle.Colors = triangle.UVs = Index3i::Invalid();
+        return int32_t(Arrays.Triangles.push_back(triangle));
+    }
+    int32_t GetTriangleCount() const override { return int32_t(Arrays.Triangles.size()); }
+    void SetTriangleMaterialID(int32_t triangle, int32_t materialId) override { Arrays.Triangles[triangle].MaterialId = materialId; }
+    int32_t AppendColor(const Vector4f& color, bool) override { return int32_t(Arrays.Colors.push_back(color)); }
+    void SetTriangleColors(int32_t triangle, const Index3i& elements) override { Arrays.Triangles[triangle].Colors = elements; }
+    int32_t AppendNormal(const Vector3f& normal) override { return int32_t(Arrays.Normals.push_back(normal)); }
+    void SetTriangleNormals(int32_t triangle, const Index3i& elements) override { Arrays.Triangles[triangle].Normals = elements; }
+    int32_t AppendUV(const Vector2f& uv) override { return int32_t(Arrays.UVs.push_back(uv)); }
+    void SetTriangleUVs(int32_t triangle, const Index3i& elements) override
+    {
+        Arrays.Triangles[triangle].UVs = elements;
+        Arrays.Triangles[triangle].bHasUVs = true;
+    }
+
+    void Publish()
+    {
+        Vertices.assign(Arrays.Positions.begin(), Arrays.Positions.end());
+        Colors.assign(Arrays.Colors.begin(), Arrays.Colors.end());
+        Normals.assign(Arrays.Normals.begin(), Arrays.Normals.end());
+        UVs.assign(Arrays.UVs.begin(), Arrays.UVs.end());
+        NumGroups = Arrays.NumGroups;
+        Triangles.clear();
+        for (const ModelGridChunkTriangle& t : Arrays.Triangles)
+            Triangles.push_back({t.Vertices, t.Group, t.MaterialId, t.Colors, t.Normals, t.bHasUVs ? t.UVs : Index3i::Invalid()});
+    }
+};
+
 class RecordingBuilderFactory : public IModelGridChunkMeshBuilderFactory
 {
 public:
     std::vector<RecordingChunkMeshBuilder*> Created;
     int32_t RefuseEveryNth = 0;  // passed to every builder made
     bool bBulk = false;          // make BulkRecordingChunkMeshBuilder
+    bool bArrays = false;        // make ArraysRecordingChunkMeshBuilder
 
     std::unique_ptr<IModelGridChunkMeshBuilder> CreateBuilder() override
     {
-        auto builder = bBulk ? std::make_unique<BulkRecordingChunkMeshBuilder>() : std::make_unique<RecordingChunkMeshBuilder>();
+        std::unique_ptr<RecordingChunkMeshBuilder> builder;
+        if (bArrays)
+            builder = std::make_unique<ArraysRecordingChunkMeshBuilder>();
+        else if (bBulk)
+            builder = std::make_unique<BulkRecordingChunkMeshBuilder>();
+        else
+            builder = std::make_unique<RecordingChunkMeshBuilder>();
         builder->RefuseEveryNth = RefuseEveryNth;
         Created.push_back(builder.get());
         return builder;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ZorvaneCore/Index3i.h"
+#include "ZorvaneCore/UnsafeVector.h"
 #include "ZorvaneCore/Vector2.h"
 #include "ZorvaneCore/Vector3.h"
 #include "ZorvaneCore/Vector4.h"
@@ -42,6 +43,18 @@ struct ModelGridChunkMeshBatch
     int32_t NumTriangles = 0;
 };
 
+// A chunk mesh in the batch layout with every index into its own arrays: what a batch holds,
+// without the batch-local numbering.
+struct ModelGridChunkMeshArrays
+{
+    unsafe_vector<Vector3d> Positions;
+    unsafe_vector<Vector4f> Colors;
+    unsafe_vector<Vector3f> Normals;
+    unsafe_vector<Vector2f> UVs;
+    unsafe_vector<ModelGridChunkTriangle> Triangles;
+    int32_t NumGroups = 0;
+};
+
 // The host's mesh of one grid block, filled by the mesher. Element operations may return -1 when
 // the builder keeps no such attribute; the mesher passes returned ids through unchanged.
 class IModelGridChunkMeshBuilder
@@ -71,6 +84,14 @@ public:
     // material id, colours and (with bHasUVs) UVs are set only when the triangle is accepted.
     // Hosts override it to append in bulk; the resulting mesh must be the same.
     virtual void AppendBatch(const ModelGridChunkMeshBatch& batch);
+
+    // The arrays this builder keeps its whole mesh in, or null (the default). A builder that
+    // answers them keeps nothing else, accepts every triangle, empties them on Reset and has its
+    // one-by-one operations append to them; the mesher then writes cells straight into them
+    // instead of collecting batches, which saves copying every element once. The mesh is the
+    // one AppendBatch would give, except that a triangle without UVs (bHasUVs false) may carry
+    // any UV triple.
+    virtual ModelGridChunkMeshArrays* GetMeshArrays() { return nullptr; }
 };
 
 class IModelGridChunkMeshBuilderFactory

@@ -18,7 +18,9 @@ namespace ZV
 
 class ModelGrid;
 struct ModelGridBlock;
+class ModelGridBlockBitsTable;
 struct ModelGridCellMeshScratch;
+struct ModelGridChunkMeshArrays;
 struct ModelGridChunkMeshBatchWriter;
 struct ModelGridPreparedShapeSet;
 
@@ -29,7 +31,8 @@ constexpr uint64_t MakeModelGridColumnKey(int32_t blockX, int32_t blockY)
 }
 
 // Turns a grid into one chunk mesh per allocated 16 x 16 x 16 block, written into builders made by
-// the host's factory, mostly as batches (IModelGridChunkMeshBuilder::AppendBatch). Filled cells
+// the host's factory, mostly as batches (IModelGridChunkMeshBuilder::AppendBatch), or straight into
+// the builder's own arrays when it offers them (GetMeshArrays). Filled cells
 // become boxes without the faces toward Filled neighbours; shaped cells become their shapes.
 // Blocks are rebuilt in parallel (ParallelFor) and kept per block column, so an edit rebuilds only
 // the blocks its box touches.
@@ -87,15 +90,21 @@ private:
     // The block's builder, created and registered in its column on first use; null when the factory fails.
     IModelGridChunkMeshBuilder* FindOrCreateBuilder(const Vector3i& blockKey);
 
-    // Meshes every cell of the block that adds geometry into the builder, mostly through batches
-    // collected in this thread's scratch.
+    // Meshes every cell of the block that adds geometry into the builder: into its own arrays when
+    // it offers them, else mostly through batches collected in this thread's scratch. `bits` holds
+    // the Filled cells of the blocks of this pass.
     void MeshBlock(const ModelGrid& grid, const ModelGridBlock& block, const Vector3i& blockKey,
-                   IModelGridChunkMeshBuilder& builder) const;
-    // Meshes the non-empty cell at `local` (0..15 per axis) of the block into the batch, or, for
-    // the parametric types, flushes the batch and appends to the builder directly.
+                   const ModelGridBlockBitsTable& bits, IModelGridChunkMeshBuilder& builder) const;
+    // Meshes the Filled cell at `key` as a plain box when its material has one colour; false, adding
+    // nothing, for the other materials.
+    bool MeshOneColorBox(const ModelGrid& grid, uint64_t materialWord, const Vector3i& key, uint32_t faceMask,
+                         ModelGridChunkMeshArrays& out) const;
+    // Meshes the non-empty cell at `local` (0..15 per axis) of the block into `out` (the batch, or
+    // the builder's own arrays when `batch` is null), or, for the parametric types, flushes the
+    // batch and appends to the builder directly.
     void MeshCell(const ModelGrid& grid, const ModelGridBlock& block, const Vector3i& blockKey, const Vector3i& local,
-                  int cellIndex, uint32_t faceMask, IModelGridChunkMeshBuilder& builder, ModelGridChunkMeshBatchWriter& batch,
-                  ModelGridCellMeshScratch& scratch) const;
+                  int cellIndex, uint32_t faceMask, IModelGridChunkMeshBuilder& builder, ModelGridChunkMeshArrays& out,
+                  ModelGridChunkMeshBatchWriter* batch, ModelGridCellMeshScratch& scratch) const;
 
     IModelGridChunkMeshBuilderFactory* m_factory = nullptr;
     ModelGridCellMeshCache m_cache;

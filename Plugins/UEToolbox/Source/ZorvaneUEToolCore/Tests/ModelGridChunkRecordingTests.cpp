@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using namespace UE::Geometry;
 
 namespace
@@ -24,8 +26,22 @@ void PrepareTarget(FDynamicMesh3& Mesh)
     Mesh.Attributes()->SetNumUVLayers(1);
 }
 
-/** Meshes Grid with Factory's builders into one target mesh. */
-FDynamicMesh3 MeshGrid(const ZV::ModelGrid& Grid, ZV::IModelGridChunkMeshBuilderFactory& Factory, ZV::IModelGridChunkMeshVisitor& (*MakeVisitor)(FDynamicMesh3&))
+/** A target that already holds a mesh and, with bWithFreedVertices, free vertex ids left by a
+    removed triangle, which appends one by one reuse. */
+void PrepareHoldingTarget(FDynamicMesh3& Mesh, bool bWithFreedVertices)
+{
+    PrepareTarget(Mesh);
+    for (int32 I = 0; I < 6; ++I)
+        Mesh.AppendVertex(FVector3d(I, I * I, 1));
+    Mesh.AppendTriangle(FIndex3i(0, 1, 2));
+    Mesh.AppendTriangle(FIndex3i(3, 4, 5));
+    if (bWithFreedVertices)
+        Mesh.RemoveTriangle(0, true);
+}
+
+/** Meshes Grid with Factory's builders into one target mesh, made by Prepare. */
+FDynamicMesh3 MeshGrid(const ZV::ModelGrid& Grid, ZV::IModelGridChunkMeshBuilderFactory& Factory, ZV::IModelGridChunkMeshVisitor& (*MakeVisitor)(FDynamicMesh3&),
+                       const std::function<void(FDynamicMesh3&)>& Prepare)
 {
     ZV::ModelGridMesher Mesher;
     Mesher.Initialize(Grid.CellDimensions, Factory);
@@ -36,7 +52,7 @@ FDynamicMesh3 MeshGrid(const ZV::ModelGrid& Grid, ZV::IModelGridChunkMeshBuilder
     Box.Contain(Grid.GetCellBox(Keys.Max));
     Mesher.AppendMeshForBox(Grid, Box, [](uint64_t) {});
     FDynamicMesh3 Mesh;
-    PrepareTarget(Mesh);
+    Prepare(Mesh);
     ZV::IModelGridChunkMeshVisitor& Visitor = MakeVisitor(Mesh);
     Mesher.ForEachChunkMesh(Visitor);
     if (auto* Writer = dynamic_cast<FModelGridChunkRecordingWriter*>(&Visitor))
@@ -57,32 +73,14 @@ ZV::IModelGridChunkMeshVisitor& RecordingWriter(FDynamicMesh3& Mesh)
     Writer = std::make_unique<FModelGridChunkRecordingWriter>(Mesh);
     return *Writer;
 }
-} // namespace
 
-TEST(ModelGridChunkRecording, WritesTheMeshesOfTheDynamicMeshBuilders)
+/** Same triangles (ids, positions, groups, material ids) with the same normals, colours and UVs. */
+void ExpectSameMeshes(const FDynamicMesh3& Expected, const FDynamicMesh3& Written)
 {
-    ZV::RegisterParallelForBackend(std::make_unique<FZVTaskParallelForBackend>(), 0);
-    ZV::ModelGrid Grid;
-    Grid.Initialize(ZV::Vector3d{10, 20, 30});
-    const ZV::EModelGridCellType Types[] = {ZV::EModelGridCellType::Filled, ZV::EModelGridCellType::Slab, ZV::EModelGridCellType::Ramp,
-                                            ZV::EModelGridCellType::Corner, ZV::EModelGridCellType::Cylinder};
-    // Cells on both sides of a block border, so that several chunks and columns take part.
-    for (int32 X = 12; X < 20; ++X)
-        for (int32 Y = -2; Y < 3; ++Y)
-            for (int32 Z = 14; Z < 18; ++Z)
-            {
-                ZV::ModelGridCell Cell = ZV::ModelGridCell::MakeDefault(Types[unsigned(X + 3 * Y + 7 * Z) % 5]);
-                Cell.Color = ZV::ModelGridColor{uint8_t(X * 10), uint8_t(Y * 20 + 60), uint8_t(Z * 5), 255};
-                Grid.SetCell(ZV::Vector3i{X, Y, Z}, Cell);
-            }
-    FZVDynamicMeshChunkBuilderFactory DynamicFactory(true, true);
-    FModelGridChunkRecordingFactory RecordingFactory;
-    const FDynamicMesh3 Expected = MeshGrid(Grid, DynamicFactory, &AppendVisitor);
-    const FDynamicMesh3 Written = MeshGrid(Grid, RecordingFactory, &RecordingWriter);
-
     ASSERT_GT(Expected.TriangleCount(), 0);
     ASSERT_EQ(Written.TriangleCount(), Expected.TriangleCount());
     ASSERT_EQ(Written.VertexCount(), Expected.VertexCount());
+    ASSERT_EQ(Written.MaxVertexID(), Expected.MaxVertexID());
     const FDynamicMeshAttributeSet& A = *Expected.Attributes();
     const FDynamicMeshAttributeSet& B = *Written.Attributes();
     for (int32 T = 0; T < Expected.MaxTriangleID(); ++T)
@@ -91,6 +89,7 @@ TEST(ModelGridChunkRecording, WritesTheMeshesOfTheDynamicMeshBuilders)
         if (!Expected.IsTriangle(T))
             continue;
         const FIndex3i VA = Expected.GetTriangle(T), VB = Written.GetTriangle(T);
+        EXPECT_TRUE(VB.A == VA.A && VB.B == VA.B && VB.C == VA.C) << T;
         EXPECT_EQ(Written.GetVertex(VB.A), Expected.GetVertex(VA.A)) << T;
         EXPECT_EQ(Written.GetVertex(VB.B), Expected.GetVertex(VA.B)) << T;
         EXPECT_EQ(Written.GetVertex(VB.C), Expected.GetVertex(VA.C)) << T;
@@ -116,5 +115,43 @@ TEST(ModelGridChunkRecording, WritesTheMeshesOfTheDynamicMeshBuilders)
             EXPECT_EQ(CB[C], CA[C]) << T;
             EXPECT_EQ(UB[C], UA[C]) << T;
         }
+    }
+}
+} // namespace
+
+TEST(ModelGridChunkRecording, WritesTheMeshesOfTheDynamicMeshBuilders)
+{
+    ZV::RegisterParallelForBackend(std::make_unique<FZVTaskParallelForBackend>(), 0);
+    ZV::ModelGrid Grid;
+    Grid.Initialize(ZV::Vector3d{10, 20, 30});
+    const ZV::EModelGridCellType Types[] = {ZV::EModelGridCellType::Filled, ZV::EModelGridCellType::Slab, ZV::EModelGridCellType::Ramp,
+                                            ZV::EModelGridCellType::Corner, ZV::EModelGridCellType::Cylinder};
+    // Cells on both sides of a block border, so that several chunks and columns take part.
+    for (int32 X = 12; X < 20; ++X)
+        for (int32 Y = -2; Y < 3; ++Y)
+            for (int32 Z = 14; Z < 18; ++Z)
+            {
+                ZV::ModelGridCell Cell = ZV::ModelGridCell::MakeDefault(Types[unsigned(X + 3 * Y + 7 * Z) % 5]);
+                Cell.Color = ZV::ModelGridColor{uint8_t(X * 10), uint8_t(Y * 20 + 60), uint8_t(Z * 5), 255};
+                Grid.SetCell(ZV::Vector3i{X, Y, Z}, Cell);
+            }
+    // Into an empty target, and into targets that already hold triangles, with and without free
+    // vertex ids: the bulk write must give the ids and values that the one-by-one appends give.
+    const struct
+    {
+        const char* Name;
+        std::function<void(FDynamicMesh3&)> Prepare;
+    } Targets[] = {
+        {"empty", PrepareTarget},
+        {"holding a mesh", [](FDynamicMesh3& Mesh) { PrepareHoldingTarget(Mesh, false); }},
+        {"holding a mesh with freed vertices", [](FDynamicMesh3& Mesh) { PrepareHoldingTarget(Mesh, true); }},
+    };
+    FZVDynamicMeshChunkBuilderFactory DynamicFactory(true, true);
+    FModelGridChunkRecordingFactory RecordingFactory;
+    for (const auto& Target : Targets)
+    {
+        SCOPED_TRACE(Target.Name);
+        ExpectSameMeshes(MeshGrid(Grid, DynamicFactory, &AppendVisitor, Target.Prepare),
+                         MeshGrid(Grid, RecordingFactory, &RecordingWriter, Target.Prepare));
     }
 }

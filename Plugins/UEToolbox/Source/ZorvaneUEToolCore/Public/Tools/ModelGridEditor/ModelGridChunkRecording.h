@@ -2,7 +2,7 @@
 
 // Chunk meshes of the ModelGrid editor kept as the mesher produced them: one recording per grid
 // block in flat arrays (positions, colours, normals, UVs, groups and triangles indexing them),
-// reused across remeshes. A preview column is then written once, straight from its blocks'
+// reused across remeshes. The arrays are the mesher's own layout, which it writes into directly. A preview column is then written once, straight from its blocks'
 // recordings into the column's dynamic mesh, instead of building a dynamic mesh per block and
 // appending those. The meshes match what the mesher's dynamic-mesh builders would give.
 
@@ -15,7 +15,9 @@
 #include <memory>
 #include <vector>
 
-class FModelGridChunkRecording : public ZV::IModelGridChunkMeshBuilder
+/** The recorded mesh is the inherited arrays: element and group indices are positions in them,
+    and -1 elements mean unset. */
+class FModelGridChunkRecording : public ZV::IModelGridChunkMeshBuilder, public ZV::ModelGridChunkMeshArrays
 {
 public:
     void Reset() override;
@@ -32,19 +34,13 @@ public:
     int32_t AppendUV(const ZV::Vector2f& UV) override;
     void SetTriangleUVs(int32_t Triangle, const ZV::Index3i& Elements) override;
     void AppendBatch(const ZV::ModelGridChunkMeshBatch& Batch) override;
+    /** The mesher writes its cells straight into the recording. */
+    ZV::ModelGridChunkMeshArrays* GetMeshArrays() override { return this; }
 
     /** Appends the recorded meshes, in order, to Mesh, which has triangle groups, primary colours and
         normals, UV layer 0 and material ids enabled. Triangles the mesh refuses are left out with
         their parts. Into an empty mesh the triangles and overlays go in bulk. */
     static void WriteTo(const std::vector<const FModelGridChunkRecording*>& Recordings, UE::Geometry::FDynamicMesh3& Mesh);
-
-    std::vector<ZV::Vector3d> Positions;
-    std::vector<ZV::Vector4f> Colors;
-    std::vector<ZV::Vector3f> Normals;
-    std::vector<ZV::Vector2f> UVs;
-    int32_t NumGroups = 0;
-    /** Element and group indices are positions in the arrays above; -1 elements mean unset. */
-    std::vector<ZV::ModelGridChunkTriangle> Triangles;
 };
 
 class FModelGridChunkRecordingFactory : public ZV::IModelGridChunkMeshBuilderFactory
