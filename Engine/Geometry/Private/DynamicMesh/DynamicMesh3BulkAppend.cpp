@@ -6,227 +6,167 @@
 // which repeats no other triangle's vertices is always accepted; only the rest ("hot" triangles) are
 // decided one by one, in input order, against the edges they share.
 //
-// Every pass over triangles, half-edges, groups or vertices runs in parallel; ids are handed out in
-// input order by counting per chunk and numbering each chunk from its running total. Small lists
-// run the same passes serially on the calling thread, so they never wake the worker pool. Scratch arrays
-// are left uninitialised (each is written before it is read), so their pages are first touched by
-// the parallel passes rather than by a serial fill.
+// Every pass over triangles, half-edges, groups or vertices runs in parallel, and each reads and
+// writes as few of the big arrays as it can: triangle and edge ids come out of one numbering pass
+// over the triangles, and the vertices' edge counts and triangle counts out of the pass that fills
+// the edges. Ids are handed out in input order by counting per chunk and numbering each chunk from
+// its running total. The member arrays are grown on the side while the edges are grouped, with their
+// pages faulted in by all workers. Lists too small to pay for the passes (and for waking the worker
+// pool) are appended one by one, which is the result the bulk path reproduces.
 
 #include "DynamicMesh/DynamicMesh3.h"
 
+#include "BulkAppendParallel.h"
 #include "DynamicMesh/DynamicMeshAttributeSet.h"
-
-#include <tbb/blocked_range.h>
-#include <tbb/parallel_for.h>
-#include <tbb/task_group.h>
 
 #include <algorithm>
 #include <atomic>
 #include <limits>
-#include <memory>
+#include <unordered_map>
 #include <utility>
 
 namespace UE::Geometry
 {
 namespace
 {
-constexpr int32_t GrainSize = 16384;
-// Lists with fewer triangles, on meshes with fewer vertices (some passes walk every vertex), run
-// serially: waking the pool costs more than it saves for them, and the woken workers then spin idle
-// on the CPU for a while (see BulkAppendBenchmarks).
-constexpr size_t ParallelTriangleThreshold = 32768;
-constexpr int32_t ParallelVertexThreshold = 32768;
+using namespace BulkAppend;
 
-// Set for the duration of a serial append on this thread. A serial append starts no tasks, so no
-// other thread can run its passes; a parallel one leaves the flag clear on every thread.
-thread_local bool bAppendSerially = false;
+// Below this many triangles appending one by one is faster than the bulk passes, even on all workers
+// (see BulkAppendBenchmarks: on a grid, one by one takes 0.5 to 1.0 times the bulk time from 2048 to
+// 32768 triangles, and about as long at 65536), and it leaves the worker pool asleep.
+constexpr size_t BulkTriangleThreshold = 65536;
 
-/** Sets bAppendSerially for one append and restores it, also when the append throws. */
-struct FSerialScope
+/** A half-edge as (upper vertex << 32 | 3 * triangle index + corner): sorting these orders a lower
+    vertex's half-edges by edge, and each edge's uses by input position. */
+using FHalfEdgeKey = uint64_t;
+int32_t UpperOf(FHalfEdgeKey Key) { return int32_t(Key >> 32); }
+int32_t PositionOf(FHalfEdgeKey Key) { return int32_t(Key & 0xffffffffu); }
+
+/** Sorts a short run in place; a vertex has a handful of edges, so this is nearly always a few swaps. */
+template <typename T> void SortShort(T* Begin, T* End)
 {
-    const bool bPrevious;
-    explicit FSerialScope(bool bSerial) : bPrevious(bAppendSerially) { bAppendSerially = bSerial; }
-    ~FSerialScope() { bAppendSerially = bPrevious; }
-    FSerialScope(const FSerialScope&) = delete;
-    FSerialScope& operator=(const FSerialScope&) = delete;
-};
-
-/** Side work that runs at once in a serial append, else as a task waited for by Wait. */
-class FSideWork
-{
-public:
-    template <typename FuncType> void Run(FuncType&& Func)
+    if (End - Begin > 32)
     {
-        if (bAppendSerially) Func();
-        else Group.run(std::forward<FuncType>(Func));
-    }
-    void Wait()
-    {
-        if (!bAppendSerially) Group.wait();
-    }
-
-private:
-    tbb::task_group Group;
-};
-
-struct FHalfEdge
-{
-    int32_t Upper;    // the higher vertex of the edge
-    int32_t Position; // 3 * triangle index + corner
-    bool operator<(const FHalfEdge& O) const { return Upper != O.Upper ? Upper < O.Upper : Position < O.Position; }
-};
-
-template <typename FuncType> void ParallelRange(size_t Count, FuncType&& Func, size_t Grain = GrainSize)
-{
-    if (bAppendSerially)
-    {
-        for (size_t I = 0; I < Count; ++I) Func(I);
+        std::sort(Begin, End);
         return;
     }
-    tbb::parallel_for(tbb::blocked_range<size_t>(0, Count, Grain), [&](const tbb::blocked_range<size_t>& R) {
-        for (size_t I = R.begin(); I != R.end(); ++I) Func(I);
-    });
-}
-
-/** An array of trivial values that is not filled on allocation. */
-template <typename T> using TScratch = std::unique_ptr<T[]>;
-template <typename T> TScratch<T> MakeScratch(size_t Count) { return TScratch<T>(new T[Count]); }
-
-/** Numbers the indices I in [0, Count) for which Take(I) holds, in increasing order: Prepare(Total) runs
-    once the total is known, then Assign(I, Number) for each taken index, both in parallel chunks. */
-template <typename TakeType, typename PrepareType, typename AssignType>
-int32_t NumberInOrder(size_t Count, TakeType&& Take, PrepareType&& Prepare, AssignType&& Assign)
-{
-    const size_t NumChunks = (Count + GrainSize - 1) / GrainSize;
-    std::vector<int32_t> Before(NumChunks + 1, 0);
-    const auto ForChunk = [&](size_t Chunk, auto&& Visit) {
-        for (size_t I = Chunk * GrainSize, End = std::min(Count, (Chunk + 1) * GrainSize); I < End; ++I)
-        {
-            if (Take(I)) Visit(I);
-        }
-    };
-    ParallelRange(NumChunks, [&](size_t Chunk) { ForChunk(Chunk, [&](size_t) { ++Before[Chunk + 1]; }); }, 1);
-    for (size_t Chunk = 0; Chunk < NumChunks; ++Chunk) Before[Chunk + 1] += Before[Chunk];
-    Prepare(Before.back());
-    ParallelRange(NumChunks, [&](size_t Chunk) {
-        int32_t Next = Before[Chunk];
-        ForChunk(Chunk, [&](size_t I) { Assign(I, Next++); });
-    }, 1);
-    return Before.back();
-}
-
-/** Gives every vertex its new edges in creation order, as AppendTriangle leaves the lists, in one bulk
-    insert: edges are counted per vertex, placed, and each vertex's few put back in id order. */
-template <typename EdgeArray> void FillVertexEdgeLists(const EdgeArray& Edges, int32_t NumEdges, FSmallListSet& Lists)
-{
-    std::vector<int32_t> Offsets(size_t(Lists.Size()) + 1, 0);
-    ParallelRange(size_t(NumEdges), [&](size_t E) {
-        std::atomic_ref<int32_t>(Offsets[size_t(Edges[E].Vert.A) + 1]).fetch_add(1, std::memory_order_relaxed);
-        std::atomic_ref<int32_t>(Offsets[size_t(Edges[E].Vert.B) + 1]).fetch_add(1, std::memory_order_relaxed);
-    });
-    for (size_t V = 1; V < Offsets.size(); ++V) Offsets[V] += Offsets[V - 1];
-    TScratch<int32_t> Values = MakeScratch<int32_t>(size_t(Offsets.back()));
+    for (T* It = Begin + (Begin != End ? 1 : 0); It < End; ++It)
     {
-        std::vector<int32_t> Cursor(Offsets.begin(), Offsets.end() - 1);
-        ParallelRange(size_t(NumEdges), [&](size_t E) {
-            for (const int32_t V : {Edges[E].Vert.A, Edges[E].Vert.B})
-            {
-                Values[size_t(std::atomic_ref<int32_t>(Cursor[size_t(V)]).fetch_add(1, std::memory_order_relaxed))] = int32_t(E);
-            }
-        });
+        const T Value = *It;
+        T* Hole = It;
+        for (; Hole != Begin && Value < *(Hole - 1); --Hole) *Hole = *(Hole - 1);
+        *Hole = Value;
     }
-    ParallelRange(Offsets.size() - 1, [&](size_t V) { std::sort(Values.get() + Offsets[V], Values.get() + Offsets[V + 1]); });
-    Lists.InsertBulk(Offsets, std::span<const int32_t>(Values.get(), size_t(Offsets.back())));
 }
 
 bool SameVertexSet(const FIndex3i& A, const FIndex3i& B) { return B.Contains(A.A) && B.Contains(A.B) && B.Contains(A.C); }
 
-/** The uses of every undirected edge among the candidate triangles, grouped and in input order. */
+/** The uses of every undirected edge among the candidate triangles, grouped and in input order. A group
+    is named by the slot of its first use in Sorted (its head). */
 struct FEdgeGroups
 {
-    TScratch<FHalfEdge> Sorted;        // grouped by edge; positions ascending inside a group
-    TScratch<int32_t> GroupBegin;      // group G is Sorted[GroupBegin[G] .. GroupBegin[G + 1])
-    TScratch<int32_t> GroupOfHalfEdge; // by position; only the corners of candidates are set
-    int32_t Groups = 0;
+    TScratch<FHalfEdgeKey> Sorted;     // grouped by edge; positions ascending inside a group
+    TScratch<uint8_t> HotGroup;        // at heads: more than two uses, or two that repeat each other's vertices
+    TScratch<int32_t> GroupOfHalfEdge; // by position: the head of its group; filled only when there are hot groups
+    TScratch<uint8_t> MakesEdge;       // by position: 1 for the first use of each group; only candidates' corners are set
+    const int32_t* Bucket = nullptr;   // vertex V's slots start at Bucket[V + 1]
+    size_t NumBuckets = 0;
+    int32_t NumSlots = 0;
+    int32_t NumGroups = 0;
+    bool bAnyHot = false;
 
-    int32_t NumGroups() const { return Groups; }
-    int32_t Size(int32_t G) const { return GroupBegin[size_t(G) + 1] - GroupBegin[size_t(G)]; }
+    int32_t SlotsBegin(size_t V) const { return Bucket[V + 1]; }
+    int32_t SlotsEnd(size_t V) const { return V + 1 < NumBuckets ? Bucket[V + 2] : NumSlots; }
+    int32_t PositionAt(int32_t Head, int32_t K) const { return PositionOf(Sorted[size_t(Head + K)]); }
+    /** Func(Head, Size) for each group whose lower vertex is V, in slot order; needs the buckets sorted. */
+    template <typename FuncType> void ForEachGroup(size_t V, FuncType&& Func) const
+    {
+        for (int32_t Head = SlotsBegin(V), End = SlotsEnd(V), RunEnd; Head < End; Head = RunEnd)
+        {
+            for (RunEnd = Head + 1; RunEnd < End && UpperOf(Sorted[size_t(RunEnd)]) == UpperOf(Sorted[size_t(Head)]); ++RunEnd) {}
+            Func(Head, RunEnd - Head);
+        }
+    }
 };
 
-/** Groups the candidates' half-edges; OnCounted(groups) runs as soon as the number of groups is known,
-    before the groups' tables are filled. */
-template <typename CountedType>
-void BuildEdgeGroups(const std::vector<FIndex3i>& Tris, const std::vector<int32_t>& Results, int32_t NumVertices, FEdgeGroups& Out,
-                     CountedType&& OnCounted)
+/** Settles the refusals that need no neighbours (Refusals[T] is 0 for a candidate) and counts each lower
+    vertex's candidate half-edges into Bucket, which must start zeroed. Returns the number of candidates. */
+int32_t ClassifyAndCount(const FDynamicMesh3& Mesh, const std::vector<FIndex3i>& Tris, int8_t* Refusals, int32_t* Bucket)
 {
-    const size_t NumHalf = Tris.size() * 3;
-    // Bucket offsets by lower vertex: a counting sort, as vertices are dense ids. Counts and slots are
-    // taken atomically in parallel; the sort inside each bucket below restores a fixed order.
-    std::vector<int32_t> BucketBegin(size_t(NumVertices) + 1, 0);
-    ParallelRange(Tris.size(), [&](size_t T) {
-        if (Results[T] != 0) return;
-        for (int32_t J = 0; J < 3; ++J)
+    std::atomic<int32_t> NumCandidates{0};
+    ParallelChunks(Tris.size(), [&](size_t Begin, size_t End) {
+        int32_t Candidates = 0;
+        for (size_t T = Begin; T < End; ++T)
         {
-            std::atomic_ref<int32_t>(BucketBegin[size_t(std::min(Tris[T][J], Tris[T][(J + 1) % 3])) + 1]).fetch_add(1, std::memory_order_relaxed);
-        }
-    });
-    for (size_t V = 0; V < size_t(NumVertices); ++V) BucketBegin[V + 1] += BucketBegin[V];
-    const size_t NumSorted = size_t(BucketBegin.back());
-    Out.Sorted = MakeScratch<FHalfEdge>(NumSorted);
-    {
-        std::vector<int32_t> Fill(BucketBegin.begin(), BucketBegin.end() - 1);
-        ParallelRange(Tris.size(), [&](size_t T) {
-            if (Results[T] != 0) return;
+            const FIndex3i& Tri = Tris[T];
+            int32_t Refusal = 0;
+            if (!Mesh.IsVertex(Tri.A) || !Mesh.IsVertex(Tri.B) || !Mesh.IsVertex(Tri.C)) Refusal = FDynamicMesh3::InvalidID;
+            else if (Tri.A == Tri.B || Tri.B == Tri.C || Tri.C == Tri.A) Refusal = FDynamicMesh3::DegenerateTriangleID;
+            Refusals[T] = int8_t(Refusal);
+            if (Refusal != 0) continue;
+            ++Candidates;
             for (int32_t J = 0; J < 3; ++J)
             {
-                const int32_t A = Tris[T][J], B = Tris[T][(J + 1) % 3];
-                const int32_t Slot = std::atomic_ref<int32_t>(Fill[size_t(std::min(A, B))]).fetch_add(1, std::memory_order_relaxed);
-                Out.Sorted[size_t(Slot)] = FHalfEdge{std::max(A, B), int32_t(3 * T) + J};
+                std::atomic_ref<int32_t>(Bucket[size_t(std::min(Tri[J], Tri[(J + 1) % 3]))]).fetch_add(1, std::memory_order_relaxed);
             }
-        });
-    }
-    // Sort each bucket and count its groups.
-    std::vector<int32_t> GroupsBefore(size_t(NumVertices) + 1, 0);
-    ParallelRange(size_t(NumVertices), [&](size_t V) {
-        FHalfEdge* const Begin = Out.Sorted.get() + BucketBegin[V];
-        FHalfEdge* const End = Out.Sorted.get() + BucketBegin[V + 1];
-        std::sort(Begin, End);
-        int32_t Groups = 0;
-        for (FHalfEdge* It = Begin; It != End; ++It) Groups += (It == Begin || (It - 1)->Upper != It->Upper) ? 1 : 0;
-        GroupsBefore[V + 1] = Groups;
-    });
-    for (size_t V = 0; V < size_t(NumVertices); ++V) GroupsBefore[V + 1] += GroupsBefore[V];
-    Out.Groups = GroupsBefore.back();
-    OnCounted(Out.Groups);
-    Out.GroupBegin = MakeScratch<int32_t>(size_t(Out.Groups) + 1);
-    Out.GroupBegin[size_t(Out.Groups)] = int32_t(NumSorted);
-    Out.GroupOfHalfEdge = MakeScratch<int32_t>(NumHalf);
-    ParallelRange(size_t(NumVertices), [&](size_t V) {
-        int32_t Group = GroupsBefore[V] - 1;
-        for (int32_t I = BucketBegin[V]; I < BucketBegin[V + 1]; ++I)
-        {
-            if (I == BucketBegin[V] || Out.Sorted[size_t(I) - 1].Upper != Out.Sorted[size_t(I)].Upper) Out.GroupBegin[size_t(++Group)] = I;
-            Out.GroupOfHalfEdge[size_t(Out.Sorted[size_t(I)].Position)] = Group;
         }
+        NumCandidates.fetch_add(Candidates, std::memory_order_relaxed);
     });
+    return NumCandidates.load();
 }
 
-/** What OnNewTriangle does for triangles 0..NumTriangles-1 of a mesh that had none, in one step each. */
-void InitializeNewTriangles(FDynamicMeshAttributeSet& Attributes, int32_t NumTriangles)
+/** Groups the candidates' half-edges, given Bucket (NumBuckets + 1 entries) as ClassifyAndCount left it,
+    and marks the hot groups; OnCounted(groups) runs as soon as the number of groups is known. Out keeps
+    Bucket, which must outlive it, as its table of where each lower vertex's slots start. */
+template <typename CountedType>
+void BuildEdgeGroups(const std::vector<FIndex3i>& Tris, const int8_t* Refusals, size_t NumBuckets, int32_t* Bucket, FEdgeGroups& Out,
+                     CountedType&& OnCounted)
 {
-    for (int32_t L = 0; L < Attributes.NumUVLayers(); ++L) Attributes.GetUVLayer(L)->InitializeTriangles(NumTriangles);
-    for (int32_t L = 0; L < Attributes.NumNormalLayers(); ++L) Attributes.GetNormalLayer(L)->InitializeTriangles(NumTriangles);
-    if (Attributes.PrimaryColors()) Attributes.PrimaryColors()->InitializeTriangles(NumTriangles);
-    const auto InitializeValues = [NumTriangles](auto& Attribute) {
-        if (!Attribute.GetValues().empty())
+    // Bucket by lower vertex, a counting sort as vertices are dense ids. Counts are scanned into first
+    // slots; slots are then taken from the end of each bucket down (its end is the next bucket's first
+    // slot, Bucket[V + 1]), atomically, which leaves Bucket[V + 1] at bucket V's first slot. The sort
+    // inside each bucket below restores a fixed order.
+    const int32_t NumSorted = ExclusiveScan(Bucket, NumBuckets + 1);
+    Out.NumSlots = NumSorted;
+    Out.Sorted = MakeScratch<FHalfEdgeKey>(size_t(NumSorted));
+    ParallelRange(Tris.size(), [&](size_t T) {
+        if (Refusals[T] != 0) return;
+        for (int32_t J = 0; J < 3; ++J)
         {
-            for (int32_t Tid = 0; Tid < NumTriangles; ++Tid) Attribute.OnNewTriangle(Tid);
-            return;
+            const int32_t A = Tris[T][J], B = Tris[T][(J + 1) % 3];
+            const int32_t Slot = std::atomic_ref<int32_t>(Bucket[size_t(std::min(A, B)) + 1]).fetch_sub(1, std::memory_order_relaxed) - 1;
+            Out.Sorted[size_t(Slot)] = (FHalfEdgeKey(uint32_t(std::max(A, B))) << 32) | uint32_t(3 * T + size_t(J));
         }
-        Attribute.Initialize(NumTriangles, Attribute.GetDefaultValue());
-    };
-    if (Attributes.GetMaterialID()) InitializeValues(*Attributes.GetMaterialID());
-    for (int32_t L = 0; L < Attributes.NumPolygroupLayers(); ++L) InitializeValues(*Attributes.GetPolygroupLayer(L));
+    });
+    Out.Bucket = Bucket;
+    Out.NumBuckets = NumBuckets;
+
+    // Sort each bucket and walk its runs of one edge.
+    Out.HotGroup = MakeScratch<uint8_t>(size_t(NumSorted));
+    Out.MakesEdge = MakeScratch<uint8_t>(Tris.size() * 3);
+    std::atomic<int32_t> NumGroups{0};
+    std::atomic<bool> bAnyHot{false};
+    ParallelChunks(NumBuckets, [&](size_t VBegin, size_t VEnd) {
+        int32_t ChunkGroups = 0;
+        bool bChunkHot = false;
+        for (size_t V = VBegin; V < VEnd; ++V)
+        {
+            SortShort(Out.Sorted.get() + Out.SlotsBegin(V), Out.Sorted.get() + Out.SlotsEnd(V));
+            Out.ForEachGroup(V, [&](int32_t Head, int32_t Size) {
+                // A pair is hot only when it repeats a triangle.
+                const bool bHot = Size > 2 || (Size == 2 && SameVertexSet(Tris[size_t(Out.PositionAt(Head, 0) / 3)], Tris[size_t(Out.PositionAt(Head, 1) / 3)]));
+                Out.HotGroup[size_t(Head)] = bHot ? 1 : 0;
+                bChunkHot = bChunkHot || bHot;
+                ++ChunkGroups;
+                for (int32_t K = 0; K < Size; ++K) Out.MakesEdge[size_t(Out.PositionAt(Head, K))] = K == 0 ? 1 : 0;
+            });
+        }
+        NumGroups.fetch_add(ChunkGroups, std::memory_order_relaxed);
+        if (bChunkHot) bAnyHot.store(true, std::memory_order_relaxed);
+    });
+    Out.NumGroups = NumGroups.load();
+    Out.bAnyHot = bAnyHot.load();
+    OnCounted(Out.NumGroups);
 }
 
 /** Per hot edge: how far the input-order walk has got, and the (at most two) triangles accepted on it. */
@@ -236,175 +176,246 @@ struct FHotEdgeState
     int32_t NumAccepted = 0;
     int32_t Accepted[2] = {-1, -1};
 };
+
+/** Decides the hot candidates in input order, as AppendTriangle would: Refusals[T] takes the refusal of
+    each refused one. Cold candidates are accepted whatever came before them, so they are not visited.
+    Then each edge whose first use was refused is made by its first accepted use instead. */
+void DecideHotTriangles(const std::vector<FIndex3i>& Tris, FEdgeGroups& EdgeGroups, int8_t* Refusals)
+{
+    // The walk looks up each corner's group; only this rare path needs that table.
+    EdgeGroups.GroupOfHalfEdge = MakeScratch<int32_t>(Tris.size() * 3);
+    ParallelRange(EdgeGroups.NumBuckets, [&](size_t V) {
+        EdgeGroups.ForEachGroup(V, [&](int32_t Head, int32_t Size) {
+            for (int32_t K = 0; K < Size; ++K) EdgeGroups.GroupOfHalfEdge[size_t(EdgeGroups.PositionAt(Head, K))] = Head;
+        });
+    });
+    // Most meshes have a handful of hot edges: their states are kept by head rather than for every slot.
+    std::unordered_map<int32_t, FHotEdgeState> Hot;
+    for (size_t T = 0; T < Tris.size(); ++T)
+    {
+        if (Refusals[T] != 0) continue;
+        int32_t TriGroups[3];
+        bool bIsHot = false;
+        for (int32_t J = 0; J < 3; ++J)
+        {
+            TriGroups[J] = EdgeGroups.GroupOfHalfEdge[3 * T + size_t(J)];
+            bIsHot = bIsHot || EdgeGroups.HotGroup[size_t(TriGroups[J])];
+        }
+        if (!bIsHot) continue;
+        // Bring each hot edge's walk up to this triangle: earlier uses are all decided by now.
+        int32_t Refusal = 0;
+        for (int32_t J = 0; J < 3; ++J)
+        {
+            const int32_t G = TriGroups[J];
+            if (!EdgeGroups.HotGroup[size_t(G)]) continue;
+            FHotEdgeState& State = Hot[G];
+            for (int32_t Earlier; (Earlier = EdgeGroups.PositionAt(G, State.Cursor) / 3) != int32_t(T); ++State.Cursor)
+            {
+                if (Refusals[size_t(Earlier)] == 0 && State.NumAccepted < 2) State.Accepted[State.NumAccepted++] = Earlier;
+            }
+            // A repeat shares all three edges, and they are all hot; AppendTriangle reports a repeat
+            // before a full edge.
+            for (int32_t K = 0; K < State.NumAccepted; ++K)
+            {
+                if (SameVertexSet(Tris[T], Tris[size_t(State.Accepted[K])])) Refusal = FDynamicMesh3::DuplicateTriangleID;
+            }
+            if (Refusal == 0 && State.NumAccepted >= 2) Refusal = FDynamicMesh3::NonManifoldID;
+        }
+        Refusals[T] = int8_t(Refusal);
+    }
+    ParallelRange(EdgeGroups.NumBuckets, [&](size_t V) {
+        EdgeGroups.ForEachGroup(V, [&](int32_t Head, int32_t Size) {
+            if (Refusals[size_t(EdgeGroups.PositionAt(Head, 0) / 3)] == 0) return;
+            EdgeGroups.MakesEdge[size_t(EdgeGroups.PositionAt(Head, 0))] = 0;
+            for (int32_t K = 1; K < Size; ++K)
+            {
+                const int32_t Position = EdgeGroups.PositionAt(Head, K);
+                if (Refusals[size_t(Position / 3)] != 0) continue;
+                EdgeGroups.MakesEdge[size_t(Position)] = 1;
+                break;
+            }
+        });
+    });
+}
+
+/** What OnNewTriangle does for triangles 0..NumTriangles-1 of a mesh that had none, in one step per
+    layer. The layers share nothing, so each is its own piece of side work. */
+void InitializeNewTriangles(FDynamicMeshAttributeSet& Attributes, int32_t NumTriangles, FSideWork& Work)
+{
+    const auto InitializeOverlay = [&Work, NumTriangles](auto* Overlay) { Work.Run([Overlay, NumTriangles] { Overlay->InitializeTriangles(NumTriangles); }); };
+    for (int32_t L = 0; L < Attributes.NumUVLayers(); ++L) InitializeOverlay(Attributes.GetUVLayer(L));
+    for (int32_t L = 0; L < Attributes.NumNormalLayers(); ++L) InitializeOverlay(Attributes.GetNormalLayer(L));
+    if (Attributes.PrimaryColors()) InitializeOverlay(Attributes.PrimaryColors());
+    const auto InitializeValues = [&Work, NumTriangles](auto* Attribute) {
+        Work.Run([Attribute, NumTriangles] {
+            if (!Attribute->GetValues().empty())
+            {
+                for (int32_t Tid = 0; Tid < NumTriangles; ++Tid) Attribute->OnNewTriangle(Tid);
+                return;
+            }
+            Attribute->Initialize(NumTriangles, Attribute->GetDefaultValue());
+        });
+    };
+    if (Attributes.GetMaterialID()) InitializeValues(Attributes.GetMaterialID());
+    for (int32_t L = 0; L < Attributes.NumPolygroupLayers(); ++L) InitializeValues(Attributes.GetPolygroupLayer(L));
+}
+
+/** Per vertex while the edges are filled: edges (low half) and twice the triangles (high half) at it. */
+using FVertexTally = uint64_t;
+constexpr FVertexTally TallyOfEdge(int32_t NumTris) { return 1u | (FVertexTally(uint32_t(NumTris)) << 32); }
+
+/** Gives every vertex its new edges in id order, as AppendTriangle leaves the lists, in one bulk insert.
+    Tally[V] holds vertex V's number of edges in its low half on entry, and is used up as the cursor. */
+template <typename EdgeArray>
+void FillVertexEdgeLists(const EdgeArray& Edges, int32_t NumEdges, size_t NumVertices, FVertexTally* Tally, FSmallListSet& Lists)
+{
+    // Every vertex has its list already; lists past the vertices (none in practice) take nothing.
+    Lists.Resize(int32_t(NumVertices));
+    const size_t NumLists = size_t(Lists.Size());
+    TScratch<int32_t> Offsets = MakeScratch<int32_t>(NumLists + 1);
+    ParallelRange(NumLists + 1, [&](size_t V) { Offsets[V] = V < NumVertices ? int32_t(Tally[V] & 0xffffffffu) : 0; });
+    const int32_t NumValues = ExclusiveScan(Offsets.get(), NumLists + 1, [&](size_t V, int32_t First) {
+        if (V < NumVertices) Tally[V] = FVertexTally(uint32_t(First));
+    });
+    TScratch<int32_t> Values = MakeScratch<int32_t>(size_t(NumValues));
+    ParallelRange(size_t(NumEdges), [&](size_t E) {
+        for (const int32_t V : {Edges[E].Vert.A, Edges[E].Vert.B})
+        {
+            Values[size_t(std::atomic_ref<FVertexTally>(Tally[size_t(V)]).fetch_add(1, std::memory_order_relaxed))] = int32_t(E);
+        }
+    });
+    ParallelRange(NumVertices, [&](size_t V) { SortShort(Values.get() + Offsets[V], Values.get() + Offsets[V + 1]); });
+    Lists.InsertBulk(std::span<const int32_t>(Offsets.get(), NumLists + 1), std::span<const int32_t>(Values.get(), size_t(NumValues)));
+}
 } // namespace
 
 void FDynamicMesh3::AppendTriangles(const std::vector<FIndex3i>& NewTriangles, const std::vector<int32_t>& Groups,
                                     std::vector<int32_t>& ResultsOut)
 {
     const size_t Count = NewTriangles.size();
-    ResultsOut.assign(Count, 0);
     const bool bHaveGroups = Groups.size() == Count;
-    // The bulk path builds the edge and triangle spaces from nothing; otherwise append one by one.
-    if (MaxTriangleID() != 0 || MaxEdgeID() != 0 || Count > size_t(std::numeric_limits<int32_t>::max() / 3))
+    // The bulk path builds the edge and triangle spaces from nothing, for large lists; otherwise append
+    // one by one.
+    if (MaxTriangleID() != 0 || MaxEdgeID() != 0 || Count < BulkTriangleThreshold || Count > size_t(std::numeric_limits<int32_t>::max() / 3))
     {
+        ResultsOut.assign(Count, 0);
         for (size_t T = 0; T < Count; ++T) ResultsOut[T] = AppendTriangle(NewTriangles[T], bHaveGroups ? Groups[T] : 0);
         return;
     }
-    if (Count == 0) return;
-    const FSerialScope Serial(Count < ParallelTriangleThreshold && MaxVertexID() < ParallelVertexThreshold);
+    ResultsOut.clear();
+    const size_t NumVertices = size_t(MaxVertexID());
 
-    // 0 marks a candidate; refusals that need no neighbours are settled here.
-    ParallelRange(Count, [&](size_t T) {
-        const FIndex3i& Tri = NewTriangles[T];
-        if (!IsVertex(Tri.A) || !IsVertex(Tri.B) || !IsVertex(Tri.C)) ResultsOut[T] = InvalidID;
-        else if (Tri.A == Tri.B || Tri.B == Tri.C || Tri.C == Tri.A) ResultsOut[T] = DegenerateTriangleID;
-    });
+    TScratch<int8_t> Refusals = MakeScratch<int8_t>(Count);
+    TScratch<int32_t> Bucket = MakeZeroedScratch<int32_t>(NumVertices + 1);
+    const int32_t NumCandidates = ClassifyAndCount(*this, NewTriangles, Refusals.get(), Bucket.get());
 
-    // The member arrays fill serially when sized: they are sized for every candidate on the side while
-    // the edges are grouped, and shrunk (which fills nothing) once refusals are known.
-    const int32_t NumCandidates = int32_t(std::count(ResultsOut.begin(), ResultsOut.end(), 0));
+    // The member arrays are sized for every candidate on the side while the edges are grouped, and
+    // shrunk (which fills nothing) once the hot triangles are decided.
     FSideWork Sizing;
-    Sizing.Run([&] { Triangles.resize(size_t(NumCandidates)); });
-    Sizing.Run([&] { TriangleEdges.resize(size_t(NumCandidates)); });
-    if (bHasTriangleGroups) Sizing.Run([&] { TriangleGroups.resize(size_t(NumCandidates)); });
+    Sizing.Run([&] { ResizeFaulted(ResultsOut, Count); });
+    Sizing.Run([&] { ResizeFaulted(Triangles, size_t(NumCandidates)); });
+    Sizing.Run([&] { ResizeFaulted(TriangleEdges, size_t(NumCandidates)); });
+    if (bHasTriangleGroups) Sizing.Run([&] { ResizeFaulted(TriangleGroups, size_t(NumCandidates)); });
     FEdgeGroups EdgeGroups;
-    // Every edge group has a candidate, so there are at most as many edges; the edge array is sized
-    // while the groups' tables are still being filled.
-    BuildEdgeGroups(NewTriangles, ResultsOut, MaxVertexID(), EdgeGroups,
-                    [&](int32_t Upper) { Sizing.Run([this, Upper] { Edges.resize(size_t(Upper)); }); });
-    const int32_t NumGroups = EdgeGroups.NumGroups();
-    const auto TriangleAt = [&](int32_t G, int32_t K) { return EdgeGroups.Sorted[size_t(EdgeGroups.GroupBegin[size_t(G)] + K)].Position / 3; };
+    // There are at most as many edges as groups.
+    BuildEdgeGroups(NewTriangles, Refusals.get(), NumVertices, Bucket.get(), EdgeGroups,
+                    [&](int32_t Upper) { Sizing.Run([this, Upper] { ResizeFaulted(Edges, size_t(Upper)); }); });
+    if (EdgeGroups.bAnyHot) DecideHotTriangles(NewTriangles, EdgeGroups, Refusals.get());
 
-    // An edge is hot when more than two triangles use it, or two that repeat each other's vertices.
-    TScratch<uint8_t> HotGroup = MakeScratch<uint8_t>(size_t(NumGroups));
-    std::atomic<bool> bAnyHot{false};
-    ParallelRange(size_t(NumGroups), [&](size_t G) {
-        const int32_t Size = EdgeGroups.Size(int32_t(G));
-        HotGroup[G] = 0;
-        const bool bHot = Size > 2 || (Size == 2 && SameVertexSet(NewTriangles[size_t(TriangleAt(int32_t(G), 0))],
-                                                                   NewTriangles[size_t(TriangleAt(int32_t(G), 1))]));
-        if (!bHot) return;
-        HotGroup[G] = 1;
-        bAnyHot.store(true, std::memory_order_relaxed);
-    });
-
-    // Accepted[T] != 0 for accepted triangles; cold candidates are accepted whatever came before them.
-    TScratch<uint8_t> Accepted = MakeScratch<uint8_t>(Count);
-    ParallelRange(Count, [&](size_t T) { Accepted[T] = ResultsOut[T] == 0 ? 1 : 0; });
-    if (bAnyHot.load())
+    // Triangle and edge ids in input order, in one numbering: per chunk of triangles, count the accepted
+    // ones and the edges they make, then number each chunk from the running totals.
+    const size_t NumChunks = (Count + GrainSize - 1) / GrainSize;
+    std::vector<std::pair<int32_t, int32_t>> Before(NumChunks + 1, {0, 0}); // (triangles, edges)
+    ParallelRange(NumChunks, [&](size_t Chunk) {
+        int32_t Tris = 0, MadeEdges = 0;
+        for (size_t T = Chunk * GrainSize, End = std::min(Count, T + GrainSize); T < End; ++T)
+        {
+            if (Refusals[T] != 0) continue;
+            ++Tris;
+            MadeEdges += EdgeGroups.MakesEdge[3 * T] + EdgeGroups.MakesEdge[3 * T + 1] + EdgeGroups.MakesEdge[3 * T + 2];
+        }
+        Before[Chunk + 1] = {Tris, MadeEdges};
+    }, 1);
+    for (size_t Chunk = 0; Chunk < NumChunks; ++Chunk)
     {
-        std::vector<FHotEdgeState> Hot(static_cast<size_t>(NumGroups));
-        for (size_t T = 0; T < Count; ++T)
-        {
-            if (ResultsOut[T] != 0) continue;
-            int32_t TriGroups[3];
-            bool bIsHot = false;
-            for (int32_t J = 0; J < 3; ++J)
-            {
-                TriGroups[J] = EdgeGroups.GroupOfHalfEdge[3 * T + size_t(J)];
-                bIsHot = bIsHot || HotGroup[size_t(TriGroups[J])];
-            }
-            if (!bIsHot) continue;
-            // Bring each hot edge's walk up to this triangle: earlier uses are all decided by now.
-            int32_t Refusal = 0;
-            for (int32_t J = 0; J < 3; ++J)
-            {
-                const int32_t G = TriGroups[J];
-                if (!HotGroup[size_t(G)]) continue;
-                FHotEdgeState& State = Hot[size_t(G)];
-                for (int32_t Earlier; (Earlier = TriangleAt(G, State.Cursor)) != int32_t(T); ++State.Cursor)
-                {
-                    if (Accepted[size_t(Earlier)] && State.NumAccepted < 2) State.Accepted[State.NumAccepted++] = Earlier;
-                }
-                // A repeat shares all three edges, and they are all hot; AppendTriangle reports a repeat
-                // before a full edge.
-                for (int32_t K = 0; K < State.NumAccepted; ++K)
-                {
-                    if (SameVertexSet(NewTriangles[T], NewTriangles[size_t(State.Accepted[K])])) Refusal = DuplicateTriangleID;
-                }
-                if (Refusal == 0 && State.NumAccepted >= 2) Refusal = NonManifoldID;
-            }
-            ResultsOut[T] = Refusal;
-            Accepted[T] = Refusal == 0 ? 1 : 0;
-        }
+        Before[Chunk + 1].first += Before[Chunk].first;
+        Before[Chunk + 1].second += Before[Chunk].second;
     }
-
-    // Triangle ids in input order.
-    Sizing.Wait();
-    const auto SizeTriangleArrays = [&](int32_t Total) {
-        Triangles.resize(size_t(Total));
-        TriangleEdges.resize(size_t(Total));
-        if (bHasTriangleGroups) TriangleGroups.resize(size_t(Total));
-    };
-    const int32_t NumAccepted = NumberInOrder(
-        Count, [&](size_t T) { return Accepted[T] != 0; }, SizeTriangleArrays,
-        [&](size_t T, int32_t Tid) {
-            ResultsOut[T] = Tid;
-            Triangles[size_t(Tid)] = NewTriangles[T];
-            if (bHasTriangleGroups) TriangleGroups[size_t(Tid)] = bHaveGroups ? Groups[T] : 0;
-        });
-
-    // Each edge is made by the first accepted triangle that uses it, in input and corner order.
-    TScratch<int32_t> MadeBy = MakeScratch<int32_t>(size_t(NumGroups));
-    TScratch<uint8_t> MakesEdge = MakeScratch<uint8_t>(Count * 3);
-    ParallelRange(Count * 3, [&](size_t H) { MakesEdge[H] = 0; });
-    ParallelRange(size_t(NumGroups), [&](size_t G) {
-        MadeBy[G] = -1;
-        for (int32_t K = 0; K < EdgeGroups.Size(int32_t(G)); ++K)
-        {
-            const int32_t Position = EdgeGroups.Sorted[size_t(EdgeGroups.GroupBegin[G] + K)].Position;
-            if (!Accepted[size_t(Position / 3)]) continue;
-            MadeBy[G] = Position;
-            MakesEdge[size_t(Position)] = 1;
-            break;
-        }
-    });
-    TScratch<int32_t> EdgeOfGroup = MakeScratch<int32_t>(size_t(NumGroups));
-    const int32_t NumEdges = NumberInOrder(
-        Count * 3, [&](size_t H) { return MakesEdge[H] != 0; }, [&](int32_t Total) { Edges.resize(size_t(Total)); },
-        [&](size_t H, int32_t EdgeID) { EdgeOfGroup[size_t(EdgeGroups.GroupOfHalfEdge[H])] = EdgeID; });
-
-    // Every corner of an accepted triangle is set here: it is among the first two accepted on each edge.
-    ParallelRange(size_t(NumGroups), [&](size_t G) {
-        if (MadeBy[G] < 0) return;
-        const int32_t EdgeID = EdgeOfGroup[G];
-        FEdge& Edge = Edges[size_t(EdgeID)];
-        const FHalfEdge& First = EdgeGroups.Sorted[size_t(EdgeGroups.GroupBegin[G])];
-        const FIndex3i& Tri = NewTriangles[size_t(First.Position / 3)];
-        Edge.Vert = FIndex2i(std::min(Tri[First.Position % 3], Tri[(First.Position % 3 + 1) % 3]), First.Upper);
-        int32_t NumTris = 0;
-        for (int32_t K = 0; K < EdgeGroups.Size(int32_t(G)) && NumTris < 2; ++K)
-        {
-            const int32_t Position = EdgeGroups.Sorted[size_t(EdgeGroups.GroupBegin[G] + K)].Position;
-            if (!Accepted[size_t(Position / 3)]) continue;
-            const int32_t Tid = ResultsOut[size_t(Position / 3)];
-            Edge.Tri[NumTris++] = Tid;
-            TriangleEdges[size_t(Tid)][Position % 3] = EdgeID;
-        }
-        // Edge.Tri starts invalid: a boundary edge keeps -1 on its second side.
-    });
-
-    // Each vertex counts its uses, then takes them in one step.
-    std::vector<uint32_t> Uses(size_t(MaxVertexID()), 0);
-    const auto CountVertexUses = [&] {
-        ParallelRange(size_t(NumAccepted), [&](size_t Tid) {
-            for (int32_t J = 0; J < 3; ++J) std::atomic_ref<uint32_t>(Uses[size_t(Triangles[Tid][J])]).fetch_add(1, std::memory_order_relaxed);
-        });
-        ParallelRange(Uses.size(), [&](size_t Vid) {
-            if (Uses[Vid] > 0) VertexRefCounts.Increment(int32_t(Vid), Uses[Vid]);
-        });
-    };
+    const int32_t NumAccepted = Before[NumChunks].first, NumEdges = Before[NumChunks].second;
+    // Without refusals every triangle keeps its input index as its id.
+    const bool bAllAccepted = size_t(NumAccepted) == Count;
     FSideWork Finish;
     Finish.Run([&] { TriangleRefCounts.Rebuild(NumAccepted); });
     Finish.Run([&] { EdgeRefCounts.Rebuild(NumEdges); });
-    Finish.Run([&] { FillVertexEdgeLists(Edges, NumEdges, VertexEdgeLists); });
-    CountVertexUses();
+    if (AttributeSet) InitializeNewTriangles(*AttributeSet, NumAccepted, Finish);
+    Sizing.Wait();
+    Triangles.resize(size_t(NumAccepted));
+    TriangleEdges.resize(size_t(NumAccepted));
+    if (bHasTriangleGroups) TriangleGroups.resize(size_t(NumAccepted));
+    Edges.resize(size_t(NumEdges));
+    std::atomic<int32_t> MaxGroup{GroupIDCounter - 1};
+    ParallelRange(NumChunks, [&](size_t Chunk) {
+        int32_t Tid = Before[Chunk].first, EdgeID = Before[Chunk].second, ChunkMaxGroup = std::numeric_limits<int32_t>::min();
+        for (size_t T = Chunk * GrainSize, End = std::min(Count, T + GrainSize); T < End; ++T)
+        {
+            if (Refusals[T] != 0)
+            {
+                ResultsOut[T] = Refusals[T];
+                continue;
+            }
+            ResultsOut[T] = Tid;
+            Triangles[size_t(Tid)] = NewTriangles[T];
+            if (bHasTriangleGroups)
+            {
+                const int32_t Group = bHaveGroups ? Groups[T] : 0;
+                TriangleGroups[size_t(Tid)] = Group;
+                ChunkMaxGroup = std::max(ChunkMaxGroup, Group);
+            }
+            // The corners that make edges take their ids here; the others take them from their edge's maker.
+            for (int32_t J = 0; J < 3; ++J)
+            {
+                if (EdgeGroups.MakesEdge[3 * T + size_t(J)]) TriangleEdges[size_t(Tid)][J] = EdgeID++;
+            }
+            ++Tid;
+        }
+        for (int32_t Seen = MaxGroup.load(); ChunkMaxGroup > Seen && !MaxGroup.compare_exchange_weak(Seen, ChunkMaxGroup);) {}
+    }, 1);
+    if (bHasTriangleGroups) GroupIDCounter = MaxGroup.load() + 1;
+
+    // Every corner of an accepted triangle is set here: it is among the first two accepted on each edge.
+    // Each vertex tallies its edges and their triangles on the way, for its edge list and use count.
+    TScratch<FVertexTally> Tally = MakeZeroedScratch<FVertexTally>(NumVertices);
+    ParallelRange(NumVertices, [&](size_t Lower) {
+        FVertexTally LowerTally = 0;
+        EdgeGroups.ForEachGroup(Lower, [&](int32_t Head, int32_t Size) {
+            int32_t NumTris = 0, EdgeID = -1;
+            FEdge Edge; // Tri starts invalid: a boundary edge keeps -1 on its second side.
+            for (int32_t K = 0; K < Size && NumTris < 2; ++K)
+            {
+                const int32_t Position = EdgeGroups.PositionAt(Head, K);
+                if (!bAllAccepted && Refusals[size_t(Position / 3)] != 0) continue;
+                const int32_t Tid = bAllAccepted ? Position / 3 : ResultsOut[size_t(Position / 3)];
+                // The first accepted use made the edge and holds its id.
+                if (NumTris == 0) EdgeID = TriangleEdges[size_t(Tid)][Position % 3];
+                else TriangleEdges[size_t(Tid)][Position % 3] = EdgeID;
+                Edge.Tri[NumTris++] = Tid;
+            }
+            if (NumTris == 0) return;
+            const int32_t Upper = UpperOf(EdgeGroups.Sorted[size_t(Head)]);
+            Edge.Vert = FIndex2i(int32_t(Lower), Upper);
+            Edges[size_t(EdgeID)] = Edge;
+            LowerTally += TallyOfEdge(NumTris);
+            std::atomic_ref<FVertexTally>(Tally[size_t(Upper)]).fetch_add(TallyOfEdge(NumTris), std::memory_order_relaxed);
+        });
+        // Other vertices' edges add to this vertex's tally too, so even its own share goes in atomically.
+        if (LowerTally != 0) std::atomic_ref<FVertexTally>(Tally[Lower]).fetch_add(LowerTally, std::memory_order_relaxed);
+    });
+    // Each accepted triangle at a vertex puts two of its edges there.
+    ParallelRange(NumVertices, [&](size_t Vid) {
+        if (const uint32_t Uses = uint32_t(Tally[Vid] >> 33)) VertexRefCounts.Increment(int32_t(Vid), Uses);
+    });
+    FillVertexEdgeLists(Edges, NumEdges, NumVertices, Tally.get(), VertexEdgeLists);
     Finish.Wait();
-    if (bHasTriangleGroups)
-    {
-        for (int32_t Tid = 0; Tid < NumAccepted; ++Tid) GroupIDCounter = std::max(GroupIDCounter, TriangleGroups[size_t(Tid)] + 1);
-    }
-    if (AttributeSet) InitializeNewTriangles(*AttributeSet, NumAccepted);
     UpdateChangeStamps(true, true);
 }
 } // namespace UE::Geometry

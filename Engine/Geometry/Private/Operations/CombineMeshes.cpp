@@ -180,22 +180,25 @@ bool AppendIntoEmptyTarget(FDynamicMesh3& Target, const std::vector<FCombineMesh
             Triangles[size_t(At++)] = Mapped;
         }
     });
-    Target.ReserveVertices(Layout.Vertices);
-    for (size_t Index = 0; Index < Layout.Inputs.size(); ++Index)
-    {
-        const FCombineMeshesInput& Input = *Layout.Inputs[Index];
+    // The target is empty, so vertex Positions[I] becomes vertex I. Its per-vertex layers take the
+    // source's values, or the defaults where the source has no such layer.
+    std::vector<FVector3f> Normals(Target.HasVertexNormals() ? Positions.size() : 0), Colors(Target.HasVertexColors() ? Positions.size() : 0);
+    std::vector<FVector2f> UVs(Target.HasVertexUVs() ? Positions.size() : 0);
+    ParallelFor(int32_t(Layout.Inputs.size()), [&](int32_t Index) {
+        const FCombineMeshesInput& Input = *Layout.Inputs[size_t(Index)];
         const FDynamicMesh3& Source = *Input.Mesh;
+        const std::vector<int32_t>& Map = Layout.VertexMap[size_t(Index)];
         for (int32_t VertexID : Source.VertexIndicesItr())
         {
-            const int32_t NewID = Target.AppendVertex(Positions[size_t(Layout.VertexMap[Index][size_t(VertexID)])]);
-            if (Target.HasVertexNormals() && Source.HasVertexNormals())
-                Target.SetVertexNormal(NewID, FVector3f(MapNormal(Input, TargetToWorld, FVector3d(Source.GetVertexNormal(VertexID)))));
-            if (Target.HasVertexColors() && Source.HasVertexColors())
-                Target.SetVertexColor(NewID, Source.GetVertexColor(VertexID));
-            if (Target.HasVertexUVs() && Source.HasVertexUVs())
-                Target.SetVertexUV(NewID, Source.GetVertexUV(VertexID));
+            const size_t To = size_t(Map[size_t(VertexID)]);
+            if (!Normals.empty())
+                Normals[To] = Source.HasVertexNormals() ? FVector3f(MapNormal(Input, TargetToWorld, FVector3d(Source.GetVertexNormal(VertexID))))
+                                                        : FVector3f(0, 0, 1);
+            if (!Colors.empty()) Colors[To] = Source.HasVertexColors() ? Source.GetVertexColor(VertexID) : FVector3f(1, 1, 1);
+            if (!UVs.empty()) UVs[To] = Source.HasVertexUVs() ? Source.GetVertexUV(VertexID) : FVector2f(0, 0);
         }
-    }
+    });
+    Target.AppendVertices(Positions, Normals, Colors, UVs);
     std::vector<int32_t> NewTriangle;
     Target.AppendTriangles(Triangles, TriangleGroups, NewTriangle);
     if (Target.HasTriangleGroups())

@@ -177,11 +177,17 @@ void AssembleBooleanResult(const FBooleanSoup& Soup, const FSoupCut& Cut, const 
         const FIndex3i N = SoupTriangleNodes(Soup, Cut, I);
         for (int32_t C = 0; C < 3; ++C) bNodeUsed[size_t(N[C])].store(1, std::memory_order_relaxed);
     });
-    // Vertices in node order: the untouched vertices keep their relative order.
+    // Vertices in node order: the untouched vertices keep their relative order. Result is new, so the
+    // bulk append gives the used nodes ids 0.. in node order.
     std::vector<int32_t> VertexOfNode(size_t(Cut.NumNodes()), -1);
-    Result.ReserveVertices(Cut.NumNodes());
+    int32_t NumVertices = 0;
     for (int32_t Node = 0; Node < Cut.NumNodes(); ++Node)
-        if (bNodeUsed[size_t(Node)].load(std::memory_order_relaxed)) VertexOfNode[size_t(Node)] = Result.AppendVertex(SoupNodePosition(Soup, Cut, Node));
+        if (bNodeUsed[size_t(Node)].load(std::memory_order_relaxed)) VertexOfNode[size_t(Node)] = NumVertices++;
+    std::vector<FVector3d> Positions(static_cast<size_t>(NumVertices));
+    ParallelFor("BooleanVertexPositions", Cut.NumNodes(), 4096, [&](int32_t Node) {
+        if (VertexOfNode[size_t(Node)] >= 0) Positions[size_t(VertexOfNode[size_t(Node)])] = SoupNodePosition(Soup, Cut, Node);
+    });
+    Result.AppendVertices(Positions);
 
     std::vector<FIndex3i> Triangles(static_cast<size_t>(NumKept));
     std::vector<int32_t> Groups(static_cast<size_t>(NumKept));

@@ -217,15 +217,24 @@ void BuildSimplifiedMesh(const FDynamicMesh3& Mesh, const FSimplifyWorkMesh& Wor
         const FIndex3i& Tri = Work.Triangles[size_t(T)];
         for (int32_t J = 0; J < 3; ++J) VertexMap[size_t(Tri[J])] = 0;
     }
-    ResultOut.ReserveVertices(Work.LiveVertices);
+    // ResultOut is new: the bulk append gives the used vertices ids 0.. in work order, and each keeps its
+    // source vertex's normal, colour and UV.
+    int32_t NumVertices = 0;
     for (int32_t V = 0; V < Work.VertexCount(); ++V)
-    {
-        if (VertexMap[size_t(V)] < 0) continue;
-        FVertexInfo Info;
-        Mesh.GetVertexInfo(Work.SourceVertex[size_t(V)], Info, Mesh.HasVertexNormals(), Mesh.HasVertexColors(), Mesh.HasVertexUVs());
-        Info.Position = Work.Positions[size_t(V)];
-        VertexMap[size_t(V)] = ResultOut.AppendVertex(Info);
-    }
+        if (VertexMap[size_t(V)] >= 0) VertexMap[size_t(V)] = NumVertices++;
+    std::vector<FVector3d> Positions(static_cast<size_t>(NumVertices));
+    std::vector<FVector3f> Normals(Mesh.HasVertexNormals() ? size_t(NumVertices) : 0), Colors(Mesh.HasVertexColors() ? size_t(NumVertices) : 0);
+    std::vector<FVector2f> UVs(Mesh.HasVertexUVs() ? size_t(NumVertices) : 0);
+    ParallelFor(Work.VertexCount(), [&](int32_t V) {
+        const int32_t To = VertexMap[size_t(V)];
+        if (To < 0) return;
+        const int32_t From = Work.SourceVertex[size_t(V)];
+        Positions[size_t(To)] = Work.Positions[size_t(V)];
+        if (!Normals.empty()) Normals[size_t(To)] = Mesh.GetVertexNormal(From);
+        if (!Colors.empty()) Colors[size_t(To)] = Mesh.GetVertexColor(From);
+        if (!UVs.empty()) UVs[size_t(To)] = Mesh.GetVertexUV(From);
+    });
+    ResultOut.AppendVertices(Positions, Normals, Colors, UVs);
     std::vector<FIndex3i> NewTriangles(LiveTriangles.size());
     std::vector<int32_t> NewGroups(Mesh.HasTriangleGroups() ? LiveTriangles.size() : 0);
     ParallelFor(int32_t(LiveTriangles.size()), [&](int32_t I) {

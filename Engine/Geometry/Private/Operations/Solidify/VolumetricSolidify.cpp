@@ -84,8 +84,8 @@ void RemoveBoxCaps(const FSampleGrid& Grid, FDynamicMesh3& Mesh)
 
 int32_t BuildMesh(const std::vector<FVector3d>& Points, const std::vector<FIndex3i>& Triangles, FDynamicMesh3& Out)
 {
-    Out.ReserveVertices(int32_t(Points.size()));
-    for (const FVector3d& P : Points) Out.AppendVertex(P);
+    // Out is new: the bulk append numbers the points 0.. in order, as appending them one by one would.
+    Out.AppendVertices(Points);
     std::vector<int32_t> Results;
     Out.AppendTriangles(Triangles, {}, Results);
     int32_t Dropped = 0;
