@@ -18,6 +18,7 @@
 #include "GeometryBuffersConversion.h"
 #include "SQLite/SQLiteDatabase.h"
 #include "SQLite/SQLitePreparedStatement.h"
+#include "UObject/ObjectGlobals.h"
 
 #include "BenchmarkRatios.h"
 
@@ -25,6 +26,9 @@
 
 #include <filesystem>
 #include <memory>
+#include <string>
+
+#include <unistd.h>
 
 using UE::Geometry::FDynamicMesh3;
 
@@ -75,7 +79,8 @@ struct FBenchScene
 
     FBenchScene()
     {
-        Folder = std::filesystem::temp_directory_path() / "qelmark_bench_scene_store";
+        // A folder of this run's own: two runs at once must not read or replace each other's files.
+        Folder = std::filesystem::temp_directory_path() / ("qelmark_bench_scene_store_" + std::to_string(getpid()));
         std::filesystem::create_directories(Folder);
         World = UWorld::CreateWorld("SceneStoreBenchWorld");
         History = NewObject<USceneHistoryManager>();
@@ -97,7 +102,33 @@ struct FBenchScene
                                    -1, false);
     }
 
+    /** Empties the scene as opening a file does, then lets the objects go: a deleted object stays an
+        inner of the scene (undo could bring it back), so without this every iteration would keep its
+        meshes in memory and the next ones would run short of it. */
+    void ClearScene()
+    {
+        const std::vector<UZVSceneObject*> Objects = Scene->GetAllObjects();
+        Scene->DeleteAllSceneObjects(false);
+        History->ResetHistory();
+        for (UZVSceneObject* Object : Objects)
+        {
+            if (AActor* Actor = Object->GetActor())
+            {
+                Actor->Destroy();
+            }
+            Object->MarkAsGarbage();
+        }
+        CollectGarbage();
+    }
+
     FString PathOf(const char* Name) const { return (Folder / Name).string(); }
+
+    /** The files are a few hundred megabytes: they go with the run. */
+    ~FBenchScene()
+    {
+        std::error_code Ignored;
+        std::filesystem::remove_all(Folder, Ignored);
+    }
 };
 
 FBenchScene& Bench()
@@ -146,8 +177,7 @@ void BM_StoreOpen(benchmark::State& State)
     for (auto _ : State)
     {
         State.PauseTiming();
-        B.Scene->DeleteAllSceneObjects(false);
-        B.History->ResetHistory();
+        B.ClearScene();
         State.ResumeTiming();
         SceneRepo Repo;
         if (!Repo.OpenOrCreate(Path) || !Repo.RestoreSceneState())
@@ -247,7 +277,7 @@ void BM_CreateMeshObject(benchmark::State& State)
     for (auto _ : State)
     {
         State.PauseTiming();
-        B.Scene->DeleteAllSceneObjects(false);
+        B.ClearScene();
         FDynamicMesh3 Mesh = Source;
         State.ResumeTiming();
         B.AddMesh(std::move(Mesh));

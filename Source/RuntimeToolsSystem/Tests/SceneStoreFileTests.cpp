@@ -7,6 +7,7 @@
 
 #include "SQLite/SQLiteDatabase.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <deque>
 #include <fstream>
@@ -402,5 +403,34 @@ TEST_F(FSceneStoreFileTest, NumberedVersionsStepBackAndForth)
     EXPECT_EQ(Shown.size(), 1u);
     EXPECT_EQ(Scene->CurrentSceneFilePath, PathOf("model_002.qmk"));
     EXPECT_EQ(Scene->GetNumObjects(), 3);
+}
+
+// Objects of the old scene, those taken out with an undo record included, must not stay behind with
+// their meshes once a new scene (or an open) has started.
+TEST_F(FSceneStoreFileTest, NewSceneLetsTheObjectsOfTheOldOneGo)
+{
+    UDynamicMeshSO* Kept = AddPlane();
+    UDynamicMeshSO* Deleted = AddPlane(FTransform(FVector(0, 0, 300)));
+    ASSERT_TRUE(Scene->DeleteSceneObject(Deleted));
+    const TWeakObjectPtr<UDynamicMeshSO> WeakKept(Kept), WeakDeleted(Deleted);
+    const TWeakObjectPtr<AActor> WeakActor(Kept->GetActor());
+
+    ASSERT_TRUE(FZVSceneFileOperations::NewScene(*Scene, true));
+    std::vector<UObject*> Inners;
+    Scene->GetInners(Inners);
+    EXPECT_TRUE(std::none_of(Inners.begin(), Inners.end(), [](UObject* Inner) { return Cast<UZVSceneObject>(Inner) != nullptr; }));
+    EXPECT_FALSE(WeakKept.IsValid());
+    EXPECT_FALSE(WeakDeleted.IsValid());
+    EXPECT_FALSE(WeakActor.IsValid());
+    CollectGarbage();
+
+    // The new scene works as before, and an open after it restores the saved objects.
+    AddPlane();
+    const FString Path = PathOf("after.qmk");
+    FZVSceneFileOperations::SaveCurrentSceneAs(*Scene, Path);
+    FZVSceneFileOperations::LoadScene(*Scene, Path);
+    CollectGarbage();
+    EXPECT_EQ(Scene->GetNumObjects(), 1);
+    ASSERT_TRUE(Shown.empty()) << Shown.front().Text;
 }
 } // namespace

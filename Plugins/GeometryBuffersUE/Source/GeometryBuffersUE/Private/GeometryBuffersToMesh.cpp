@@ -1,3 +1,7 @@
+// The geometry-buffer blob into a dynamic mesh: checked as a whole first, then vertices, triangles,
+// per-triangle values and the attribute sections. The slow steps run in parallel, and the work that
+// needs no mesh (copying stored corner ids) overlaps the triangle append.
+
 #include "GeometryBuffersConversion.h"
 
 #include "GeometryBuffers.h"
@@ -5,6 +9,7 @@
 #include "DynamicMesh/DynamicMeshAttributeSet.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -99,9 +104,52 @@ bool IsReadableForMesh(const FGeometryBuffers& Buffers)
     return true;
 }
 
+// The corner ids that corner-id sections store, copied out of the blob while the triangles append:
+// they do not depend on the mesh, so copying them then takes their cost off the open's path.
+struct FStoredCorners
+{
+    std::vector<FIndex3i> Colors;
+    std::vector<FIndex3i> Normals[FGeometryBuffers::MaxNormalSections];
+    std::vector<FIndex3i> UVs[FGeometryBuffers::MaxUVSections];
+};
+
+void CopyStoredCorners(const FGeometryBufferSection& Section, uint64 NumTriangles, std::vector<FIndex3i>& Out)
+{
+    static_assert(sizeof(FIndex3i) == 3 * sizeof(int32));
+    Out.resize(size_t(NumTriangles));
+    if (!Out.empty())
+    {
+        std::memcpy(Out.data(), Section.Ids, Out.size() * sizeof(FIndex3i));
+    }
+}
+
+void StartCopyingStoredCorners(const FGeometryBuffers& Buffers, FStoredCorners& Out, tbb::task_group& Copies)
+{
+    const auto Start = [&](const FGeometryBufferSection& Section, std::vector<FIndex3i>& Corners) {
+        if (Section.GetIndexMode() == EGeometryBufferIndexMode::CornerIds)
+        {
+            Copies.run([&Section, &Corners, NumTriangles = Buffers.NumTriangles] { CopyStoredCorners(Section, NumTriangles, Corners); });
+        }
+    };
+    if (Buffers.Colors.GetElementCount() != 0)
+    {
+        Start(Buffers.Colors, Out.Colors);
+    }
+    for (uint64 Index = 0; Index < Buffers.NumNormalSections; ++Index)
+    {
+        Start(Buffers.Normals[Index], Out.Normals[Index]);
+    }
+    for (uint64 Index = 0; Index < Buffers.NumUVSections; ++Index)
+    {
+        Start(Buffers.UVs[Index], Out.UVs[Index]);
+    }
+}
+
+// StoredCorners holds the section's corner ids for a corner-id section and is taken over; a per-vertex
+// section's corners are the mesh triangles' vertices.
 template <typename OverlayType, int K>
 void ReadSectionIntoOverlay(const FGeometryBufferSection& Section, const FDynamicMesh3& Mesh, const std::vector<int32>& TriangleIDs,
-                            OverlayType& Overlay)
+                            std::vector<FIndex3i>&& StoredCorners, OverlayType& Overlay)
 {
     Overlay.ClearElements();
     const bool bPerVertex = Section.GetIndexMode() == EGeometryBufferIndexMode::PerVertex;
@@ -111,23 +159,42 @@ void ReadSectionIntoOverlay(const FGeometryBufferSection& Section, const FDynami
     }
     const uint64 ElementCount = bPerVertex ? uint64(Mesh.MaxVertexID()) : Section.GetElementCount();
     Overlay.AppendElements(Section.Values, int32(ElementCount));
-    std::vector<FIndex3i> Corners(TriangleIDs.size());
+    std::vector<FIndex3i> Corners = std::move(StoredCorners);
     if (bPerVertex)
     {
+        Corners.resize(TriangleIDs.size());
         ParallelRange(TriangleIDs.size(), [&](size_t BlobTriangle) {
             Corners[BlobTriangle] = TriangleIDs[BlobTriangle] >= 0 ? Mesh.GetTriangle(TriangleIDs[BlobTriangle]) : FIndex3i::Invalid();
         });
     }
-    else
-    {
-        static_assert(sizeof(FIndex3i) == 3 * sizeof(int32));
-        std::memcpy(Corners.data(), Section.Ids, Corners.size() * sizeof(FIndex3i));
-    }
     Overlay.SetTriangles(TriangleIDs, Corners);  // refused ids leave the triangle unset
 }
 
-// Mesh triangle id of each blob triangle, -1 where the mesh refused it. The vertices are copied out
-// of the blob and appended in one step while the triangle list is read beside them.
+// The mesh's vertices in the blob's positions. Unpacked from a byte array, the positions (16 bytes
+// into the blob) lie at 8-byte alignment, FVector3d's, and are appended where they are; a blob placed
+// otherwise is copied into an aligned block first. malloc leaves that block unfilled, so its pages are
+// first touched by the parallel copy rather than by a serial zeroing.
+void AppendVerticesFromBlob(const FGeometryBuffers& Buffers, FDynamicMesh3& Mesh)
+{
+    static_assert(sizeof(FVector3d) == 3 * sizeof(double) && std::is_trivially_copyable_v<FVector3d>);
+    const size_t NumVertices = size_t(Buffers.NumVertices);
+    if (reinterpret_cast<uintptr_t>(Buffers.Positions) % alignof(FVector3d) == 0)
+    {
+        Mesh.AppendVertices(std::span<const FVector3d>(static_cast<const FVector3d*>(Buffers.Positions), NumVertices));
+        return;
+    }
+    void* const Block = std::malloc(std::max<size_t>(NumVertices, 1) * sizeof(FVector3d));
+    const std::unique_ptr<FVector3d[], FFreeDeleter> Positions(static_cast<FVector3d*>(Block));
+    if (!Positions) throw std::bad_alloc();
+    ParallelChunks(NumVertices, [&](size_t Begin, size_t End) {
+        const uint8* const From = static_cast<const uint8*>(Buffers.Positions) + Begin * sizeof(FVector3d);
+        std::memcpy(&Positions[Begin], From, (End - Begin) * sizeof(FVector3d));
+    });
+    Mesh.AppendVertices(std::span<const FVector3d>(Positions.get(), NumVertices));
+}
+
+// Mesh triangle id of each blob triangle, -1 where the mesh refused it. The vertices are appended
+// while the triangle list is read beside them.
 std::vector<int32> AppendGeometry(const FGeometryBuffers& Buffers, FDynamicMesh3& Mesh)
 {
     std::vector<FIndex3i> Triangles(size_t(Buffers.NumTriangles));
@@ -138,21 +205,7 @@ std::vector<int32> AppendGeometry(const FGeometryBuffers& Buffers, FDynamicMesh3
             std::memcpy(&Triangles[Triangle], static_cast<const uint8*>(Buffers.Triangles) + Triangle * sizeof(FIndex3i), sizeof(FIndex3i));
         });
     });
-    {
-        // The blob's positions are three packed doubles per vertex, FVector3d's layout, but need not be
-        // aligned for it: they are copied into an aligned block first. malloc leaves the block unfilled,
-        // so its pages are first touched by the parallel copy rather than by a serial zeroing.
-        static_assert(sizeof(FVector3d) == 3 * sizeof(double) && std::is_trivially_copyable_v<FVector3d>);
-        const size_t NumVertices = size_t(Buffers.NumVertices);
-        void* const Block = std::malloc(std::max<size_t>(NumVertices, 1) * sizeof(FVector3d));
-        const std::unique_ptr<FVector3d[], FFreeDeleter> Positions(static_cast<FVector3d*>(Block));
-        if (!Positions) throw std::bad_alloc();
-        ParallelChunks(NumVertices, [&](size_t Begin, size_t End) {
-            const uint8* const From = static_cast<const uint8*>(Buffers.Positions) + Begin * sizeof(FVector3d);
-            std::memcpy(&Positions[Begin], From, (End - Begin) * sizeof(FVector3d));
-        });
-        Mesh.AppendVertices(std::span<const FVector3d>(Positions.get(), NumVertices));
-    }
+    AppendVerticesFromBlob(Buffers, Mesh);
     Reads.wait();
     // One bulk append: the same ids and refusals as appending one by one, built in parallel.
     std::vector<int32> TriangleIDs;
@@ -195,7 +248,7 @@ void ApplyTriangleValues(const FGeometryBuffers& Buffers, const std::vector<int3
 }
 
 // The layers are made first; then each fills only its own overlay, so the sections load side by side.
-void ApplySections(const FGeometryBuffers& Buffers, const std::vector<int32>& TriangleIDs, FDynamicMesh3& Mesh)
+void ApplySections(const FGeometryBuffers& Buffers, const std::vector<int32>& TriangleIDs, FStoredCorners& StoredCorners, FDynamicMesh3& Mesh)
 {
     const bool bColors = Buffers.Colors.GetElementCount() != 0;
     if (!bColors && Buffers.NumNormalSections == 0 && Buffers.NumUVSections == 0)
@@ -219,18 +272,23 @@ void ApplySections(const FGeometryBuffers& Buffers, const std::vector<int32>& Tr
     tbb::task_group Sections;
     if (bColors)
     {
-        Sections.run([&] { ReadSectionIntoOverlay<FDynamicMeshColorOverlay, 4>(Buffers.Colors, Mesh, TriangleIDs, *Attributes.PrimaryColors()); });
+        Sections.run([&] {
+            ReadSectionIntoOverlay<FDynamicMeshColorOverlay, 4>(Buffers.Colors, Mesh, TriangleIDs, std::move(StoredCorners.Colors),
+                                                                *Attributes.PrimaryColors());
+        });
     }
     for (uint64 Index = 0; Index < Buffers.NumNormalSections; ++Index)
     {
         Sections.run([&, Index] {
-            ReadSectionIntoOverlay<FDynamicMeshNormalOverlay, 3>(Buffers.Normals[Index], Mesh, TriangleIDs, *Attributes.GetNormalLayer(int32(Index)));
+            ReadSectionIntoOverlay<FDynamicMeshNormalOverlay, 3>(Buffers.Normals[Index], Mesh, TriangleIDs, std::move(StoredCorners.Normals[Index]),
+                                                                 *Attributes.GetNormalLayer(int32(Index)));
         });
     }
     for (uint64 Index = 0; Index < Buffers.NumUVSections; ++Index)
     {
         Sections.run([&, Index] {
-            ReadSectionIntoOverlay<FDynamicMeshUVOverlay, 2>(Buffers.UVs[Index], Mesh, TriangleIDs, *Attributes.GetUVLayer(int32(Index)));
+            ReadSectionIntoOverlay<FDynamicMeshUVOverlay, 2>(Buffers.UVs[Index], Mesh, TriangleIDs, std::move(StoredCorners.UVs[Index]),
+                                                             *Attributes.GetUVLayer(int32(Index)));
         });
     }
     Sections.wait();
@@ -245,8 +303,14 @@ bool GeometryBuffersToMesh(const uint8* Data, int64 Size, FDynamicMesh3& Mesh)
         return false;
     }
     Mesh.Clear();
+    FStoredCorners StoredCorners;
+    // Declared after StoredCorners: should the append throw, the group waits for its copies before
+    // StoredCorners goes.
+    tbb::task_group CornerCopies;
+    StartCopyingStoredCorners(Buffers, StoredCorners, CornerCopies);
     const std::vector<int32> TriangleIDs = AppendGeometry(Buffers, Mesh);
     ApplyTriangleValues(Buffers, TriangleIDs, Mesh);
-    ApplySections(Buffers, TriangleIDs, Mesh);
+    CornerCopies.wait();
+    ApplySections(Buffers, TriangleIDs, StoredCorners, Mesh);
     return Mesh.VertexCount() > 0;
 }

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 using namespace GeometryBuffersTest;
 
 namespace
@@ -67,5 +69,24 @@ TEST(GeometryBufferRoundTrip, ColourSectionWithoutElementsEnablesNoColours)
     FDynamicMesh3 Read;
     ASSERT_TRUE(GeometryBuffersToMesh(Bytes, Read));
     EXPECT_FALSE(Read.HasAttributes());
+}
+
+// A blob need not start at an aligned address (a reader may hand over any byte range): its positions
+// are read in place when they are aligned and copied out when not, with the same mesh either way.
+TEST(GeometryBufferRoundTrip, BlobAtAnyByteOffsetReadsBackEqual)
+{
+    const FDynamicMesh3 Mesh = MakeRichStrip();
+    std::vector<uint8> Bytes;
+    bool bCompacted = false;
+    ASSERT_TRUE(MeshToGeometryBuffers(Mesh, Bytes, bCompacted));
+    for (size_t Offset = 0; Offset < 8; ++Offset)
+    {
+        std::vector<uint8> Storage(Offset + Bytes.size());
+        std::memcpy(Storage.data() + Offset, Bytes.data(), Bytes.size());
+        FDynamicMesh3 Read;
+        ASSERT_TRUE(GeometryBuffersToMesh(Storage.data() + Offset, int64(Bytes.size()), Read)) << "offset " << Offset;
+        EXPECT_TRUE(MeshesMatch(Mesh, Read)) << "offset " << Offset;
+        EXPECT_TRUE(Read.CheckValidity()) << "offset " << Offset;
+    }
 }
 }

@@ -9,12 +9,14 @@
 #include "MeshScene/ZVSceneSubsystem.h"
 #include "MeshScene/ZVSceneTransactionsAPI.h"
 
+#include "GameFramework/Actor.h"
 #include "UObject/ObjectGlobals.h"
 #include "ZVPlatformSubsystem.h"
 
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <vector>
 
 #define LOCTEXT_NAMESPACE "UZVSceneSubsystem"
 
@@ -47,6 +49,29 @@ bool FileExists(const FString& Path)
 {
     std::error_code Error;
     return fs::is_regular_file(fs::path(static_cast<const std::string&>(Path)), Error);
+}
+
+/** Once a new scene has started nothing can bring back an object of the old one (the history is empty),
+    yet every object taken out stays an inner of the scene, and its mesh with it: they are let go here,
+    or each new scene and each open would keep all the meshes of the scenes before. They go at the next
+    collection point (the end of the frame), so code that still holds one this frame may touch it. */
+void ReleaseDroppedSceneObjects(UZVSceneSubsystem& Scene)
+{
+    std::vector<UObject*> Inners;
+    Scene.GetInners(Inners);
+    for (UObject* Inner : Inners)
+    {
+        UZVSceneObject* Object = Cast<UZVSceneObject>(Inner);
+        if (!Object || Object->IsGarbage() || Scene.ContainsObject(Object))
+        {
+            continue;
+        }
+        if (AActor* Actor = Object->GetActor())
+        {
+            Actor->Destroy();
+        }
+        Object->MarkAsGarbage();
+    }
 }
 
 void ShowError(const FText& Pattern, const FString& Argument)
@@ -98,6 +123,7 @@ bool FZVSceneFileOperations::NewScene(UZVSceneSubsystem& Scene, bool bSilent)
     Scene.DeleteAllSceneObjects(false);
     ResetSceneObjectIDCounter();
     ResetHistoryAndMarkSaved(Scene);
+    ReleaseDroppedSceneObjects(Scene);
     return true;
 }
 

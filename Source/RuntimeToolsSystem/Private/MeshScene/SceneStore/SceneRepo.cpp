@@ -33,6 +33,8 @@ constexpr const char* StatementSql[NumSceneRepoStatements] = {
     "SELECT * FROM meshes WHERE MeshKey=?1",
     "SELECT MeshKey, meshdata_bytes FROM meshes WHERE MeshKey=?1;",
     "SELECT MeshKey FROM meshes;",
+    // The stored length only: SQLite answers it from the row's header without reading the blob.
+    "SELECT length(meshdata) FROM meshes WHERE MeshKey=?1;",
     "DELETE FROM meshes;",
     "INSERT INTO scene_objects (ObjectKey, name, info_bytes, info_data, extended_bytes, extended_data) VALUES "
     "(?1,?2,?3,?4,?5,?6);",

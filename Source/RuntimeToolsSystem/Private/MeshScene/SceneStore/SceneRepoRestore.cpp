@@ -8,8 +8,10 @@
 #include "MeshScene/ZVMaterial.h"
 #include "MeshScene/ZVSceneSubsystem.h"
 
+#include "GeometryBuffers.h"
 #include "GeometryBuffersConversion.h"
 #include "Logging/Log.h"
+#include "Tasks/Task.h"
 
 #include <unordered_map>
 
@@ -81,21 +83,68 @@ std::unordered_map<int32, UZVMaterial*> ReadMaterials(FSQLitePreparedStatement& 
     return Materials;
 }
 
-/** The mesh stored under MeshKey, when its row is readable and it has triangles. */
-bool ReadMesh(FSQLitePreparedStatement& Select, int32 MeshKey, FDynamicMesh3& OutMesh)
+/** The length of the blob stored under MeshKey, -1 without one. */
+int64 StoredMeshDataLength(FSQLitePreparedStatement& Select, int32 MeshKey)
 {
     Select.Reset();
     Select.ClearBindings();
+    int64 Length = -1;
+    if (Select.SetBindingValueByIndex(1, MeshKey) && Select.Step() == ESQLitePreparedStatementStepResult::Row)
+    {
+        Select.GetColumnValueByIndex(0, Length);
+    }
+    Select.Reset();
+    return Length;
+}
+
+/** Blob at its coming size, from a worker. Sizing a buffer of a large mesh (first touch of every
+    page) takes about as long as copying into it; done while SQLite reads the row, it leaves the
+    copy out of the row only the copy. The caller waits for the task before it touches Blob. */
+UE::Tasks::TTask<void> StartSizingBlob(std::vector<uint8>& Blob, int64 Length)
+{
+    if (Length <= 0 || Length > MaxGeometryBlobSize || size_t(Length) == Blob.size())
+    {
+        return {};
+    }
+    return UE::Tasks::Launch("SizeSceneBlob", [&Blob, Length] {
+        if (size_t(Length) > Blob.capacity())
+        {
+            std::vector<uint8>().swap(Blob);  // the previous blob's bytes need not move along
+        }
+        Blob.resize(size_t(Length));
+    });
+}
+
+/** The mesh stored under MeshKey, when its row is readable and it has triangles. Blob is the caller's
+    buffer for the stored bytes: kept from row to row, it is reused by every blob that fits in it. */
+bool ReadMesh(FSQLitePreparedStatement& SelectLength, FSQLitePreparedStatement& Select, int32 MeshKey, std::vector<uint8>& Blob,
+              FDynamicMesh3& OutMesh)
+{
+    const UE::Tasks::TTask<void> Sizing = StartSizingBlob(Blob, StoredMeshDataLength(SelectLength, MeshKey));
+    Select.Reset();
+    Select.ClearBindings();
+    const bool bRow = Select.SetBindingValueByIndex(1, MeshKey) && Select.Step() == ESQLitePreparedStatementStepResult::Row;
+    Sizing.Wait();
     bool bRead = false;
-    std::vector<uint8> Header, Blob;
-    if (Select.SetBindingValueByIndex(1, MeshKey) && Select.Step() == ESQLitePreparedStatementStepResult::Row &&
-        Select.GetColumnValueByName("header", Header) && Select.GetColumnValueByName("meshdata", Blob))
+    std::vector<uint8> Header;
+    if (bRow && Select.GetColumnValueByName("header", Header) && Select.GetColumnValueByName("meshdata", Blob))
     {
         const bool bHeaderIsZero = Header.size() >= 4 && Header[0] == 0 && Header[1] == 0 && Header[2] == 0 && Header[3] == 0;
         bRead = bHeaderIsZero && !Blob.empty() && GeometryBuffersToMesh(Blob, OutMesh) && OutMesh.TriangleCount() > 0;
     }
     Select.Reset();
     return bRead;
+}
+
+/** A blob buffer is as large as the largest mesh: giving its pages back takes long enough to be felt
+    at the end of an open, so a worker does it. */
+void ReleaseInBackground(std::vector<uint8>&& Bytes)
+{
+    if (Bytes.capacity() == 0)
+    {
+        return;
+    }
+    UE::Tasks::Launch("ReleaseSceneBlob", [Released = std::move(Bytes)] {}, UE::Tasks::ETaskPriority::BackgroundLow);
 }
 } // namespace
 
@@ -112,7 +161,7 @@ bool SceneRepo::FState::Restore()
     int32 NumRestored = 0;
     FSQLitePreparedStatement& SelectRows = Get(SelectObjects);
     SelectRows.Reset();
-    std::vector<uint8> InfoBytes;
+    std::vector<uint8> InfoBytes, MeshBlob;
     while (SelectRows.Step() == ESQLitePreparedStatementStepResult::Row)
     {
         int32 ObjectKey = 0;
@@ -131,7 +180,7 @@ bool SceneRepo::FState::Restore()
         }
 
         FDynamicMesh3 Mesh;
-        if (!ReadMesh(Get(SelectMeshByKey), Info->MeshKey, Mesh))
+        if (!ReadMesh(Get(SelectMeshDataLengthByKey), Get(SelectMeshByKey), Info->MeshKey, MeshBlob, Mesh))
         {
             UE_LOG(LogTemp, Warning, "[SceneRepo::RestoreSceneState] : MeshID %d failed to load or contains no triangles", Info->MeshKey);
             ++NumSkippedRows;
@@ -162,5 +211,6 @@ bool SceneRepo::FState::Restore()
         ++NumRestored;
     }
     SelectRows.Reset();
+    ReleaseInBackground(std::move(MeshBlob));
     return NumRestored > 0;
 }

@@ -15,6 +15,7 @@ enum ESceneRepoStatement : int32
     SelectMeshByKey,
     SelectMeshSizeByKey,
     SelectMeshKeys,
+    SelectMeshDataLengthByKey,
     DeleteMeshes,
     InsertObject,
     SelectObjectByKey,
