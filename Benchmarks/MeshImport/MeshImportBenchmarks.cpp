@@ -10,6 +10,7 @@
 #include "Tools/ZVMeshImportUtils.h"
 #include "ZorvaneIO/OBJReader.h"
 #include "ZorvaneIO/STLReader.h"
+#include "ZVTaskParallelForBackend.h"
 
 #include "BenchmarkRatios.h"
 
@@ -110,9 +111,13 @@ void RunOperator(const std::shared_ptr<FZVAppImportMeshContent>& Content, bool b
     benchmark::DoNotOptimize(Op.GetResultMesh()->TriangleCount());
 }
 
+/** One read before the timed ones: a process's first few hundred megabytes of large blocks find the kernel
+    short of free 2 MB pages, so the read and the whole import are both timed in steady state. */
+void WarmUpOBJRead() { benchmark::DoNotOptimize(ReadOBJContent()->OBJData.Faces.size()); }
+
 void BM_OBJ_Read(benchmark::State& State)
 {
-    OBJPath();
+    WarmUpOBJRead();
     for (auto _ : State) benchmark::DoNotOptimize(ReadOBJContent()->OBJData.Faces.size());
 }
 
@@ -151,12 +156,19 @@ void BM_OBJ_Normals(benchmark::State& State)
 
 void BM_OBJ_WholeImport(benchmark::State& State)
 {
+    WarmUpOBJRead();
     for (auto _ : State) RunOperator(ReadOBJContent(), State.range(0) != 0);
 }
 
+/** One read before the timed ones. The read is kernel work on memory: copying 100 MB out of the file
+    cache and zeroing the fresh 2 MB pages of the triangle array. The first such array in a process can
+    take several times longer while the kernel gathers free 2 MB blocks; later ones reuse the blocks the
+    last one returned. Two timed reads without this were mostly that first one and the machine's load. */
+void WarmUpSTLRead() { benchmark::DoNotOptimize(ReadSTLContent(false)->STLData.Triangles.size()); }
+
 void BM_STL_Read(benchmark::State& State)
 {
-    STLPath();
+    WarmUpSTLRead();
     for (auto _ : State) benchmark::DoNotOptimize(ReadSTLContent(false)->STLData.Triangles.size());
 }
 
@@ -197,23 +209,27 @@ void BM_STL_WeldBowtieSplitOnly(benchmark::State& State)
 
 void BM_STL_WholeImport(benchmark::State& State)
 {
+    WarmUpSTLRead();
     for (auto _ : State) RunOperator(ReadSTLContent(true), false);
 }
 } // namespace
 
-BENCHMARK(BM_OBJ_Read)->Unit(benchmark::kMillisecond)->Iterations(2);
-BENCHMARK(BM_OBJ_Convert)->Unit(benchmark::kMillisecond)->Iterations(2);
-BENCHMARK(BM_OBJ_Weld)->Unit(benchmark::kMillisecond)->Iterations(2);
-BENCHMARK(BM_OBJ_Normals)->Unit(benchmark::kMillisecond)->Iterations(2);
-BENCHMARK(BM_OBJ_WholeImport)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(2);
-BENCHMARK(BM_STL_Read)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_OBJ_Read)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK(BM_OBJ_Convert)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+BENCHMARK(BM_OBJ_Weld)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+BENCHMARK(BM_OBJ_Normals)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+BENCHMARK(BM_OBJ_WholeImport)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_STL_Read)->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_STL_WeldClusterOnly)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_STL_ConvertWithoutWeld)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_STL_ConvertWithWeld)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_STL_WeldBowtieSplitOnly)->Unit(benchmark::kMillisecond)->Iterations(2);
-BENCHMARK(BM_STL_WholeImport)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_STL_WholeImport)->Unit(benchmark::kMillisecond)->Iterations(5);
 int main(int argc, char** argv)
 {
+    // The portable library's loops (the OBJ reader's) run on the backend the application registers
+    // at start-up, so that the read and the whole import are timed as the application runs them.
+    ZV::RegisterParallelForBackend(std::make_unique<FZVTaskParallelForBackend>(), 0);
     return QelmarkBench::RunWithRatios(argc, argv,
                                        {{"BM_STL_WholeImport", "BM_STL_Read", 5.0}, {"BM_OBJ_WholeImport/0", "BM_OBJ_Read", 1.5}});
 }

@@ -105,6 +105,26 @@ TEST(ClusterCoincidentPoints, FloatPointsClusterAsTheirScaledDoubles)
     }
 }
 
+TEST(ClusterCoincidentPoints, NonFinitePointsStayAloneHoweverManyShareTheirBits)
+{
+    // Tens of thousands of NaN and infinite corners (a hostile soup) among finite copies at the origin.
+    std::vector<FVector3d> Points;
+    for (int32_t I = 0; I < 90000; ++I)
+    {
+        if (I % 3 == 0) Points.push_back(FVector3d(std::nan(""), 0, 0));
+        else if (I % 3 == 1) Points.push_back(FVector3d(0, INFINITY, 0));
+        else Points.push_back(FVector3d(0, 0, I % 2 ? 0.0 : 5e-7));
+    }
+    std::vector<int32_t> Rep;
+    ClusterCoincidentPoints(Points, 1e-6, Rep);
+    ASSERT_EQ(Rep.size(), Points.size());
+    for (size_t I = 0; I < Points.size(); ++I)
+    {
+        // Every finite point lies within the tolerance of the first one (index 2).
+        ASSERT_EQ(Rep[I], I % 3 == 2 ? 2 : int32_t(I)) << I;
+    }
+}
+
 TEST(FMergeCoincidentMeshEdges, WeldsOppositeBoundaryEdgesAndJoinsEqualAttributes)
 {
     // Two squares side by side with their shared edge duplicated; UVs agree along it.

@@ -4,6 +4,7 @@
 
 #include "ZorvaneCore/ParallelFor.h"
 
+#include <algorithm>
 #include <cstring>
 #include <type_traits>
 
@@ -11,12 +12,19 @@ namespace ZV
 {
 namespace
 {
-// One slot more than needed, as an append into the last free slot would grow the list.
+// Room ahead is at most this many times what a list already needs, and at most this many bytes, so
+// that a dense start followed by other text cannot reserve far beyond what the file holds; and a
+// growth at least multiplies the room by 1.5, so that files whose density keeps rising still copy
+// each list only a few times.
+constexpr double kMostAheadTimesNeeded = 4.0;
+constexpr double kMostAheadBytes = double(std::uint64_t(1) << 30);
+constexpr double kProjectionMargin = 1.25;
+
 template <typename Record>
-void Reserve(unsafe_vector<Record>& list, std::uint64_t additional)
+void ReserveExactly(unsafe_vector<Record>& list, std::size_t capacity)
 {
     const std::size_t size = list.size();
-    list.reserve_additional(static_cast<std::size_t>(additional) + 1);
+    list.reserve(capacity);
     AdviseLargeBlock(list.data() + size, (list.capacity() - size) * sizeof(Record));
 }
 
@@ -59,24 +67,50 @@ std::size_t RecordsToKeep(std::size_t alreadyKept, std::size_t offered)
 }
 } // namespace
 
-OBJChunkJoiner::OBJChunkJoiner(OBJFormatData& data, const OBJLineCounts& counts)
-    : m_data(data), m_counts(counts)
+OBJChunkJoiner::OBJChunkJoiner(OBJFormatData& data, std::uint64_t fileBytes)
+    : m_data(data), m_fileBytes(fileBytes)
 {
-    // Each vertex, normal and texture-coordinate line adds exactly one entry; face lines may make
-    // records of any kind, so those lists are sized when a kind first appears.
-    Reserve(m_data.Positions, counts.vertices);
-    Reserve(m_data.Normals, counts.normals);
-    Reserve(m_data.UVs, counts.uvs);
-    Reserve(m_data.Faces, counts.FaceRecordBound());
 }
 
+// One slot more than the records need, as an append into the last free slot would grow the list.
 template <typename Record>
-void OBJChunkJoiner::ReserveOnFirstUse(unsafe_vector<Record>& list, bool& reserved)
+void OBJChunkJoiner::MakeRoomFor(unsafe_vector<Record>& list, std::size_t added, std::size_t textBytes) const
 {
-    if (reserved)
+    const std::size_t needed = list.size() + added + 1;
+    if (added == 0 || needed <= list.capacity())
         return;
-    Reserve(list, m_counts.FaceRecordBound());
-    reserved = true;
+    const std::uint64_t joined = m_bytesJoined + textBytes;
+    const double restBytes = m_fileBytes > joined ? static_cast<double>(m_fileBytes - joined) : 0.0;
+    const double perByte = textBytes > 0 ? static_cast<double>(added) / static_cast<double>(textBytes) : 0.0;
+    const double ahead = std::min({perByte * restBytes * kProjectionMargin, static_cast<double>(needed) * kMostAheadTimesNeeded,
+                                   kMostAheadBytes / static_cast<double>(sizeof(Record))});
+    const double grown = static_cast<double>(list.capacity()) * 1.5;
+    const double wanted = std::max(static_cast<double>(needed) + ahead, list.capacity() > 0 ? grown : 0.0);
+    ReserveExactly(list, std::max(needed, static_cast<std::size_t>(wanted)));
+}
+
+// Sizes the lists for the records of chunks[0 .. count) and, projected, those of the rest of the file.
+void OBJChunkJoiner::MakeRoom(const std::vector<std::unique_ptr<OBJChunk>>& chunks, std::size_t count, std::size_t textBytes)
+{
+    std::size_t positions = 0, colors = 0, normals = 0, uvs = 0, triangles = 0, quads = 0, faces = 0;
+    for (std::size_t i = 0; i < count; ++i)
+    {
+        const OBJFormatData& from = chunks[i]->data;
+        positions += from.Positions.size();
+        colors += from.Colors.size();
+        normals += from.Normals.size();
+        uvs += from.UVs.size();
+        triangles += from.Triangles.size();
+        quads += from.Quads.size();
+        faces += from.Faces.size();
+    }
+    MakeRoomFor(m_data.Positions, positions, textBytes);
+    MakeRoomFor(m_data.Colors, colors, textBytes);
+    MakeRoomFor(m_data.Normals, normals, textBytes);
+    MakeRoomFor(m_data.UVs, uvs, textBytes);
+    MakeRoomFor(m_data.Triangles, triangles, textBytes);
+    MakeRoomFor(m_data.Quads, quads, textBytes);
+    MakeRoomFor(m_data.Faces, faces, textBytes);
 }
 
 void OBJChunkJoiner::Append(OBJChunk& chunk)
@@ -85,11 +119,6 @@ void OBJChunkJoiner::Append(OBJChunk& chunk)
     AppendHeader(chunk);
     MapMaterials(chunk);
     AppendAll(m_data.Positions, from.Positions, from.Positions.size());
-    if (!from.Colors.empty() && !m_colorsReserved)
-    {
-        Reserve(m_data.Colors, m_counts.vertices);
-        m_colorsReserved = true;
-    }
     AppendAll(m_data.Colors, from.Colors, from.Colors.size());
     AppendAll(m_data.Normals, from.Normals, from.Normals.size());
     AppendAll(m_data.UVs, from.UVs, from.UVs.size());
@@ -121,8 +150,10 @@ bool OBJChunkJoiner::KeepsEveryRecord(const std::vector<std::unique_ptr<OBJChunk
 
 // The order-dependent part (headers, materials, groups, list growth, polygons) runs chunk by chunk
 // first, exactly as Append does it; then every chunk's records are copied to their places at once.
-void OBJChunkJoiner::AppendChunks(std::vector<std::unique_ptr<OBJChunk>>& chunks, std::size_t count)
+void OBJChunkJoiner::AppendChunks(std::vector<std::unique_ptr<OBJChunk>>& chunks, std::size_t count, std::size_t textBytes)
 {
+    MakeRoom(chunks, count, textBytes);
+    m_bytesJoined += textBytes;
     // Dropped records make face counts depend on every earlier chunk: those rare windows join in order.
     if (count < 2 || !KeepsEveryRecord(chunks, count))
     {
@@ -142,18 +173,9 @@ void OBJChunkJoiner::AppendChunks(std::vector<std::unique_ptr<OBJChunk>>& chunks
         place.group = m_group;
         place.material = m_material;
         place.positions = m_data.Positions.append_n(from.Positions.size());
-        if (!from.Colors.empty() && !m_colorsReserved)
-        {
-            Reserve(m_data.Colors, m_counts.vertices);
-            m_colorsReserved = true;
-        }
         place.colors = m_data.Colors.append_n(from.Colors.size());
         place.normals = m_data.Normals.append_n(from.Normals.size());
         place.uvs = m_data.UVs.append_n(from.UVs.size());
-        if (!from.Triangles.empty())
-            ReserveOnFirstUse(m_data.Triangles, m_trianglesReserved);
-        if (!from.Quads.empty())
-            ReserveOnFirstUse(m_data.Quads, m_quadsReserved);
         place.triangles = m_data.Triangles.append_n(from.Triangles.size());
         place.quads = m_data.Quads.append_n(from.Quads.size());
         place.polygons = m_data.Polygons.size();
@@ -226,11 +248,6 @@ void OBJChunkJoiner::MapMaterials(const OBJChunk& chunk)
 void OBJChunkJoiner::AppendFaces(OBJChunk& chunk)
 {
     OBJFormatData& from = chunk.data;
-    if (!from.Triangles.empty())
-        ReserveOnFirstUse(m_data.Triangles, m_trianglesReserved);
-    if (!from.Quads.empty())
-        ReserveOnFirstUse(m_data.Quads, m_quadsReserved);
-
     const std::size_t triangleBase = m_data.Triangles.size();
     const std::size_t quadBase = m_data.Quads.size();
     const std::size_t polygonBase = m_data.Polygons.size();

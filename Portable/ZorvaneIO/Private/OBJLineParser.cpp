@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 namespace ZV
 {
@@ -19,33 +20,48 @@ bool IsKeyword(const char* text, const char* keyword, std::size_t length)
            (text[length] == '\0' || text[length] == ' ' || text[length] == '\t');
 }
 
-// Successive tokens after the keyword; a missing one reads as 0.
+// NextToken(text, nullptr), inlined: it runs after every number of every vertex line.
+[[gnu::always_inline]] inline const char* SkipToNextToken(const char* text)
+{
+    while (*text != '\0' && *text != ' ' && *text != '\t')
+        ++text;
+    while (*text == ' ' || *text == '\t')
+        ++text;
+    return *text == '\0' ? nullptr : text;
+}
+
+// Successive tokens after the keyword; a missing one reads as 0. The text is readable up to
+// `readLimit`, which lets numbers be read a word at a time even near the line's end.
 class TokenWalk
 {
 public:
-    TokenWalk(const char* line, const char* lineEnd) : m_token(NextToken(line, nullptr)), m_lineEnd(lineEnd) {}
+    TokenWalk(const char* line, const char* readLimit) : m_token(SkipToNextToken(line)), m_readLimit(readLimit) {}
 
     bool HasToken() const { return m_token != nullptr; }
-    double NextDouble() { return Take(&TextNumbers::ToDouble, 0.0); }
-    float NextFloat() { return Take(&TextNumbers::ToFloat, 0.0f); }
+    double NextDouble() { return Take<double>(); }
+    float NextFloat() { return Take<float>(); }
 
 private:
     template <typename Real>
-    Real Take(Real (*convert)(const char*, const char**, const char*), Real missing)
+    [[gnu::always_inline]] Real Take()
     {
         if (!m_token)
-            return missing;
+            return Real(0);
         const char* end = m_token;
-        const Real value = convert(m_token, &end, m_lineEnd);
+        Real value;
+        if constexpr (std::is_same_v<Real, double>)
+            value = TextNumbers::ToDoubleInline(m_token, &end, m_readLimit);
+        else
+            value = TextNumbers::ToFloatInline(m_token, &end, m_readLimit);
         // The next token is found from the end of the number, so its digits are not scanned twice;
         // a conversion that skipped leading blanks may have run past this token, so then start over.
         const bool skippedBlanks = static_cast<unsigned char>(*m_token) <= ' ';
-        m_token = NextToken(skippedBlanks ? m_token : end, nullptr);
+        m_token = SkipToNextToken(skippedBlanks ? m_token : end);
         return value;
     }
 
     const char* m_token;
-    const char* m_lineEnd;
+    const char* m_readLimit;
 };
 
 // Corner indices as written are 1-based; relative (negative) ones are kept, not resolved.
@@ -55,9 +71,15 @@ std::int32_t ToZeroBased(int written)
     return static_cast<std::int32_t>(static_cast<std::uint32_t>(written) - 1u);
 }
 
-int IndexOr0(const std::vector<int>& list, std::size_t corner)
+// A corner's UV or normal: 0 when the face carries none.
+int IndexOr0(const int* list, std::size_t corner)
 {
-    return list.empty() ? 0 : ToZeroBased(list[corner]);
+    return list ? ToZeroBased(list[corner]) : 0;
+}
+
+const int* ListOrNull(const std::vector<int>& list)
+{
+    return list.empty() ? nullptr : list.data();
 }
 } // namespace
 
@@ -114,14 +136,20 @@ void OBJLineParser::ParseText(char* begin, char* end)
             --length;
         }
         line[length] = '\0';
-        ParseLine(line, length);
+        ParseLineWithin(line, length, end);
         line = next;
     }
 }
 
 void OBJLineParser::ParseLine(char* line, std::size_t length)
 {
+    ParseLineWithin(line, length, line + length);
+}
+
+void OBJLineParser::ParseLineWithin(char* line, std::size_t length, const char* readLimit)
+{
     m_lineEnd = line + length;
+    m_readLimit = readLimit;
     while (*line == ' ' || *line == '\t')
         ++line;
     if (*line == '\0')
@@ -169,9 +197,9 @@ void OBJLineParser::ParseComment(const char* text)
     }
 }
 
-void OBJLineParser::ParseVertex(const char* text)
+[[gnu::flatten]] void OBJLineParser::ParseVertex(const char* text)
 {
-    TokenWalk walk(text, m_lineEnd);
+    TokenWalk walk(text, m_readLimit);
     const double x = walk.NextDouble();
     const double y = walk.NextDouble();
     const double z = walk.NextDouble();
@@ -186,57 +214,77 @@ void OBJLineParser::ParseVertex(const char* text)
     }
 }
 
-void OBJLineParser::ParseNormal(const char* text)
+[[gnu::flatten]] void OBJLineParser::ParseNormal(const char* text)
 {
-    TokenWalk walk(text, m_lineEnd);
+    TokenWalk walk(text, m_readLimit);
     const double x = walk.NextDouble();
     const double y = walk.NextDouble();
     const double z = walk.NextDouble();
     m_data.Normals.push_back(Vector3d(x, y, z));
 }
 
-void OBJLineParser::ParseUV(const char* text)
+[[gnu::flatten]] void OBJLineParser::ParseUV(const char* text)
 {
-    TokenWalk walk(text, m_lineEnd);
+    TokenWalk walk(text, m_readLimit);
     const double u = walk.NextDouble();
     const double v = walk.NextDouble();
     m_data.UVs.push_back(Vector2d(u, 1.0 - v));
 }
 
-void OBJLineParser::ParseFace(char* text)
+// Flattened, like the vertex lines: the appends of records (library templates the compiler would
+// otherwise call through the symbol table) run once per line.
+[[gnu::flatten]] void OBJLineParser::ParseFace(char* text)
 {
+    // Most face lines are triangles or quads of plain corners, read without the lists; any other
+    // line goes through the general reading.
+    OBJPlainFace plain;
+    const int plainCorners = ParsePlainOBJFace(text, m_readLimit, plain);
+    if (plainCorners >= 3)
+    {
+        const std::size_t corners = static_cast<std::size_t>(plainCorners);
+        const int* normals = static_cast<std::size_t>(plain.numNormals) == corners ? plain.normals : nullptr;
+        const int* uvs = static_cast<std::size_t>(plain.numUVs) == corners ? plain.uvs : nullptr;
+        if (corners == 3)
+            AppendTriangle(plain.positions, normals, uvs);
+        else
+            AppendQuad(plain.positions, normals, uvs);
+        return;
+    }
+    if (plainCorners >= 0)
+        return; // fewer than three corners make no face
+
     ParseOBJFaceIndices(text, m_lineEnd, m_positions, m_normals, m_uvs);
     const std::size_t corners = m_positions.size();
     if (corners == 3)
-        AppendTriangle();
+        AppendTriangle(m_positions.data(), ListOrNull(m_normals), ListOrNull(m_uvs));
     else if (corners == 4)
-        AppendQuad();
+        AppendQuad(m_positions.data(), ListOrNull(m_normals), ListOrNull(m_uvs));
     else if (corners > 4)
         AppendPolygon();
 }
 
-void OBJLineParser::AppendTriangle()
+inline void OBJLineParser::AppendTriangle(const int* positions, const int* normals, const int* uvs)
 {
     OBJTriangle triangle;
     for (int k = 0; k < 3; ++k)
     {
         const std::size_t corner = static_cast<std::size_t>(k);
-        triangle.PositionIndices[k] = ToZeroBased(m_positions[corner]);
-        triangle.NormalIndices[k] = IndexOr0(m_normals, corner);
-        triangle.UVIndices[k] = IndexOr0(m_uvs, corner);
+        triangle.PositionIndices[k] = ToZeroBased(positions[corner]);
+        triangle.NormalIndices[k] = IndexOr0(normals, corner);
+        triangle.UVIndices[k] = IndexOr0(uvs, corner);
     }
     AppendFace(OBJFaceType::Triangle, m_data.Triangles.push_back(triangle));
 }
 
-void OBJLineParser::AppendQuad()
+inline void OBJLineParser::AppendQuad(const int* positions, const int* normals, const int* uvs)
 {
     OBJQuad quad;
     for (int k = 0; k < 4; ++k)
     {
         const std::size_t corner = static_cast<std::size_t>(k);
-        quad.PositionIndices[k] = ToZeroBased(m_positions[corner]);
-        quad.NormalIndices[k] = IndexOr0(m_normals, corner);
-        quad.UVIndices[k] = IndexOr0(m_uvs, corner);
+        quad.PositionIndices[k] = ToZeroBased(positions[corner]);
+        quad.NormalIndices[k] = IndexOr0(normals, corner);
+        quad.UVIndices[k] = IndexOr0(uvs, corner);
     }
     AppendFace(OBJFaceType::Quad, m_data.Quads.push_back(quad));
 }
@@ -246,19 +294,21 @@ void OBJLineParser::AppendPolygon()
     const std::size_t index = m_data.Polygons.append_n(1);
     OBJPolygon& polygon = m_data.Polygons[index];
     const std::size_t corners = m_positions.size();
+    const int* normals = ListOrNull(m_normals);
+    const int* uvs = ListOrNull(m_uvs);
     polygon.PositionIndices.resize(corners);
     polygon.NormalIndices.resize(corners);
     polygon.UVIndices.resize(corners);
     for (std::size_t corner = 0; corner < corners; ++corner)
     {
         polygon.PositionIndices[corner] = ToZeroBased(m_positions[corner]);
-        polygon.NormalIndices[corner] = IndexOr0(m_normals, corner);
-        polygon.UVIndices[corner] = IndexOr0(m_uvs, corner);
+        polygon.NormalIndices[corner] = IndexOr0(normals, corner);
+        polygon.UVIndices[corner] = IndexOr0(uvs, corner);
     }
     AppendFace(OBJFaceType::Polygon, index);
 }
 
-void OBJLineParser::AppendFace(OBJFaceType type, std::size_t index)
+inline void OBJLineParser::AppendFace(OBJFaceType type, std::size_t index)
 {
     OBJFace face;
     face.Type = type;

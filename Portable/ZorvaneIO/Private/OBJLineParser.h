@@ -9,8 +9,9 @@
 namespace ZV
 {
 
-// Parses the lines of one chunk of an OBJ file into an OBJChunk.
-class OBJLineParser
+// Parses the lines of one chunk of an OBJ file into an OBJChunk. Kept out of the library's exported
+// symbols, so that its per-line steps are direct calls the compiler may inline.
+class [[gnu::visibility("hidden")]] OBJLineParser
 {
 public:
     explicit OBJLineParser(OBJChunk& chunk);
@@ -25,6 +26,8 @@ public:
     void ParseLine(char* line, std::size_t length);
 
 private:
+    // ParseLine with the text readable up to `readLimit` (at or beyond the line's NUL).
+    void ParseLineWithin(char* line, std::size_t length, const char* readLimit);
     void ParseComment(const char* text);
     void ParseVertex(const char* text);
     void ParseNormal(const char* text);
@@ -33,14 +36,17 @@ private:
     void ParseMaterialLibraries(const char* text);
     void SelectMaterial(const char* text);
 
-    void AppendTriangle();
-    void AppendQuad();
+    // Corner lists as written (1-based); null normals or UVs: the face carries none. These run once
+    // per face, so they are inline (defined in the parser's one source file).
+    [[gnu::always_inline]] void AppendTriangle(const int* positions, const int* normals, const int* uvs);
+    [[gnu::always_inline]] void AppendQuad(const int* positions, const int* normals, const int* uvs);
     void AppendPolygon();
-    void AppendFace(OBJFaceType type, std::size_t index);
+    [[gnu::always_inline]] void AppendFace(OBJFaceType type, std::size_t index);
 
     OBJChunk& m_chunk;
     OBJFormatData& m_data;
     const char* m_lineEnd = nullptr;
+    const char* m_readLimit = nullptr;
     std::unordered_map<std::string, std::int32_t> m_materialIndices;
     // Kept from line to line so that faces allocate nothing.
     std::vector<int> m_positions;

@@ -2,7 +2,6 @@
 
 #include "OBJChunk.h"
 #include "OBJChunkJoiner.h"
-#include "OBJLineCounts.h"
 #include "OBJLineParser.h"
 #include "OBJReaderSettings.h"
 #include "TextWindows.h"
@@ -54,6 +53,13 @@ struct FileCloser
 {
     void operator()(std::FILE* file) const { std::fclose(file); }
 };
+
+std::uint64_t FileSizeOrZero(const std::string& path)
+{
+    std::error_code error;
+    const std::uintmax_t size = std::filesystem::file_size(path, error);
+    return error ? 0 : static_cast<std::uint64_t>(size);
+}
 
 // Splits [begin, end) after line feeds into at most `count` runs of similar size.
 void SplitAtLines(char* begin, char* end, std::size_t count, std::vector<std::pair<char*, char*>>& runs)
@@ -121,11 +127,12 @@ bool ReadOBJFileWithSettings(const std::string& path, OBJFormatData& data, const
         return false;
 
     const OBJListSizes before(data);
-    const OBJLineCounts counts = CountOBJLines(path);
-    OBJChunkJoiner joiner(data, counts);
-    // Small files get a small window; the count pass told the size (a file that grew since then
-    // is simply read in more windows).
-    TextWindows windows(file.get(), static_cast<std::size_t>(std::min<std::uint64_t>(settings.windowBytes, counts.fileSize)), path);
+    // The size only guides: small files get a small window, and the joiner sizes its lists ahead
+    // (a file that changes size while it is read is simply read in more or fewer windows).
+    const std::uint64_t fileBytes = FileSizeOrZero(path);
+    OBJChunkJoiner joiner(data, fileBytes);
+    const std::uint64_t windowBytes = fileBytes > 0 ? std::min<std::uint64_t>(settings.windowBytes, fileBytes) : settings.windowBytes;
+    TextWindows windows(file.get(), static_cast<std::size_t>(windowBytes), path);
     std::vector<std::pair<char*, char*>> runs;
     std::vector<std::unique_ptr<OBJChunk>> chunks;
     char* begin = nullptr;
@@ -136,7 +143,7 @@ bool ReadOBJFileWithSettings(const std::string& path, OBJFormatData& data, const
         const std::size_t runCount = std::max<std::size_t>(1, std::min(settings.maxRunsPerWindow, size / settings.minRunBytes));
         SplitAtLines(begin, end, runCount, runs);
         ParseRuns(runs, chunks);
-        joiner.AppendChunks(chunks, runs.size());
+        joiner.AppendChunks(chunks, runs.size(), size);
     }
 
     // A read that fails part-way (a directory, an I/O error) is a failure, not a shorter file.

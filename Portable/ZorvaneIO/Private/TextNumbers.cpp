@@ -35,54 +35,6 @@ const char* NumberTextEnd(const char* text)
     return text;
 }
 
-// Plain decimal text "-ddd.ddd" whose digits form an integer the real type holds exactly, scaled by
-// a power of ten it also holds exactly: one correctly rounded division then gives exactly the
-// correctly rounded value of the decimal text (Clinger's fast path). Anything else (exponents,
-// long mantissas, hexadecimal, inf and nan, a leading '+' or blank) returns false and is left to the
-// complete conversions.
-template <typename Real, std::uint64_t MaxExactMantissa, int MaxExactPower>
-bool FastDecimal(const char* text, const char* limit, Real& value, const char** end)
-{
-    static constexpr Real kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
-                                       1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-    if (!limit)
-        limit = NumberTextEnd(text);
-    const char* p = text;
-    const bool negative = *p == '-';
-    if (negative)
-        ++p;
-    std::uint64_t integer = 0;
-    int integerDigits = 0;
-    if (IsDigit(p[0]) && p[1] == '.') // the common "0.123456": no word load for one digit
-    {
-        integer = static_cast<std::uint64_t>(p[0] - '0');
-        integerDigits = 1;
-        ++p;
-    }
-    else
-    {
-        integerDigits = DigitRuns::Read(p, limit, integer);
-    }
-    std::uint64_t fraction = 0;
-    int fractionDigits = 0;
-    if (*p == '.')
-    {
-        ++p;
-        fractionDigits = DigitRuns::Read(p, limit, fraction);
-    }
-    if (integerDigits + fractionDigits == 0 || integerDigits + fractionDigits > 19 || fractionDigits > MaxExactPower ||
-        *p == 'e' || *p == 'E' || *p == 'x' || *p == 'X')
-        return false;
-    const std::uint64_t mantissa = integer * DigitRuns::kPowersOf10[fractionDigits] + fraction;
-    if (mantissa > MaxExactMantissa)
-        return false;
-    const Real magnitude = static_cast<Real>(mantissa) / kPowers[fractionDigits];
-    value = negative ? -magnitude : magnitude;
-    if (end)
-        *end = p;
-    return true;
-}
-
 bool IsHexPrefixed(const char* text)
 {
     if (*text == '-' || *text == '+')
@@ -119,7 +71,7 @@ Real CompleteConversion(const char* text, const char** end, Real (*fromCLibrary)
 double ToDouble(const char* text, const char** end, const char* limit)
 {
     double value = 0.0;
-    if (FastDecimal<double, (1ull << 53), 22>(text, limit, value, end))
+    if (ReadExactDecimal<double>(text, limit ? limit : NumberTextEnd(text), value, end))
         return value;
     return CompleteConversion<double>(text, end, &strtod_l);
 }
@@ -127,8 +79,18 @@ double ToDouble(const char* text, const char** end, const char* limit)
 float ToFloat(const char* text, const char** end, const char* limit)
 {
     float value = 0.0f;
-    if (FastDecimal<float, (1ull << 24), 10>(text, limit, value, end))
+    if (ReadExactDecimal<float>(text, limit ? limit : NumberTextEnd(text), value, end))
         return value;
+    return CompleteConversion<float>(text, end, &strtof_l);
+}
+
+double CompleteToDouble(const char* text, const char** end)
+{
+    return CompleteConversion<double>(text, end, &strtod_l);
+}
+
+float CompleteToFloat(const char* text, const char** end)
+{
     return CompleteConversion<float>(text, end, &strtof_l);
 }
 

@@ -131,8 +131,8 @@ TEST(OBJChunkedRead, AnyCutGivesTheResultOfOneStraightPass)
 
 TEST(OBJChunkedRead, ALargeFileReadInParallelPiecesGivesTheResultOfOneStraightPass)
 {
-    // Past several megabytes the reader also counts lines in pieces, fills its windows in slices and
-    // joins the runs side by side; a line longer than a whole piece puts cuts inside it.
+    // Past several megabytes the reader fills its windows in slices and joins the runs side by side,
+    // sizing its lists ahead as it goes; a line longer than several slices puts cuts inside it.
     Testing::TempFolder folder;
     std::string text;
     for (unsigned seed = 1; text.size() < (std::size_t(20) << 20); ++seed)
@@ -152,6 +152,31 @@ TEST(OBJChunkedRead, ALargeFileReadInParallelPiecesGivesTheResultOfOneStraightPa
         ExpectSameContent(Read(path, settings), expected);
     }
     Testing::UseSerialBackend();
+}
+
+TEST(OBJChunkedRead, ListsSizedAheadStillTakeSectionsOfAnyDensity)
+{
+    // The reader sizes its lists from the density of what it has read so far; files whose sections
+    // change density (long comments first, a sparse start, a dense end) must still read completely.
+    Testing::TempFolder folder;
+    const std::string comments = "# " + std::string(200000, 'c') + "\n";
+    std::string sparse, dense;
+    for (int i = 0; i < 2000; ++i)
+        sparse += "v " + std::to_string(i) + " 0 0" + std::string(60, ' ') + "\nvn 0 0 1\nf 1 2 3 4\n";
+    for (int i = 0; i < 40000; ++i)
+        dense += "v 1 2 3\nvt 0.5 0.5\nf 1/1 2/2 3/3\n";
+    const std::string files[] = {comments + comments + dense, sparse + dense + sparse, dense + comments + dense};
+    for (const std::string& text : files)
+    {
+        const std::string path = folder.Write("sections.obj", text);
+        const OBJFormatData expected = Read(path, {std::size_t(1) << 26, 1, 1});
+        ASSERT_GE(expected.Faces.size(), 40000u);
+        for (const OBJReaderSettings& settings : {OBJReaderSettings{65536, 4, 1}, OBJReaderSettings{4096, 16, 1}})
+        {
+            SCOPED_TRACE(::testing::Message() << "window " << settings.windowBytes << ", " << text.size() << " bytes");
+            ExpectSameContent(Read(path, settings), expected);
+        }
+    }
 }
 
 TEST(OBJChunkedRead, StateCarriesAcrossRuns)

@@ -106,19 +106,45 @@ TEST(ImportMeshConversion, UpAxisMirrorAndInvertMoveVerticesAndWindingAsDocument
         {EZVAppImportMeshUpMode::Unmodified, EZVAppImportMeshHandedMode::RHStoLHS, true, FVector3d(-1, 2, 3), false},
         {EZVAppImportMeshUpMode::Unmodified, EZVAppImportMeshHandedMode::RHStoLHS, false, FVector3d(-1, 2, 3), true},
         {EZVAppImportMeshUpMode::Unmodified, EZVAppImportMeshHandedMode::Unmodified, true, FVector3d(1, 2, 3), true},
+        {EZVAppImportMeshUpMode::YUpToZUp, EZVAppImportMeshHandedMode::RHStoLHS, true, FVector3d(-1, -3, 2), false},
     };
+    // The same facet as an STL soup, welded or not, takes the same axes (its builder applies them as it
+    // makes the vertices).
+    auto STLContent = std::make_shared<FZVAppImportMeshContent>();
+    STLContent->Format = EZVAppImportMeshFormatType::STLFormat;
+    ZV::STLTriangle Facet;
+    Facet.Vertex0 = {1, 2, 3};
+    Facet.Vertex1 = {40, 2, 3};
+    Facet.Vertex2 = {1, 40, 3};
+    STLContent->STLData.Triangles.push_back(Facet);
     for (const FCase& Case : Cases)
     {
-        auto Op = MakeOBJOp(Triangle);
-        Op->SourceUnits = EZVAppImportMeshSourceUnits::Centimeters;
-        Op->UpTransform = Case.Up;
-        Op->HandedTransform = Case.Handed;
-        Op->bInvert = Case.bInvert;
-        const FDynamicMesh3 Mesh = RunOp(*Op);
-        ASSERT_EQ(Mesh.TriangleCount(), 1);
-        EXPECT_EQ(Mesh.GetVertex(0), Case.FirstVertex);
-        EXPECT_EQ(Mesh.GetTriangle(0) != FIndex3i(0, 1, 2), Case.bReversed);
-        EXPECT_EQ(Mesh.Attributes()->PrimaryNormals()->ElementCount(), 3) << "normals are made when the file has none";
+        for (const int32 Source : {0, 1, 2})
+        {
+            SCOPED_TRACE(Source == 0 ? "OBJ" : (Source == 1 ? "STL" : "welded STL"));
+            auto Op = MakeOBJOp(Triangle);
+            if (Source > 0)
+            {
+                STLContent->bSTLWeldVertices = Source == 2;
+                Op->Content = std::make_shared<FZVAppImportMeshContent>(*STLContent);
+            }
+            Op->SourceUnits = EZVAppImportMeshSourceUnits::Centimeters;
+            Op->UpTransform = Case.Up;
+            Op->HandedTransform = Case.Handed;
+            Op->bInvert = Case.bInvert;
+            const FDynamicMesh3 Mesh = RunOp(*Op);
+            ASSERT_EQ(Mesh.TriangleCount(), 1);
+            EXPECT_EQ(Mesh.GetVertex(0), Case.FirstVertex);
+            EXPECT_EQ(Mesh.GetTriangle(0) != FIndex3i(0, 1, 2), Case.bReversed);
+            const FDynamicMeshNormalOverlay& Normals = *Mesh.Attributes()->PrimaryNormals();
+            ASSERT_EQ(Normals.ElementCount(), 3) << "normals are made when the file has none";
+            // The normal follows the moved and possibly reversed triangle.
+            const FIndex3i T = Mesh.GetTriangle(0);
+            const FVector3d Expected =
+                FVector3d::CrossProduct(Mesh.GetVertex(T.C) - Mesh.GetVertex(T.A), Mesh.GetVertex(T.B) - Mesh.GetVertex(T.A)).GetSafeNormal();
+            const FVector3f N = Normals.GetElement(Normals.GetTriangle(0).A);
+            EXPECT_NEAR(FVector3d(N.X, N.Y, N.Z).Dot(Expected), 1.0, 1e-6);
+        }
     }
 }
 

@@ -1,30 +1,35 @@
 #pragma once
 
-// Scratch arrays for the import's passes over millions of corners and vertices. A vector, or new T[]
-// of a vector type, zeroes every element on allocation: a serial pass over hundreds of megabytes that
-// the parallel pass writing them next makes useless. These arrays are left unfilled, so that each
-// page is first touched by the pass that writes it; callers write every entry they later read.
+// Scratch arrays for the import's passes over millions of corners and vertices: the engine's unfilled
+// arrays (Util/UnfilledArray.h), never zeroed, each page first touched by the pass that writes it.
+// Returning a block of that size to the system takes milliseconds too: ReleaseInBackground hands it
+// to a worker instead of the thread that waits for the import.
 
+#include "Util/UnfilledArray.h"
+
+#include <tbb/task_arena.h>
+
+#include <cstdint>
 #include <cstdlib>
 #include <memory>
 #include <new>
 #include <type_traits>
+#include <utility>
+
 
 namespace ZVMeshImportUtils
 {
-struct FFreeDeleter
-{
-    void operator()(void* Block) const { std::free(Block); }
-};
+using UE::Geometry::AdviseHugePages;
+using UE::Geometry::MakeUnfilledArray;
+using UE::Geometry::TUnfilledArray;
 
-template <typename T> using TUnfilledArray = std::unique_ptr<T[], FFreeDeleter>;
-
-/** Count values of a trivially copyable type, not filled. */
-template <typename T> TUnfilledArray<T> MakeUnfilledArray(size_t Count)
+/** Destroys Value (an array, a vector, a mesh) on a worker thread; Value is left empty at once. */
+template <typename T> void ReleaseInBackground(T& Value)
 {
-    static_assert(std::is_trivially_copyable_v<T> && std::is_trivially_destructible_v<T>);
-    void* Block = std::malloc(Count == 0 ? 1 : Count * sizeof(T));
-    if (!Block) throw std::bad_alloc();
-    return TUnfilledArray<T>(static_cast<T*>(Block));
+    auto Owned = std::make_unique<T>(std::move(Value));
+    Value = T();
+    T* Block = Owned.get();
+    tbb::this_task_arena::enqueue([Block] { delete Block; });
+    Owned.release(); // the task owns it now
 }
 } // namespace ZVMeshImportUtils

@@ -1,3 +1,8 @@
+// The import preview's operator: one content record (OBJ, STL, glTF or GLB) becomes a dynamic mesh
+// with the tool's units, axes, pivot, orientation and normals. The STL path welds a triangle soup of
+// millions of facets; each of its passes runs in parallel over arrays that are not filled on
+// allocation, and it hands the big scratch arrays to a worker to free.
+
 #include "Tools/ZVAppImportMeshOp.h"
 
 #include "DynamicMesh/DynamicMeshAttributeSet.h"
@@ -10,6 +15,7 @@
 
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
+#include <tbb/parallel_reduce.h>
 
 #include <algorithm>
 #include <cmath>
@@ -28,8 +34,19 @@ constexpr int64 MaxMeshVertices = std::numeric_limits<int32>::max() / 2;
 FVector3d ToVector(const ZV::Vector3f& V) { return FVector3d(V.x, V.y, V.z); }
 bool IsFinite(const FVector3d& P) { return std::isfinite(P.X) && std::isfinite(P.Y) && std::isfinite(P.Z); }
 
-/** The indices I in [0, Count) for which Keep(I) holds, in increasing order, found in parallel chunks. */
-template <typename KeepType> std::vector<size_t> SelectInOrder(size_t Count, KeepType&& Keep)
+constexpr size_t ParallelGrain = 16384;
+
+/** Body(I) for every I in [0, Count), in parallel chunks. */
+template <typename BodyType> void ParallelChunks(size_t Count, BodyType&& Body)
+{
+    tbb::parallel_for(tbb::blocked_range<size_t>(0, Count, ParallelGrain), [&](const tbb::blocked_range<size_t>& Range) {
+        for (size_t I = Range.begin(); I != Range.end(); ++I) Body(I);
+    });
+}
+
+/** The indices I in [0, Count) for which Keep(I) holds, in increasing order, into Out (room for
+    Count entries); returns how many. Found in parallel chunks. */
+template <typename KeepType> size_t SelectInOrder(size_t Count, int32* Out, KeepType&& Keep)
 {
     constexpr size_t Chunk = 65536;
     const size_t NumChunks = (Count + Chunk - 1) / Chunk;
@@ -41,15 +58,52 @@ template <typename KeepType> std::vector<size_t> SelectInOrder(size_t Count, Kee
         Before[C + 1] = Kept;
     });
     for (size_t C = 0; C < NumChunks; ++C) Before[C + 1] += Before[C];
-    std::vector<size_t> Selected(Before[NumChunks]);
     tbb::parallel_for(size_t(0), NumChunks, [&](size_t C) {
         size_t Next = Before[C];
         for (size_t I = C * Chunk; I < ChunkEnd(C); ++I)
         {
-            if (Keep(I)) Selected[Next++] = I;
+            if (Keep(I)) Out[Next++] = int32(I);
         }
     });
-    return Selected;
+    return Before[NumChunks];
+}
+
+/** The facets' corners, three per facet in file order, in one packed array. */
+ZVMeshImportUtils::TUnfilledArray<FVector3f> PackCorners(const ZV::unsafe_vector<ZV::STLTriangle>& Facets)
+{
+    auto Corners = ZVMeshImportUtils::MakeUnfilledArray<FVector3f>(Facets.size() * 3);
+    ParallelChunks(Facets.size(), [&](size_t F) {
+        const ZV::STLTriangle& Facet = Facets[F];
+        Corners[3 * F] = FVector3f(Facet.Vertex0.x, Facet.Vertex0.y, Facet.Vertex0.z);
+        Corners[3 * F + 1] = FVector3f(Facet.Vertex1.x, Facet.Vertex1.y, Facet.Vertex1.z);
+        Corners[3 * F + 2] = FVector3f(Facet.Vertex2.x, Facet.Vertex2.y, Facet.Vertex2.z);
+    });
+    return Corners;
+}
+
+/** The up-axis turn followed by the mirror: both only swap and negate coordinates. */
+struct FAxisSwap
+{
+    bool bYUpToZUp = false;
+    bool bMirror = false;
+    FVector3d operator()(FVector3d P) const
+    {
+        // +90 degrees about X: Y-up content stands on Z.
+        if (bYUpToZUp) P = FVector3d(P.X, -P.Z, P.Y);
+        if (bMirror) P.X = -P.X;
+        return P;
+    }
+    FVector3f operator()(FVector3f N) const
+    {
+        if (bYUpToZUp) N = FVector3f(N.X, -N.Z, N.Y);
+        if (bMirror) N.X = -N.X;
+        return N;
+    }
+};
+
+FAxisSwap AxisSwapOf(EZVAppImportMeshUpMode Up, EZVAppImportMeshHandedMode Handed)
+{
+    return FAxisSwap{Up == EZVAppImportMeshUpMode::YUpToZUp, Handed == EZVAppImportMeshHandedMode::RHStoLHS};
 }
 
 void FlipNormalElements(FDynamicMesh3& Mesh)
@@ -57,6 +111,27 @@ void FlipNormalElements(FDynamicMesh3& Mesh)
     FDynamicMeshNormalOverlay* Normals = Mesh.HasAttributes() ? Mesh.Attributes()->PrimaryNormals() : nullptr;
     if (!Normals) return;
     for (int32 Element : Normals->ElementIndicesItr()) Normals->SetElement(Element, -Normals->GetElement(Element));
+}
+
+/** What the import does after the axis swap: the pivot, the orientation, and with bInitializeNormals one
+    normal per vertex. */
+void ApplyPlacementAndNormals(const FZVAppImportMeshOp& Op, FDynamicMesh3& Mesh, bool bInitializeNormals)
+{
+    if (Op.PivotLocation != EZVAppImportMeshPivotMode::FromFile && Mesh.TriangleCount() > 0)
+    {
+        const FAxisAlignedBox3d Bounds = Mesh.GetBounds(true);
+        const FVector3d Center = (Bounds.Min + Bounds.Max) * 0.5;
+        const FVector3d Pivot = Op.PivotLocation == EZVAppImportMeshPivotMode::Center ? Center : FVector3d(Center.X, Center.Y, Bounds.Min.Z);
+        MeshTransforms::Translate(Mesh, -Pivot);
+    }
+    // The mirror turns triangles inside out; bInvert asks for the opposite of what the file holds.
+    const bool bMirror = Op.HandedTransform == EZVAppImportMeshHandedMode::RHStoLHS;
+    if (Op.bInvert != bMirror)
+    {
+        Mesh.ReverseOrientation(true);
+        FlipNormalElements(Mesh);
+    }
+    if (bInitializeNormals) ZVMeshImportUtils::InitializePerVertexNormals(Mesh);
 }
 } // namespace
 
@@ -123,23 +198,21 @@ bool FZVAppImportMeshOp::BuildFromGLTF(FDynamicMesh3& Result)
 
 bool FZVAppImportMeshOp::BuildFromSTL(FDynamicMesh3& Result)
 {
+    using ZVMeshImportUtils::MakeUnfilledArray;
+    using ZVMeshImportUtils::ReleaseInBackground;
+    using ZVMeshImportUtils::TUnfilledArray;
     const auto& Facets = Content->STLData.Triangles;
     if (int64(Facets.size()) * 3 > MaxMeshVertices) return false;
     const size_t NumCorners = Facets.size() * 3;
     // The corners as the file holds them, in one packed array; a corner's position is the scaled
     // double of its floats.
-    ZVMeshImportUtils::TUnfilledArray<FVector3f> CornerFloats = ZVMeshImportUtils::MakeUnfilledArray<FVector3f>(NumCorners);
-    tbb::parallel_for(tbb::blocked_range<size_t>(0, Facets.size(), 16384), [&](const tbb::blocked_range<size_t>& Range) {
-        for (size_t F = Range.begin(); F != Range.end(); ++F)
-        {
-            const ZV::STLTriangle& Facet = Facets[F];
-            CornerFloats[3 * F] = FVector3f(Facet.Vertex0.x, Facet.Vertex0.y, Facet.Vertex0.z);
-            CornerFloats[3 * F + 1] = FVector3f(Facet.Vertex1.x, Facet.Vertex1.y, Facet.Vertex1.z);
-            CornerFloats[3 * F + 2] = FVector3f(Facet.Vertex2.x, Facet.Vertex2.y, Facet.Vertex2.z);
-        }
-    });
+    TUnfilledArray<FVector3f> CornerFloats = PackCorners(Facets);
     const auto Corner = [&](size_t C) { return FVector3d(CornerFloats[C].X, CornerFloats[C].Y, CornerFloats[C].Z) * EffectiveScale; };
-    const std::vector<size_t> FacetOfTriangle = SelectInOrder(Facets.size(), [&](size_t F) {
+    // The up axis and the mirror only swap and negate coordinates, which is exact: the vertices are
+    // made with them, instead of in passes over the built mesh.
+    const FAxisSwap Swap = AxisSwapOf(UpTransform, HandedTransform);
+    TUnfilledArray<int32> FacetOfTriangle = MakeUnfilledArray<int32>(Facets.size());
+    const size_t NumTriangles = SelectInOrder(Facets.size(), FacetOfTriangle.get(), [&](size_t F) {
         return IsFinite(Corner(3 * F)) && IsFinite(Corner(3 * F + 1)) && IsFinite(Corner(3 * F + 2));
     });
 
@@ -150,51 +223,46 @@ bool FZVAppImportMeshOp::BuildFromSTL(FDynamicMesh3& Result)
     // open in the soup; those vertices follow the welded ones, in facet order.
     // A welded vertex is made for each cluster's first corner, in corner order; every corner of the
     // cluster then takes the vertex of that first one.
-    std::vector<int32> Representative;
-    std::vector<size_t> FirstCorners;
-    ZVMeshImportUtils::TUnfilledArray<int32> VertexOfCorner;
-    if (Content->bSTLWeldVertices)
+    const bool bWeld = Content->bSTLWeldVertices;
+    TUnfilledArray<int32> FirstCorners, VertexOfCorner;
+    size_t NumWelded = 0;
+    if (bWeld)
     {
+        std::vector<int32> Representative;
         ClusterCoincidentPoints(std::span<const FVector3f>(CornerFloats.get(), NumCorners), EffectiveScale, double(1e-6f), Representative);
-        FirstCorners = SelectInOrder(NumCorners, [&](size_t C) { return size_t(Representative[C]) == C; });
-        VertexOfCorner = ZVMeshImportUtils::MakeUnfilledArray<int32>(NumCorners);
-        tbb::parallel_for(tbb::blocked_range<size_t>(0, FirstCorners.size(), 16384), [&](const tbb::blocked_range<size_t>& Range) {
-            for (size_t K = Range.begin(); K != Range.end(); ++K) VertexOfCorner[FirstCorners[K]] = int32(K);
+        FirstCorners = MakeUnfilledArray<int32>(NumCorners);
+        NumWelded = SelectInOrder(NumCorners, FirstCorners.get(), [&](size_t C) { return size_t(Representative[C]) == C; });
+        VertexOfCorner = MakeUnfilledArray<int32>(NumCorners);
+        ParallelChunks(NumWelded, [&](size_t K) { VertexOfCorner[size_t(FirstCorners[K])] = int32(K); });
+        ParallelChunks(NumCorners, [&](size_t C) {
+            const size_t R = size_t(Representative[C]);
+            if (R != C) VertexOfCorner[C] = VertexOfCorner[R];
         });
-        tbb::parallel_for(tbb::blocked_range<size_t>(0, NumCorners, 16384), [&](const tbb::blocked_range<size_t>& Range) {
-            for (size_t C = Range.begin(); C != Range.end(); ++C)
-            {
-                const size_t R = size_t(Representative[C]);
-                if (R != C) VertexOfCorner[C] = VertexOfCorner[R];
-            }
-        });
+        ReleaseInBackground(Representative);
     }
     // Appends the positions of the corners CornerAt(K), K in [0, Count), in one bulk step; returns the first id.
     const auto AppendCornerVertices = [&](FDynamicMesh3& Mesh, size_t Count, auto&& CornerAt) {
-        ZVMeshImportUtils::TUnfilledArray<FVector3d> Positions = ZVMeshImportUtils::MakeUnfilledArray<FVector3d>(Count);
-        tbb::parallel_for(tbb::blocked_range<size_t>(0, Count, 16384), [&](const tbb::blocked_range<size_t>& Range) {
-            for (size_t K = Range.begin(); K != Range.end(); ++K) Positions[K] = Corner(CornerAt(K));
-        });
-        return Mesh.AppendVertices(std::span<const FVector3d>(Positions.get(), Count));
+        TUnfilledArray<FVector3d> Positions = MakeUnfilledArray<FVector3d>(Count);
+        ParallelChunks(Count, [&](size_t K) { Positions[K] = Swap(Corner(size_t(CornerAt(K)))); });
+        const int32 First = Mesh.AppendVertices(std::span<const FVector3d>(Positions.get(), Count));
+        ReleaseInBackground(Positions);
+        return First;
     };
     // On a fresh mesh the welded vertices take ids 0, 1, ... in the order of FirstCorners.
     const auto AppendWeldedVertices = [&](FDynamicMesh3& Mesh) {
-        AppendCornerVertices(Mesh, FirstCorners.size(), [&](size_t K) { return FirstCorners[K]; });
+        AppendCornerVertices(Mesh, NumWelded, [&](size_t K) { return FirstCorners[K]; });
     };
-    std::vector<FIndex3i> Triangles(FacetOfTriangle.size());
+    std::vector<FIndex3i> Triangles(NumTriangles);
 
     FDynamicMesh3 Mesh;
     std::vector<int32> Results;
     bool bAllTaken = false;
-    if (Content->bSTLWeldVertices)
+    if (bWeld)
     {
         AppendWeldedVertices(Mesh);
-        tbb::parallel_for(tbb::blocked_range<size_t>(0, Triangles.size(), 16384), [&](const tbb::blocked_range<size_t>& Range) {
-            for (size_t T = Range.begin(); T != Range.end(); ++T)
-            {
-                const size_t F = FacetOfTriangle[T];
-                Triangles[T] = FIndex3i(VertexOfCorner[3 * F], VertexOfCorner[3 * F + 1], VertexOfCorner[3 * F + 2]);
-            }
+        ParallelChunks(NumTriangles, [&](size_t T) {
+            const size_t F = size_t(FacetOfTriangle[T]);
+            Triangles[T] = FIndex3i(VertexOfCorner[3 * F], VertexOfCorner[3 * F + 1], VertexOfCorner[3 * F + 2]);
         });
         Mesh.AppendTriangles(Triangles, {}, Results);
         bAllTaken = std::all_of(Results.begin(), Results.end(), [](int32 Tid) { return Tid >= 0; });
@@ -202,66 +270,50 @@ bool FZVAppImportMeshOp::BuildFromSTL(FDynamicMesh3& Result)
     if (!bAllTaken)
     {
         // Rebuild with corners of their own for every refused (or, without welding, every) facet.
-        Mesh = FDynamicMesh3();
-        if (Content->bSTLWeldVertices) AppendWeldedVertices(Mesh);
+        if (bWeld)
+        {
+            ReleaseInBackground(Mesh);
+            AppendWeldedVertices(Mesh);
+        }
         // The corners of those triangles follow, three per triangle in triangle order.
-        const std::vector<size_t> OwnTriangles =
-            SelectInOrder(Triangles.size(), [&](size_t T) { return !Content->bSTLWeldVertices || Results[T] < 0; });
-        const int32 First =
-            AppendCornerVertices(Mesh, 3 * OwnTriangles.size(), [&](size_t K) { return 3 * FacetOfTriangle[OwnTriangles[K / 3]] + K % 3; });
-        tbb::parallel_for(tbb::blocked_range<size_t>(0, OwnTriangles.size(), 16384), [&](const tbb::blocked_range<size_t>& Range) {
-            for (size_t K = Range.begin(); K != Range.end(); ++K)
-            {
-                const int32 A = First + int32(3 * K);
-                Triangles[OwnTriangles[K]] = FIndex3i(A, A + 1, A + 2);
-            }
+        TUnfilledArray<int32> OwnTriangles = MakeUnfilledArray<int32>(NumTriangles);
+        const size_t NumOwn = SelectInOrder(NumTriangles, OwnTriangles.get(), [&](size_t T) { return !bWeld || Results[T] < 0; });
+        const int32 First = AppendCornerVertices(Mesh, 3 * NumOwn, [&](size_t K) {
+            return 3 * size_t(FacetOfTriangle[size_t(OwnTriangles[K / 3])]) + K % 3;
+        });
+        ParallelChunks(NumOwn, [&](size_t K) {
+            const int32 A = First + int32(3 * K);
+            Triangles[size_t(OwnTriangles[K])] = FIndex3i(A, A + 1, A + 2);
         });
         Mesh.AppendTriangles(Triangles, {}, Results);
     }
-    // The corner arrays are large; they go before the steps that allocate more.
-    CornerFloats.reset();
-    VertexOfCorner.reset();
-    if (Content->bSTLWeldVertices) ZVMeshImportUtils::SplitBowtieVertices(Mesh);
+    // The big scratch arrays go to a worker: returning them is off the path the preview waits on.
+    ReleaseInBackground(CornerFloats);
+    ReleaseInBackground(VertexOfCorner);
+    ReleaseInBackground(FirstCorners);
+    ReleaseInBackground(FacetOfTriangle);
+    ReleaseInBackground(Triangles);
+    ReleaseInBackground(Results);
+    if (bWeld) ZVMeshImportUtils::SplitBowtieVertices(Mesh);
     // Corners of skipped facets may have made vertices that no triangle uses.
     if (Mesh.RemoveUnusedVertices() > 0) Mesh.CompactInPlace();
     Mesh.EnableAttributes();
     Mesh.EnableTriangleGroups(0);
     ZVMeshImportUtils::SetGroupsFromConnectedTriangles(Mesh, false);
-    ApplyImportTransforms(Mesh, true);
+    ApplyPlacementAndNormals(*this, Mesh, true);
     Result = std::move(Mesh);
     return true;
 }
 
 void FZVAppImportMeshOp::ApplyImportTransforms(FDynamicMesh3& Mesh, bool bInitializeNormals) const
 {
-    if (UpTransform == EZVAppImportMeshUpMode::YUpToZUp)
-    {
-        // +90 degrees about X: Y-up content stands on Z.
-        MeshTransforms::ApplyTransform(
-            Mesh, [](const FVector3d& P) { return FVector3d(P.X, -P.Z, P.Y); },
-            [](const FVector3f& N) { return FVector3f(N.X, -N.Z, N.Y); });
-    }
-    const bool bMirror = HandedTransform == EZVAppImportMeshHandedMode::RHStoLHS;
-    if (bMirror)
+    const FAxisSwap Swap = AxisSwapOf(UpTransform, HandedTransform);
+    if (Swap.bYUpToZUp || Swap.bMirror)
     {
         MeshTransforms::ApplyTransform(
-            Mesh, [](const FVector3d& P) { return FVector3d(-P.X, P.Y, P.Z); },
-            [](const FVector3f& N) { return FVector3f(-N.X, N.Y, N.Z); });
+            Mesh, [&Swap](const FVector3d& P) { return Swap(P); }, [&Swap](const FVector3f& N) { return Swap(N); });
     }
-    if (PivotLocation != EZVAppImportMeshPivotMode::FromFile && Mesh.TriangleCount() > 0)
-    {
-        const FAxisAlignedBox3d Bounds = Mesh.GetBounds(true);
-        const FVector3d Center = (Bounds.Min + Bounds.Max) * 0.5;
-        const FVector3d Pivot = PivotLocation == EZVAppImportMeshPivotMode::Center ? Center : FVector3d(Center.X, Center.Y, Bounds.Min.Z);
-        MeshTransforms::Translate(Mesh, -Pivot);
-    }
-    // The mirror turns triangles inside out; bInvert asks for the opposite of what the file holds.
-    if (bInvert != bMirror)
-    {
-        Mesh.ReverseOrientation(true);
-        FlipNormalElements(Mesh);
-    }
-    if (bInitializeNormals) ZVMeshImportUtils::InitializePerVertexNormals(Mesh);
+    ApplyPlacementAndNormals(*this, Mesh, bInitializeNormals);
 }
 
 FAxisAlignedBox3d FZVAppImportMeshOp::ComputeContentBounds() const
@@ -278,15 +330,28 @@ FAxisAlignedBox3d FZVAppImportMeshOp::ComputeContentBounds() const
         }
         break;
     case EZVAppImportMeshFormatType::STLFormat:
-        for (size_t I = 0; I < Content->STLData.Triangles.size(); ++I)
-        {
-            const ZV::STLTriangle& T = Content->STLData.Triangles[I];
-            for (const ZV::Vector3f* V : {&T.Vertex0, &T.Vertex1, &T.Vertex2})
-            {
-                if (IsFinite(ToVector(*V))) Bounds.Contain(ToVector(*V));
-            }
-        }
+    {
+        // Minima and maxima are exact, so the bounds of parallel chunks join to the serial ones.
+        const auto& Facets = Content->STLData.Triangles;
+        Bounds = tbb::parallel_reduce(
+            tbb::blocked_range<size_t>(0, Facets.size(), ParallelGrain), Bounds,
+            [&Facets](const tbb::blocked_range<size_t>& Range, FAxisAlignedBox3d Part) {
+                for (size_t I = Range.begin(); I != Range.end(); ++I)
+                {
+                    const ZV::STLTriangle& T = Facets[I];
+                    for (const ZV::Vector3f* V : {&T.Vertex0, &T.Vertex1, &T.Vertex2})
+                    {
+                        if (IsFinite(ToVector(*V))) Part.Contain(ToVector(*V));
+                    }
+                }
+                return Part;
+            },
+            [](FAxisAlignedBox3d A, const FAxisAlignedBox3d& B) {
+                A.Contain(B);
+                return A;
+            });
         break;
+    }
     case EZVAppImportMeshFormatType::GLTFFormat:
     case EZVAppImportMeshFormatType::GLBFormat:
     {

@@ -26,10 +26,12 @@ constexpr int32 ComponentChunk = 65536;
 // order, gives the components without walking neighbourhoods. Links run in parallel and always hang
 // the larger root under the smaller, so whatever their order each component ends rooted at its
 // smallest triangle id, and the groups are numbered by those ids, as a serial pass numbers them.
-void SetGroupsFromEdgeComponents(FDynamicMesh3& Mesh, std::vector<int32>& GroupOf)
+void SetGroupsFromEdgeComponents(FDynamicMesh3& Mesh)
 {
     const int32 MaxTriangle = Mesh.MaxTriangleID();
-    std::vector<int32> Parent(static_cast<size_t>(MaxTriangle));
+    // Both arrays are written for every live triangle before they are read.
+    ZVMeshImportUtils::TUnfilledArray<int32> Parent = ZVMeshImportUtils::MakeUnfilledArray<int32>(size_t(MaxTriangle));
+    ZVMeshImportUtils::TUnfilledArray<int32> GroupOf = ZVMeshImportUtils::MakeUnfilledArray<int32>(size_t(MaxTriangle));
     const auto ForChunks = [](int32 Count, auto&& Body) {
         tbb::parallel_for(tbb::blocked_range<int32>(0, Count, ComponentChunk), [&](const tbb::blocked_range<int32>& Range) {
             for (int32 I = Range.begin(); I != Range.end(); ++I) Body(I);
@@ -100,12 +102,12 @@ void ZVMeshImportUtils::SetGroupsFromConnectedTriangles(FDynamicMesh3& Mesh, boo
     };
     // Groups are numbered by their smallest triangle id; a soup of millions of single-triangle
     // components must not cost an allocation each.
-    std::vector<int32> GroupOf(size_t(Mesh.MaxTriangleID()), -1);
     if (!UVs)
     {
-        SetGroupsFromEdgeComponents(Mesh, GroupOf);
+        SetGroupsFromEdgeComponents(Mesh);
         return;
     }
+    std::vector<int32> GroupOf(size_t(Mesh.MaxTriangleID()), -1);
     std::vector<int32> Queue;
     int32 NumGroups = 0;
     for (int32 Seed : Mesh.TriangleIndicesItr())
@@ -193,7 +195,8 @@ void ZVMeshImportUtils::InitializePerVertexNormals(FDynamicMesh3& Mesh)
     AreaNormals.reset();
     CornerAngles.reset();
     // One element per live vertex in vertex order, loaded in bulk: the ids that appending one by one
-    // gives. Without free vertex ids, element and vertex ids are the same.
+    // gives. Without free vertex ids, element and vertex ids are the same, and the elements of a
+    // triangle are its vertices: the mesh's own triangle array serves as the element triangles.
     FDynamicMeshNormalOverlay& Overlay = *Mesh.Attributes()->PrimaryNormals();
     Overlay.ClearElements();
     static_assert(sizeof(FVector3f) == 3 * sizeof(float));
@@ -217,18 +220,20 @@ void ZVMeshImportUtils::InitializePerVertexNormals(FDynamicMesh3& Mesh)
     }
     Normals.reset();
     std::vector<int32> TriangleIDs(MaxTriangle);
-    std::vector<FIndex3i> Corners(MaxTriangle);
+    std::vector<FIndex3i> Corners(bCompact ? 0 : MaxTriangle);
     tbb::parallel_for(tbb::blocked_range<int32>(0, Mesh.MaxTriangleID(), 16384), [&](const tbb::blocked_range<int32>& Range) {
         for (int32 Tid = Range.begin(); Tid != Range.end(); ++Tid)
         {
-            TriangleIDs[size_t(Tid)] = -1;
-            if (!Mesh.IsTriangle(Tid)) continue;
-            const FIndex3i T = Mesh.GetTriangle(Tid);
-            TriangleIDs[size_t(Tid)] = Tid;
-            Corners[size_t(Tid)] = bCompact ? T : FIndex3i(ElementOf[size_t(T.A)], ElementOf[size_t(T.B)], ElementOf[size_t(T.C)]);
+            const bool bLive = Mesh.IsTriangle(Tid);
+            TriangleIDs[size_t(Tid)] = bLive ? Tid : -1;
+            if (bLive && !bCompact)
+            {
+                const FIndex3i T = Mesh.GetTriangle(Tid);
+                Corners[size_t(Tid)] = FIndex3i(ElementOf[size_t(T.A)], ElementOf[size_t(T.B)], ElementOf[size_t(T.C)]);
+            }
         }
     });
-    Overlay.SetTriangles(TriangleIDs, Corners);
+    Overlay.SetTriangles(TriangleIDs, bCompact ? Mesh.GetTrianglesBuffer() : Corners);
 }
 
 void ZVMeshImportUtils::WeldCoincidentEdges(FDynamicMesh3& Mesh, bool bWeldAttributes)

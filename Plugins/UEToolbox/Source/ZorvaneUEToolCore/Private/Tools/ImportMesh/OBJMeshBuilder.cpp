@@ -175,11 +175,17 @@ constexpr size_t FaceChunk = 16384;
 void GatherPlainFaceTriangles(const ZV::OBJFormatData& Data, bool bPerPolygonGroups, FFaceTriangles& Out)
 {
     const size_t NumFaces = Data.Faces.size(), NumPositions = Data.Positions.size();
-    const auto IsUsablePosition = [&](int32 P) {
-        if (!IsValidIndex(P, NumPositions)) return false;
-        const ZV::Vector3d& V = Data.Positions[size_t(P)];
-        return std::isfinite(V.x) && std::isfinite(V.y) && std::isfinite(V.z);
-    };
+    // Both passes look up every corner's position: one byte per position answers from the cache where
+    // the positions themselves (24 bytes each, in corner order scattered) would not.
+    std::vector<uint8> Finite(NumPositions);
+    ParallelFor(int32((NumPositions + FaceChunk - 1) / FaceChunk), [&](int32 C) {
+        for (size_t I = size_t(C) * FaceChunk, End = std::min(NumPositions, I + FaceChunk); I < End; ++I)
+        {
+            const ZV::Vector3d& V = Data.Positions[I];
+            Finite[I] = std::isfinite(V.x) && std::isfinite(V.y) && std::isfinite(V.z) ? 1 : 0;
+        }
+    });
+    const auto IsUsablePosition = [&](int32 P) { return IsValidIndex(P, NumPositions) && Finite[size_t(P)] != 0; };
     // The corners of a face in P, and their number; 0 when the face is skipped.
     const auto CornersOf = [&](const ZV::OBJFace& Face, int32 (&P)[4]) -> int32 {
         const size_t Index = Face.Index;
@@ -274,13 +280,14 @@ bool BuildDynamicMeshFromOBJData(const ZV::OBJFormatData& Data, double Scale, co
         Mesh.AppendVertices(Positions);
     }
 
-    FCornerElementMap NormalMap{int32(NumPositions)}, UVMap{int32(NumPositions)};
+    const bool bAnyNormals = !Data.Normals.empty(), bAnyUVs = !Data.UVs.empty();
+    // A map holds a list head per vertex; files without normals or UVs need none.
+    FCornerElementMap NormalMap{bAnyNormals ? int32(NumPositions) : 0}, UVMap{bAnyUVs ? int32(NumPositions) : 0};
     const auto NormalOf = [&Data](int32 I) { return FVector3f(float(Data.Normals[size_t(I)].x), float(Data.Normals[size_t(I)].y), float(Data.Normals[size_t(I)].z)); };
     const auto UVOf = [&Data](int32 I) { return FVector2f(float(Data.UVs[size_t(I)].x), float(Data.UVs[size_t(I)].y)); };
 
     // The faces become one triangle list, appended at once; elements are made per face as they come,
     // and set on the triangles the mesh takes.
-    const bool bAnyNormals = !Data.Normals.empty(), bAnyUVs = !Data.UVs.empty();
     FFaceTriangles Pending;
     const bool bPlainFaces = !bAnyNormals && !bAnyUVs && Data.Polygons.empty();
     if (bPlainFaces) GatherPlainFaceTriangles(Data, Options.bPerPolygonGroups, Pending);
