@@ -1,12 +1,12 @@
 // Writing the grid mesher's chunk meshes into one dynamic mesh, over a 128-cell filled sphere with
 // random colours (408 blocks, about 155k triangles): the editor's flat chunk recordings written in
-// one pass (FModelGridChunkRecording::WriteTo), against the dynamic-mesh chunk builders appended
+// one pass (FZVModelGridChunkRecording::WriteTo), against the dynamic-mesh chunk builders appended
 // chunk by chunk through the mesh editor, the other way the mesher's output reaches one mesh.
 // Prints milliseconds per write, triangles per second and the ratio of the two.
 
 #include "DynamicMesh/DynamicMeshAttributeSet.h"
-#include "Tools/ModelGridEditor/ModelGridChunkRecording.h"
 #include "ZVDynamicMeshChunkBuilder.h"
+#include "ZVModelGridChunkRecording.h"
 #include "ZVTaskParallelForBackend.h"
 #include "ZorvaneGrid/ModelGrid.h"
 #include "ZorvaneGrid/ModelGridMesher.h"
@@ -91,8 +91,8 @@ double TimeWrites(benchmark::State& Bench, ZV::IModelGridChunkMeshBuilderFactory
 
 void BM_WriteChunkRecordings(benchmark::State& Bench)
 {
-    FModelGridChunkRecordingFactory Factory;
-    g_RecordingSeconds = TimeWrites<FModelGridChunkRecordingWriter>(Bench, Factory);
+    FZVModelGridChunkRecordingFactory Factory;
+    g_RecordingSeconds = TimeWrites<FZVModelGridChunkRecordingWriter>(Bench, Factory);
 }
 
 void BM_AppendDynamicMeshChunks(benchmark::State& Bench)

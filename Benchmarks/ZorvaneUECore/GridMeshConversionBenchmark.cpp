@@ -1,22 +1,29 @@
 // Converting a 256 x 256 x 64 grid of mixed cells into a finished mesh: meshing, seam weld, face-pair
 // removal, planar simplification, planar UVs, polygroups and the texel atlas, each reported as a
 // counter in milliseconds (wall clock) beside the triangle counts and the open edges
-// before and after the clean-up.
+// before and after the clean-up. The meshing itself is also split into meshing the blocks and
+// writing them into one mesh, for the bulk write of chunk recordings that the conversion uses and
+// for per-block dynamic meshes appended one by one; the ratios of the two are printed at the end.
 
+#include "ZVDynamicMeshChunkBuilder.h"
 #include "ZVGridAtlasUVs.h"
 #include "ZVGridMeshSeams.h"
 #include "ZVMeshConversionOp.h"
+#include "ZVModelGridChunkRecording.h"
 #include "ZVModelGridToDynamicMesh.h"
 #include "ZVPlanarRegions.h"
 #include "ZVSimplifyPlanarRegions.h"
 #include "ZVTaskParallelForBackend.h"
 
+#include "DynamicMesh/DynamicMeshAttributeSet.h"
 #include "Polygroups/PolygroupsGenerator.h"
+#include "ZorvaneGrid/ModelGridMesher.h"
 
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 
 using namespace UE::Geometry;
 
@@ -110,6 +117,64 @@ void BM_GridConversionStages(benchmark::State& State)
 }
 BENCHMARK(BM_GridConversionStages)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 
+// Meshing the terrain's blocks, then writing every block into one mesh with the parts the
+// conversion gives (groups, colours, normals, UVs, material ids), timed apart; the two ways of
+// writing are the visitors below.
+struct FMeshingTimes
+{
+    double BlocksMs = 0.0, WriteMs = 0.0;
+};
+FMeshingTimes g_BulkTimes, g_AppendTimes;
+
+template <typename VisitorType>
+void TimeMeshing(benchmark::State& State, ZV::IModelGridChunkMeshBuilderFactory& Factory, FMeshingTimes& Out)
+{
+    const ZV::ModelGrid& Grid = *Terrain();
+    FMeshingTimes Sum;
+    for (auto _ : State)
+    {
+        ZV::ModelGridMesher Mesher;
+        Mesher.Initialize(Grid.CellDimensions, Factory);
+        const ZV::AxisBox3i Keys = Grid.GetModifiedKeyBounds(0);
+        ZV::AxisBox3d Box;
+        Box.Contain(Grid.GetCellBox(Keys.Min));
+        Box.Contain(Grid.GetCellBox(Keys.Max));
+        const auto Start = std::chrono::steady_clock::now();
+        Mesher.AppendMeshForBox(Grid, Box, [](uint64_t) {});
+        const auto Meshed = std::chrono::steady_clock::now();
+        FDynamicMesh3 Mesh;
+        Mesh.EnableTriangleGroups(0);
+        Mesh.EnableAttributes();
+        Mesh.Attributes()->EnablePrimaryColors();
+        Mesh.Attributes()->EnableMaterialID();
+        {
+            VisitorType Visitor(Mesh);
+            Mesher.ForEachChunkMesh(Visitor);
+        }
+        const auto Written = std::chrono::steady_clock::now();
+        Sum.BlocksMs += std::chrono::duration<double, std::milli>(Meshed - Start).count();
+        Sum.WriteMs += std::chrono::duration<double, std::milli>(Written - Meshed).count();
+        State.counters["tris"] = Mesh.TriangleCount();
+    }
+    Out = {Sum.BlocksMs / double(State.iterations()), Sum.WriteMs / double(State.iterations())};
+    State.counters["blocks_ms"] = Out.BlocksMs;
+    State.counters["write_ms"] = Out.WriteMs;
+}
+
+void BM_MeshingBulkWrite(benchmark::State& State)
+{
+    FZVModelGridChunkRecordingFactory Factory;
+    TimeMeshing<FZVModelGridChunkRecordingWriter>(State, Factory, g_BulkTimes);
+}
+BENCHMARK(BM_MeshingBulkWrite)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+void BM_MeshingAppendBlockMeshes(benchmark::State& State)
+{
+    FZVDynamicMeshChunkBuilderFactory Factory(true, true);
+    TimeMeshing<FZVAppendChunkMeshVisitor>(State, Factory, g_AppendTimes);
+}
+BENCHMARK(BM_MeshingAppendBlockMeshes)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
 // The whole operator as a background preview runs it.
 void BM_MeshConversionOp(benchmark::State& State)
 {
@@ -128,4 +193,24 @@ void BM_MeshConversionOp(benchmark::State& State)
 BENCHMARK(BM_MeshConversionOp)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    const FMeshingTimes& Bulk = g_BulkTimes;
+    const FMeshingTimes& Append = g_AppendTimes;
+    if (Bulk.WriteMs > 0.0 && Append.WriteMs > 0.0)
+    {
+        std::printf("terrain: the bulk write takes %.2f x appending block meshes one by one (%.1f ms against %.1f ms)\n",
+                    Bulk.WriteMs / Append.WriteMs, Bulk.WriteMs, Append.WriteMs);
+        std::printf("terrain: meshing with the bulk write takes %.2f x meshing with appends (%.1f ms against %.1f ms)\n",
+                    (Bulk.BlocksMs + Bulk.WriteMs) / (Append.BlocksMs + Append.WriteMs), Bulk.BlocksMs + Bulk.WriteMs,
+                    Append.BlocksMs + Append.WriteMs);
+        std::printf("terrain: writing is %.0f%% of meshing with the bulk write, %.0f%% with appends\n",
+                    100.0 * Bulk.WriteMs / (Bulk.BlocksMs + Bulk.WriteMs), 100.0 * Append.WriteMs / (Append.BlocksMs + Append.WriteMs));
+    }
+    return 0;
+}

@@ -1,7 +1,12 @@
+// The grid mesher writes each block into a flat chunk recording; the recordings then go into the
+// target mesh in one bulk write, which gives the mesh that appending per-block dynamic meshes one
+// by one would, in a fraction of the time.
+
 #include "ZVModelGridToDynamicMesh.h"
 
-#include "ZVDynamicMeshChunkBuilder.h"
+#include "ZVModelGridChunkRecording.h"
 
+#include "DynamicMesh/DynamicMeshAttributeSet.h"
 #include "Util/ProgressCancel.h"
 #include "ZorvaneGrid/ModelGridMesher.h"
 
@@ -57,7 +62,7 @@ void ConvertModelGridToDynamicMesh(const ZV::ModelGrid& Grid, FDynamicMesh3& Out
     OutMesh.Clear();
     EnableGridMeshParts(OutMesh, bWithMaterialIDs, bWithUVs);
 
-    FZVDynamicMeshChunkBuilderFactory Factory(bWithUVs, bWithMaterialIDs);
+    FZVModelGridChunkRecordingFactory Factory;
     ZV::ModelGridMesher Mesher;
     Mesher.Initialize(Grid.CellDimensions, Factory);
     if (MaterialSet)
@@ -79,8 +84,9 @@ void ConvertModelGridToDynamicMesh(const ZV::ModelGrid& Grid, FDynamicMesh3& Out
     }
     OutMesh.Clear();
     EnableGridMeshParts(OutMesh, bWithMaterialIDs, bWithUVs);
-    FZVAppendChunkMeshVisitor Visitor(OutMesh);
-    Mesher.ForEachChunkMesh(Visitor);
+    FZVModelGridChunkRecordingWriter Writer(OutMesh, {.bUVs = bWithUVs, .bMaterialIDs = bWithMaterialIDs});
+    Mesher.ForEachChunkMesh(Writer);
+    Writer.Finish();
 }
 
 void ConvertModelGridToDynamicMesh(const ZV::ModelGrid& Grid, FDynamicMesh3& OutMesh, bool bWithMaterialIDs, bool bWithUVs, FProgressCancel* Progress)

@@ -1,7 +1,7 @@
 #pragma once
 
 // A grid into one engine dynamic mesh, through the grid mesher: one chunk mesh per grid block,
-// appended in the mesher's order.
+// written into the mesh in the mesher's order in one bulk pass.
 
 #include "DynamicMesh/DynamicMesh3.h"
 #include "ZorvaneGrid/ModelGrid.h"

@@ -1,10 +1,12 @@
-// The editor's flat chunk recordings must give the preview the same meshes as the mesher's
-// dynamic-mesh builders: same triangles, positions, groups, normals, colours, UVs and material ids.
+// Flat chunk recordings written in bulk must give the same meshes as the mesher's dynamic-mesh
+// builders appended one by one: same triangles, positions, groups, normals, colours, UVs and
+// material ids, into empty targets and into targets that already hold a mesh.
 
-#include "Tools/ModelGridEditor/ModelGridChunkRecording.h"
+#include "ZVModelGridChunkRecording.h"
 
 #include "DynamicMesh/DynamicMeshAttributeSet.h"
 #include "ZVDynamicMeshChunkBuilder.h"
+#include "ZVExpectSameGridMeshes.h"
 #include "ZVTaskParallelForBackend.h"
 #include "ZorvaneGrid/ModelGrid.h"
 #include "ZorvaneGrid/ModelGridMesher.h"
@@ -55,7 +57,7 @@ FDynamicMesh3 MeshGrid(const ZV::ModelGrid& Grid, ZV::IModelGridChunkMeshBuilder
     Prepare(Mesh);
     ZV::IModelGridChunkMeshVisitor& Visitor = MakeVisitor(Mesh);
     Mesher.ForEachChunkMesh(Visitor);
-    if (auto* Writer = dynamic_cast<FModelGridChunkRecordingWriter*>(&Visitor))
+    if (auto* Writer = dynamic_cast<FZVModelGridChunkRecordingWriter*>(&Visitor))
         Writer->Finish();
     return Mesh;
 }
@@ -69,52 +71,51 @@ ZV::IModelGridChunkMeshVisitor& AppendVisitor(FDynamicMesh3& Mesh)
 
 ZV::IModelGridChunkMeshVisitor& RecordingWriter(FDynamicMesh3& Mesh)
 {
-    static thread_local std::unique_ptr<FModelGridChunkRecordingWriter> Writer;
-    Writer = std::make_unique<FModelGridChunkRecordingWriter>(Mesh);
+    static thread_local std::unique_ptr<FZVModelGridChunkRecordingWriter> Writer;
+    Writer = std::make_unique<FZVModelGridChunkRecordingWriter>(Mesh);
     return *Writer;
 }
 
-/** Same triangles (ids, positions, groups, material ids) with the same normals, colours and UVs. */
-void ExpectSameMeshes(const FDynamicMesh3& Expected, const FDynamicMesh3& Written)
+/** One block's mesh through the one-by-one builder calls, with what a careless host might send: a
+    triangle repeated (the mesh refuses it, and it is the first to use its group), one on a vertex
+    that does not exist, a colour triple that names one element twice, a triangle without UVs, and
+    groups and elements that no kept triangle uses, used out of their recorded order. */
+void DriveAwkwardBlock(ZV::IModelGridChunkMeshBuilder& Builder)
 {
-    ASSERT_GT(Expected.TriangleCount(), 0);
-    ASSERT_EQ(Written.TriangleCount(), Expected.TriangleCount());
-    ASSERT_EQ(Written.VertexCount(), Expected.VertexCount());
-    ASSERT_EQ(Written.MaxVertexID(), Expected.MaxVertexID());
-    const FDynamicMeshAttributeSet& A = *Expected.Attributes();
-    const FDynamicMeshAttributeSet& B = *Written.Attributes();
-    for (int32 T = 0; T < Expected.MaxTriangleID(); ++T)
+    for (int32 V = 0; V < 6; ++V)
+        Builder.AppendVertex(ZV::Vector3d(V, V * V, V % 2));
+    int32 Groups[4];
+    for (int32& Group : Groups)
+        Group = Builder.AllocateGroupID();
+    for (int32 E = 0; E < 8; ++E)
     {
-        ASSERT_EQ(Written.IsTriangle(T), Expected.IsTriangle(T));
-        if (!Expected.IsTriangle(T))
+        Builder.AppendNormal(ZV::Vector3f(0, float(E), 1));
+        Builder.AppendColor(ZV::Vector4f(float(E), 0.5f, 0, 1), true);
+        Builder.AppendUV(ZV::Vector2f(float(E), -float(E)));
+    }
+    const struct
+    {
+        ZV::Index3i Vertices;
+        int32 Group, Material;
+        ZV::Index3i Normals, Colors, UVs;
+        bool bUVs;
+    } Triangles[] = {
+        {{0, 1, 2}, Groups[1], 3, {2, 1, 0}, {6, 1, 2}, {7, 1, 0}, true},
+        {{0, 1, 2}, Groups[3], 4, {3, 4, 5}, {3, 4, 5}, {3, 4, 5}, true},
+        {{2, 1, 3}, Groups[0], 1, {5, 6, 7}, {1, 1, 3}, {0, 0, 0}, false},
+        {{3, 4, 9}, Groups[2], 2, {0, 1, 2}, {0, 1, 2}, {0, 1, 2}, true},
+        {{3, 4, 5}, Groups[2], 2, {7, 3, 4}, {3, 4, 5}, {3, 4, 5}, true},
+    };
+    for (const auto& T : Triangles)
+    {
+        const int32 ID = Builder.AppendTriangle(T.Vertices, T.Group);
+        if (ID < 0)
             continue;
-        const FIndex3i VA = Expected.GetTriangle(T), VB = Written.GetTriangle(T);
-        EXPECT_TRUE(VB.A == VA.A && VB.B == VA.B && VB.C == VA.C) << T;
-        EXPECT_EQ(Written.GetVertex(VB.A), Expected.GetVertex(VA.A)) << T;
-        EXPECT_EQ(Written.GetVertex(VB.B), Expected.GetVertex(VA.B)) << T;
-        EXPECT_EQ(Written.GetVertex(VB.C), Expected.GetVertex(VA.C)) << T;
-        EXPECT_EQ(Written.GetTriangleGroup(T), Expected.GetTriangleGroup(T)) << T;
-        EXPECT_EQ(B.GetMaterialID()->GetValue(T), A.GetMaterialID()->GetValue(T)) << T;
-        ASSERT_EQ(B.PrimaryNormals()->IsSetTriangle(T), A.PrimaryNormals()->IsSetTriangle(T));
-        ASSERT_EQ(B.PrimaryColors()->IsSetTriangle(T), A.PrimaryColors()->IsSetTriangle(T));
-        ASSERT_EQ(B.PrimaryUV()->IsSetTriangle(T), A.PrimaryUV()->IsSetTriangle(T));
-        if (!A.PrimaryNormals()->IsSetTriangle(T) || !A.PrimaryColors()->IsSetTriangle(T) || !A.PrimaryUV()->IsSetTriangle(T))
-            continue;
-        FVector3f NA[3], NB[3];
-        A.PrimaryNormals()->GetTriElements(T, NA[0], NA[1], NA[2]);
-        B.PrimaryNormals()->GetTriElements(T, NB[0], NB[1], NB[2]);
-        FVector4f CA[3], CB[3];
-        A.PrimaryColors()->GetTriElements(T, CA[0], CA[1], CA[2]);
-        B.PrimaryColors()->GetTriElements(T, CB[0], CB[1], CB[2]);
-        FVector2f UA[3], UB[3];
-        A.PrimaryUV()->GetTriElements(T, UA[0], UA[1], UA[2]);
-        B.PrimaryUV()->GetTriElements(T, UB[0], UB[1], UB[2]);
-        for (int32 C = 0; C < 3; ++C)
-        {
-            EXPECT_EQ(NB[C], NA[C]) << T;
-            EXPECT_EQ(CB[C], CA[C]) << T;
-            EXPECT_EQ(UB[C], UA[C]) << T;
-        }
+        Builder.SetTriangleMaterialID(ID, T.Material);
+        Builder.SetTriangleNormals(ID, T.Normals);
+        Builder.SetTriangleColors(ID, T.Colors);
+        if (T.bUVs)
+            Builder.SetTriangleUVs(ID, T.UVs);
     }
 }
 } // namespace
@@ -147,11 +148,34 @@ TEST(ModelGridChunkRecording, WritesTheMeshesOfTheDynamicMeshBuilders)
         {"holding a mesh with freed vertices", [](FDynamicMesh3& Mesh) { PrepareHoldingTarget(Mesh, true); }},
     };
     FZVDynamicMeshChunkBuilderFactory DynamicFactory(true, true);
-    FModelGridChunkRecordingFactory RecordingFactory;
+    FZVModelGridChunkRecordingFactory RecordingFactory;
     for (const auto& Target : Targets)
     {
         SCOPED_TRACE(Target.Name);
-        ExpectSameMeshes(MeshGrid(Grid, DynamicFactory, &AppendVisitor, Target.Prepare),
-                         MeshGrid(Grid, RecordingFactory, &RecordingWriter, Target.Prepare));
+        ZVGridMeshTest::ExpectSameMeshes(MeshGrid(Grid, DynamicFactory, &AppendVisitor, Target.Prepare),
+                                         MeshGrid(Grid, RecordingFactory, &RecordingWriter, Target.Prepare));
+    }
+}
+
+TEST(ModelGridChunkRecording, NumbersGroupsAndElementsAsAppendsDoWhenTrianglesAreLeftOut)
+{
+    ZV::RegisterParallelForBackend(std::make_unique<FZVTaskParallelForBackend>(), 0);
+    FZVDynamicMeshChunkBuilder Chunk(true, true);
+    FZVModelGridChunkRecording Recording;
+    DriveAwkwardBlock(Chunk);
+    DriveAwkwardBlock(Recording);
+    // The block twice, so that the second one's groups and elements must run on from the first's.
+    for (const bool bHolding : {false, true})
+    {
+        SCOPED_TRACE(bHolding ? "holding a mesh" : "empty");
+        FDynamicMesh3 Appended, Written;
+        for (FDynamicMesh3* Mesh : {&Appended, &Written})
+            bHolding ? PrepareHoldingTarget(*Mesh, false) : PrepareTarget(*Mesh);
+        FZVAppendChunkMeshVisitor Visitor(Appended);
+        Visitor.VisitChunkMesh(Chunk);
+        Visitor.VisitChunkMesh(Chunk);
+        FZVModelGridChunkRecording::WriteTo({&Recording, &Recording}, Written);
+        ZVGridMeshTest::ExpectSameMeshes(Appended, Written);
+        EXPECT_EQ(Written.TriangleCount(), Appended.TriangleCount());
     }
 }
