@@ -4,7 +4,6 @@
 // and the whole OBJ import within one and a half times its parse; the ratios are printed after the runs.
 
 #include "DynamicMesh/DynamicMeshAttributeSet.h"
-#include "DynamicMesh/MeshNormals.h"
 #include "Operations/MergeCoincidentMeshEdges.h"
 #include "Tools/ZVAppImportMeshOp.h"
 #include "Tools/ZVMeshImportUtils.h"
@@ -151,7 +150,8 @@ void BM_OBJ_Normals(benchmark::State& State)
     const auto Content = ReadOBJContent();
     FDynamicMesh3 Mesh;
     ZVMeshImportUtils::BuildDynamicMeshFromOBJ(Content->OBJData, 1.0, {}, Mesh);
-    for (auto _ : State) FMeshNormals::InitializeOverlayToPerVertexNormals(Mesh.Attributes()->PrimaryNormals(), true);
+    // The normals the import gives a mesh without file normals.
+    for (auto _ : State) ZVMeshImportUtils::InitializePerVertexNormals(Mesh);
 }
 
 void BM_OBJ_WholeImport(benchmark::State& State)

@@ -323,12 +323,25 @@ FAxisAlignedBox3d FZVAppImportMeshOp::ComputeContentBounds() const
     switch (Content->Format)
     {
     case EZVAppImportMeshFormatType::OBJFormat:
-        for (size_t I = 0; I < Content->OBJData.Positions.size(); ++I)
-        {
-            const ZV::Vector3d& P = Content->OBJData.Positions[I];
-            if (IsFinite(FVector3d(P.x, P.y, P.z))) Bounds.Contain(FVector3d(P.x, P.y, P.z));
-        }
+    {
+        // As for STL below: exact minima and maxima join to the serial bounds in any order.
+        const auto& Positions = Content->OBJData.Positions;
+        Bounds = tbb::parallel_reduce(
+            tbb::blocked_range<size_t>(0, Positions.size(), ParallelGrain), Bounds,
+            [&Positions](const tbb::blocked_range<size_t>& Range, FAxisAlignedBox3d Part) {
+                for (size_t I = Range.begin(); I != Range.end(); ++I)
+                {
+                    const FVector3d P(Positions[I].x, Positions[I].y, Positions[I].z);
+                    if (IsFinite(P)) Part.Contain(P);
+                }
+                return Part;
+            },
+            [](FAxisAlignedBox3d A, const FAxisAlignedBox3d& B) {
+                A.Contain(B);
+                return A;
+            });
         break;
+    }
     case EZVAppImportMeshFormatType::STLFormat:
     {
         // Minima and maxima are exact, so the bounds of parallel chunks join to the serial ones.

@@ -12,6 +12,10 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <memory>
+#include <new>
+#include <span>
+#include <type_traits>
 
 using namespace UE::Geometry;
 
@@ -223,9 +227,12 @@ void GatherPlainFaceTriangles(const ZV::OBJFormatData& Data, bool bPerPolygonGro
         FacesBefore[C + 1] += FacesBefore[C];
         TrianglesBefore[C + 1] += TrianglesBefore[C];
     }
-    Out.Triangles.resize(TrianglesBefore[NumChunks]);
-    Out.Groups.resize(TrianglesBefore[NumChunks]);
-    Out.MaterialIDs.resize(TrianglesBefore[NumChunks]);
+    // The three lists are zeroed as they grow; each on its own worker, side by side.
+    const size_t NumTriangles = TrianglesBefore[NumChunks];
+    ParallelFor(3, [&](int32 List) {
+        if (List == 0) Out.Triangles.resize(NumTriangles);
+        else (List == 1 ? Out.Groups : Out.MaterialIDs).resize(NumTriangles);
+    });
     ParallelFor(int32(NumChunks), [&](int32 C) {
         size_t PassedFaces = FacesBefore[size_t(C)], Next = TrianglesBefore[size_t(C)];
         for (size_t F = size_t(C) * FaceChunk, End = std::min(NumFaces, F + FaceChunk); F < End; ++F)
@@ -268,16 +275,21 @@ bool BuildDynamicMeshFromOBJData(const ZV::OBJFormatData& Data, double Scale, co
     Mesh.ReserveTriangles(int32(Data.Faces.size()));
     {
         // Every position becomes a vertex, ids in file order, in one bulk append.
+        // The staging array is constructed in place by the parallel pass: a filled vector would first
+        // zero its tens of megabytes on one thread.
         constexpr size_t PositionChunk = 65536;
-        std::vector<FVector3d> Positions(NumPositions);
+        std::allocator<FVector3d> Allocator;
+        const auto Release = [&Allocator, NumPositions](FVector3d* P) { Allocator.deallocate(P, NumPositions); };
+        static_assert(std::is_trivially_destructible_v<FVector3d>);
+        std::unique_ptr<FVector3d, decltype(Release)> Positions(Allocator.allocate(NumPositions), Release);
         ParallelFor(int32((NumPositions + PositionChunk - 1) / PositionChunk), [&](int32 C) {
             for (size_t I = size_t(C) * PositionChunk, End = std::min(NumPositions, I + PositionChunk); I < End; ++I)
             {
                 const ZV::Vector3d& P = Data.Positions[I];
-                Positions[I] = FVector3d(P.x, P.y, P.z) * Scale;
+                ::new (Positions.get() + I) FVector3d(FVector3d(P.x, P.y, P.z) * Scale);
             }
         });
-        Mesh.AppendVertices(Positions);
+        Mesh.AppendVertices(std::span<const FVector3d>(Positions.get(), NumPositions));
     }
 
     const bool bAnyNormals = !Data.Normals.empty(), bAnyUVs = !Data.UVs.empty();
