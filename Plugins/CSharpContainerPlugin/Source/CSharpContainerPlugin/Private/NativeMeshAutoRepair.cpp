@@ -35,7 +35,9 @@ int32 CleanUpPass(FDynamicMesh3& Mesh, const FAutoRepairOptionsRecord& Options)
     // Stacked copies are removed before welding, which leaves ambiguous stacks of open edges alone.
     const FRemoveDegenerateTrianglesResult Removed = RemoveDegenerateTriangles(Mesh, Degenerate);
     FWeldCoincidentEdgesOptions Weld;
-    Weld.Tolerance = std::max(Options.RepairTolerance, 1e-12);
+    // The record is packed for the managed side: its doubles sit off their alignment, so read by value.
+    const double RepairTolerance = Options.RepairTolerance;
+    Weld.Tolerance = std::max(RepairTolerance, 1e-12);
     const int32 Aligned = AlignCoincidentOpenEdges(Mesh, Weld.Tolerance);
     const FMeshRepairResult Welded = WeldCoincidentEdges(Mesh, Weld);
     const FCloseHolesResult Filled = CloseHoles(Mesh);
