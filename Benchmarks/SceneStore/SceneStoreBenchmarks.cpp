@@ -3,7 +3,7 @@
 // the store; BM_RawBlobWrite and BM_RawBlobRead write and read one blob of the size of the stored
 // mesh in one transaction. The store should stay within twice the raw speed (the ratios are printed
 // after the runs); every benchmark reports bytes per second over the stored mesh's size, in wall-clock
-// time.
+// time. BM_RawBlobReadInPlace reads the raw blob as an open reads a mesh, through the blob reader.
 // An open is more than a read: the blob becomes a dynamic mesh and the mesh a scene object with its
 // ray-query tree and drawn copy, so BM_UnpackMeshBlob and BM_CreateMeshObject time those two halves.
 
@@ -16,6 +16,7 @@
 #include "DynamicMesh/DynamicMeshAttributeSet.h"
 #include "Engine/World.h"
 #include "GeometryBuffersConversion.h"
+#include "SQLite/SQLiteBlobReader.h"
 #include "SQLite/SQLiteDatabase.h"
 #include "SQLite/SQLitePreparedStatement.h"
 #include "UObject/ObjectGlobals.h"
@@ -218,23 +219,28 @@ void BM_RawBlobWrite(benchmark::State& State)
     State.SetBytesProcessed(State.iterations() * B.MeshBlobBytes);
 }
 
+/** The file the raw reads share: one blob of the stored mesh's size under key 0. */
+FString WriteRawReadFile(const FBenchScene& B)
+{
+    const FString Path = B.PathOf("raw_read.db");
+    if (std::filesystem::exists(std::string(Path))) return Path;
+    const std::vector<uint8> Blob(static_cast<size_t>(B.MeshBlobBytes), uint8(0x5a));
+    FSQLiteDatabase Database;
+    Database.Open(Path.c_str());
+    Database.Execute("CREATE TABLE blobs (BlobKey INTEGER PRIMARY KEY, data BLOB NOT NULL)");
+    FSQLitePreparedStatement Insert(Database, "INSERT INTO blobs (BlobKey, data) VALUES (?1, ?2)");
+    Insert.SetBindingValueByIndex(1, int64(0));
+    Insert.SetBindingValueByIndex(2, std::span<const uint8>(Blob), false);
+    Insert.Execute();
+    Insert.Destroy();
+    Database.Close();
+    return Path;
+}
+
 void BM_RawBlobRead(benchmark::State& State)
 {
     FBenchScene& B = Bench();
-    const FString Path = B.PathOf("raw_read.db");
-    RemoveFile(Path);
-    {
-        const std::vector<uint8> Blob(static_cast<size_t>(B.MeshBlobBytes), uint8(0x5a));
-        FSQLiteDatabase Database;
-        Database.Open(Path.c_str());
-        Database.Execute("CREATE TABLE blobs (BlobKey INTEGER PRIMARY KEY, data BLOB NOT NULL)");
-        FSQLitePreparedStatement Insert(Database, "INSERT INTO blobs (BlobKey, data) VALUES (?1, ?2)");
-        Insert.SetBindingValueByIndex(1, int64(0));
-        Insert.SetBindingValueByIndex(2, std::span<const uint8>(Blob), false);
-        Insert.Execute();
-        Insert.Destroy();
-        Database.Close();
-    }
+    const FString Path = WriteRawReadFile(B);
     std::vector<uint8> Read;
     for (auto _ : State)
     {
@@ -249,6 +255,29 @@ void BM_RawBlobRead(benchmark::State& State)
         }
         benchmark::DoNotOptimize(Read.data());
         Select.Destroy();
+        Database.Close();
+    }
+    State.SetBytesProcessed(State.iterations() * B.MeshBlobBytes);
+}
+
+// The same blob read in place, as an open reads a mesh: the floor of the store's read.
+void BM_RawBlobReadInPlace(benchmark::State& State)
+{
+    FBenchScene& B = Bench();
+    const FString Path = WriteRawReadFile(B);
+    std::vector<uint8> Read(static_cast<size_t>(B.MeshBlobBytes));
+    for (auto _ : State)
+    {
+        FSQLiteDatabase Database;
+        Database.Open(Path.c_str(), ESQLiteDatabaseOpenMode::ReadOnly);
+        FSQLiteBlobReader Reader;
+        if (!Reader.Open(Database, "blobs", "data", 0) || Reader.GetSize() != B.MeshBlobBytes || !Reader.Read(0, Read))
+        {
+            State.SkipWithError("the raw blob could not be read in place");
+            break;
+        }
+        benchmark::DoNotOptimize(Read.data());
+        Reader.Close();
         Database.Close();
     }
     State.SetBytesProcessed(State.iterations() * B.MeshBlobBytes);
@@ -291,10 +320,13 @@ BENCHMARK(BM_CreateMeshObject)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_RawBlobWrite)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_StoreSave)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_RawBlobRead)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RawBlobReadInPlace)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_StoreOpen)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char** argv)
 {
     return QelmarkBench::RunWithRatios(argc, argv,
-                                       {{"BM_StoreOpen", "BM_RawBlobRead", 2.0}, {"BM_StoreSave", "BM_RawBlobWrite", 2.0}});
+                                       {{"BM_StoreOpen", "BM_RawBlobRead", 2.0},
+                                        {"BM_StoreSave", "BM_RawBlobWrite", 2.0},
+                                        {"BM_RawBlobReadInPlace", "BM_RawBlobRead", 1.0}});
 }

@@ -434,3 +434,52 @@ TEST_F(FSceneStoreFileTest, NewSceneLetsTheObjectsOfTheOldOneGo)
     ASSERT_TRUE(Shown.empty()) << Shown.front().Text;
 }
 } // namespace
+
+struct FRowLayoutCase
+{
+    const char* Name;
+    const char* Sql;
+};
+
+// Files our store never writes but SQLite reads alike: the mesh blob cannot be read in place at the
+// row the key names, so the open reads it through the row instead.
+const FRowLayoutCase RowLayouts[] = {
+    {"meshes without rowid",
+     "CREATE TABLE m2 (MeshKey INTEGER, header_bytes INTEGER, header BLOB NOT NULL, meshdata_bytes INTEGER, "
+     "meshdata BLOB NOT NULL, PRIMARY KEY (MeshKey)) WITHOUT ROWID; "
+     "INSERT INTO m2 SELECT MeshKey, header_bytes, header, meshdata_bytes, meshdata FROM meshes; "
+     "DROP TABLE meshes; ALTER TABLE m2 RENAME TO meshes;"},
+    {"rowids apart from the keys, other rows at the keys' rowids",
+     "CREATE TABLE m2 (MeshKey INT, header_bytes INTEGER, header BLOB NOT NULL, meshdata_bytes INTEGER, "
+     "meshdata BLOB NOT NULL, PRIMARY KEY (MeshKey)); "
+     "INSERT INTO m2 (rowid, MeshKey, header_bytes, header, meshdata_bytes, meshdata) "
+     "SELECT MeshKey + 1000, MeshKey, header_bytes, header, meshdata_bytes, meshdata FROM meshes; "
+     "INSERT INTO m2 (rowid, MeshKey, header_bytes, header, meshdata_bytes, meshdata) "
+     "SELECT MeshKey, MeshKey + 500, header_bytes, header, meshdata_bytes, "
+     "(SELECT meshdata FROM meshes ORDER BY length(meshdata) LIMIT 1) FROM meshes; "
+     "DROP TABLE meshes; ALTER TABLE m2 RENAME TO meshes;"},
+    {"mesh data stored as text", "UPDATE meshes SET meshdata = CAST(meshdata AS TEXT);"},
+};
+
+TEST_F(FSceneStoreFileTest, MeshRowsTheBlobCannotBeReadInPlaceFromStillOpenEqual)
+{
+    BuildRichScene();
+    const std::map<int32, FObjectSnapshot> Saved = Snapshot();
+    const FString Good = PathOf("layout-good.qmk");
+    FZVSceneFileOperations::SaveCurrentSceneAs(*Scene, Good);
+    ASSERT_TRUE(Shown.empty()) << Shown.front().Text;
+
+    for (const FRowLayoutCase& Case : RowLayouts)
+    {
+        SCOPED_TRACE(Case.Name);
+        const FString Path = PathOf("layout.qmk");
+        std::filesystem::remove(static_cast<const std::string&>(Path));
+        std::filesystem::copy_file(static_cast<const std::string&>(Good), static_cast<const std::string&>(Path));
+        ASSERT_TRUE(ExecuteOnFile(Path, Case.Sql));
+        ASSERT_TRUE(FZVSceneFileOperations::NewScene(*Scene, true));
+        FZVSceneFileOperations::LoadScene(*Scene, Path);
+        EXPECT_TRUE(Shown.empty()) << Shown.front().Text;
+        Shown.clear();
+        ExpectSameScene(Saved, Snapshot());
+    }
+}

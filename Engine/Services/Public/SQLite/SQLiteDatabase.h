@@ -54,6 +54,7 @@ public:
 
 private:
     friend class FSQLitePreparedStatement;
+    friend class FSQLiteBlobReader;
 
     void SetLastError(FString Text) { LastError = std::move(Text); }
     /** Takes the text of the handle's last error. */

@@ -33,8 +33,6 @@ constexpr const char* StatementSql[NumSceneRepoStatements] = {
     "SELECT * FROM meshes WHERE MeshKey=?1",
     "SELECT MeshKey, meshdata_bytes FROM meshes WHERE MeshKey=?1;",
     "SELECT MeshKey FROM meshes;",
-    // The stored length only: SQLite answers it from the row's header without reading the blob.
-    "SELECT length(meshdata) FROM meshes WHERE MeshKey=?1;",
     "DELETE FROM meshes;",
     "INSERT INTO scene_objects (ObjectKey, name, info_bytes, info_data, extended_bytes, extended_data) VALUES "
     "(?1,?2,?3,?4,?5,?6);",
@@ -48,6 +46,10 @@ constexpr const char* StatementSql[NumSceneRepoStatements] = {
     "SELECT * FROM materials;",
     "DELETE FROM materials;",
 };
+
+// The row of a mesh, its blob's stored length and its header: SQLite answers the length from the
+// row's header and reads the header column, which comes first, without touching the blob's pages.
+constexpr const char* SelectMeshRowSql = "SELECT rowid, length(meshdata), header FROM meshes WHERE MeshKey=?1;";
 
 struct FStatementGroup
 {
@@ -70,6 +72,7 @@ void SceneRepo::FState::CloseDatabase()
     {
         Statement.Destroy();
     }
+    SelectMeshRowByKey.Destroy();
     Database.Close();
 }
 
@@ -114,6 +117,8 @@ bool SceneRepo::OpenOrCreate(const FString& Path)
             return false;
         }
     }
+    // Optional: without it an open reads each mesh through its whole row.
+    State->SelectMeshRowByKey.Create(State->Database, SelectMeshRowSql, ESQLitePreparedStatementFlags::Persistent);
     return true;
 }
 

@@ -15,7 +15,6 @@ enum ESceneRepoStatement : int32
     SelectMeshByKey,
     SelectMeshSizeByKey,
     SelectMeshKeys,
-    SelectMeshDataLengthByKey,
     DeleteMeshes,
     InsertObject,
     SelectObjectByKey,
@@ -35,6 +34,9 @@ struct SceneRepo::FState
     FString FilePath;
     FSQLiteDatabase Database;
     std::array<FSQLitePreparedStatement, NumSceneRepoStatements> Statements;
+    /** Where a mesh's row lies, for reading its blob in place; left unprepared (and the mesh then
+        read through SelectMeshByKey) on a file whose meshes table has no rowid. */
+    FSQLitePreparedStatement SelectMeshRowByKey;
     FCriticalSection Lock;
     int32 NumUnstoredObjects = 0;
     int32 NumSkippedRows = 0;
