@@ -4,7 +4,11 @@
 // the wall clock and by the whole process's CPU clock, whose ratio shows worker threads woken (and left
 // spinning) by an append. The anchor is CGAL's polygon soup to Surface_mesh conversion, which builds
 // the same connectivity (edges, and each vertex's neighbourhood) from the same indexed triangles.
+// Last, an attribute overlay filled in bulk on the two-million-triangle grid (AppendElements, then
+// SetTriangles), against a plain vector copy of the same element values and corner triples.
 #include "BenchmarkMeshes.h"
+
+#include "DynamicMesh/DynamicMeshOverlay.h"
 
 #include <benchmark/benchmark.h>
 #include <oneapi/tbb/global_control.h>
@@ -202,6 +206,78 @@ void BM_CGALMeshFromSoup(benchmark::State& State)
 }
 #endif
 
+// Overlay fills on the soup grid: normals shared per vertex (argument 0) and UVs of their own per
+// corner (argument 1), each with its elements appended and then all triangles set in one call. The
+// fastest of the runs is kept: fresh pages cost a varying amount on a shared machine.
+std::map<std::string, std::pair<double, double>> GOverlayFill; // kind -> (AppendElements, SetTriangles) seconds
+std::map<std::string, double> GOverlayCopy;                    // kind -> plain copy of the same data, seconds
+
+struct FOverlayFillInput
+{
+    FDynamicMesh3 Mesh;
+    std::vector<int32_t> TriangleIDs;
+    std::vector<FIndex3i> PerVertex, PerCorner;
+};
+
+FOverlayFillInput& OverlayFillInput()
+{
+    static FOverlayFillInput Input = [] {
+        FOverlayFillInput Out;
+        const FGridInput Grid = MakeGrid(SoupTriangles);
+        std::vector<int32_t> Results;
+        Out.Mesh.AppendVertices(MakePositions(Grid.NumVertices));
+        Out.Mesh.AppendTriangles(Grid.Triangles, {}, Results);
+        for (int32_t Tid = 0; Tid < Out.Mesh.MaxTriangleID(); ++Tid)
+        {
+            Out.TriangleIDs.push_back(Tid);
+            Out.PerVertex.push_back(Out.Mesh.GetTriangle(Tid));
+            Out.PerCorner.emplace_back(3 * Tid, 3 * Tid + 1, 3 * Tid + 2);
+        }
+        return Out;
+    }();
+    return Input;
+}
+
+template <typename RealType, int ElementSize>
+void RunOverlayFill(benchmark::State& State, const std::string& Kind, const std::vector<FIndex3i>& Corners, int32_t NumElements)
+{
+    FOverlayFillInput& Input = OverlayFillInput();
+    FDynamicMesh3& Mesh = Input.Mesh;
+    std::vector<RealType> Values(size_t(NumElements) * ElementSize);
+    for (size_t I = 0; I < Values.size(); ++I) Values[I] = RealType(I % 1024) * RealType(0.001);
+    // The anchor runs first and apart, so that the pages the fills free do not change what it pays.
+    double Append = 1e9, Set = 1e9, Copy = 1e9;
+    for (int32_t Run = 0; Run < 5; ++Run)
+    {
+        std::vector<RealType> ValuesCopy;
+        std::vector<FIndex3i> CornersCopy;
+        Copy = std::min(Copy, GeometryBenchmarks::TimeSeconds([&] {
+            ValuesCopy.assign(Values.begin(), Values.end());
+            CornersCopy.assign(Corners.begin(), Corners.end());
+        }));
+        benchmark::DoNotOptimize(ValuesCopy.data());
+        benchmark::DoNotOptimize(CornersCopy.data());
+    }
+    for (auto _ : State)
+    {
+        TDynamicMeshOverlay<RealType, ElementSize> Overlay(&Mesh);
+        Overlay.InitializeTriangles(Mesh.MaxTriangleID());
+        Append = std::min(Append, GeometryBenchmarks::TimeSeconds([&] { Overlay.AppendElements(Values.data(), NumElements); }));
+        int32_t NumSet = 0;
+        Set = std::min(Set, GeometryBenchmarks::TimeSeconds([&] { NumSet = Overlay.SetTriangles(Input.TriangleIDs, Corners); }));
+        if (NumSet != int32_t(Corners.size())) State.SkipWithError("not every triangle was set");
+    }
+    GOverlayFill[Kind] = {Append, Set};
+    GOverlayCopy[Kind] = Copy;
+}
+
+void BM_OverlayFill(benchmark::State& State)
+{
+    FOverlayFillInput& Input = OverlayFillInput();
+    if (State.range(0) == 0) RunOverlayFill<float, 3>(State, "normals per vertex", Input.PerVertex, Input.Mesh.MaxVertexID());
+    else RunOverlayFill<float, 2>(State, "UVs per corner", Input.PerCorner, Input.Mesh.MaxTriangleID() * 3);
+}
+
 void PrintSummary()
 {
     if (GSeconds.count("bulk") && GSeconds.count("one by one") && GSeconds.count("plain copy"))
@@ -225,6 +301,13 @@ void PrintSummary()
         if (!GSoupSeconds.count(Ours) || !GSoupSeconds.count("CGAL")) continue;
         std::printf("  %-16s %8.1f ms: CGAL takes %.1f x ours\n", Ours, GSoupSeconds[Ours] * 1e3, GSoupSeconds["CGAL"] / GSoupSeconds[Ours]);
     }
+    if (!GOverlayFill.empty()) std::printf("\nOverlay fill of a %d-triangle mesh, fastest run (against a plain copy of the same values and corners):\n", SoupTriangles);
+    for (const auto& [Kind, Times] : GOverlayFill)
+    {
+        const double Fill = Times.first + Times.second;
+        std::printf("  %-20s AppendElements %7.2f ms  SetTriangles %7.2f ms  plain copy %7.2f ms: fill takes %.2f x the copy\n", Kind.c_str(),
+                    Times.first * 1e3, Times.second * 1e3, GOverlayCopy[Kind] * 1e3, Fill / GOverlayCopy[Kind]);
+    }
 }
 } // namespace
 
@@ -236,6 +319,7 @@ BENCHMARK(BM_AppendTriangles)->RangeMultiplier(2)->Range(2048, 262144)->MinTime(
 BENCHMARK(BM_AppendTriangles)->Arg(2097152)->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AppendTriangleOneByOne)->RangeMultiplier(2)->Range(2048, 262144)->Arg(2097152)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MeshFromSoup)->Arg(0)->Arg(1)->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OverlayFill)->Arg(0)->Arg(1)->Iterations(8)->Unit(benchmark::kMillisecond);
 #if QELMARK_WITH_CGAL
 BENCHMARK(BM_CGALMeshFromSoup)->Iterations(2)->Unit(benchmark::kMillisecond);
 #endif

@@ -1,6 +1,6 @@
 // The overlay's bulk loads give what the one-by-one calls give: the same elements, the same triangles
 // set and refused, the same parents and reference counts, whether the bulk path writes in parallel or
-// falls back to order.
+// falls back to order. Each case runs at its own size and at one large enough for the parallel path.
 
 #include "DynamicMesh/DynamicMesh3.h"
 #include "DynamicMesh/DynamicMeshAttributeSet.h"
@@ -9,6 +9,8 @@
 
 #include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 using namespace UE::Geometry;
 
@@ -38,6 +40,10 @@ struct FOverlayCase
     std::function<FIndex3i(int32_t Tid, const FIndex3i& Tri)> Corners;
     std::function<int32_t(const FDynamicMesh3&)> ElementCount;
     bool bPresetFirstTriangle = false;
+    // Elements freed before the load, so the id space has free ids below the loaded ones.
+    int32_t FreedBefore = 0;
+    // Every ninth triangle is named again in place of the one after it, rather than left out.
+    bool bNameSomeTwice = false;
 };
 
 std::vector<FOverlayCase> Cases()
@@ -59,30 +65,47 @@ std::vector<FOverlayCase> Cases()
          },
          VertexCount},
         {"a triangle set before", 6, PerVertex, VertexCount, true},
+        {"free ids below the loaded elements", 6, PerVertex, VertexCount, false, 5},
+        {"free ids below one element per corner", 6, [](int32_t Tid, const FIndex3i&) { return FIndex3i(3 * Tid, 3 * Tid + 1, 3 * Tid + 2); },
+         CornerCount, false, 3},
+        {"triangles named twice", 6, PerVertex, VertexCount, false, 0, true},
     };
 }
 
 TEST(DynamicMeshOverlayBulk, SetTrianglesMatchesSettingOneByOne)
 {
+    // Each case at its own size and at one (68k triangles, 200k corners) where the bulk calls run in parallel.
+    std::vector<std::pair<FOverlayCase, int32_t>> Runs;
     for (const FOverlayCase& Case : Cases())
+        for (const int32_t Cols : {Case.Cols, 260}) Runs.emplace_back(Case, Cols);
+    for (const auto& [Case, Cols] : Runs)
     {
-        SCOPED_TRACE(Case.Name);
-        FDynamicMesh3 OneByOne = GridMesh(Case.Cols, Case.Cols / 2 + 1);
+        SCOPED_TRACE(Case.Name + ", " + std::to_string(Cols) + " columns");
+        FDynamicMesh3 OneByOne = GridMesh(Cols, Cols / 2 + 1);
         FDynamicMesh3 Bulk = OneByOne;
         FDynamicMeshUVOverlay& Expected = *OneByOne.Attributes()->PrimaryUV();
         FDynamicMeshUVOverlay& Actual = *Bulk.Attributes()->PrimaryUV();
         Expected.ClearElements();
         Actual.ClearElements();
 
+        for (int32_t E = 0; E < Case.FreedBefore; ++E)
+        {
+            Expected.AppendElement(-1.f);
+            Actual.AppendElement(-1.f);
+        }
+        Expected.FreeUnusedElements();
+        Actual.FreeUnusedElements();
+
+        // The bulk append takes ids from the largest onwards: one by one that is InsertElement there.
         const int32_t NumElements = Case.ElementCount(OneByOne);
         std::vector<float> Values;
         for (int32_t E = 0; E < NumElements; ++E)
         {
             Values.push_back(float(E));
             Values.push_back(0.5f * float(E));
-            Expected.AppendElement(&Values[size_t(E) * 2]);
+            ASSERT_EQ(Expected.InsertElement(Case.FreedBefore + E, &Values[size_t(E) * 2]), EMeshResult::Ok);
         }
-        EXPECT_EQ(Actual.AppendElements(Values.data(), NumElements), 0);
+        EXPECT_EQ(Actual.AppendElements(Values.data(), NumElements), Case.FreedBefore);
         if (Case.bPresetFirstTriangle)
         {
             Expected.SetTriangle(0, OneByOne.GetTriangle(0));
@@ -94,10 +117,13 @@ TEST(DynamicMeshOverlayBulk, SetTrianglesMatchesSettingOneByOne)
         int32_t ExpectedSet = 0;
         for (int32_t Tid = 0; Tid < OneByOne.MaxTriangleID(); ++Tid)
         {
-            // Every ninth triangle is left out, as a refused mesh triangle is.
-            TriangleIDs.push_back(Tid % 9 == 8 ? -1 : Tid);
-            Corners.push_back(Case.Corners(Tid, OneByOne.GetTriangle(Tid)));
-            if (TriangleIDs.back() >= 0) ExpectedSet += Expected.SetTriangle(Tid, Corners.back()) == EMeshResult::Ok ? 1 : 0;
+            // Every ninth triangle is left out, as a refused mesh triangle is, or its neighbour named again.
+            TriangleIDs.push_back(Tid % 9 != 8 ? Tid : Case.bNameSomeTwice ? Tid - 1 : -1);
+            const int32_t Named = TriangleIDs.back() >= 0 ? TriangleIDs.back() : Tid;
+            FIndex3i Tri = Case.Corners(Named, OneByOne.GetTriangle(Named));
+            for (int32_t J = 0; J < 3; ++J) Tri[J] += Tri[J] >= 0 ? Case.FreedBefore : 0;
+            Corners.push_back(Tri);
+            if (TriangleIDs.back() >= 0) ExpectedSet += Expected.SetTriangle(TriangleIDs.back(), Corners.back()) == EMeshResult::Ok ? 1 : 0;
         }
         EXPECT_EQ(Actual.SetTriangles(TriangleIDs, Corners), ExpectedSet);
 
@@ -112,7 +138,7 @@ TEST(DynamicMeshOverlayBulk, SetTrianglesMatchesSettingOneByOne)
         EXPECT_TRUE(Actual.CheckValidity());  // reference counts agree with the triangles
         // Elements nobody uses can still be freed, and freed ids are reused, as after one-by-one loading.
         EXPECT_EQ(Actual.FreeUnusedElements(), Expected.FreeUnusedElements());
-        EXPECT_EQ(Actual.AppendElement(0.f), Expected.AppendElement(0.f));
+        for (int32_t Reused = 0; Reused <= Case.FreedBefore; ++Reused) EXPECT_EQ(Actual.AppendElement(0.f), Expected.AppendElement(0.f));
     }
 }
 }

@@ -120,6 +120,19 @@ inline void PrefaultPages(void* Begin, size_t Bytes)
 #endif
 }
 
+/** Resizes a vector to Count, new entries Value, its new storage faulted in by all workers first. */
+template <typename T, typename AllocatorType> void ResizeFaulted(std::vector<T, AllocatorType>& Vector, size_t Count, const T& Value)
+{
+    if (Count <= Vector.size())
+    {
+        Vector.resize(Count);
+        return;
+    }
+    if (Vector.capacity() < Count) Vector.reserve(Count);
+    PrefaultPages(Vector.data() + Vector.size(), (Vector.capacity() - Vector.size()) * sizeof(T));
+    Vector.resize(Count, Value);
+}
+
 /** Resizes an empty-or-not vector to Count, its new storage faulted in by all workers first. */
 template <typename T, typename AllocatorType> void ResizeFaulted(std::vector<T, AllocatorType>& Vector, size_t Count)
 {
