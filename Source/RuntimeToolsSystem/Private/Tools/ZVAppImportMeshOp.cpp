@@ -15,6 +15,7 @@
 
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
+#include <tbb/parallel_invoke.h>
 #include <tbb/parallel_reduce.h>
 
 #include <algorithm>
@@ -113,9 +114,8 @@ void FlipNormalElements(FDynamicMesh3& Mesh)
     for (int32 Element : Normals->ElementIndicesItr()) Normals->SetElement(Element, -Normals->GetElement(Element));
 }
 
-/** What the import does after the axis swap: the pivot, the orientation, and with bInitializeNormals one
-    normal per vertex. */
-void ApplyPlacementAndNormals(const FZVAppImportMeshOp& Op, FDynamicMesh3& Mesh, bool bInitializeNormals)
+/** What the import does after the axis swap, before the normals: the pivot and the orientation. */
+void ApplyPlacement(const FZVAppImportMeshOp& Op, FDynamicMesh3& Mesh)
 {
     if (Op.PivotLocation != EZVAppImportMeshPivotMode::FromFile && Mesh.TriangleCount() > 0)
     {
@@ -131,6 +131,12 @@ void ApplyPlacementAndNormals(const FZVAppImportMeshOp& Op, FDynamicMesh3& Mesh,
         Mesh.ReverseOrientation(true);
         FlipNormalElements(Mesh);
     }
+}
+
+/** The placement and, with bInitializeNormals, one normal per vertex. */
+void ApplyPlacementAndNormals(const FZVAppImportMeshOp& Op, FDynamicMesh3& Mesh, bool bInitializeNormals)
+{
+    ApplyPlacement(Op, Mesh);
     if (bInitializeNormals) ZVMeshImportUtils::InitializePerVertexNormals(Mesh);
 }
 } // namespace
@@ -211,10 +217,14 @@ bool FZVAppImportMeshOp::BuildFromSTL(FDynamicMesh3& Result)
     // The up axis and the mirror only swap and negate coordinates, which is exact: the vertices are
     // made with them, instead of in passes over the built mesh.
     const FAxisSwap Swap = AxisSwapOf(UpTransform, HandedTransform);
+    // The facets that become triangles: those whose corners are all finite, in file order.
     TUnfilledArray<int32> FacetOfTriangle = MakeUnfilledArray<int32>(Facets.size());
-    const size_t NumTriangles = SelectInOrder(Facets.size(), FacetOfTriangle.get(), [&](size_t F) {
-        return IsFinite(Corner(3 * F)) && IsFinite(Corner(3 * F + 1)) && IsFinite(Corner(3 * F + 2));
-    });
+    size_t NumTriangles = 0;
+    const auto SelectFiniteFacets = [&] {
+        NumTriangles = SelectInOrder(Facets.size(), FacetOfTriangle.get(), [&](size_t F) {
+            return IsFinite(Corner(3 * F)) && IsFinite(Corner(3 * F + 1)) && IsFinite(Corner(3 * F + 2));
+        });
+    };
 
     // The soup's coincident edges are welded: coincident corners are joined first and the mesh is built
     // once; then shells that only touch at a point are split there again, which leaves joined exactly
@@ -229,7 +239,10 @@ bool FZVAppImportMeshOp::BuildFromSTL(FDynamicMesh3& Result)
     if (bWeld)
     {
         std::vector<int32> Representative;
-        ClusterCoincidentPoints(std::span<const FVector3f>(CornerFloats.get(), NumCorners), EffectiveScale, double(1e-6f), Representative);
+        // Both only read the corners: the selection's passes fill the clustering's idle workers.
+        tbb::parallel_invoke(SelectFiniteFacets, [&] {
+            ClusterCoincidentPoints(std::span<const FVector3f>(CornerFloats.get(), NumCorners), EffectiveScale, double(1e-6f), Representative);
+        });
         FirstCorners = MakeUnfilledArray<int32>(NumCorners);
         NumWelded = SelectInOrder(NumCorners, FirstCorners.get(), [&](size_t C) { return size_t(Representative[C]) == C; });
         VertexOfCorner = MakeUnfilledArray<int32>(NumCorners);
@@ -239,6 +252,10 @@ bool FZVAppImportMeshOp::BuildFromSTL(FDynamicMesh3& Result)
             if (R != C) VertexOfCorner[C] = VertexOfCorner[R];
         });
         ReleaseInBackground(Representative);
+    }
+    else
+    {
+        SelectFiniteFacets();
     }
     // Appends the positions of the corners CornerAt(K), K in [0, Count), in one bulk step; returns the first id.
     const auto AppendCornerVertices = [&](FDynamicMesh3& Mesh, size_t Count, auto&& CornerAt) {
@@ -297,10 +314,15 @@ bool FZVAppImportMeshOp::BuildFromSTL(FDynamicMesh3& Result)
     if (bWeld) ZVMeshImportUtils::SplitBowtieVertices(Mesh);
     // Corners of skipped facets may have made vertices that no triangle uses.
     if (Mesh.RemoveUnusedVertices() > 0) Mesh.CompactInPlace();
+    // Both are enabled here, on one thread: their fills running beside the normals' first-touch passes
+    // cost more than they save. The groups follow connectivity alone, which the placement keeps, and they
+    // write only the triangles' groups, which the normals never read: the two run side by side, each
+    // filling the other's idle workers.
     Mesh.EnableAttributes();
     Mesh.EnableTriangleGroups(0);
-    ZVMeshImportUtils::SetGroupsFromConnectedTriangles(Mesh, false);
-    ApplyPlacementAndNormals(*this, Mesh, true);
+    ApplyPlacement(*this, Mesh);
+    tbb::parallel_invoke([&Mesh] { ZVMeshImportUtils::SetGroupsFromConnectedTriangles(Mesh, false); },
+                         [&Mesh] { ZVMeshImportUtils::InitializePerVertexNormals(Mesh); });
     Result = std::move(Mesh);
     return true;
 }

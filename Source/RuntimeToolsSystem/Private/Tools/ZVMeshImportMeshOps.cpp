@@ -77,7 +77,12 @@ void SetGroupsFromEdgeComponents(FDynamicMesh3& Mesh)
     ForChunks(MaxTriangle, [&](int32 Tid) {
         if (Mesh.IsTriangle(Tid) && Parent[size_t(Tid)] != Tid) GroupOf[size_t(Tid)] = GroupOf[size_t(Root(Tid))];
     });
-    for (int32 Tid : Mesh.TriangleIndicesItr()) Mesh.SetTriangleGroup(Tid, GroupOf[size_t(Tid)]);
+    // Setting a group is a serial call per triangle; one that already holds its group is skipped, which
+    // for a connected mesh whose groups start at 0 is nearly every one. The counter is raised at the end.
+    for (int32 Tid : Mesh.TriangleIndicesItr())
+    {
+        if (Mesh.GetTriangleGroup(Tid) != GroupOf[size_t(Tid)]) Mesh.SetTriangleGroup(Tid, GroupOf[size_t(Tid)]);
+    }
     Mesh.SetGroupIDCounterAtLeast(RootsBefore.back());
 }
 } // namespace
