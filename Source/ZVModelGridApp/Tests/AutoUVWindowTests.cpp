@@ -2,7 +2,7 @@
 // checkerboard the laid-out box shows light and dark tiles across its faces, and switching to the
 // object's own material shows an even surface again.
 
-#include "WindowTestApplication.h"
+#include "ToolWindowTest.h"
 #include "XvfbDisplay.h"
 
 #include "Application/EngineApplication.h"
@@ -23,23 +23,15 @@
 
 namespace
 {
-class FAutoUVWindowTest : public ::testing::Test
+class FAutoUVWindowTest : public FToolWindowTest
 {
 protected:
+    FAutoUVWindowTest() : FToolWindowTest("autouv", 5) {}
     void SetUp() override
     {
-        if (!Display.Start())
-            GTEST_SKIP() << "No Xvfb binary or display";
-        Folders = std::make_unique<FWindowTestUserFolders>("autouv");
-        App = StartWindowApplication();
-        ASSERT_NE(App, nullptr);
-        App->RunFrames(5);
-        Tools = URuntimeToolsFrameworkSubsystem::GetInstance();
-        Scene = UZVSceneSubsystem::GetInstance();
-        Renderer = FOpenGLRenderer::Get();
-        ASSERT_TRUE(Tools && Scene && Renderer);
-        UZVSceneSettings::SetShowGrid(false);
-        Renderer->GetGridSettings().bVisible = false;
+        FToolWindowTest::SetUp();
+        if (!IsStarted())
+            return;
         // Looking along +X at a box corner, so three faces show, from 200 away.
         Renderer->ViewProvider = [](FSceneViewDesc& View) {
             View.Location = FVector(-160, -90, 110);
@@ -47,16 +39,6 @@ protected:
             View.FOVDegrees = 60.0f;
             return true;
         };
-    }
-    void TearDown() override
-    {
-        if (App)
-        {
-            if (Tools && Tools->HaveActiveTool())
-                Tools->CancelOrCompleteActiveTool(true);
-            App->Shutdown();
-        }
-        Folders.reset();
     }
     /** The viewport after the next frames, kept as Screenshots/Name. */
     std::vector<FColor> Capture(const char* Name, FIntPoint& Size)
@@ -86,13 +68,6 @@ protected:
             }
         return Steps;
     }
-
-    FXvfbDisplay Display;
-    std::unique_ptr<FWindowTestUserFolders> Folders;
-    std::unique_ptr<FEngineApplication> App;
-    URuntimeToolsFrameworkSubsystem* Tools = nullptr;
-    UZVSceneSubsystem* Scene = nullptr;
-    FOpenGLRenderer* Renderer = nullptr;
 };
 } // namespace
 

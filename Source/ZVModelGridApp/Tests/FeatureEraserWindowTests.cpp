@@ -2,7 +2,7 @@
 // with a disc of triangles selected; starting the tool erases the disc, fills it and paints the new
 // island orange, which the viewport shows where the disc was, and accept keeps it on the object.
 
-#include "WindowTestApplication.h"
+#include "ToolWindowTest.h"
 #include "XvfbDisplay.h"
 #include "Application/EngineApplication.h"
 #include "DynamicMesh/DynamicMeshAttributeSet.h"
@@ -63,38 +63,10 @@ UE::Geometry::FDynamicMesh3 MakeSheet(const FVector& Right, const FVector& Up, s
 
 bool IsOrange(const FColor& C) { return C.R > 180 && C.G > 60 && C.G < 190 && C.B < 80; }
 
-class FFeatureEraserWindowTest : public ::testing::Test
+class FFeatureEraserWindowTest : public FToolWindowTest
 {
 protected:
-    void SetUp() override
-    {
-        if (!Display.Start())
-            GTEST_SKIP() << "No Xvfb binary or display";
-        Folders = std::make_unique<FWindowTestUserFolders>("featureeraser");
-        App = StartWindowApplication();
-        ASSERT_NE(App, nullptr);
-        App->RunFrames(10);
-        Tools = URuntimeToolsFrameworkSubsystem::GetInstance();
-        Scene = UZVSceneSubsystem::GetInstance();
-        Renderer = FOpenGLRenderer::Get();
-        ASSERT_TRUE(Tools && Scene && Tools->ContextActor && Renderer);
-        UZVSceneSettings::SetShowGrid(false);
-        Renderer->GetGridSettings().bVisible = false;
-    }
-    void TearDown() override
-    {
-        if (App)
-        {
-            if (Tools && Tools->HaveActiveTool())
-                Tools->CancelOrCompleteActiveTool(true);
-            App->Shutdown();
-        }
-        Folders.reset();
-    }
-    std::vector<FColor> Capture(const char* Name)
-    {
-        return CaptureWindowPixels(*App, Name, CaptureSize);
-    }
+    FFeatureEraserWindowTest() : FToolWindowTest("featureeraser") {}
     /** Orange pixels in a small box around the window's centre, where the disc is. */
     size_t CountOrangeAtCentre(const std::vector<FColor>& Pixels) const
     {
@@ -104,14 +76,6 @@ protected:
                 Count += IsOrange(Pixels[size_t(Y) * size_t(CaptureSize.X) + size_t(X)]) ? 1 : 0;
         return Count;
     }
-
-    FXvfbDisplay Display;
-    std::unique_ptr<FWindowTestUserFolders> Folders;
-    std::unique_ptr<FEngineApplication> App;
-    URuntimeToolsFrameworkSubsystem* Tools = nullptr;
-    UZVSceneSubsystem* Scene = nullptr;
-    FOpenGLRenderer* Renderer = nullptr;
-    FIntPoint CaptureSize = FIntPoint(0, 0);
 };
 } // namespace
 

@@ -3,7 +3,7 @@
 // hole, and accept closes that hole (the outer border stays open), which the drawn view shows at
 // the hole's centre.
 
-#include "WindowTestApplication.h"
+#include "ToolWindowTest.h"
 #include "XvfbDisplay.h"
 #include "Application/EngineApplication.h"
 #include "Engine/GameViewportClient.h"
@@ -51,33 +51,10 @@ UE::Geometry::FDynamicMesh3 MakeRing(const FVector& Right, const FVector& Up)
     return Mesh;
 }
 
-class FHoleFillWindowTest : public ::testing::Test
+class FHoleFillWindowTest : public FToolWindowTest
 {
 protected:
-    void SetUp() override
-    {
-        if (!Display.Start())
-            GTEST_SKIP() << "No Xvfb binary or display";
-        Folders = std::make_unique<FWindowTestUserFolders>("holefill");
-        App = StartWindowApplication();
-        ASSERT_NE(App, nullptr);
-        App->RunFrames(10);
-        Tools = URuntimeToolsFrameworkSubsystem::GetInstance();
-        Scene = UZVSceneSubsystem::GetInstance();
-        ASSERT_TRUE(Tools && Scene && Tools->ContextActor && FOpenGLRenderer::Get());
-        UZVSceneSettings::SetShowGrid(false);
-        FOpenGLRenderer::Get()->GetGridSettings().bVisible = false;
-    }
-    void TearDown() override
-    {
-        if (App)
-        {
-            if (Tools && Tools->HaveActiveTool())
-                Tools->CancelOrCompleteActiveTool(true);
-            App->Shutdown();
-        }
-        Folders.reset();
-    }
+    FHoleFillWindowTest() : FToolWindowTest("holefill") {}
     void Send(EApplicationInputEventType Type, const char* Key, FVector2D Pixel)
     {
         SendWindowInput(Type, Key, Pixel);
@@ -108,12 +85,6 @@ protected:
     {
         return std::abs(int32(A.R) - int32(B.R)) + std::abs(int32(A.G) - int32(B.G)) + std::abs(int32(A.B) - int32(B.B));
     }
-
-    FXvfbDisplay Display;
-    std::unique_ptr<FWindowTestUserFolders> Folders;
-    std::unique_ptr<FEngineApplication> App;
-    URuntimeToolsFrameworkSubsystem* Tools = nullptr;
-    UZVSceneSubsystem* Scene = nullptr;
 };
 } // namespace
 

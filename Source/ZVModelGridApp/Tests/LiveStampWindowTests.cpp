@@ -3,7 +3,7 @@
 // around the click, and only there, while the texture stays white; "Apply Stamp" then presses it into the texture,
 // which keeps showing it after the tool is accepted.
 
-#include "WindowTestApplication.h"
+#include "ToolWindowTest.h"
 #include "XvfbDisplay.h"
 #include "Application/EngineApplication.h"
 #include "DynamicMesh/DynamicMeshAttributeSet.h"
@@ -56,41 +56,13 @@ UE::Geometry::FDynamicMesh3 MakeSquare(const FVector& Right, const FVector& Up)
 
 bool IsReddish(const FColor& C) { return C.R > C.G + 80 && C.R > C.B + 80; }
 
-class FLiveStampWindowTest : public ::testing::Test
+class FLiveStampWindowTest : public FToolWindowTest
 {
 protected:
-    void SetUp() override
-    {
-        if (!Display.Start())
-            GTEST_SKIP() << "No Xvfb binary or display";
-        Folders = std::make_unique<FWindowTestUserFolders>("livestamp");
-        App = StartWindowApplication();
-        ASSERT_NE(App, nullptr);
-        App->RunFrames(10);
-        Tools = URuntimeToolsFrameworkSubsystem::GetInstance();
-        Scene = UZVSceneSubsystem::GetInstance();
-        Renderer = FOpenGLRenderer::Get();
-        ASSERT_TRUE(Tools && Scene && Tools->ContextActor && Renderer);
-        UZVSceneSettings::SetShowGrid(false);
-        Renderer->GetGridSettings().bVisible = false;
-    }
-    void TearDown() override
-    {
-        if (App)
-        {
-            if (Tools && Tools->HaveActiveTool())
-                Tools->CancelOrCompleteActiveTool(true);
-            App->Shutdown();
-        }
-        Folders.reset();
-    }
+    FLiveStampWindowTest() : FToolWindowTest("livestamp") {}
     void Send(EApplicationInputEventType Type, const char* Key, FVector2D Pixel)
     {
         SendWindowInput(Type, Key, Pixel);
-    }
-    std::vector<FColor> Capture(const char* Name)
-    {
-        return CaptureWindowPixels(*App, Name, CaptureSize);
     }
     /** Reddish pixels in a box of 40 x 40 pixels around the window's middle, or OffsetX beside it. */
     size_t CountReddishMiddle(const std::vector<FColor>& Pixels, int32 OffsetX = 0) const
@@ -101,14 +73,6 @@ protected:
                 Count += IsReddish(Pixels[size_t(Y) * size_t(CaptureSize.X) + size_t(X)]) ? 1 : 0;
         return Count;
     }
-
-    FXvfbDisplay Display;
-    std::unique_ptr<FWindowTestUserFolders> Folders;
-    std::unique_ptr<FEngineApplication> App;
-    URuntimeToolsFrameworkSubsystem* Tools = nullptr;
-    UZVSceneSubsystem* Scene = nullptr;
-    FOpenGLRenderer* Renderer = nullptr;
-    FIntPoint CaptureSize = FIntPoint(0, 0);
 };
 } // namespace
 

@@ -2,7 +2,7 @@
 // section shows its red outline and green enclosing circle around the cap, and the compare tool's
 // colour map shows the green and red difference volumes, which its "Original" preset hides again.
 
-#include "WindowTestApplication.h"
+#include "ToolWindowTest.h"
 #include "XvfbDisplay.h"
 
 #include "Application/EngineApplication.h"
@@ -34,23 +34,15 @@ UE::Geometry::FDynamicMesh3 MakeBox(double HalfSide, const FVector3d& Center = F
     return UE::Geometry::FDynamicMesh3(&Box.Generate());
 }
 
-class FMeasureToolsWindowTest : public ::testing::Test
+class FMeasureToolsWindowTest : public FToolWindowTest
 {
 protected:
+    FMeasureToolsWindowTest() : FToolWindowTest("measuretools", 5) {}
     void SetUp() override
     {
-        if (!Display.Start())
-            GTEST_SKIP() << "No Xvfb binary or display";
-        Folders = std::make_unique<FWindowTestUserFolders>("measuretools");
-        App = StartWindowApplication();
-        ASSERT_NE(App, nullptr);
-        App->RunFrames(5);
-        Tools = URuntimeToolsFrameworkSubsystem::GetInstance();
-        Scene = UZVSceneSubsystem::GetInstance();
-        Renderer = FOpenGLRenderer::Get();
-        ASSERT_TRUE(Tools && Scene && Renderer);
-        UZVSceneSettings::SetShowGrid(false);
-        Renderer->GetGridSettings().bVisible = false;
+        FToolWindowTest::SetUp();
+        if (!IsStarted())
+            return;
         // Looking along +X at the origin from 200 away.
         Renderer->ViewProvider = [](FSceneViewDesc& View) {
             View.Location = FVector(-200, 0, 0);
@@ -58,16 +50,6 @@ protected:
             View.FOVDegrees = 60.0f;
             return true;
         };
-    }
-    void TearDown() override
-    {
-        if (App)
-        {
-            if (Tools && Tools->HaveActiveTool())
-                Tools->CancelOrCompleteActiveTool(true);
-            App->Shutdown();
-        }
-        Folders.reset();
     }
     /** A box object centred at Center in its own mesh space, placed at Location. */
     UDynamicMeshSO* AddBox(double HalfSide, const FVector& Location, const FVector3d& Center = FVector3d(0, 0, 0))
@@ -98,13 +80,6 @@ protected:
                 Count += Test(Pixels[size_t(Y) * size_t(Size.X) + size_t(X)]) ? 1 : 0;
         return Count;
     }
-
-    FXvfbDisplay Display;
-    std::unique_ptr<FWindowTestUserFolders> Folders;
-    std::unique_ptr<FEngineApplication> App;
-    URuntimeToolsFrameworkSubsystem* Tools = nullptr;
-    UZVSceneSubsystem* Scene = nullptr;
-    FOpenGLRenderer* Renderer = nullptr;
 };
 } // namespace
 

@@ -2,7 +2,7 @@
 // camera sees at an angle, accepted, changes the face's pixels (the raised letters' walls catch the
 // light differently) and leaves the box closed. Both views are kept in Screenshots/.
 
-#include "WindowTestApplication.h"
+#include "ToolWindowTest.h"
 #include "XvfbDisplay.h"
 
 #include "Application/EngineApplication.h"
@@ -22,23 +22,15 @@
 
 namespace
 {
-class FMeshLabelWindowTest : public ::testing::Test
+class FMeshLabelWindowTest : public FToolWindowTest
 {
 protected:
+    FMeshLabelWindowTest() : FToolWindowTest("meshlabel", 5) {}
     void SetUp() override
     {
-        if (!Display.Start())
-            GTEST_SKIP() << "No Xvfb binary or display";
-        Folders = std::make_unique<FWindowTestUserFolders>("meshlabel");
-        App = StartWindowApplication();
-        ASSERT_NE(App, nullptr);
-        App->RunFrames(5);
-        Tools = URuntimeToolsFrameworkSubsystem::GetInstance();
-        Scene = UZVSceneSubsystem::GetInstance();
-        Renderer = FOpenGLRenderer::Get();
-        ASSERT_TRUE(Tools && Scene && Renderer);
-        UZVSceneSettings::SetShowGrid(false);
-        Renderer->GetGridSettings().bVisible = false;
+        FToolWindowTest::SetUp();
+        if (!IsStarted())
+            return;
         // Looking at the face x = -50 from the front left and above, so the letters' walls show.
         Renderer->ViewProvider = [](FSceneViewDesc& View) {
             View.Location = FVector(-170, -90, 60);
@@ -46,16 +38,6 @@ protected:
             View.FOVDegrees = 60.0f;
             return true;
         };
-    }
-    void TearDown() override
-    {
-        if (App)
-        {
-            if (Tools && Tools->HaveActiveTool())
-                Tools->CancelOrCompleteActiveTool(true);
-            App->Shutdown();
-        }
-        Folders.reset();
     }
     std::vector<FColor> Capture(const char* Name, FIntPoint& Size)
     {
@@ -70,13 +52,6 @@ protected:
         SaveScreenshotPng(FString((std::filesystem::path("Screenshots") / Name).string()), Pixels, Size);
         return Pixels;
     }
-
-    FXvfbDisplay Display;
-    std::unique_ptr<FWindowTestUserFolders> Folders;
-    std::unique_ptr<FEngineApplication> App;
-    URuntimeToolsFrameworkSubsystem* Tools = nullptr;
-    UZVSceneSubsystem* Scene = nullptr;
-    FOpenGLRenderer* Renderer = nullptr;
 };
 } // namespace
 

@@ -2,7 +2,7 @@
 // drawn as a green outline, and a Shift+click leaves a green marker with a black cross where it hit
 // the mesh; pixels away from both look as before. The pictures are kept in Screenshots/.
 
-#include "WindowTestApplication.h"
+#include "ToolWindowTest.h"
 #include "XvfbDisplay.h"
 #include "Application/EngineApplication.h"
 #include "Engine/GameViewportClient.h"
@@ -46,42 +46,14 @@ bool IsColor(const FColor& Pixel, uint8 R, uint8 G, uint8 B)
     return std::abs(Pixel.R - R) < 40 && std::abs(Pixel.G - G) < 40 && std::abs(Pixel.B - B) < 40;
 }
 
-class FMeshSegmentWindowTest : public ::testing::Test
+class FMeshSegmentWindowTest : public FToolWindowTest
 {
 protected:
-    void SetUp() override
-    {
-        if (!Display.Start())
-            GTEST_SKIP() << "No Xvfb binary or display";
-        Folders = std::make_unique<FWindowTestUserFolders>("meshsegment");
-        App = StartWindowApplication();
-        ASSERT_NE(App, nullptr);
-        App->RunFrames(10);
-        Tools = URuntimeToolsFrameworkSubsystem::GetInstance();
-        Scene = UZVSceneSubsystem::GetInstance();
-        Renderer = FOpenGLRenderer::Get();
-        ASSERT_TRUE(Tools && Scene && Renderer && Tools->ContextActor);
-        UZVSceneSettings::SetShowGrid(false);
-        Renderer->GetGridSettings().bVisible = false;
-    }
-    void TearDown() override
-    {
-        if (App)
-        {
-            if (Tools && Tools->HaveActiveTool())
-                Tools->CancelOrCompleteActiveTool(true);
-            App->Shutdown();
-        }
-        Folders.reset();
-    }
+    FMeshSegmentWindowTest() : FToolWindowTest("meshsegment") {}
     void Send(EApplicationInputEventType Type, const char* Key, FVector2D Pixel)
     {
         SendWindowInput(Type, Key, Pixel);
         App->RunFrames(1);
-    }
-    std::vector<FColor> Capture(const char* Name)
-    {
-        return CaptureWindowPixels(*App, Name, CaptureSize);
     }
     const FColor& At(const std::vector<FColor>& Pixels, FIntPoint P) const
     {
@@ -96,14 +68,6 @@ protected:
                     return true;
         return false;
     }
-
-    FXvfbDisplay Display;
-    std::unique_ptr<FWindowTestUserFolders> Folders;
-    std::unique_ptr<FEngineApplication> App;
-    URuntimeToolsFrameworkSubsystem* Tools = nullptr;
-    UZVSceneSubsystem* Scene = nullptr;
-    FOpenGLRenderer* Renderer = nullptr;
-    FIntPoint CaptureSize = FIntPoint(0, 0);
 };
 } // namespace
 

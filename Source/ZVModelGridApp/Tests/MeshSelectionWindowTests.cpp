@@ -2,7 +2,7 @@
 // the camera selects a band of it, and the window shows that band in the selection highlight while
 // the rest of the grid looks as before. The pictures are kept in Screenshots/.
 
-#include "WindowTestApplication.h"
+#include "ToolWindowTest.h"
 #include "XTestClient.h"
 #include "XvfbDisplay.h"
 #include "Application/EngineApplication.h"
@@ -49,42 +49,13 @@ UE::Geometry::FDynamicMesh3 MakeGrid(const FVector& Right, const FVector& Up)
 
 int32 ColorDistance(const FColor& A, const FColor& B) { return std::abs(A.R - B.R) + std::abs(A.G - B.G) + std::abs(A.B - B.B); }
 
-class FMeshSelectionWindowTest : public ::testing::Test
+class FMeshSelectionWindowTest : public FToolWindowTest
 {
 protected:
-    void SetUp() override
-    {
-        if (!Display.Start())
-            GTEST_SKIP() << "No Xvfb binary or display";
-        Folders = std::make_unique<FWindowTestUserFolders>("meshselection");
-        App = StartWindowApplication(&Window);
-        ASSERT_NE(App, nullptr);
-        App->RunFrames(10);
-        Tools = URuntimeToolsFrameworkSubsystem::GetInstance();
-        Scene = UZVSceneSubsystem::GetInstance();
-        Renderer = FOpenGLRenderer::Get();
-        ASSERT_TRUE(Tools && Scene && Renderer && Tools->ContextActor);
-        UZVSceneSettings::SetShowGrid(false);
-        Renderer->GetGridSettings().bVisible = false;
-    }
-    void TearDown() override
-    {
-        if (App)
-        {
-            if (Tools && Tools->HaveActiveTool())
-                Tools->CancelOrCompleteActiveTool(true);
-            App->Shutdown();
-        }
-        Folders.reset();
-    }
+    FMeshSelectionWindowTest() : FToolWindowTest("meshselection") {}
     void Send(EApplicationInputEventType Type, const char* Key, FVector2D Pixel)
     {
         SendWindowInput(Type, Key, Pixel);
-    }
-    /** The whole viewport after the next frames, kept as Screenshots/Name. */
-    std::vector<FColor> Capture(const char* Name)
-    {
-        return CaptureWindowPixels(*App, Name, CaptureSize);
     }
     /** Pixels in the window rectangle whose colour moved by more than a small tolerance. */
     size_t CountChanged(const std::vector<FColor>& Before, const std::vector<FColor>& After, FIntPoint Min, FIntPoint Max) const
@@ -126,15 +97,6 @@ protected:
         const double TanHalf = std::tan(Player->PlayerCameraManager->GetFOVAngle() * 0.5 * UE_DOUBLE_PI / 180.0);
         return 0.5 * Size.X / (Distance * TanHalf);
     }
-
-    FXvfbDisplay Display;
-    uint64 Window = 0;
-    std::unique_ptr<FWindowTestUserFolders> Folders;
-    std::unique_ptr<FEngineApplication> App;
-    URuntimeToolsFrameworkSubsystem* Tools = nullptr;
-    UZVSceneSubsystem* Scene = nullptr;
-    FOpenGLRenderer* Renderer = nullptr;
-    FIntPoint CaptureSize = FIntPoint(0, 0);
 };
 } // namespace
 

@@ -2,7 +2,7 @@
 // UV-mapped square facing the camera paints a red band that the viewport shows while the tool runs
 // and, committed into the object's material, after accept.
 
-#include "WindowTestApplication.h"
+#include "ToolWindowTest.h"
 #include "XvfbDisplay.h"
 #include "Application/EngineApplication.h"
 #include "DynamicMesh/DynamicMeshAttributeSet.h"
@@ -52,41 +52,13 @@ UE::Geometry::FDynamicMesh3 MakeSquare(const FVector& Right, const FVector& Up)
 
 bool IsReddish(const FColor& C) { return C.R > C.G + 80 && C.R > C.B + 80; }
 
-class FTexturePaintWindowTest : public ::testing::Test
+class FTexturePaintWindowTest : public FToolWindowTest
 {
 protected:
-    void SetUp() override
-    {
-        if (!Display.Start())
-            GTEST_SKIP() << "No Xvfb binary or display";
-        Folders = std::make_unique<FWindowTestUserFolders>("texturepaint");
-        App = StartWindowApplication();
-        ASSERT_NE(App, nullptr);
-        App->RunFrames(10);
-        Tools = URuntimeToolsFrameworkSubsystem::GetInstance();
-        Scene = UZVSceneSubsystem::GetInstance();
-        Renderer = FOpenGLRenderer::Get();
-        ASSERT_TRUE(Tools && Scene && Tools->ContextActor && Renderer);
-        UZVSceneSettings::SetShowGrid(false);
-        Renderer->GetGridSettings().bVisible = false;
-    }
-    void TearDown() override
-    {
-        if (App)
-        {
-            if (Tools && Tools->HaveActiveTool())
-                Tools->CancelOrCompleteActiveTool(true);
-            App->Shutdown();
-        }
-        Folders.reset();
-    }
+    FTexturePaintWindowTest() : FToolWindowTest("texturepaint") {}
     void Send(EApplicationInputEventType Type, const char* Key, FVector2D Pixel)
     {
         SendWindowInput(Type, Key, Pixel);
-    }
-    std::vector<FColor> Capture(const char* Name)
-    {
-        return CaptureWindowPixels(*App, Name, CaptureSize);
     }
     /** Reddish pixels in a band of rows around the window's middle. */
     size_t CountReddishBand(const std::vector<FColor>& Pixels) const
@@ -97,14 +69,6 @@ protected:
                 Count += IsReddish(Pixels[size_t(Y) * size_t(CaptureSize.X) + size_t(X)]) ? 1 : 0;
         return Count;
     }
-
-    FXvfbDisplay Display;
-    std::unique_ptr<FWindowTestUserFolders> Folders;
-    std::unique_ptr<FEngineApplication> App;
-    URuntimeToolsFrameworkSubsystem* Tools = nullptr;
-    UZVSceneSubsystem* Scene = nullptr;
-    FOpenGLRenderer* Renderer = nullptr;
-    FIntPoint CaptureSize = FIntPoint(0, 0);
 };
 } // namespace
 
