@@ -3,6 +3,11 @@
 find_package(Threads REQUIRED)
 find_package(TBB QUIET CONFIG)
 
+# ONNX Runtime for Linux, which scripts/setup.sh installs from npm: the engine's CPU runtime loads it
+# from beside the executable, and its tests load it from here (they skip without it).
+set(QELMARK_ONNXRUNTIME_LIBRARY
+    "${CMAKE_SOURCE_DIR}/build/node-tools/node_modules/onnxruntime-node/bin/napi-v6/linux/x64/libonnxruntime.so.1")
+
 if(QELMARK_BUILD_TESTS)
   find_package(GTest REQUIRED)
   include(GoogleTest)

@@ -8,9 +8,10 @@ top="$(cd "$here/.." && pwd)"
 
 # Node.js tools of the tests and benchmarks, pinned: the glTF validator that checks exported GLB
 # files (its tests skip without it), Manifold, a boolean anchor of the geometry benchmarks, and
-# xatlas, the anchor of the automatic-UV benchmark; the prebuilt llama.cpp library for Linux and
-# its matching source bundle, which the text-generation integration test loads (it skips without).
-node_tools=("gltf-validator@2.0.0-dev.3.10" "manifold-3d@3.5.4" "xatlas-web@0.1.0"
+# xatlas, the anchor of the automatic-UV benchmark; ONNX Runtime for Linux, which background removal
+# runs on (the library is inside the package); the prebuilt llama.cpp library for Linux and its
+# matching source bundle, which the text-generation integration test loads (it skips without).
+node_tools=("gltf-validator@2.0.0-dev.3.10" "manifold-3d@3.5.4" "xatlas-web@0.1.0" "onnxruntime-node@1.30.0"
             "@node-llama-cpp/linux-x64@3.22.1" "node-llama-cpp@3.22.1")
 node_tool_present() {
   local name="${1%@*}" version="${1##*@}"

@@ -8,7 +8,7 @@
 
 #include "AppDialogsFixture.h"
 
-#include "NNERuntime.h"
+#include "NNE/NNERuntime.h"
 #include "ONNXProcessingCppSubsystem.h"
 #include "StableDiffusionCppSubsystem.h"
 #include "StampBrowser/QKStampBrowser.h"

@@ -1,6 +1,6 @@
 // Runs the real program under Xvfb with Mesa: it opens its window, draws the ground grid and the
 // interface over an empty unsaved scene, writes a capture of its viewport, quits and saves its
-// user settings.
+// user settings; the runtimes laid out beside it load.
 
 #include "XvfbDisplay.h"
 
@@ -116,6 +116,12 @@ TEST(ApplicationSmoke, DrawsTheGridOverAnEmptySceneAndQuitsCleanly)
         }
     }
     EXPECT_GT(TextPixels, 20) << "menu bar";
+    if (std::filesystem::exists(QELMARK_ONNXRUNTIME_LIBRARY))
+    {
+        const std::string Log = ReadText(Root / "data" / "Qelmark2" / "Logs" / "Qelmark2.log");
+        EXPECT_NE(Log.find("NNERuntimeORTCpu registered (ONNX Runtime 1.30.0"), std::string::npos)
+            << "background removal's runtime loads from beside the executable";
+    }
     std::filesystem::remove_all(Root);
 }
 } // namespace

@@ -6,6 +6,8 @@
 
 #include "ONNXProcessingWorker.h"
 
+#include "NNE/NNERuntime.h"
+
 #include "Engine/Engine.h"
 #include "HAL/Runnable.h"
 #include "Modules/ModuleInterface.h"
@@ -54,8 +56,21 @@ FString UONNXProcessingCppSubsystem::WeightFileURL()
     return FONNXProcessingSettings::Get().ModelHubBaseAddress + "/briaai/RMBG-1.4/resolve/main/onnx/model.onnx";
 }
 
+bool UONNXProcessingCppSubsystem::IsRuntimeAvailable()
+{
+    return FNNERuntimeRegistry::Find("NNERuntimeORTDml") || FNNERuntimeRegistry::Find("NNERuntimeORTCpu");
+}
+
 void UONNXProcessingCppSubsystem::RequestRemoveBackground(const FImage& Input, FRemoveBackgroundCompletion&& OnComplete)
 {
+    // Without a runtime the model could never be created: fetching its weights would cost a user
+    // a large download for nothing.
+    if (!IsRuntimeAvailable())
+    {
+        UE_LOG(LogONNXProcessingCppSubsystem, Error, "%s", MissingRuntimeMessage);
+        PostCompletion(std::move(OnComplete), false, FImage());
+        return;
+    }
     EnsureWorker();
     FRemoveBackgroundJob Job{Input, std::move(OnComplete)};
     if (!Worker)

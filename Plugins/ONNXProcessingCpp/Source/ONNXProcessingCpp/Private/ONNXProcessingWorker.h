@@ -5,7 +5,7 @@
 // live). A model that could not be created is not tried again until its weight file changes.
 
 #include "InferenceWorker.h"
-#include "NNERuntime.h"
+#include "NNE/NNERuntime.h"
 
 #include "Image/Image.h"
 #include "Templates/Function.h"

@@ -45,7 +45,13 @@ public:
     static constexpr const char* WeightFileName = "rmbg_1_4_model.onnx";
     static FString WeightFileURL();
 
+    /** Fails at once, without downloading the weights, while no runtime is registered. */
     void RequestRemoveBackground(const FImage& Input, FRemoveBackgroundCompletion&& OnComplete);
+
+    /** Whether a neural-network runtime that can run the model is registered. */
+    static bool IsRuntimeAvailable();
+    static constexpr const char* MissingRuntimeMessage =
+        "Background removal needs ONNX Runtime (NNERuntimeORTCpu), which is not installed";
 
     /** Requests queued or running. */
     int32 GetPendingJobCount() const;

@@ -1,8 +1,11 @@
 // Background removal end to end with runtimes the test registers: the weights check, the model's
 // creation on the preferred runtime, the image codec (planes, clamping, stretching both ways), the
-// failures a user can meet, a retry once a broken weight file was replaced, and shut-down.
+// failures a user can meet, a retry once a broken weight file was replaced, and shut-down; stand-in
+// runtimes for what the real one cannot be made to do on demand, and one run on ONNX Runtime itself.
 
-#include "NNERuntime.h"
+#include "NNE/NNERuntime.h"
+#include "NNE/NNERuntimeORTCpu.h"
+#include "OnnxTestModel.h"
 #include "ONNXProcessingCppSubsystem.h"
 
 #include "Async/Async.h"
@@ -11,6 +14,7 @@
 #include "HAL/PlatformProcess.h"
 #include "Http/HttpModule.h"
 #include "Logging/Log.h"
+#include "Misc/Paths.h"
 #include "MLWeightsDownloaderSubsystem.h"
 #include "Modules/ModuleManager.h"
 #include "HAL/Runnable.h"
@@ -21,6 +25,7 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstring>
 #include <fstream>
 #include <mutex>
 #include <thread>
@@ -154,10 +159,10 @@ protected:
         IFileManager::Get().DeleteDirectory(DataHome.c_str(), false, true);
     }
 
-    static void WriteWeights(const char* Content)
+    static void WriteWeights(const char* Content, size_t Size = 0)
     {
         std::ofstream(UMLWeightsDownloaderSubsystem::GetWeightFilePath(UONNXProcessingCppSubsystem::WeightFileName), std::ios::binary)
-            << Content;
+            .write(Content, std::streamsize(Size ? Size : std::strlen(Content)));
     }
     template <typename F>
     static bool Pump(F&& Done, double Seconds = 20.0)
@@ -280,12 +285,54 @@ TEST_F(BackgroundRemoval, FailuresAreReportedAndABrokenModelIsRetriedOnlyOnceIts
     EXPECT_EQ(Log.Count("RunSync failed (runtime=NNERuntimeORTCpu)"), 1);
 }
 
-TEST_F(BackgroundRemoval, WithoutARuntimeTheModelCannotBeCreated)
+TEST_F(BackgroundRemoval, WithoutARuntimeNothingIsDownloadedAndTheReasonIsGiven)
 {
-    WriteWeights("onnx model");
+    FLocalHttpServer Server;
+    FONNXProcessingSettings::Get().ModelHubBaseAddress = Server.URL("/missing?");
     FNNERuntimeRegistry::Unregister("NNERuntimeORTCpu");
     EXPECT_FALSE(Remove(Uniform(4, 4, 0, 0, 0)).bSuccess);
+    EXPECT_FALSE(Remove(Uniform(4, 4, 0, 0, 0)).bSuccess);
+    EXPECT_TRUE(Server.RangeHeaders().empty()) << "no weights fetched for a model that cannot run";
+    EXPECT_EQ(Log.Count("Background removal needs ONNX Runtime (NNERuntimeORTCpu), which is not installed"), 2);
+    EXPECT_FALSE(Service->HasWorker());
+}
+
+TEST_F(BackgroundRemoval, RunsOnTheRealOnnxRuntimeAndRetriesABrokenModelOnlyOnceItChanges)
+{
+    if (!FPaths::FileExists(QELMARK_ONNXRUNTIME_LIBRARY))
+        GTEST_SKIP() << "ONNX Runtime is not installed (scripts/setup.sh installs it)";
+    FString Error;
+    std::shared_ptr<FNNERuntimeORTCpu> Runtime = FNNERuntimeORTCpu::Load(QELMARK_ONNXRUNTIME_LIBRARY, Error);
+    ASSERT_NE(Runtime, nullptr) << Error;
+    FNNERuntimeRegistry::Register(Runtime);
+
+    WriteWeights("not a model");
+    EXPECT_FALSE(Remove(Uniform(4, 4, 0, 0, 0)).bSuccess);
+    EXPECT_FALSE(Remove(Uniform(4, 4, 0, 0, 0)).bSuccess);
+    EXPECT_EQ(Log.Count("Failed to load model because protobuf parsing failed"), 1) << "the runtime's own message, once";
     EXPECT_EQ(Log.Count("failed to create NNE instance for RMBG"), 1);
+
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    const std::vector<uint8_t> Model = OnnxTestModel::ChannelMeanSigmoid({1, 3, 1024, 1024}, {1, 1, 1024, 1024});
+    WriteWeights(std::string(Model.begin(), Model.end()).c_str(), Model.size());
+    // The mask is the sigmoid of the mean of the planes (byte / 255 - 0.5).
+    struct FCase
+    {
+        uint8 B, G, R;
+        uint8 Alpha;
+    };
+    for (const FCase& Case : {FCase{255, 255, 255, 159}, FCase{0, 0, 0, 96}, FCase{0, 0, 255, 117}})
+    {
+        const FRemoval Result = Remove(Uniform(64, 32, Case.B, Case.G, Case.R));
+        ASSERT_TRUE(Result.bSuccess);
+        ASSERT_EQ(Result.Image.SizeX, 64);
+        for (int64 I : {int64(0), Result.Image.GetNumPixels() - 1})
+        {
+            EXPECT_EQ(Result.Image.RawData[I * 4 + 2], Case.R);
+            EXPECT_NEAR(Result.Image.RawData[I * 4 + 3], Case.Alpha, 1);
+        }
+    }
+    EXPECT_EQ(Log.Count("RMBG-1.4 loaded on runtime 'NNERuntimeORTCpu'"), 1);
 }
 
 TEST_F(BackgroundRemoval, ShutDownAnswersRunningAndQueuedRequestsOnce)

@@ -1,6 +1,6 @@
 // The runtime registry.
 
-#include "NNERuntime.h"
+#include "NNE/NNERuntime.h"
 
 #include <map>
 
