@@ -1,9 +1,10 @@
 #pragma once
 
 // A local HTTP server for the network tests, on 127.0.0.1 at a free port, serving what the tests
-// need to see a client cope with: files of any size (with range requests), missing files, empty
-// answers, bodies shorter than their announced length, slow and stalled bodies, and bodies
-// without a length. Every request's Range header is recorded.
+// need to see a client cope with: files of any size (with range requests bound to the file's
+// version by If-Range, and a version the test can change), missing files, empty answers, error
+// pages cut mid-body, bodies shorter than their announced length, slow and stalled bodies, and
+// bodies without a length. Every request's Range header is recorded.
 
 #include <httplib.h>
 
@@ -22,7 +23,23 @@ public:
     {
         Server.Get(R"(/file/(\d+))", [this](const httplib::Request& Req, httplib::Response& Res) {
             Record(Req);
-            Res.set_content(Pattern(std::stoull(Req.matches[1])), "application/octet-stream");
+            ServeFile(Req, Res, std::stoull(Req.matches[1]));
+        });
+        // The first request gets a "503" page that announces its length and is cut half-way; later
+        // ones get the file.
+        Server.Get(R"(/flaky/(\d+))", [this](const httplib::Request& Req, httplib::Response& Res) {
+            Record(Req);
+            if (bFlakyServed.exchange(true))
+                return ServeFile(Req, Res, std::stoull(Req.matches[1]));
+            Res.status = 503;
+            Res.set_header("Connection", "close");
+            const std::string Page = "<html><body>Service unavailable, try again later</body></html>";
+            Res.set_content_provider(Page.size() * 2, "text/html", [Page](size_t Offset, size_t, httplib::DataSink& Sink) {
+                if (Offset > 0)
+                    return false;
+                Sink.write(Page.data(), Page.size());
+                return true;
+            });
         });
         Server.Get("/missing", [this](const httplib::Request& Req, httplib::Response& Res) {
             Record(Req);
@@ -97,6 +114,8 @@ public:
     }
 
     std::string URL(const std::string& Path) const { return "http://127.0.0.1:" + std::to_string(Port) + Path; }
+    /** Changes the bytes (and the ETag) every /file answer serves from now on. */
+    void SetFileVersion(uint8_t Version) { FileVersion = Version; }
     /** Lets /stall send its body. */
     void Release() { bRelease = true; }
     std::vector<std::string> RangeHeaders() const
@@ -105,16 +124,30 @@ public:
         return Ranges;
     }
 
-    /** The bytes every served file of that size holds: a repeating, position-dependent pattern. */
-    static std::string Pattern(size_t Size)
+    /** The bytes every served file of that size holds: a repeating, position-dependent pattern,
+        different for each version. */
+    static std::string Pattern(size_t Size, uint8_t Version = 0)
     {
         std::string Bytes(Size, '\0');
         for (size_t i = 0; i < Size; ++i)
-            Bytes[i] = char((i * 131 + (i >> 8)) & 0xFF);
+            Bytes[i] = char(((i * 131 + (i >> 8)) & 0xFF) ^ Version);
         return Bytes;
     }
 
 private:
+    void ServeFile(const httplib::Request& Req, httplib::Response& Res, size_t Size)
+    {
+        const uint8_t Version = FileVersion;
+        const std::string ETag = "\"v" + std::to_string(Version) + "\"";
+        // httplib applies the parsed Range itself after the handler and knows no If-Range: a range
+        // for another version must be dropped here so that the whole file goes out. The request
+        // object is the server's own, not a constant.
+        if (Req.has_header("If-Range") && Req.get_header_value("If-Range") != ETag)
+            const_cast<httplib::Request&>(Req).ranges.clear();
+        Res.set_header("ETag", ETag);
+        Res.set_content(Pattern(Size, Version), "application/octet-stream");
+    }
+
     void Record(const httplib::Request& Req)
     {
         std::lock_guard<std::mutex> Lock(Mutex);
@@ -125,6 +158,8 @@ private:
     int Port = 0;
     std::thread Thread;
     std::atomic<bool> bRelease{false};
+    std::atomic<bool> bFlakyServed{false};
+    std::atomic<uint8_t> FileVersion{0};
     mutable std::mutex Mutex;
     std::vector<std::string> Ranges;
 };

@@ -91,7 +91,8 @@ FQKWeightsList BuildWeightsList(const FString& Folder, bool bIncludeKnown)
             continue;
         FQKWeightsFileEntry Entry;
         Entry.FileName = It->path().filename().string();
-        if (EndsWithNoCase(Entry.FileName, ".part"))
+        // A download's partial file and the validator kept beside it are not weights yet.
+        if (EndsWithNoCase(Entry.FileName, ".part") || EndsWithNoCase(Entry.FileName, ".part.validator"))
             continue;
         Entry.FilePath = FPaths::Combine(Folder, Entry.FileName);
         const auto Size = It->file_size(Error);

@@ -1,9 +1,10 @@
-// The weights downloader. One in-flight record per (address, file): its callbacks, byte counts,
-// HTTP request and partial-file sink. The body streams into the partial file; on completion the
-// file is checked against the length the server announced before it takes the final name, so a
-// truncated transfer never passes for a whole file. Partial files survive cancels, dropped
-// connections and time-outs and are resumed with a range request; an HTTP error answer deletes
-// them. Only 200, or 206 to our own range request, counts as a body: 204 and 205 carry none.
+// The weights downloader. One in-flight record per file: its callbacks, byte counts, HTTP request
+// and partial-file sink. The body streams into the partial file; on completion the file is checked
+// against the length the server announced and the size the caller knows before it takes the final
+// name, so a truncated or foreign transfer never passes for the file. Partial files that hold only
+// bytes of a successful answer survive cancels, dropped connections and time-outs and are resumed
+// with a range request bound to the server's validator; any other answer deletes them. Only 200,
+// or 206 to our own range request, counts as a body: 204 and 205 carry none.
 
 #include "MLWeightsDownloaderSubsystem.h"
 
@@ -44,6 +45,8 @@ struct FMLInFlightDownload
     int64 BytesReceived = 0;
     int64 TotalBytes = 0;
     int64 ResumeFrom = 0;
+    /** The size the caller knows, else 0. */
+    int64 ExpectedSize = 0;
     FHttpRequestPtr Request;
     std::shared_ptr<FMLPartFileStream> Stream;
     bool bCancelled = false;
@@ -127,14 +130,13 @@ struct FDownloadChain
 };
 
 void RunChainStep(const std::shared_ptr<FDownloadChain>& Chain, TWeakObjectPtr<UMLWeightsDownloaderSubsystem> Weak);
-} // namespace
 
-bool UMLWeightsDownloaderSubsystem::FKeyLess::operator()(const std::pair<FString, FString>& A,
-                                                       const std::pair<FString, FString>& B) const
+void DeletePartFile(const FString& PartPath)
 {
-    const int32 ByURL = A.first.Compare(B.first, ESearchCase::IgnoreCase);
-    return ByURL != 0 ? ByURL < 0 : A.second < B.second;
+    IFileManager::Get().Delete(PartPath.c_str());
+    IFileManager::Get().Delete(FMLPartFileStream::ValidatorPath(PartPath).c_str());
 }
+} // namespace
 
 UMLWeightsDownloaderSubsystem* UMLWeightsDownloaderSubsystem::Get()
 {
@@ -151,9 +153,21 @@ FString UMLWeightsDownloaderSubsystem::GetWeightFilePath(const FString& FileName
     return FPaths::ConvertRelativePathToFull(FPaths::Combine(GetWeightsDirectory(), FileName));
 }
 
+bool UMLWeightsDownloaderSubsystem::IsFilePresent(const FMLWeightFile& File)
+{
+    const int64 Size = IFileManager::Get().FileSize(GetWeightFilePath(File.FileName).c_str());
+    return Size >= 0 && (File.Size <= 0 || Size == File.Size);
+}
+
 void UMLWeightsDownloaderSubsystem::RequestDownload(const FString& URL, const FString& FileName, FMLWeightsDownloadCallback Callback)
 {
-    const std::pair<FString, FString> Key(URL, FileName);
+    RequestDownload(FMLWeightFile{URL, FileName}, std::move(Callback));
+}
+
+void UMLWeightsDownloaderSubsystem::RequestDownload(const FMLWeightFile& File, FMLWeightsDownloadCallback Callback)
+{
+    const FString& URL = File.URL;
+    const FString& Key = File.FileName;
     if (const auto Found = InFlight.find(Key); Found != InFlight.end())
     {
         FMLInFlightDownload& Download = *Found->second;
@@ -168,12 +182,13 @@ void UMLWeightsDownloaderSubsystem::RequestDownload(const FString& URL, const FS
 
     auto Download = std::make_shared<FMLInFlightDownload>();
     Download->URL = URL;
-    Download->FileName = FileName;
-    Download->LocalPath = GetWeightFilePath(FileName);
+    Download->FileName = File.FileName;
+    Download->LocalPath = GetWeightFilePath(File.FileName);
     Download->PartPath = Download->LocalPath + ".part";
+    Download->ExpectedSize = std::max<int64>(File.Size, 0);
     Download->Callbacks.push_back(std::move(Callback));
 
-    if (FPaths::FileExists(Download->LocalPath))
+    if (IsFilePresent(File))
     {
         FMLWeightsDownloadResult Present = MakeResult(EMLWeightsDownloadStatus::Completed, *Download);
         Present.Progress = 1.0f;
@@ -189,8 +204,12 @@ void UMLWeightsDownloaderSubsystem::RequestDownload(const FString& URL, const FS
         return;
     }
 
-    Download->ResumeFrom = std::max<int64>(IFileManager::Get().FileSize(Download->PartPath.c_str()), 0);
-    Download->Stream = std::make_shared<FMLPartFileStream>(Download->PartPath, Download->ResumeFrom);
+    // Only the rest of the version the partial file came from is asked for; without its validator
+    // the file is fetched whole.
+    const FString Validator = FMLPartFileStream::ReadValidator(Download->PartPath);
+    if (!Validator.empty())
+        Download->ResumeFrom = std::max<int64>(IFileManager::Get().FileSize(Download->PartPath.c_str()), 0);
+    Download->Stream = std::make_shared<FMLPartFileStream>(Download->PartPath, Download->ResumeFrom, Validator);
     Download->Request = FHttpModule::Get().CreateRequest();
     Download->Stream->SetRequest(Download->Request);
     InFlight[Key] = Download;
@@ -202,7 +221,10 @@ void UMLWeightsDownloaderSubsystem::RequestDownload(const FString& URL, const FS
     Request.SetURL(URL);
     Request.SetVerb("GET");
     if (Download->ResumeFrom > 0)
+    {
         Request.SetHeader("Range", FString::Printf("bytes=%lld-", (long long)Download->ResumeFrom));
+        Request.SetHeader("If-Range", Validator);
+    }
     Request.SetActivityTimeout(ActivityTimeoutSeconds);
     Request.SetResponseBodyReceiveStream(Download->Stream);
     auto LastPercent = std::make_shared<int32>(-1);
@@ -233,22 +255,35 @@ void UMLWeightsDownloaderSubsystem::Complete(const std::shared_ptr<FMLInFlightDo
                                              bool bConnected)
 {
     const int32 Code = Response ? Response->GetResponseCode() : -1;
-    const bool bResuming = Download->Stream->IsResuming();
-    const bool bBody = bConnected && Response && (Code == 200 || (Code == 206 && bResuming));
-    if (bBody)
+    if (bConnected && Response)
         Download->Stream->Finish();  // a fresh empty body must still empty an old partial file
     else
         Download->Stream->Close();
-    InFlight.erase(std::pair<FString, FString>(Download->URL, Download->FileName));
+    const bool bResuming = Download->Stream->IsResuming();
+    // The partial file holds only bytes of the file itself, or the answer was something else.
+    const bool bAccepted = Response && Download->Stream->IsAccepted();
+    const bool bBody = bConnected && bAccepted;
+    if (const auto Found = InFlight.find(Download->FileName); Found != InFlight.end() && Found->second == Download)
+        InFlight.erase(Found);
     Download->Request.reset();
 
     FMLWeightsDownloadResult Result = MakeResult(EMLWeightsDownloadStatus::Failed, *Download);
     const int64 Written = std::max<int64>(IFileManager::Get().FileSize(Download->PartPath.c_str()), 0);
     const int64 Expected = bBody ? AnnouncedTotal(*Response, Download->ResumeFrom, bResuming) : 0;
-    if (bBody && Expected > 0 && Written != Expected)
+    const int64 Known = Download->ExpectedSize;
+    if (bBody && ((Expected > 0 && Known > 0 && Expected != Known) || (Known > 0 && Written > Known)))
+    {
+        Result.Error = FString::Printf("wrong size (%lld bytes, expected %lld)", (long long)std::max(Expected, Written),
+                                       (long long)Known);
+        UE_LOG(LogMLWeightsDownloader, Log, "download failed: %s; removing partial file %s", Result.Error.c_str(),
+               Download->PartPath.c_str());
+        DeletePartFile(Download->PartPath);
+    }
+    else if (bBody && ((Expected > 0 && Written != Expected) || (Known > 0 && Written != Known)))
     {
         // Kept: the next request resumes where this one stopped.
-        Result.Error = FString::Printf("incomplete download (%lld of %lld bytes)", (long long)Written, (long long)Expected);
+        Result.Error = FString::Printf("incomplete download (%lld of %lld bytes)", (long long)Written,
+                                       (long long)(Expected > 0 ? Expected : Known));
         UE_LOG(LogMLWeightsDownloader, Log, "download failed: %s; keeping partial file %s", Result.Error.c_str(),
                Download->PartPath.c_str());
     }
@@ -260,16 +295,17 @@ void UMLWeightsDownloaderSubsystem::Complete(const std::shared_ptr<FMLInFlightDo
             Result.Status = EMLWeightsDownloadStatus::Completed;
             Result.Progress = 1.0f;
             Result.BytesReceived = Result.TotalBytes = Written;
+            IFileManager::Get().Delete(FMLPartFileStream::ValidatorPath(Download->PartPath).c_str());
         }
         else
         {
             Result.Error = FString::Printf("failed to finalize download (move %s -> %s)", Download->PartPath.c_str(),
                                   Download->LocalPath.c_str());
             UE_LOG(LogMLWeightsDownloader, Error, "%s", Result.Error.c_str());
-            IFileManager::Get().Delete(Download->PartPath.c_str());
+            DeletePartFile(Download->PartPath);
         }
     }
-    else if (Download->bCancelled || !bConnected)
+    else if ((Download->bCancelled || !bConnected) && (bAccepted || !Response || Download->Stream->IsUndecided()))
     {
         Result.Error = Download->bCancelled ? FString("cancelled") : FString::Printf("HTTP %d (connected=%d)", Code, bConnected ? 1 : 0);
         UE_LOG(LogMLWeightsDownloader, Log, "download failed: %s; keeping partial file %s", Result.Error.c_str(),
@@ -277,10 +313,12 @@ void UMLWeightsDownloaderSubsystem::Complete(const std::shared_ptr<FMLInFlightDo
     }
     else
     {
-        Result.Error = FString::Printf("HTTP %d (connected=%d)", Code, 1);
+        // An answer other than the file's bytes: its partial file cannot be trusted for a resume.
+        Result.Error = Download->bCancelled ? FString("cancelled")
+                                            : FString::Printf("HTTP %d (connected=%d)", Code, bConnected ? 1 : 0);
         UE_LOG(LogMLWeightsDownloader, Log, "download failed: %s; removing partial file %s", Result.Error.c_str(),
                Download->PartPath.c_str());
-        IFileManager::Get().Delete(Download->PartPath.c_str());
+        DeletePartFile(Download->PartPath);
     }
     Report(*Download, Result);
 }
@@ -289,7 +327,7 @@ void UMLWeightsDownloaderSubsystem::CancelDownload(const FString& URL)
 {
     std::vector<std::shared_ptr<FMLInFlightDownload>> Matching;
     for (const auto& [Key, Download] : InFlight)
-        if (Key.first.Equals(URL, ESearchCase::IgnoreCase))
+        if (Download->URL.Equals(URL, ESearchCase::IgnoreCase))
             Matching.push_back(Download);
     for (const auto& Download : Matching)
     {
@@ -305,7 +343,7 @@ void UMLWeightsDownloaderSubsystem::CancelDownload(const FString& URL)
 bool UMLWeightsDownloaderSubsystem::IsDownloading(const FString& URL) const
 {
     return std::any_of(InFlight.begin(), InFlight.end(),
-                       [&](const auto& Entry) { return Entry.first.first.Equals(URL, ESearchCase::IgnoreCase); });
+                       [&](const auto& Entry) { return Entry.second->URL.Equals(URL, ESearchCase::IgnoreCase); });
 }
 
 void UMLWeightsDownloaderSubsystem::EnsureFile(const FString& URL, const FString& FileName, FMLWeightsDownloadCallback Callback)
@@ -317,7 +355,7 @@ void UMLWeightsDownloaderSubsystem::EnsureFiles(std::vector<FMLWeightFile> Files
 {
     auto Chain = std::make_shared<FDownloadChain>();
     for (int32 i = 0; i < int32(Files.size()); ++i)
-        if (!FPaths::FileExists(GetWeightFilePath(Files[size_t(i)].FileName)))
+        if (!IsFilePresent(Files[size_t(i)]))
             Chain->Missing.push_back(i);
     Chain->Files = std::move(Files);
     Chain->Callback = std::move(Callback);
@@ -371,7 +409,7 @@ void RunChainStep(const std::shared_ptr<FDownloadChain>& Chain, TWeakObjectPtr<U
         return;
     }
     const FMLWeightFile& File = Chain->Files[size_t(Chain->Missing[size_t(Chain->Current)])];
-    Self->RequestDownload(File.URL, File.FileName, [Chain, Weak, Count](const FMLWeightsDownloadResult& Report) {
+    Self->RequestDownload(File, [Chain, Weak, Count](const FMLWeightsDownloadResult& Report) {
         if (!Chain->Callback)
             return;
         FMLWeightsDownloadResult Passed = Report;

@@ -14,6 +14,9 @@ struct FMLWeightFile
 {
     FString URL;
     FString FileName;
+    /** The file's size in bytes when the caller knows it, else 0: a file of another size is not the
+        file (a present one counts as absent, a download that ends otherwise fails). */
+    int64 Size = 0;
 };
 
 enum class EMLWeightsDownloadStatus : uint8

@@ -3,10 +3,12 @@
 // UMLWeightsDownloaderSubsystem: makes weight files present in the per-user weights folder
 // ("Qelmark2/Weights" under the user's data folder), downloading missing ones over HTTP. A
 // download streams into "<file>.part" and becomes the file only once its length matches what the
-// server announced, so a file that exists is always whole. A partial file left by a cancel, a
-// dropped connection or a time-out is resumed by the next request when the server honours ranges.
-// Two requests for the same address and file share one download. Game thread only; callers learn
-// the outcome through their callback, which may run before the call returns.
+// server announced (and the size the caller knows, if any), so a file that exists is whole. The
+// partial file only ever holds bytes of a successful answer; one left by a cancel, a dropped
+// connection or a time-out is resumed by the next request, for the same version of the file only
+// (If-Range on the validator the server gave). One file has one writer: every request for a file
+// name that is already downloading joins that download. Game thread only; callers learn the
+// outcome through their callback, which may run before the call returns.
 
 #include "MLWeightsDownloadTypes.h"
 
@@ -35,8 +37,12 @@ public:
         the whole list (FileIndex and FileCount count the missing files). */
     void EnsureFiles(std::vector<FMLWeightFile> Files, FMLWeightsDownloadCallback Callback);
     void EnsureFile(const FString& URL, const FString& FileName, FMLWeightsDownloadCallback Callback);
-    /** Makes one file present; joins a running download of the same address and file. */
+    /** Makes one file present; joins a running download of the same file. */
     void RequestDownload(const FString& URL, const FString& FileName, FMLWeightsDownloadCallback Callback);
+    void RequestDownload(const FMLWeightFile& File, FMLWeightsDownloadCallback Callback);
+    /** Whether the file is in the weights folder with the size the record gives (any size when it
+        gives none). */
+    static bool IsFilePresent(const FMLWeightFile& File);
     /** Stops the running download of an address (every file it is fetching); its partial file stays
         for a later resume. */
     void CancelDownload(const FString& URL);
@@ -45,12 +51,8 @@ public:
     void Deinitialize() override;
 
 private:
-    struct FKeyLess
-    {
-        bool operator()(const std::pair<FString, FString>& A, const std::pair<FString, FString>& B) const;
-    };
     void Complete(const std::shared_ptr<FMLInFlightDownload>& Download, FHttpResponsePtr Response, bool bConnected);
 
-    /** Running downloads by (address without regard to case, file name). */
-    std::map<std::pair<FString, FString>, std::shared_ptr<FMLInFlightDownload>, FKeyLess> InFlight;
+    /** Running downloads by file name. */
+    std::map<FString, std::shared_ptr<FMLInFlightDownload>> InFlight;
 };

@@ -1,6 +1,7 @@
 // The weights downloader against a local server: present files, streamed downloads with throttled
 // progress, shared downloads, HTTP failures, incomplete bodies kept for a resume, cancels that
-// resume with a range request, and multi-file chains.
+// resume with a range request, error pages and changed files that never reach the result, files
+// of a known size, and multi-file chains.
 
 #include "MLWeightsDownloaderSubsystem.h"
 
@@ -106,16 +107,20 @@ TEST_F(WeightsDownloader, DownloadsStreamToThePartialFileAndTakeTheirNameWhenWho
     EXPECT_EQ(Server.RangeHeaders().size(), Requests);
 }
 
-TEST_F(WeightsDownloader, RequestsForOneAddressAndFileShareADownloadButOtherFilesAreFetched)
+TEST_F(WeightsDownloader, RequestsForOneFileShareADownloadButOtherFilesAreFetched)
 {
-    FReports First, Second, OtherFile;
+    FReports First, Second, OtherAddress, OtherFile;
     Downloader->RequestDownload(Server.URL("/file/300000"), "a.bin", First.Callback());
     Downloader->RequestDownload(Server.URL("/FILE/300000"), "a.bin", Second.Callback());  // addresses compare without case
+    // Another address for the same file (a mirror) must not become a second writer of its partial file.
+    Downloader->RequestDownload(Server.URL("/file/300001"), "a.bin", OtherAddress.Callback());
     Downloader->RequestDownload(Server.URL("/file/300000"), "b.bin", OtherFile.Callback());
-    ASSERT_TRUE(PumpHttpUntil([&] { return First.Final && Second.Final && OtherFile.Final; }));
+    ASSERT_TRUE(PumpHttpUntil([&] { return First.Final && Second.Final && OtherAddress.Final && OtherFile.Final; }));
     EXPECT_EQ(First.Final->Status, EMLWeightsDownloadStatus::Completed);
     EXPECT_EQ(Second.Final->Status, EMLWeightsDownloadStatus::Completed);
+    EXPECT_EQ(OtherAddress.Final->Status, EMLWeightsDownloadStatus::Completed);
     EXPECT_EQ(Second.Final->FileName, "a.bin");
+    EXPECT_EQ(ReadAll(Path("a.bin")), FLocalHttpServer::Pattern(300000));
     EXPECT_EQ(OtherFile.Final->Status, EMLWeightsDownloadStatus::Completed);
     EXPECT_TRUE(Exists(Path("a.bin")));
     EXPECT_TRUE(Exists(Path("b.bin"))) << "a second file under the same address is not skipped";
@@ -184,6 +189,75 @@ TEST_F(WeightsDownloader, ACancelledDownloadResumesWhereItStopped)
     EXPECT_EQ(ReadAll(Path("big.bin")), FLocalHttpServer::Pattern(60000000));
 
     Downloader->CancelDownload(URL);  // nothing in flight: nothing happens
+}
+
+TEST_F(WeightsDownloader, AnErrorPageCutMidBodyNeverBecomesPartOfTheFile)
+{
+    const FString URL = Server.URL("/flaky/200000");
+    FReports Failed;
+    Downloader->RequestDownload(URL, "page.bin", Failed.Callback());
+    ASSERT_TRUE(PumpHttpUntil([&] { return Failed.Final.has_value(); }));
+    EXPECT_EQ(Failed.Final->Status, EMLWeightsDownloadStatus::Failed);
+    EXPECT_EQ(Failed.Final->Error, "HTTP 503 (connected=0)");
+    EXPECT_FALSE(Exists(Path("page.bin") + ".part"));
+
+    FReports Retried;
+    Downloader->RequestDownload(URL, "page.bin", Retried.Callback());
+    ASSERT_TRUE(PumpHttpUntil([&] { return Retried.Final.has_value(); }));
+    ASSERT_EQ(Retried.Final->Status, EMLWeightsDownloadStatus::Completed) << Retried.Final->Error;
+    EXPECT_EQ(Server.RangeHeaders().back(), "") << "nothing of the error page is resumed";
+    EXPECT_EQ(ReadAll(Path("page.bin")), FLocalHttpServer::Pattern(200000));
+}
+
+TEST_F(WeightsDownloader, AResumeOfAFileThatChangedMeanwhileFetchesTheNewVersionWhole)
+{
+    const FString URL = Server.URL("/file/60000000");
+    FReports Cancelled;
+    Downloader->RequestDownload(URL, "changing.bin", [&](const FMLWeightsDownloadResult& R) {
+        Cancelled.Callback()(R);
+        if (R.Status == EMLWeightsDownloadStatus::Progress)
+            Downloader->CancelDownload(URL);
+    });
+    ASSERT_TRUE(PumpHttpUntil([&] { return Cancelled.Final.has_value(); }, 30));
+    const int64 Partial = IFileManager::Get().FileSize((Path("changing.bin") + ".part").c_str());
+    ASSERT_GT(Partial, 0);
+    ASSERT_LT(Partial, 60000000);
+
+    Server.SetFileVersion(7);
+    FReports Resumed;
+    Downloader->RequestDownload(URL, "changing.bin", Resumed.Callback());
+    ASSERT_TRUE(PumpHttpUntil([&] { return Resumed.Final.has_value(); }, 30));
+    ASSERT_EQ(Resumed.Final->Status, EMLWeightsDownloadStatus::Completed) << Resumed.Final->Error;
+    EXPECT_EQ(Server.RangeHeaders().back(), "bytes=" + std::to_string(Partial) + "-") << "a resume was asked for";
+    EXPECT_TRUE(ReadAll(Path("changing.bin")) == FLocalHttpServer::Pattern(60000000, 7)) << "not half old, half new";
+}
+
+TEST_F(WeightsDownloader, AFileOfAnotherSizeThanTheKnownOneIsNotTheFile)
+{
+    // Present but truncated: absent, fetched again.
+    FFileHelper::SaveStringToFile("truncated", *Path("sized.bin"));
+    FReports Refetched;
+    Downloader->RequestDownload({Server.URL("/file/5000"), "sized.bin", 5000}, Refetched.Callback());
+    ASSERT_TRUE(PumpHttpUntil([&] { return Refetched.Final.has_value(); }));
+    ASSERT_EQ(Refetched.Final->Status, EMLWeightsDownloadStatus::Completed) << Refetched.Final->Error;
+    EXPECT_EQ(ReadAll(Path("sized.bin")), FLocalHttpServer::Pattern(5000));
+    EXPECT_TRUE(UMLWeightsDownloaderSubsystem::IsFilePresent({"", "sized.bin", 5000}));
+    EXPECT_FALSE(UMLWeightsDownloaderSubsystem::IsFilePresent({"", "sized.bin", 5001}));
+
+    // The server sends another file than the one asked for: it never takes the name.
+    FReports Wrong;
+    Downloader->RequestDownload({Server.URL("/file/4000"), "wrong.bin", 5000}, Wrong.Callback());
+    ASSERT_TRUE(PumpHttpUntil([&] { return Wrong.Final.has_value(); }));
+    EXPECT_EQ(Wrong.Final->Status, EMLWeightsDownloadStatus::Failed);
+    EXPECT_EQ(Wrong.Final->Error.rfind("wrong size", 0), 0u) << Wrong.Final->Error;
+    EXPECT_FALSE(Exists(Path("wrong.bin")));
+    EXPECT_FALSE(Exists(Path("wrong.bin") + ".part"));
+
+    FReports Chain;
+    Downloader->EnsureFiles({{Server.URL("/file/5000"), "sized.bin", 5000}, {Server.URL("/file/10"), "sized.bin.copy", 10}},
+                            Chain.Callback());
+    ASSERT_TRUE(PumpHttpUntil([&] { return Chain.Final.has_value(); }));
+    EXPECT_EQ(Chain.Final->FileCount, 1) << "the whole file is present, the other is missing";
 }
 
 TEST_F(WeightsDownloader, ChainsFetchTheMissingFilesInOrderAndStopAtTheFirstFailure)
