@@ -1,6 +1,8 @@
 // Packing of command lists and parsing of Meshmixer's replies. The reader checks every count
 // against what is left of the datagram and against the field it fills; one failed check refuses
 // the whole reply, so a malformed or hostile datagram never writes past a record or half-applies.
+// A reply is checked whole before it is applied, so parsing allocates nothing: a reply answers at
+// most the commands that were sent, and their records already exist.
 
 #include "MeshmixerCommands.h"
 
@@ -160,26 +162,47 @@ std::vector<uint8> FMeshmixerCommandList::Pack() const
     return W.Out;
 }
 
-bool FMeshmixerCommandList::ParseReply(const uint8* Data, size_t Size)
+namespace
 {
-    FReader R(Data, Size);
-    int32 Count = 0;
-    // Every command takes at least its 4-byte kind, which bounds the count by the datagram.
-    if (!R.I32(Count) || Count < 0 || size_t(Count) > Size / 4)
-        return false;
-    std::vector<std::unique_ptr<FMeshmixerCommand>> Parsed;
+/** Reads Count commands' replies into Commands (or, when Scratch is given, into it, only to check). */
+bool ReadReplies(FReader& R, int32 Count, const std::vector<std::unique_ptr<FMeshmixerCommand>>& Commands,
+                 FMeshmixerCommand* Scratch)
+{
     for (int32 i = 0; i < Count; ++i)
     {
-        auto C = i < Num() ? std::make_unique<FMeshmixerCommand>(*Commands[size_t(i)]) : std::make_unique<FMeshmixerCommand>();
-        if (!R.I32(C->Kind))
+        FMeshmixerCommand& C = Scratch ? *Scratch : *Commands[size_t(i)];
+        if (!R.I32(C.Kind))
             return false;
-        const bool bRead = C->Kind == 6 ? ReadSceneReply(R, *C) : SkipReply(R, C->Kind);
-        if (!bRead)
+        if (!(C.Kind == 6 ? ReadSceneReply(R, C) : SkipReply(R, C.Kind)))
             return false;
-        Parsed.push_back(std::move(C));
     }
-    Commands = std::move(Parsed);
     return true;
+}
+} // namespace
+
+bool FMeshmixerCommandList::ParseReply(const uint8* Data, size_t Size)
+{
+    int32 Count = 0;
+    FReader Header(Data, Size);
+    // Meshmixer answers the list it was sent: a reply for more commands is not an answer to it.
+    if (!Header.I32(Count) || Count < 0 || Count > Num())
+        return false;
+    {
+        FReader Check(Data, Size);
+        Check.Skip(4);
+        const auto Scratch = std::make_unique<FMeshmixerCommand>();
+        if (!ReadReplies(Check, Count, Commands, Scratch.get()))
+            return false;
+    }
+    Commands.resize(size_t(Count));
+    FReader Apply(Data, Size);
+    Apply.Skip(4);
+    return ReadReplies(Apply, Count, Commands, nullptr);
+}
+
+bool FMeshmixerCommandList::ParseReply(std::span<const uint8> Reply)
+{
+    return ParseReply(Reply.data(), Reply.size());
 }
 
 bool FMeshmixerCommandList::HasResult(int32 Index) const

@@ -13,6 +13,7 @@
 #include "Misc/Guid.h"
 #include "Misc/Paths.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <unordered_map>
@@ -258,6 +259,35 @@ bool ReadFromMeshmixer(std::vector<FDynamicMesh3>& OutMeshes, std::vector<int32>
     return int32(OutObjectIDs.size()) - Failures >= 1;
 }
 
+namespace
+{
+/** After the replace exchange failed: true when Meshmixer did it all the same (only its answer was
+    lost); otherwise the imported object is removed again, so that a failed sync leaves Meshmixer's
+    scene as it was instead of holding the mesh twice. */
+bool ReplacedAfterAll(UDPConnection& Connection, int32 OldObjectID, int32 NewObjectID)
+{
+    FMeshmixerCommandList Listing;
+    const int32 All = Listing.ListAllObjects();
+    std::vector<int32> Objects;
+    if (!Connection.SendAndReceive(Listing) || !Listing.GetResultInts(All, Objects))
+    {
+        UE_LOG(LogTemp, Error, "[SyncMeshToMeshmixer] Meshmixer does not answer; object %d may be there twice", NewObjectID);
+        return false;
+    }
+    const auto Has = [&](int32 ID) { return std::find(Objects.begin(), Objects.end(), ID) != Objects.end(); };
+    if (!Has(NewObjectID))
+        return false;
+    if (!Has(OldObjectID))
+        return true;
+    FMeshmixerCommandList Undo;
+    Undo.SelectObjects({NewObjectID});
+    Undo.DeleteSelectedObjects();
+    Undo.SelectObjects({OldObjectID});
+    Connection.SendAndReceive(Undo);
+    return false;
+}
+} // namespace
+
 bool SyncMeshToMeshmixer(const FDynamicMesh3& Mesh, int32 ObjectID, int32& OutNewObjectID)
 {
     FString Path;
@@ -288,7 +318,7 @@ bool SyncMeshToMeshmixer(const FDynamicMesh3& Mesh, int32 ObjectID, int32& OutNe
         Replace.SelectObjects({ObjectID});
         Replace.DeleteSelectedObjects();
         Replace.SelectObjects({NewObjectID});
-        bSynced = Connection.SendAndReceive(Replace);
+        bSynced = Connection.SendAndReceive(Replace) || ReplacedAfterAll(Connection, ObjectID, NewObjectID);
     }
     if (bSynced)
         OutNewObjectID = NewObjectID;

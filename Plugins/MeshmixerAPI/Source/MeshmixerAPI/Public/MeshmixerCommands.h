@@ -4,12 +4,14 @@
 // datagram, and the reply datagram that fills in each command's results. Scene commands (kind 6)
 // are what the application sends; the packer and the reply parser know every kind 0 to 12.
 // Replies are untrusted: every length is checked against its record field and against the
-// datagram, and a reply that fails a check is refused whole.
+// datagram, a reply for more commands than were sent is refused, and a reply that fails a check
+// is refused whole; parsing one costs no memory of its own.
 
 #include "CoreMinimal.h"
 
 #include <array>
 #include <memory>
+#include <span>
 #include <vector>
 
 struct FMeshmixerCommand
@@ -56,9 +58,11 @@ public:
 
     /** The request datagram. */
     std::vector<uint8> Pack() const;
-    /** Reads a reply datagram into the results (resizing the list to its count); false, changing
-        nothing, for a reply that is malformed or whose lengths exceed their fields. */
+    /** Reads a reply datagram into the results (shrinking the list to its count); false, changing
+        nothing, for a reply that is malformed, answers more commands than the list holds, or whose
+        lengths exceed their fields. */
     bool ParseReply(const uint8* Data, size_t Size);
+    bool ParseReply(std::span<const uint8> Reply);
 
 private:
     int32 AppendScene(int32 Code, const FString& Text, const std::vector<int32>& Values);

@@ -40,5 +40,6 @@ bool GetLiveMeshTempPath(FString& OutPath);
 bool ReadFromMeshmixer(std::vector<UE::Geometry::FDynamicMesh3>& OutMeshes, std::vector<int32>& OutObjectIDs,
                        std::vector<FString>& OutObjectNames, bool bSelectedOnly, int32 SingleObjectID);
 /** Replaces Meshmixer's object ObjectID by Mesh; OutNewObjectID receives the object now holding it.
-    The old object is deleted only once the new one was imported. */
+    The old object is deleted only once the new one was imported; when that second step fails,
+    the import is taken back, so a failed sync leaves Meshmixer's scene as it was. */
 bool SyncMeshToMeshmixer(const UE::Geometry::FDynamicMesh3& Mesh, int32 ObjectID, int32& OutNewObjectID);

@@ -2,7 +2,7 @@
 
 // A stand-in for Meshmixer on loopback UDP: it decodes each request datagram into its scene
 // commands and answers with the reply that the test's handler builds, from its own port or, when
-// asked, from another one. Free ports are picked per test, so tests can run side by side.
+// asked, from another one; the handler may also leave a request unanswered or answer it late. Free ports are picked per test, so tests can run side by side.
 
 #include "MeshmixerConnection.h"
 
@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -95,6 +96,8 @@ class FFakeMeshmixer
 {
 public:
     using FHandler = std::function<std::vector<uint8>(const std::vector<FFakeCommand>&)>;
+    /** What the handler returns to leave a request unanswered. */
+    static std::vector<uint8> NoReply() { return {}; }
 
     explicit FFakeMeshmixer(FHandler InHandler) : Handler(std::move(InHandler))
     {
@@ -117,6 +120,8 @@ public:
 
     bool bReplyFromOtherPort = false;
     bool bSilent = false;
+    /** How many milliseconds to wait before answering a request; no wait when unset. */
+    std::function<int(const std::vector<FFakeCommand>&)> DelayMs;
     std::atomic<int> Requests{0};
     std::vector<std::vector<FFakeCommand>> Received;
 
@@ -170,6 +175,10 @@ private:
             if (bSilent)
                 continue;
             const std::vector<uint8> Reply = Handler(Commands);
+            if (Reply.empty())
+                continue;
+            if (DelayMs)
+                std::this_thread::sleep_for(std::chrono::milliseconds(DelayMs(Commands)));
             sockaddr_in To{};
             To.sin_family = AF_INET;
             To.sin_port = htons(uint16_t(ReplyPort));

@@ -1,6 +1,7 @@
 // The live link: the request datagram's layout, refusal of malformed and hostile replies, the
-// loopback exchange with a stand-in Meshmixer (wrong sender, silence), live-mesh files, and the
-// read and sync operations, whose sync never deletes Meshmixer's object before the new one is in.
+// loopback exchange with a stand-in Meshmixer (wrong sender, silence, late replies), live-mesh
+// files, and the read and sync operations, whose sync never deletes Meshmixer's object before the
+// new one is in and never leaves it twice.
 
 #include "FakeMeshmixer.h"
 #include "MeshmixerLiveMesh.h"
@@ -11,6 +12,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <set>
 
 namespace
 {
@@ -67,11 +69,16 @@ TEST(MeshmixerCommands, RepliesFillResultsAndHostileRepliesChangeNothing)
     IntsPastEnd.resize(IntsPastEnd.size() - 50);
     std::vector<uint8> LyingIntCount = Good;
     std::memcpy(LyingIntCount.data() + 20, "\x00\x10\x00\x00", 4);  // 4096 ints announced, one sent
-    for (const std::vector<uint8>* Reply : {&HugeCount, &LongString, &IntsPastEnd, &LyingIntCount})
+    // A full datagram of empty commands: it answers far more than was sent and must cost nothing.
+    std::vector<uint8> Flood(65536, 0);
+    const int32 FloodCount = 16383;
+    std::memcpy(Flood.data(), &FloodCount, 4);
+    for (const std::vector<uint8>* Reply : {&HugeCount, &LongString, &IntsPastEnd, &LyingIntCount, &Flood})
     {
         EXPECT_FALSE(List.ParseReply(Reply->data(), Reply->size()));
         ASSERT_TRUE(List.GetResultString(Name, Text));
         EXPECT_EQ(Text, "Bunny") << "a refused reply leaves the results as they were";
+        EXPECT_EQ(List.Num(), 1);
     }
 }
 
@@ -105,6 +112,36 @@ TEST(MeshmixerConnection, ExchangesTakeRepliesOnlyFromThePeerAndTimeOut)
     EXPECT_LT(std::chrono::steady_clock::now() - Start, std::chrono::seconds(2));
 
     EXPECT_TRUE(IsMeshmixerRunning()) << "the stand-in holds the send port";
+}
+
+TEST(MeshmixerConnection, ALateReplyIsNeverTakenAsTheAnswerToTheNextRequest)
+{
+    // The name query of object 1 is answered after the exchange gave up on it.
+    FFakeMeshmixer Peer([](const std::vector<FFakeCommand>& Commands) {
+        std::vector<FFakeResult> Results(Commands.size());
+        for (size_t i = 0; i < Commands.size(); ++i)
+        {
+            const FFakeCommand& C = Commands[i];
+            if (C.Code == 5)
+                Results[i] = {true, "", {1, 2, 3}};
+            else if (C.Code == 29)
+                Results[i] = {true, "", {1}};
+            else if (C.Code == 11)
+                Results[i] = {true, "Thing" + std::to_string(C.Ints[0]), {}};
+        }
+        return BuildReply(Results);
+    });
+    Peer.DelayMs = [](const std::vector<FFakeCommand>& Commands) {
+        return Commands[0].Code == 29 && Commands[0].Ints[0] == 1 ? 450 : 0;
+    };
+    std::vector<FDynamicMesh3> Meshes;
+    std::vector<int32> IDs;
+    std::vector<FString> Names;
+    ReadFromMeshmixer(Meshes, IDs, Names, false, -1);
+    ASSERT_EQ(IDs.size(), Names.size());
+    for (size_t i = 0; i < IDs.size(); ++i)
+        EXPECT_EQ(Names[i], "Thing" + std::to_string(IDs[i])) << "names land on their own objects";
+    EXPECT_EQ(IDs, (std::vector<int32>{2, 3}));
 }
 
 FDynamicMesh3 MakeMeshWithHoles()
@@ -204,5 +241,49 @@ TEST(MeshmixerLiveMesh, SyncImportsBeforeItDeletesAndReadsKeepOnlyMeshes)
     EXPECT_EQ(Names, std::vector<FString>{"Thing1"});
     ASSERT_EQ(Meshes.size(), 1u);
     EXPECT_EQ(Meshes[0].TriangleCount(), 2);
+}
+TEST(MeshmixerLiveMesh, ASyncWhoseReplaceFailsLeavesMeshmixersSceneAsItWas)
+{
+    // A small scene: select, delete and import act on it; the replace of the test gets no answer,
+    // or gets one that was lost although Meshmixer did the work.
+    struct FScene
+    {
+        std::set<int32> Objects{9};
+        std::set<int32> Selected;
+        bool bAnswerReplace = false;
+        bool bDoReplace = false;
+    } Scene;
+    FFakeMeshmixer Peer([&](const std::vector<FFakeCommand>& Commands) {
+        const bool bReplace = Commands.size() == 3 && Commands[1].Code == 10 && Commands[0].Ints == std::vector<int32>{9};
+        if (bReplace && !Scene.bDoReplace)
+            return FFakeMeshmixer::NoReply();
+        std::vector<FFakeResult> Results(Commands.size());
+        for (size_t i = 0; i < Commands.size(); ++i)
+        {
+            const FFakeCommand& C = Commands[i];
+            if (C.Code == 21)
+            {
+                Scene.Objects.insert(500);
+                Results[i] = {true, "", {500}};
+            }
+            else if (C.Code == 7)
+                Scene.Selected = std::set<int32>(C.Ints.begin(), C.Ints.end());
+            else if (C.Code == 10)
+                for (int32 ID : Scene.Selected)
+                    Scene.Objects.erase(ID);
+            else if (C.Code == 5)
+                Results[i] = {true, "", std::vector<int32>(Scene.Objects.begin(), Scene.Objects.end())};
+        }
+        return bReplace && !Scene.bAnswerReplace ? FFakeMeshmixer::NoReply() : BuildReply(Results);
+    });
+
+    int32 NewID = -1;
+    EXPECT_FALSE(SyncMeshToMeshmixer(MakeMeshWithHoles(), 9, NewID));
+    EXPECT_EQ(Scene.Objects, std::set<int32>{9}) << "the import is taken back, the old object stays";
+
+    Scene.bDoReplace = true;  // done, but its answer is lost
+    EXPECT_TRUE(SyncMeshToMeshmixer(MakeMeshWithHoles(), 9, NewID));
+    EXPECT_EQ(NewID, 500);
+    EXPECT_EQ(Scene.Objects, std::set<int32>{500});
 }
 } // namespace
