@@ -1,5 +1,6 @@
 // HTTP over libcurl against a local server: bodies in memory and streamed, status codes, progress,
-// truncated bodies, cancellation, time-outs, and refusal of anything but http and https.
+// truncated bodies, memory limits, cancellation, time-outs, and refusal of anything but http and
+// https.
 
 #include "Http/HttpModule.h"
 #include "LocalHttpServer.h"
@@ -122,7 +123,38 @@ TEST(HttpRequest, RangesCancelsAndTimeOutsEndTheRequestOnce)
     Slow->ProcessRequest();
     ASSERT_TRUE(PumpHttpUntil([&] { return TimedOut.bDone; }, 5.0));
     EXPECT_FALSE(TimedOut.bConnected);
+    EXPECT_EQ(Slow->GetFailure(), EHttpFailure::TimedOut);
+    EXPECT_EQ(Stalled->GetFailure(), EHttpFailure::Cancelled);
     Server.Release();
+}
+
+TEST(HttpRequest, ABodyKeptInMemoryNeverGrowsPastItsLimit)
+{
+    FLocalHttpServer Server;
+    struct FCase
+    {
+        std::string Path;
+        int64 Limit;  // 0: the default
+        bool bConnected;
+    };
+    const FCase Cases[] = {
+        {"/file/1000", 1000, true},
+        {"/file/100000", 1000, false},
+        {"/chunked/100000", 1000, false},
+        {"/stream/" + std::to_string(IHttpRequest::DefaultMaxResponseBytes + (1 << 20)), 0, false},
+    };
+    for (const FCase& Case : Cases)
+    {
+        FOutcome Outcome;
+        FHttpRequestPtr Request = Get(Server.URL(Case.Path), Outcome);
+        if (Case.Limit > 0)
+            Request->SetMaxResponseBytes(Case.Limit);
+        ASSERT_TRUE(Request->ProcessRequest());
+        ASSERT_TRUE(PumpHttpUntil([&] { return Outcome.bDone; }, 30)) << Case.Path;
+        EXPECT_EQ(Outcome.bConnected, Case.bConnected) << Case.Path;
+        EXPECT_LE(int64(Outcome.Body.size()), Case.Limit > 0 ? Case.Limit : IHttpRequest::DefaultMaxResponseBytes) << Case.Path;
+        EXPECT_EQ(Request->GetFailure(), Case.bConnected ? EHttpFailure::None : EHttpFailure::ResponseTooLarge) << Case.Path;
+    }
 }
 
 TEST(HttpRequest, OnlyHttpAndHttpsAreSpokenAndAStreamMayAbort)

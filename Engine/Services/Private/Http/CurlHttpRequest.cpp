@@ -66,6 +66,8 @@ bool FCurlHttpRequest::ConfigureHandle()
     Response->URL = URL;
     bHeadersSeen = false;
     bCancelled = false;
+    bTooLarge = false;
+    Failure = EHttpFailure::None;
     BytesSent = BytesReceived = DeliveredSent = DeliveredReceived = 0;
 
     curl_easy_setopt(Handle, CURLOPT_URL, URL.c_str());
@@ -139,7 +141,13 @@ size_t FCurlHttpRequest::OnBody(char* Data, size_t Size, size_t Count, void* Use
     }
     else
     {
-        Request->Response->Content.insert(Request->Response->Content.end(), Data, Data + Bytes);
+        std::vector<uint8>& Content = Request->Response->Content;
+        if (int64(Bytes) > Request->MaxResponseBytes - int64(Content.size()))
+        {
+            Request->bTooLarge = true;
+            return 0;  // aborts the transfer
+        }
+        Content.insert(Content.end(), Data, Data + Bytes);
     }
     return Bytes;
 }
@@ -206,6 +214,14 @@ void FCurlHttpRequest::Finish(CURLcode Result)
             Response->URL = EffectiveURL;
     }
     Status = bConnected ? EHttpRequestStatus::Succeeded : EHttpRequestStatus::Failed;
+    if (bCancelled)
+        Failure = EHttpFailure::Cancelled;
+    else if (bTooLarge)
+        Failure = EHttpFailure::ResponseTooLarge;
+    else if (Result == CURLE_OPERATION_TIMEDOUT)
+        Failure = EHttpFailure::TimedOut;
+    else if (!bConnected)
+        Failure = EHttpFailure::Connection;
     DeliverProgress();
     const FHttpResponsePtr Delivered = bHeadersSeen ? FHttpResponsePtr(Response) : nullptr;
     CompleteDelegate.ExecuteIfBound(shared_from_this(), Delivered, bConnected);

@@ -2,13 +2,15 @@
 
 // An HTTP request over one libcurl easy handle. Only http and https are spoken, also across
 // redirects, so a server cannot steer a request to a local file or another protocol. The body
-// goes to the response or to the caller's stream as it arrives; headers are parsed as they come,
-// so the response (code, length) exists before the body is complete.
+// goes to the response or to the caller's stream as it arrives, the former never past the
+// request's limit; headers are parsed as they come, so the response (code, length) exists before
+// the body is complete.
 
 #include "Http/IHttpRequest.h"
 
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <atomic>
 #include <map>
 
@@ -45,12 +47,14 @@ public:
     void SetContentAsString(const FString& Content) override { Body.assign(Content.begin(), Content.end()); }
     void SetTimeout(float Seconds) override { TimeoutSeconds = Seconds; }
     void SetActivityTimeout(float Seconds) override { ActivityTimeoutSeconds = Seconds; }
+    void SetMaxResponseBytes(int64 Bytes) override { MaxResponseBytes = std::max<int64>(Bytes, 0); }
     void SetResponseBodyReceiveStream(std::shared_ptr<IHttpBodyStream> Stream) override { BodyStream = std::move(Stream); }
     FProgress& OnRequestProgress64() override { return ProgressDelegate; }
     FComplete& OnProcessRequestComplete() override { return CompleteDelegate; }
     bool ProcessRequest() override;
     void CancelRequest() override;
     EHttpRequestStatus GetStatus() const override { return Status; }
+    EHttpFailure GetFailure() const override { return Failure; }
     FHttpResponsePtr GetResponse() const override { return bHeadersSeen ? Response : nullptr; }
 
     // The manager's side.
@@ -72,6 +76,7 @@ private:
     std::map<FString, FString> RequestHeaders;
     std::vector<uint8> Body;
     float TimeoutSeconds = 0.0f, ActivityTimeoutSeconds = 0.0f;
+    int64 MaxResponseBytes = DefaultMaxResponseBytes;
     std::shared_ptr<IHttpBodyStream> BodyStream;
     FProgress ProgressDelegate;
     FComplete CompleteDelegate;
@@ -80,6 +85,8 @@ private:
     curl_slist* HeaderList = nullptr;
     std::shared_ptr<FCurlHttpResponse> Response = std::make_shared<FCurlHttpResponse>();
     EHttpRequestStatus Status = EHttpRequestStatus::NotStarted;
+    EHttpFailure Failure = EHttpFailure::None;
+    bool bTooLarge = false;
     bool bHeadersSeen = false;
     bool bCancelled = false;
     uint64 BytesSent = 0, BytesReceived = 0, DeliveredSent = 0, DeliveredReceived = 0;

@@ -21,6 +21,19 @@ enum class EHttpRequestStatus : uint8
     Succeeded,
 };
 
+/** Why a request that ended not connected failed. */
+enum class EHttpFailure : uint8
+{
+    None,
+    /** No connection, a dropped one, a refused protocol or a body stream that stopped the transfer. */
+    Connection,
+    /** The whole-request or the activity time-out ran out. */
+    TimedOut,
+    /** The body held in memory would have grown past the request's limit. */
+    ResponseTooLarge,
+    Cancelled,
+};
+
 class IHttpResponse
 {
 public:

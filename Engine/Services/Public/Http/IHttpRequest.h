@@ -3,7 +3,8 @@
 // One HTTP exchange. Configure it, bind its delegates, then ProcessRequest; the HTTP module runs
 // the transfer and calls the delegates on the game thread, from its per-frame tick: progress while
 // bytes move, completion once (success, failure or cancellation). Requests are shared objects;
-// the module keeps a running request alive until its completion has been delivered.
+// the module keeps a running request alive until its completion has been delivered. A body kept
+// in memory never grows past the request's limit: past it, the transfer stops and fails.
 
 #include "Delegates/Delegate.h"
 #include "Http/HttpTypes.h"
@@ -26,6 +27,10 @@ public:
     virtual void SetTimeout(float Seconds) = 0;
     /** Fails the request when no byte moves for this many seconds; 0 for none. */
     virtual void SetActivityTimeout(float Seconds) = 0;
+    /** The most body bytes kept in memory (DefaultMaxResponseBytes unless set); a longer body
+        fails the request as ResponseTooLarge. Does not apply to a body stream. */
+    virtual void SetMaxResponseBytes(int64 Bytes) = 0;
+    static constexpr int64 DefaultMaxResponseBytes = int64(64) << 20;
     /** Sends the response body to Stream instead of keeping it. */
     virtual void SetResponseBodyReceiveStream(std::shared_ptr<IHttpBodyStream> Stream) = 0;
 
@@ -37,6 +42,8 @@ public:
     /** Stops a running transfer; its completion then reports not connected. */
     virtual void CancelRequest() = 0;
     virtual EHttpRequestStatus GetStatus() const = 0;
+    /** Why the request failed; None while it runs or when it succeeded. */
+    virtual EHttpFailure GetFailure() const = 0;
     /** The response once its headers have arrived, else null. */
     virtual FHttpResponsePtr GetResponse() const = 0;
 };

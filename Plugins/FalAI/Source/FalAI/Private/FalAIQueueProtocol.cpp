@@ -1,8 +1,10 @@
 // The wire side of hosted requests: submit, poll once a second, read the result description and
 // take the image inline or download it. Every request to the service carries the key and goes only
 // to the configured endpoint's host over https; addresses the service names elsewhere end the
-// request instead of receiving the key. Handlers hold the request weakly and do nothing once it
-// has finished; a cancelled request ends as Cancelled at its next handler.
+// request instead of receiving the key. Every HTTP request is bounded in time (the job's time-out,
+// and a stall limit) and its reply in size; a failure of either reaches the user. Numbers in
+// replies are read only within their range. Handlers hold the request weakly and do nothing once
+// it has finished; a cancelled request ends as Cancelled at its next handler.
 
 #include "FalAIRequestState.h"
 #include "FalAISubsystem.h"
@@ -15,7 +17,8 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
-
+#include <cmath>
+#include <limits>
 
 DECLARE_LOG_CATEGORY_EXTERN(LogFalAI, Log, All);
 
@@ -48,6 +51,45 @@ FString StringMember(const json& Object, const char* Name)
     return Found != Object.end() && Found->is_string() ? Found->get<std::string>() : std::string();
 }
 
+/** A member that is a whole number from 0 to the int32 maximum (also written as a float), else
+    Fallback: a number outside int32 cannot be converted at all. */
+int32 CountMember(const json& Object, const char* Name, int32 Fallback)
+{
+    const auto Found = Object.find(Name);
+    if (Found == Object.end() || !Found->is_number())
+        return Fallback;
+    constexpr double Max = double(std::numeric_limits<int32>::max());
+    if (Found->is_number_unsigned())
+        return Found->get<uint64_t>() <= uint64_t(Max) ? int32(Found->get<uint64_t>()) : Fallback;
+    if (Found->is_number_integer())
+        return Found->get<int64_t>() >= 0 && Found->get<int64_t>() <= int64_t(Max) ? int32(Found->get<int64_t>()) : Fallback;
+    const double Value = Found->get<double>();
+    return std::isfinite(Value) && Value >= 0 && Value <= Max && std::floor(Value) == Value ? int32(Value) : Fallback;
+}
+
+/** Why an exchange of a job failed, for the user: a time-out or a reply too large, else Otherwise. */
+FString FailureText(const FFalAIRequestState& State, const FHttpRequestPtr& Request, const char* Stage, const FString& Otherwise)
+{
+    switch (Request ? Request->GetFailure() : EHttpFailure::None)
+    {
+    case EHttpFailure::TimedOut:
+        return FString::Printf("%s timed out after %.0fs", Stage, FPlatformTime::Seconds() - State.StartTime);
+    case EHttpFailure::ResponseTooLarge:
+        return FString::Printf("%s reply too large", Stage);
+    default:
+        return Otherwise;
+    }
+}
+
+/** Bounds the exchange: by the job's time-out at the latest, by the stall limit, and its reply by Limit. */
+void BoundRequest(IHttpRequest& Request, const FFalAIRequestState& State, float StallSeconds, int64 Limit)
+{
+    const double Left = UFalAISubsystem::TimeoutSeconds - (FPlatformTime::Seconds() - State.StartTime);
+    Request.SetTimeout(float(std::max(1.0, Left)));
+    Request.SetActivityTimeout(StallSeconds);
+    Request.SetMaxResponseBytes(Limit);
+}
+
 /** The live state of a handler, or null when it is gone, finished, or (after ending it as
     cancelled) was cancelled. */
 FStatePtr Resume(const FWeakState& Weak)
@@ -63,11 +105,12 @@ FStatePtr Resume(const FWeakState& Weak)
     return State;
 }
 
-FHttpRequestPtr NewServiceRequest(FFalAIRequestState& State, const FString& URL, const char* Verb)
+FHttpRequestPtr NewServiceRequest(FFalAIRequestState& State, const FString& URL, const char* Verb, int64 Limit)
 {
     FHttpRequestPtr Request = FHttpModule::Get().CreateRequest();
     Request->SetURL(URL);
     Request->SetVerb(Verb);
+    BoundRequest(*Request, State, State.Owner->StallTimeoutSeconds, Limit);
     Request->SetHeader("Authorization", "Key " + State.Owner->GetAPIKey());
     Request->SetHeader("Accept", "application/json");
     State.HttpRequest = Request;
@@ -77,7 +120,7 @@ FHttpRequestPtr NewServiceRequest(FFalAIRequestState& State, const FString& URL,
 void FetchResult(const FStatePtr& State);
 void PollStatus(const FStatePtr& State);
 
-void OnStatusResponse(const FWeakState& Weak, FHttpResponsePtr Response, bool bConnected)
+void OnStatusResponse(const FWeakState& Weak, const FHttpRequestPtr& Request, FHttpResponsePtr Response, bool bConnected)
 {
     FStatePtr State = Resume(Weak);
     if (!State)
@@ -88,8 +131,7 @@ void OnStatusResponse(const FWeakState& Weak, FHttpResponsePtr Response, bool bC
         if (Reply.is_null())
             return;  // asked again at the next tick
         FString Status = StringMember(Reply, "status");
-        const auto Position = Reply.find("queue_position");
-        const int32 QueuePosition = Position != Reply.end() && Position->is_number() ? Position->get<int32>() : -1;
+        const int32 QueuePosition = CountMember(Reply, "queue_position", -1);
         FString Upper = Status;
         std::transform(Upper.begin(), Upper.end(), Upper.begin(), [](unsigned char C) { return char(std::toupper(C)); });
         if (Upper == "COMPLETED")
@@ -114,6 +156,8 @@ void OnStatusResponse(const FWeakState& Weak, FHttpResponsePtr Response, bool bC
     const int32 Code = Response ? Response->GetResponseCode() : -1;
     if (Code >= 400 && Code <= 499)
         Fail(*State, FString::Printf("status HTTP %d", Code));
+    else if (Request && Request->GetFailure() == EHttpFailure::ResponseTooLarge)
+        Fail(*State, FailureText(*State, Request, "status", FString()));
     // Anything else is transient: the next tick asks again until the time-out.
 }
 
@@ -124,10 +168,11 @@ void PollStatus(const FStatePtr& State)
         return Fail(*State, FString::Printf("request timed out after %.0fs", Elapsed));
     if (!State->Owner.Get())
         return;
-    FHttpRequestPtr Request = NewServiceRequest(*State, State->StatusURL, "GET");
+    FHttpRequestPtr Request = NewServiceRequest(*State, State->StatusURL, "GET", UFalAISubsystem::MaxReplyBytes);
     FWeakState Weak = State;
-    Request->OnProcessRequestComplete().BindLambda(
-        [Weak](FHttpRequestPtr, FHttpResponsePtr Response, bool bConnected) { OnStatusResponse(Weak, Response, bConnected); });
+    Request->OnProcessRequestComplete().BindLambda([Weak](FHttpRequestPtr Sent, FHttpResponsePtr Response, bool bConnected) {
+        OnStatusResponse(Weak, Sent, Response, bConnected);
+    });
     Request->ProcessRequest();
 }
 
@@ -145,13 +190,14 @@ void StartPolling(const FStatePtr& State)
     PollStatus(State);
 }
 
-void OnImageResponse(const FWeakState& Weak, FHttpResponsePtr Response, bool bConnected)
+void OnImageResponse(const FWeakState& Weak, const FHttpRequestPtr& Request, FHttpResponsePtr Response, bool bConnected)
 {
     FStatePtr State = Resume(Weak);
     if (!State)
         return;
     if (!IsSuccessful(Response, bConnected))
-        return Fail(*State, FString::Printf("image fetch HTTP %d", Response ? Response->GetResponseCode() : -1));
+        return Fail(*State, FailureText(*State, Request, "image fetch",
+                                        FString::Printf("image fetch HTTP %d", Response ? Response->GetResponseCode() : -1)));
     std::vector<uint8> Bytes = Response->GetContent();
     AsyncTask(ENamedThreads::AnyThread, [Weak, Bytes = std::move(Bytes)]() {
         auto Image = std::make_shared<FImage>();
@@ -190,20 +236,23 @@ void FetchImage(const FStatePtr& State, const FString& URL)
     FHttpRequestPtr Request = FHttpModule::Get().CreateRequest();
     Request->SetURL(URL);
     Request->SetVerb("GET");
+    BoundRequest(*Request, *State, State->Owner->StallTimeoutSeconds, UFalAISubsystem::MaxImageBytes);
     State->HttpRequest = Request;
     FWeakState Weak = State;
-    Request->OnProcessRequestComplete().BindLambda(
-        [Weak](FHttpRequestPtr, FHttpResponsePtr Response, bool bConnected) { OnImageResponse(Weak, Response, bConnected); });
+    Request->OnProcessRequestComplete().BindLambda([Weak](FHttpRequestPtr Sent, FHttpResponsePtr Response, bool bConnected) {
+        OnImageResponse(Weak, Sent, Response, bConnected);
+    });
     Request->ProcessRequest();
 }
 
-void OnResultResponse(const FWeakState& Weak, FHttpResponsePtr Response, bool bConnected)
+void OnResultResponse(const FWeakState& Weak, const FHttpRequestPtr& Request, FHttpResponsePtr Response, bool bConnected)
 {
     FStatePtr State = Resume(Weak);
     if (!State)
         return;
     if (!IsSuccessful(Response, bConnected))
-        return Fail(*State, FString::Printf("result HTTP %d", Response ? Response->GetResponseCode() : -1));
+        return Fail(*State, FailureText(*State, Request, "result",
+                                        FString::Printf("result HTTP %d", Response ? Response->GetResponseCode() : -1)));
     const json Reply = ParseJsonObject(Response->GetContentAsString());
     if (Reply.is_null())
         return Fail(*State, "result response was not valid JSON");
@@ -226,21 +275,24 @@ void FetchResult(const FStatePtr& State)
 {
     if (!State->Owner.Get())
         return;
-    FHttpRequestPtr Request = NewServiceRequest(*State, State->ResponseURL, "GET");
+    FHttpRequestPtr Request = NewServiceRequest(*State, State->ResponseURL, "GET", UFalAISubsystem::MaxResultBytes);
     FWeakState Weak = State;
-    Request->OnProcessRequestComplete().BindLambda(
-        [Weak](FHttpRequestPtr, FHttpResponsePtr Response, bool bConnected) { OnResultResponse(Weak, Response, bConnected); });
+    Request->OnProcessRequestComplete().BindLambda([Weak](FHttpRequestPtr Sent, FHttpResponsePtr Response, bool bConnected) {
+        OnResultResponse(Weak, Sent, Response, bConnected);
+    });
     Request->ProcessRequest();
 }
 
-void OnSubmitResponse(const FWeakState& Weak, FHttpResponsePtr Response, bool bConnected)
+void OnSubmitResponse(const FWeakState& Weak, const FHttpRequestPtr& Request, FHttpResponsePtr Response, bool bConnected)
 {
     FStatePtr State = Resume(Weak);
     if (!State)
         return;
     if (!IsSuccessful(Response, bConnected))
-        return Fail(*State, FString::Printf("submit HTTP %d (connected=%d) body=%s", Response ? Response->GetResponseCode() : -1,
-                                   bConnected ? 1 : 0, Response ? Response->GetContentAsString().c_str() : ""));
+        return Fail(*State, FailureText(*State, Request, "submit",
+                                        FString::Printf("submit HTTP %d (connected=%d) body=%s",
+                                                        Response ? Response->GetResponseCode() : -1, bConnected ? 1 : 0,
+                                                        Response ? Response->GetContentAsString().c_str() : "")));
     const json Reply = ParseJsonObject(Response->GetContentAsString());
     if (Reply.is_null())
         return Fail(*State, FString::Printf("submit response was not valid JSON: %s", Response->GetContentAsString().c_str()));
@@ -324,10 +376,17 @@ void SubmitRequest(const std::shared_ptr<FFalAIRequestState>& State, const FStri
     Request->SetHeader("Authorization", "Key " + Owner->GetAPIKey());
     Request->SetHeader("Accept", "application/json");
     Request->SetContentAsString(Body);
+    BoundRequest(*Request, *State, Owner->StallTimeoutSeconds, UFalAISubsystem::MaxReplyBytes);
     State->HttpRequest = Request;
     FWeakState Weak = State;
-    Request->OnProcessRequestComplete().BindLambda(
-        [Weak](FHttpRequestPtr, FHttpResponsePtr Response, bool bConnected) { OnSubmitResponse(Weak, Response, bConnected); });
+    Request->OnProcessRequestComplete().BindLambda([Weak](FHttpRequestPtr Sent, FHttpResponsePtr Response, bool bConnected) {
+        OnSubmitResponse(Weak, Sent, Response, bConnected);
+    });
     Request->ProcessRequest();
+}
+
+int32 ParseQueuePosition(const FString& StatusReply)
+{
+    return CountMember(ParseJsonObject(StatusReply), "queue_position", -1);
 }
 } // namespace FalAIQueue

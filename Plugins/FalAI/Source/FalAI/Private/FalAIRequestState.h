@@ -43,6 +43,8 @@ FString BuildEditBody(const FString& Prompt, const std::vector<FString>& ImageUr
                       int64 Seed);
 FString BuildInpaintBody(const FFalAIRequestState& State, const FString& ImageUrl, const FString& MaskUrl);
 void SubmitRequest(const std::shared_ptr<FFalAIRequestState>& State, const FString& Body);
+/** The "queue_position" of a status reply: a whole number in 0..int32 range, else -1. */
+int32 ParseQueuePosition(const FString& StatusReply);
 } // namespace FalAIQueue
 
 namespace FalAIImages

@@ -3,7 +3,9 @@
 // UFalAISubsystem: image edits and inpaints on the hosted image-generation service. A request is
 // encoded (PNG data addresses, on the thread pool), submitted to the service's queue, polled once
 // a second for up to 300 s, and its result image taken inline or downloaded and decoded off the
-// game thread; the completion and every stage report arrive on the game thread.
+// game thread; the completion and every stage report arrive on the game thread. Every HTTP request
+// of a job ends by the job's time-out at the latest and fails when it stalls; every reply is
+// bounded in size by what it may hold.
 //
 // The user's key travels only over https to the host of the configured queue endpoint: status
 // and result addresses that the service names elsewhere are refused, and result images are taken
@@ -28,6 +30,12 @@ class UFalAISubsystem : public UEngineSubsystem
 public:
     static constexpr double PollIntervalSeconds = 1.0;
     static constexpr double TimeoutSeconds = 300.0;
+    /** The largest submit or status reply (JSON without images). */
+    static constexpr int64 MaxReplyBytes = int64(1) << 20;
+    /** The largest result description, which may hold the images inline. */
+    static constexpr int64 MaxResultBytes = int64(192) << 20;
+    /** The largest result image download. */
+    static constexpr int64 MaxImageBytes = int64(128) << 20;
 
     static UFalAISubsystem* Get();
 
@@ -54,6 +62,8 @@ public:
     /** Settings: the service's queue address (https), and whether http on 127.0.0.1 is allowed. */
     FString QueueEndpoint = "https://queue.fal.run";
     bool bAllowLoopbackEndpoints = false;
+    /** A request to the service, or for the result image, fails when no byte moves for this long. */
+    float StallTimeoutSeconds = 60.0f;
 
     // The queue protocol's side.
     void FinishRequest(int32 RequestId, bool bSuccess, const FImage& Image, EFalAIRequestStatus Status, const FString& Message);

@@ -1,6 +1,7 @@
 // The hosted image-generation client against a fake queue service on a local server: the whole
 // road from request to decoded image, the stages reported, the request bodies, refusals, failures
-// the service reports, and where the key and the image requests may go.
+// the service reports, stalled and oversized exchanges, numbers out of range, and where the key
+// and the image requests may go.
 
 #include "FalAIRequestState.h"
 #include "FalAISubsystem.h"
@@ -58,6 +59,8 @@ public:
     {
         httplib::Server& S = Server;
         S.Post(R"(/fal-ai/(.*))", [this](const httplib::Request& Req, httplib::Response& Res) {
+            while (bStallSubmit)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
             std::lock_guard<std::mutex> Lock(Mutex);
             SubmitBody = Req.body;
             SubmitAuth = Req.get_header_value("Authorization");
@@ -90,6 +93,7 @@ public:
     }
     ~FFakeQueueService()
     {
+        bStallSubmit = false;
         Server.stop();
         Thread.join();
     }
@@ -102,6 +106,8 @@ public:
     std::vector<int> StatusCodes;
     size_t StatusCalls = 0;
     bool bImageFetched = false;
+    /** Holds the submit's answer back until cleared. */
+    std::atomic<bool> bStallSubmit{false};
 
 private:
     httplib::Server Server;
@@ -302,6 +308,46 @@ TEST_F(FalAIClient, ServiceFailuresAndRefusedRequests)
     EXPECT_EQ(Client->RequestImgEdit("p", MakeImage(2, 2), FFalAIRequest(), Completion()), 0);
     FGameThreadTasks::ProcessPending();
     EXPECT_EQ(Done, std::optional<bool>(false));
+}
+
+TEST_F(FalAIClient, StalledAndOversizedExchangesFailTheJob)
+{
+    Client->StallTimeoutSeconds = 1.0f;
+    Service.bStallSubmit = true;
+    Client->RequestImgEdit("p", MakeImage(2, 2), FFalAIRequest(), Completion());
+    ASSERT_TRUE(RunUntilDone()) << "a submit that never answers ends";
+    EXPECT_FALSE(*Done);
+    EXPECT_EQ(Updates.back().Status, EFalAIRequestStatus::Failed);
+    EXPECT_EQ(Updates.back().Message.rfind("submit timed out after", 0), 0u) << Updates.back().Message;
+    Service.bStallSubmit = false;
+
+    // A status reply is a few bytes of JSON: one of megabytes is not kept.
+    Service.Statuses = {R"({"status":"COMPLETED","padding":")" + std::string(2 << 20, 'x') + R"("})"};
+    Service.StatusCalls = 0;
+    Updates.clear();
+    Done.reset();
+    Client->RequestImgEdit("p", MakeImage(2, 2), FFalAIRequest(), Completion());
+    ASSERT_TRUE(RunUntilDone());
+    EXPECT_FALSE(*Done);
+    EXPECT_EQ(Updates.back().Message, "status reply too large");
+}
+
+TEST(FalAIRequests, QueuePositionsAreReadOnlyWithinRange)
+{
+    const std::pair<const char*, int32> Cases[] = {
+        {R"({"queue_position":2})", 2},
+        {R"({"queue_position":2.0})", 2},
+        {R"({"queue_position":2147483647})", 2147483647},
+        {R"({"queue_position":2147483648})", -1},
+        {R"({"queue_position":1e300})", -1},
+        {R"({"queue_position":-3})", -1},
+        {R"({"queue_position":2.5})", -1},
+        {R"({"queue_position":"2"})", -1},
+        {R"({"status":"IN_QUEUE"})", -1},
+        {"[]", -1},
+    };
+    for (const auto& [Reply, Expected] : Cases)
+        EXPECT_EQ(FalAIQueue::ParseQueuePosition(Reply), Expected) << Reply;
 }
 
 TEST(FalAIRequests, AspectRatiosAndBodies)
