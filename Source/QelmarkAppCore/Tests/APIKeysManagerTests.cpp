@@ -174,6 +174,36 @@ TEST_F(APIKeysManager, StartUpHandsStoredKeysToTheServiceAndCancelOrEscapeApplie
     EXPECT_EQ(Log.Get().find("stored-key"), std::string::npos);
 }
 
+TEST_F(APIKeysManager, AFailedSaveSaysSoAndKeepsTheDialogOpen)
+{
+    // The keys file's folder is a file: nothing can be written there.
+    const std::filesystem::path Blocker = TempDir / "blocker";
+    std::ofstream(Blocker.c_str()) << "x";
+    Keys()->Initialize((Blocker / "apikeys.ini").string());
+    Keys()->Open();
+    std::snprintf(Keys()->GetServiceRows()[0].EditBuffer.data(), 256, "%s", "unsaved-key");
+    const ImVec2 Done = FindItem(*Keys(), "QKAPIKeysManager", "Done");
+    ASSERT_GE(Done.x, 0.0f);
+    ClickAt(*Keys(), Done);
+
+    EXPECT_TRUE(Keys()->IsShown()) << "the user must see that the key was not kept";
+    EXPECT_EQ(FalAI()->GetAPIKey(), "unsaved-key") << "it still works for this session";
+    const std::string Shown = DrawnText(*Keys());
+    EXPECT_NE(Shown.find("Could not save the keys to"), std::string::npos) << Shown;
+    EXPECT_NE(Shown.find("until Qelmark 2 closes"), std::string::npos) << Shown;
+    EXPECT_EQ(Log.Get().find("unsaved-key"), std::string::npos);
+
+    // Once the folder can take the file, Done saves and closes; the next opening starts clean.
+    std::filesystem::remove(Blocker);
+    const ImVec2 DoneBelowTheMessage = FindItem(*Keys(), "QKAPIKeysManager", "Done");
+    ASSERT_GE(DoneBelowTheMessage.x, 0.0f);
+    ClickAt(*Keys(), DoneBelowTheMessage);
+    EXPECT_FALSE(Keys()->IsShown());
+    EXPECT_EQ(ReadFile((Blocker / "apikeys.ini").string()), std::string(Header) + "FALAI=unsaved-key\n");
+    Keys()->Open();
+    EXPECT_EQ(DrawnText(*Keys()).find("Could not save"), std::string::npos);
+}
+
 TEST_F(APIKeysManager, ALongKeyIsShownAndStoredCutOnACharacterBoundaryAndAnEmptyFieldClearsIt)
 {
     const FString Long = FString(std::string(253, 'k')) + "\xC3\xA9" + "tail";  // the two-byte letter ends at byte 255

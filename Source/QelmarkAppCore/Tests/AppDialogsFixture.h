@@ -79,6 +79,22 @@ protected:
         ImGui::Render();
     }
 
+    /** The text one frame of Dialog draws, as ImGui logs it. */
+    std::string DrawnText(UQKAppDialog& Dialog)
+    {
+        ImGui::NewFrame();
+        ImGui::SetNextWindowPos(ImVec2(0, 0));
+        ImGui::SetNextWindowSize(ImVec2(700, 600));
+        ImGui::Begin("Dialog", nullptr, ImGuiWindowFlags_NoSavedSettings);
+        ImGui::LogToBuffer();
+        Dialog.DrawContents();
+        const std::string Text = ImGui::GetCurrentContext()->LogBuffer.c_str();
+        ImGui::LogFinish();
+        ImGui::End();
+        ImGui::Render();
+        return Text;
+    }
+
     /** Where the item Label of ID scope Scope is drawn: the centre of the first point of a 6-pixel
         grid over the dialog window at which ImGui reports that item hovered; (-1, -1) when none. */
     ImVec2 FindItem(UQKAppDialog& Dialog, const char* Scope, const char* Label)

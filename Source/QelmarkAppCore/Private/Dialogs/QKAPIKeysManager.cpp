@@ -1,4 +1,5 @@
-// The API-keys dialog: rows of masked key fields, the keys file at start-up, "Done" and "Cancel".
+// The API-keys dialog: rows of masked key fields, the keys file at start-up, "Done" and "Cancel",
+// and the line that says a save failed.
 
 #include "Dialogs/QKAPIKeysManager.h"
 
@@ -71,6 +72,7 @@ void UQKAPIKeysManager::Open()
 {
     for (FQKAPIKeyServiceRow& Row : ServiceRows)
         CopyIntoBuffer(Row.EditBuffer, Row.GetKey ? Row.GetKey() : FString());
+    SaveError.clear();
     Show();
 }
 
@@ -81,7 +83,15 @@ void UQKAPIKeysManager::ApplyToServices()
         if (Row.SetKey)
             Row.SetKey(FString(Row.EditBuffer.data(), ::strnlen(Row.EditBuffer.data(), Row.EditBuffer.size())));
     }
-    SaveKeys();
+    if (!SaveKeys())
+    {
+        // The services have the keys now; only the file is missing them, and the user must know.
+        SaveError = FString::Printf("Could not save the keys to %s. They work until Qelmark 2 closes; "
+                                    "press Done to try again.",
+                                    KeysFilePath.c_str());
+        return;
+    }
+    SaveError.clear();
     Hide();
 }
 
@@ -166,6 +176,13 @@ void UQKAPIKeysManager::DrawContents()
         ImGui::EndTable();
     }
     ImGui::Spacing();
+    if (!SaveError.empty())
+    {
+        ImGui::PushStyleColor(ImGuiCol_Text, ImVec4(1.0f, 0.4f, 0.4f, 1.0f));
+        ImGui::TextWrapped("%s", SaveError.c_str());
+        ImGui::PopStyleColor();
+        ImGui::Spacing();
+    }
     const float ButtonsWidth = 192.0f + ImGui::GetStyle().ItemSpacing.x;
     const float Shift = ImGui::GetContentRegionAvail().x - ButtonsWidth;
     if (Shift > 0.0f)

@@ -3,8 +3,9 @@
 // UQKAPIKeysManager: the "API Keys" dialog. It lists the hosted services with an editable, masked key
 // each, hands the keys to the services and keeps them in the per-user "apikeys.ini"
 // (QKAPIKeysFile.h: private, atomically replaced). At start-up Initialize reads the file and hands
-// each stored key to its service, so a key entered once stays in force. Keys are never logged.
-// Game thread only.
+// each stored key to its service, so a key entered once stays in force. When the file cannot be
+// written, "Done" keeps the dialog open and says so: the keys then last only until the program
+// closes. Keys are never logged. Game thread only.
 
 #include "Dialogs/QKAppDialog.h"
 
@@ -37,8 +38,11 @@ class UQKAPIKeysManager : public UQKAppDialog
     void Initialize(const FString& InKeysFilePath);
     /** Fills each field from its service (cut to 255 bytes on a character boundary) and shows the panel. */
     void Open();
-    /** "Done": hands each field to its service, saves the file and hides the panel. */
+    /** "Done": hands each field to its service, saves the file and hides the panel; when the file
+        cannot be written the panel stays, showing why. */
     void ApplyToServices();
+    /** What the dialog shows after a failed save; empty after a good one and on opening. */
+    const FString& GetSaveError() const { return SaveError; }
     /** Hands the keys stored in the file to their services; a missing or bad file changes nothing. */
     void LoadKeys();
     /** Writes every row's current service key to the file. False when the file could not be written. */
@@ -58,6 +62,7 @@ private:
 
     std::vector<FQKAPIKeyServiceRow> ServiceRows;
     FString KeysFilePath;
+    FString SaveError;
     /** Per row: its field was being edited in the previous frame (then it shows its text). */
     std::vector<uint8> RevealedRows;
 };
