@@ -1,13 +1,15 @@
-// The weights manager: how files are classified, sized and ordered, the known files that are not
-// downloaded yet, deleting, and downloads from a local model hub with progress, cancel, resume and
-// failure.
+// The weight files: one table whose addresses the services and the manager share, honouring a
+// mirror; the weights manager: how the files on disk are classified, sized and ordered, what it
+// shows without any, and deleting; and the download progress dialog the tools show.
 
 #include "AppDialogsFixture.h"
 
-#include "Http/HttpModule.h"
-#include "LocalHttpServer.h"
+#include "LlamaCppModels.h"
 #include "Misc/Paths.h"
 #include "MLWeightsDownloaderSubsystem.h"
+#include "ONNXProcessingCppSubsystem.h"
+#include "Sam3CppModels.h"
+#include "StableDiffusionModels.h"
 #include "Weights/QKWeightsDownloadDialog.h"
 #include "Weights/QKWeightsManager.h"
 
@@ -60,7 +62,7 @@ TEST(WeightsList, FormatsSizesInPowersOf1024)
 TEST(WeightsList, EveryKnownFileHasOneRowAndAHubAddress)
 {
     FQKModelHubSettings Settings;
-    Settings.BaseAddress = "http://mirror.test/";
+    Settings.ModelHubBaseAddress = "http://mirror.test/";
     Settings.SamWeightsAccount = "samacct";
     std::set<std::string> Names;
     for (const FQKWeightFileInfo& File : QK::GetKnownWeightFiles())
@@ -84,6 +86,33 @@ TEST(WeightsList, EveryKnownFileHasOneRowAndAHubAddress)
               "http://mirror.test/briaai/RMBG-1.4/resolve/main/onnx/model.onnx");
 }
 
+TEST(WeightFiles, TheServicesFetchEachFileFromTheAddressTheTableGivesUnderTheMirrorSetting)
+{
+    const FQKModelHubSettings Saved = FQKModelHubSettings::Get();
+    FQKModelHubSettings::Get().ModelHubBaseAddress = "http://mirror.test";
+    FQKModelHubSettings::Get().SamWeightsAccount = "samacct";
+    std::vector<FMLWeightFile> Asked;
+    for (ESam3Model Model : {ESam3Model::SAM2_1_HieraTiny, ESam3Model::SAM3_Visual, ESam3Model::SAM3_Full, ESam3Model::EdgeTAM})
+        Asked.push_back(FindSam3ModelFile(Model));
+    Asked.push_back(*FindLlamaCppModelFile(ELlamaCppModel::Qwen3_4B_Instruct_2507_Q4_K_M));
+    for (int32 Model = 0; Model < 9; ++Model)
+        for (const FStableDiffusionWeightFile& File : GetStableDiffusionModelFiles(EStableDiffusionModel(Model)))
+            Asked.push_back({File.URL, File.FileName});
+    Asked.push_back({UONNXProcessingCppSubsystem::WeightFileURL(), UONNXProcessingCppSubsystem::WeightFileName});
+    FQKModelHubSettings::Get() = Saved;
+
+    FQKModelHubSettings Mirror;
+    Mirror.ModelHubBaseAddress = "http://mirror.test";
+    Mirror.SamWeightsAccount = "samacct";
+    ASSERT_GE(Asked.size(), 20u);
+    for (const FMLWeightFile& File : Asked)
+    {
+        const FQKWeightFileInfo* Known = QK::FindKnownWeightFile(File.FileName);
+        ASSERT_NE(Known, nullptr) << File.FileName;
+        EXPECT_EQ(File.URL, QK::GetWeightFileURL(*Known, Mirror)) << File.FileName;
+    }
+}
+
 class WeightsManager : public FAppDialogsFixture
 {
 protected:
@@ -93,20 +122,13 @@ protected:
         Manager = AppSubsystem->GetWeightsManager();
         ASSERT_NE(Manager, nullptr);
         Folder = UMLWeightsDownloaderSubsystem::GetWeightsDirectory();
-        SavedHub = FQKModelHubSettings::Get();
     }
-    void TearDown() override
-    {
-        FQKModelHubSettings::Get() = SavedHub;
-        FAppDialogsFixture::TearDown();
-    }
-    /** The entries as "name:kind:present". */
-    std::vector<std::string> Rows(bool bPresentOnly) const
+    /** The entries as "name:kind". */
+    std::vector<std::string> Rows() const
     {
         std::vector<std::string> Result;
         for (const FQKWeightsFileEntry& Entry : Manager->GetList().Entries)
-            if (Entry.bPresent || !bPresentOnly)
-                Result.push_back(Entry.FileName + ":" + QK::GetWeightsKindLabel(Entry.Category) + (Entry.bPresent ? "" : ":absent"));
+            Result.push_back(Entry.FileName + ":" + QK::GetWeightsKindLabel(Entry.Category));
         return Result;
     }
     int32 IndexOf(const char* Name) const
@@ -117,33 +139,25 @@ protected:
                 return int32(Index);
         return -1;
     }
-    /** Points the hub at the local server: every address becomes the served file of Size bytes (the
-        hub path rides along as a query the server ignores). */
-    void ServeFilesOf(const char* ServerPath)
-    {
-        FQKModelHubSettings::Get().BaseAddress = Server.URL(ServerPath) + "?hub=";
-    }
-    bool PumpUntil(const std::function<bool()>& Done, double Seconds = 30.0)
-    {
-        const auto Deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(Seconds);
-        while (!Done())
-        {
-            if (std::chrono::steady_clock::now() > Deadline)
-                return false;
-            FHttpModule::Get().WaitForActivity(5);
-            App->TickFrame();
-        }
-        return true;
-    }
-
-    FLocalHttpServer Server;
     UQKWeightsManager* Manager = nullptr;
     FString Folder;
-    FQKModelHubSettings SavedHub;
 };
 
-TEST_F(WeightsManager, TheMenuListsFilesOnDiskAndEveryKnownFileInKindAndNameOrder)
+TEST_F(WeightsManager, TheMenuListsTheFilesOnDiskInKindAndNameOrderAndSaysWhenThereAreNone)
 {
+    // No weights yet: the dialog says so instead of offering anything to fetch.
+    const FZVMenuItem* Item = FindItem(*AppSubsystem->GetAppMenu(), "Weights Manager...");
+    ASSERT_NE(Item, nullptr);
+    EXPECT_EQ(Item->Tooltip.ToString(), "Open the Weights Manager to view and delete downloaded ML weight files");
+    Item->OnSelected();
+    ASSERT_TRUE(Manager->IsShown());
+    EXPECT_TRUE(Manager->GetList().Entries.empty());
+    const std::string Empty = DrawnText(*Manager);
+    EXPECT_NE(Empty.find("(no weights files on disk)"), std::string::npos) << Empty;
+    EXPECT_NE(Empty.find("ML weights are downloaded on demand the first time you use a tool that needs them."), std::string::npos);
+    EXPECT_NE(Empty.find("0 files    0 B total"), std::string::npos) << Empty;
+    Item->OnSelected();
+
     std::filesystem::create_directories(Folder.c_str());
     WriteBytes(Folder + "/sam3-f16.ggml", 1024);
     WriteBytes(Folder + "/sam3-visual-f16.ggml.part", 10);  // still downloading
@@ -152,22 +166,18 @@ TEST_F(WeightsManager, TheMenuListsFilesOnDiskAndEveryKnownFileInKindAndNameOrde
     WriteBytes(Folder + "/zz.txt", 5);
     std::filesystem::create_directories((Folder + "/folder.gguf").c_str());
 
-    const FZVMenuItem* Item = FindItem(*AppSubsystem->GetAppMenu(), "Weights Manager...");
-    ASSERT_NE(Item, nullptr);
+    WriteBytes(Folder + "/sam3-visual-f16.ggml.part.validator", 6);
     Item->OnSelected();
     ASSERT_TRUE(Manager->IsShown());
 
-    EXPECT_EQ(Rows(true), (std::vector<std::string>{"a-custom.gguf:Image Generation", "B-custom.GGUF:Image Generation",
-                                                    "sam3-f16.ggml:Segmentation", "zz.txt:Unknown"}));
+    EXPECT_EQ(Rows(), (std::vector<std::string>{"a-custom.gguf:Image Generation", "B-custom.GGUF:Image Generation",
+                                                "sam3-f16.ggml:Segmentation", "zz.txt:Unknown"}));
     EXPECT_EQ(Manager->GetSummary(), "4 files    4.0 KB total");
-    // Known files not on disk are listed too, absent, the partial one marked for a resume.
-    const std::vector<std::string> All = Rows(false);
-    EXPECT_EQ(All.size(), 4 + QK::GetKnownWeightFiles().size() - 1);
-    EXPECT_TRUE(std::is_sorted(Manager->GetList().Entries.begin(), Manager->GetList().Entries.end(),
-                               [](const FQKWeightsFileEntry& A, const FQKWeightsFileEntry& B) { return A.Category < B.Category; }));
-    ASSERT_GE(IndexOf("sam3-visual-f16.ggml"), 0);
-    EXPECT_TRUE(Manager->GetList().Entries[size_t(IndexOf("sam3-visual-f16.ggml"))].bPartial);
-    EXPECT_EQ(std::count(All.begin(), All.end(), "sam3-f16.ggml:Segmentation"), 1);
+    EXPECT_EQ(Manager->GetList().Entries[size_t(IndexOf("sam3-f16.ggml"))].FilePath,
+              UMLWeightsDownloaderSubsystem::GetWeightFilePath("sam3-f16.ggml"));
+    const std::string Listed = DrawnText(*Manager);
+    EXPECT_EQ(Listed.find("(no weights files on disk)"), std::string::npos) << Listed;
+    EXPECT_EQ(Listed.find("Download"), std::string::npos) << "nothing to fetch from here: " << Listed;
 
     Item->OnSelected();
     EXPECT_FALSE(Manager->IsShown());
@@ -176,98 +186,29 @@ TEST_F(WeightsManager, TheMenuListsFilesOnDiskAndEveryKnownFileInKindAndNameOrde
 TEST_F(WeightsManager, DeletingKeepsTheSelectionInTheList)
 {
     std::filesystem::create_directories(Folder.c_str());
+    WriteBytes(Folder + "/edgetam_f16.ggml", 5);
     WriteBytes(Folder + "/only.txt", 3);
     ::chmod((Folder + "/only.txt").c_str(), 0444);
     Manager->Refresh();
-    EXPECT_EQ(Manager->GetSummary(), "1 file    3 B total");
-    const int32 Last = int32(Manager->GetList().Entries.size()) - 1;
-    ASSERT_EQ(Manager->GetList().Entries[size_t(Last)].FileName, "only.txt");  // Unknown sorts last
+    EXPECT_EQ(Manager->GetSummary(), "2 files    8 B total");
+    ASSERT_EQ(Manager->GetList().Entries[1].FileName, "only.txt");  // Unknown sorts last
 
-    // An absent known file cannot be deleted.
-    Manager->SetSelectedEntryIndex(0);
-    EXPECT_FALSE(Manager->DeleteSelected());
-
-    Manager->SetSelectedEntryIndex(Last);
+    // Deleting the last row selects the new last row; deleting the only row leaves no selection.
+    Manager->SetSelectedEntryIndex(1);
     EXPECT_TRUE(Manager->DeleteSelected());
     EXPECT_FALSE(FPaths::FileExists(Folder + "/only.txt"));
-    EXPECT_EQ(Manager->GetSelectedEntryIndex(), int32(Manager->GetList().Entries.size()) - 1);
+    EXPECT_EQ(Manager->GetSelectedEntryIndex(), 0);
+    EXPECT_EQ(Manager->GetSummary(), "1 file    5 B total");
+    EXPECT_TRUE(Manager->DeleteSelected());
+    EXPECT_EQ(Manager->GetSelectedEntryIndex(), -1);
+    EXPECT_FALSE(Manager->DeleteSelected());
     EXPECT_EQ(Manager->GetSummary(), "0 files    0 B total");
 
-    // A missing folder lists only the known files; without them the list is empty and nothing is selected.
+    // A missing folder gives an empty list.
     std::filesystem::remove_all(Folder.c_str());
-    const FQKWeightsList Empty = QK::BuildWeightsList(Folder, /*bIncludeKnown=*/false);
-    EXPECT_TRUE(Empty.Entries.empty());
-}
-
-TEST_F(WeightsManager, ADownloadShowsProgressAndTheFileIsListedWhenComplete)
-{
-    ServeFilesOf("/stream/120000000");
     Manager->Refresh();
-    const int32 Index = IndexOf("rmbg_1_4_model.onnx");
-    ASSERT_GE(Index, 0);
-    ASSERT_TRUE(Manager->StartDownload(Index));
-    EXPECT_FALSE(Manager->StartDownload(IndexOf("sam3-f16.ggml"))) << "one download at a time";
-
-    std::vector<FString> Lines;
-    float LastProgress = 0.0f;
-    bool bMonotonic = true;
-    ASSERT_TRUE(PumpUntil([&] {
-        const FString Line = Manager->GetDownloadDialog()->GetStatusLine();
-        if (Lines.empty() || Lines.back() != Line)
-            Lines.push_back(Line);
-        bMonotonic &= Manager->GetDownloadDialog()->GetProgress() >= LastProgress || !Manager->IsDownloading();
-        LastProgress = Manager->GetDownloadDialog()->GetProgress();
-        return !Manager->IsDownloading();
-    }));
-    EXPECT_TRUE(bMonotonic);
-    EXPECT_TRUE(std::any_of(Lines.begin(), Lines.end(), [](const FString& L) {
-        return L.find("1/1  rmbg_1_4_model.onnx") == 0 && L.find("/ 114.4 MB") != FString::npos;
-    })) << (Lines.empty() ? FString() : Lines.front());
-    EXPECT_TRUE(Manager->GetLastError().empty()) << Manager->GetLastError();
-    EXPECT_FALSE(Manager->GetDownloadDialog()->IsShown());
-    const FQKWeightsFileEntry& Entry = Manager->GetList().Entries[size_t(IndexOf("rmbg_1_4_model.onnx"))];
-    EXPECT_TRUE(Entry.bPresent);
-    EXPECT_EQ(Entry.FileSize, 120000000);
-}
-
-TEST_F(WeightsManager, ACancelledDownloadResumesFromItsPartialFile)
-{
-    ServeFilesOf("/file/60000000");
-    Manager->Refresh();
-    const int32 Index = IndexOf("sam3-f16.ggml");
-    ASSERT_TRUE(Manager->StartDownload(Index));
-    // The user presses "Cancel" in the progress once bytes have arrived.
-    ASSERT_TRUE(PumpUntil([&] { return Manager->GetDownloadDialog()->GetProgress() > 0.0f; }));
-    Manager->GetDownloadDialog()->Cancel();
-    ASSERT_TRUE(PumpUntil([&] { return !Manager->IsDownloading(); }));
-    EXPECT_NE(Manager->GetLastError().find("cancelled"), FString::npos) << Manager->GetLastError();
-    const FQKWeightsFileEntry& Partial = Manager->GetList().Entries[size_t(IndexOf("sam3-f16.ggml"))];
-    EXPECT_FALSE(Partial.bPresent);
-    EXPECT_TRUE(Partial.bPartial);
-    const int64 PartBytes = int64(std::filesystem::file_size((Folder + "/sam3-f16.ggml.part").c_str()));
-    ASSERT_GT(PartBytes, 0);
-
-    ASSERT_TRUE(Manager->StartDownload(IndexOf("sam3-f16.ggml")));
-    ASSERT_TRUE(PumpUntil([&] { return !Manager->IsDownloading(); }));
-    EXPECT_TRUE(Manager->GetLastError().empty()) << Manager->GetLastError();
-    EXPECT_EQ(Server.RangeHeaders().back(), "bytes=" + std::to_string(PartBytes) + "-");
-    EXPECT_TRUE(Manager->GetList().Entries[size_t(IndexOf("sam3-f16.ggml"))].bPresent);
-    EXPECT_EQ(std::filesystem::file_size((Folder + "/sam3-f16.ggml").c_str()), 60000000u);
-}
-
-TEST_F(WeightsManager, AFailedDownloadSaysWhyAndLeavesNoFile)
-{
-    for (const char* Path : {"/missing", "/short/100000"})
-    {
-        ServeFilesOf(Path);
-        Manager->Refresh();
-        ASSERT_TRUE(Manager->StartDownload(IndexOf("edgetam_f16.ggml"))) << Path;
-        ASSERT_TRUE(PumpUntil([&] { return !Manager->IsDownloading(); })) << Path;
-        EXPECT_EQ(Manager->GetLastError().rfind("Download of edgetam_f16.ggml failed: ", 0), 0u) << Manager->GetLastError();
-        EXPECT_GT(Manager->GetLastError().size(), std::strlen("Download of edgetam_f16.ggml failed: ")) << Path;
-        EXPECT_FALSE(FPaths::FileExists(Folder + "/edgetam_f16.ggml")) << Path;
-        EXPECT_NE(Log.Get().find("QKMeshSegmentDownloadDialog: download failed (edgetam_f16.ggml)"), std::string::npos);
-    }
+    EXPECT_TRUE(Manager->GetList().Entries.empty());
+    EXPECT_EQ(Manager->GetSelectedEntryIndex(), -1);
 }
 
 TEST(WeightsDownloadDialog, FollowsTheReportsOfADownload)

@@ -90,9 +90,8 @@ TEST_F(FWeightsManagerWindowTest, TheMenuShowsTheManagerAndASelectedFileLightsUp
     Item->OnSelected();
     UQKWeightsManager* Manager = AppSubsystem->GetWeightsManager();
     ASSERT_TRUE(Manager->IsShown());
-    for (size_t Index = 0; Index < Manager->GetList().Entries.size(); ++Index)
-        if (Manager->GetList().Entries[Index].bPresent)
-            Manager->SetSelectedEntryIndex(int32(Index));
+    ASSERT_EQ(Manager->GetList().Entries.size(), 1u);
+    Manager->SetSelectedEntryIndex(0);
 
     const std::vector<FColor> Open = Capture("weights_manager_open.png", Size);
     // The enabled red button: at least a 170 x 12 pixel block.

@@ -124,7 +124,7 @@ UZVMenu* UQelmarkAppSubsystem::BuildAppMenu()
     Menu->Items.push_back(DialogItem<UQKWeightsManager>(
         "Weights Manager...",
         NSLOCTEXT("UQelmarkAppSubsystem", "WeightsManagerMenu",
-                  "Open the Weights Manager to view, download and delete ML weight files"),
+                  "Open the Weights Manager to view and delete downloaded ML weight files"),
         WeightsManager.Get(), [](UQKWeightsManager& Dialog) {
             Dialog.Refresh();
             Dialog.Show();

@@ -81,7 +81,7 @@ FString FormatByteSize(int64 Bytes)
     return Text;
 }
 
-FQKWeightsList BuildWeightsList(const FString& Folder, bool bIncludeKnown)
+FQKWeightsList BuildWeightsList(const FString& Folder)
 {
     FQKWeightsList List;
     std::error_code Error;
@@ -94,33 +94,13 @@ FQKWeightsList BuildWeightsList(const FString& Folder, bool bIncludeKnown)
         // A download's partial file and the validator kept beside it are not weights yet.
         if (EndsWithNoCase(Entry.FileName, ".part") || EndsWithNoCase(Entry.FileName, ".part.validator"))
             continue;
-        Entry.FilePath = FPaths::Combine(Folder, Entry.FileName);
+        Entry.FilePath = FPaths::ConvertRelativePathToFull(FPaths::Combine(Folder, Entry.FileName));
         const auto Size = It->file_size(Error);
         Entry.FileSize = Error ? -1 : int64(Size);
         Entry.Category = ClassifyWeightsFile(Entry.FileName);
-        Entry.Known = FindKnownWeightFile(Entry.FileName);
-        Entry.bPresent = true;
         if (Entry.FileSize > 0)
             List.TotalBytes += Entry.FileSize;
-        ++List.PresentCount;
         List.Entries.push_back(std::move(Entry));
-    }
-    if (bIncludeKnown)
-    {
-        for (const FQKWeightFileInfo& Known : GetKnownWeightFiles())
-        {
-            const bool bListed = std::any_of(List.Entries.begin(), List.Entries.end(),
-                                             [&](const FQKWeightsFileEntry& E) { return E.Known == &Known; });
-            if (bListed)
-                continue;
-            FQKWeightsFileEntry Entry;
-            Entry.FileName = Known.FileName;
-            Entry.FilePath = FPaths::Combine(Folder, Entry.FileName);
-            Entry.Category = Known.Kind;
-            Entry.Known = &Known;
-            Entry.bPartial = FPaths::FileExists(Entry.FilePath + ".part");
-            List.Entries.push_back(std::move(Entry));
-        }
     }
     std::stable_sort(List.Entries.begin(), List.Entries.end(), [](const FQKWeightsFileEntry& A, const FQKWeightsFileEntry& B) {
         if (A.Category != B.Category)

@@ -1,8 +1,8 @@
 #pragma once
 
 // The rows of the weights manager: every file in the weights folder (downloads still in progress,
-// "*.part", left out) and every known weight file that is not there yet, each with its kind, size and
-// presence, ordered by kind and then by name without regard to case.
+// "*.part" and the validator kept beside one, left out), each with its kind and size, ordered by
+// kind and then by name without regard to case.
 
 #include "Weights/QKWeightFiles.h"
 
@@ -11,24 +11,18 @@
 struct FQKWeightsFileEntry
 {
     FString FileName;
-    /** The file's path in the weights folder (where it is or will be). */
+    /** The file's full path in the weights folder. */
     FString FilePath;
-    /** Bytes on disk; negative when the file is absent or its size unknown. */
+    /** Bytes on disk; negative when the size is unknown. */
     int64 FileSize = -1;
     EQKWeightsFileKind Category = EQKWeightsFileKind::Unknown;
-    bool bPresent = false;
-    /** A partial download waits to be resumed. */
-    bool bPartial = false;
-    /** The table row of a known file; null for other files. */
-    const FQKWeightFileInfo* Known = nullptr;
 };
 
 struct FQKWeightsList
 {
     std::vector<FQKWeightsFileEntry> Entries;
-    /** The sum of the positive sizes of the present files. */
+    /** The sum of the positive sizes of the files. */
     int64 TotalBytes = 0;
-    int32 PresentCount = 0;
 };
 
 namespace QK
@@ -40,6 +34,6 @@ EQKWeightsFileKind ClassifyWeightsFile(const FString& FileName);
 const char* GetWeightsKindLabel(EQKWeightsFileKind Kind);
 /** "?" when negative, else "%lld B", "%.1f KB", "%.1f MB" or "%.2f GB" (powers of 1024). */
 FString FormatByteSize(int64 Bytes);
-/** The list for Folder; with bIncludeKnown every known file missing from Folder is added as absent. */
-FQKWeightsList BuildWeightsList(const FString& Folder, bool bIncludeKnown = true);
+/** The list of the files in Folder; empty when there is no such folder. */
+FQKWeightsList BuildWeightsList(const FString& Folder);
 } // namespace QK

@@ -33,12 +33,6 @@ IMPLEMENT_MODULE(FONNXProcessingCppModule, ONNXProcessingCpp);
 BEGIN_OBJECT_CLASS(UONNXProcessingCppSubsystem, "ONNXProcessingCpp")
 END_OBJECT_CLASS()
 
-FONNXProcessingSettings& FONNXProcessingSettings::Get()
-{
-    static FONNXProcessingSettings Settings;
-    return Settings;
-}
-
 UONNXProcessingCppSubsystem::UONNXProcessingCppSubsystem() = default;
 
 UONNXProcessingCppSubsystem::~UONNXProcessingCppSubsystem()
@@ -53,7 +47,7 @@ UONNXProcessingCppSubsystem* UONNXProcessingCppSubsystem::Get()
 
 FString UONNXProcessingCppSubsystem::WeightFileURL()
 {
-    return FONNXProcessingSettings::Get().ModelHubBaseAddress + "/briaai/RMBG-1.4/resolve/main/onnx/model.onnx";
+    return MLWeights::GetWeightFile(WeightFileName).URL;
 }
 
 bool UONNXProcessingCppSubsystem::IsRuntimeAvailable()

@@ -7,7 +7,7 @@
 // The completion runs once on the game thread with the image and the model's mask as its alpha, or
 // with failure and an empty image, also when the service shut down first. Game thread only.
 
-#include "MLWeightsDownloadTypes.h"
+#include "MLWeightCatalogue.h"
 
 #include "Delegates/Delegate.h"
 #include "Image/Image.h"
@@ -24,12 +24,8 @@ DECLARE_LOG_CATEGORY_EXTERN(LogONNXProcessingCppSubsystem, Log, All);
 
 using FRemoveBackgroundCompletion = TUniqueFunction<void(bool bSuccess, FImage Result)>;
 
-struct FONNXProcessingSettings
-{
-    FString ModelHubBaseAddress = "https://huggingface.co";
-
-    static FONNXProcessingSettings& Get();
-};
+/** The hub settings every model service shares (MLWeightCatalogue.h). */
+using FONNXProcessingSettings = FMLModelHubSettings;
 
 class UONNXProcessingCppSubsystem : public UEngineSubsystem
 {
@@ -41,7 +37,7 @@ public:
 
     static UONNXProcessingCppSubsystem* Get();
 
-    /** The weight file's local name and its address on the model hub. */
+    /** The weight file's local name and its address on the model hub (from the weight-file table). */
     static constexpr const char* WeightFileName = "rmbg_1_4_model.onnx";
     static FString WeightFileURL();
 

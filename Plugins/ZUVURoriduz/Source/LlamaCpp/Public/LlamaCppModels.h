@@ -1,19 +1,16 @@
 #pragma once
 
-// The weight file of each local text model and where the model hub keeps it. The hub's base
-// address is a setting, so tests and mirrors can point it elsewhere.
+// The weight file of each local text model; where the model hub keeps it comes from the one
+// weight-file table (MLWeightCatalogue.h), whose hub address is a setting, so tests and mirrors
+// can point it elsewhere.
 
 #include "LlamaCppTypes.h"
-#include "MLWeightsDownloadTypes.h"
+#include "MLWeightCatalogue.h"
 
 #include <optional>
 
-struct FLlamaCppModelSettings
-{
-    FString ModelHubBaseAddress = "https://huggingface.co";
-
-    static FLlamaCppModelSettings& Get();
-};
+/** The hub settings every model service shares. */
+using FLlamaCppModelSettings = FMLModelHubSettings;
 
 /** The model's weight file (address and file name); none for a value without a model. */
 std::optional<FMLWeightFile> FindLlamaCppModelFile(ELlamaCppModel Model);

@@ -2,12 +2,6 @@
 
 #include "Sam3CppModels.h"
 
-FSam3CppModelSettings& FSam3CppModelSettings::Get()
-{
-    static FSam3CppModelSettings Settings;
-    return Settings;
-}
-
 FString GetSam3ModelFileName(ESam3Model Model)
 {
     switch (Model)
@@ -25,7 +19,5 @@ FString GetSam3ModelFileName(ESam3Model Model)
 
 FMLWeightFile FindSam3ModelFile(ESam3Model Model)
 {
-    const FSam3CppModelSettings& Settings = FSam3CppModelSettings::Get();
-    const FString FileName = GetSam3ModelFileName(Model);
-    return FMLWeightFile{Settings.ModelHubBaseAddress + "/" + Settings.WeightsAccount + "/sam3.cpp/resolve/main/" + FileName, FileName};
+    return MLWeights::GetWeightFile(GetSam3ModelFileName(Model));
 }

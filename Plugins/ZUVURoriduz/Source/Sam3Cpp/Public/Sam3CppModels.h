@@ -1,19 +1,14 @@
 #pragma once
 
-// The weight file of each segmentation model and where the model hub keeps it. The hub's base
-// address and the publishing account are settings, so tests and mirrors can point them elsewhere.
+// The weight file of each segmentation model; where the model hub keeps it comes from the one
+// weight-file table (MLWeightCatalogue.h), whose hub address and accounts are settings, so tests
+// and mirrors can point them elsewhere.
 
-#include "MLWeightsDownloadTypes.h"
+#include "MLWeightCatalogue.h"
 #include "Sam3CppTypes.h"
 
-struct FSam3CppModelSettings
-{
-    FString ModelHubBaseAddress = "https://huggingface.co";
-    /** The account whose repository "sam3.cpp" holds the converted weights. */
-    FString WeightsAccount = "sam3cpp";
-
-    static FSam3CppModelSettings& Get();
-};
+/** The hub settings every model service shares. */
+using FSam3CppModelSettings = FMLModelHubSettings;
 
 /** The model's weight file name; values without a row of their own take EdgeTAM's. */
 FString GetSam3ModelFileName(ESam3Model Model);

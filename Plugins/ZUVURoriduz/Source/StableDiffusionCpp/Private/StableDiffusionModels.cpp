@@ -6,9 +6,10 @@ namespace
 {
 using ERole = EStableDiffusionFileRole;
 
-FString HubFile(const FString& Repository, const FString& RemotePath)
+/** A model's file in a slot, with its address from the one weight-file table. */
+FStableDiffusionWeightFile Slot(EStableDiffusionFileRole Role, const FString& FileName)
 {
-    return FStableDiffusionModelSettings::Get().ModelHubBaseAddress + "/" + Repository + "/resolve/main/" + RemotePath;
+    return {Role, FileName, MLWeights::GetWeightFile(FileName).URL};
 }
 
 bool IsSmallCard()
@@ -19,11 +20,9 @@ bool IsSmallCard()
 /** VAE, CLIP-L and T5-XXL, shared by the FLUX.1 models. */
 void AppendFlux1Encoders(std::vector<FStableDiffusionWeightFile>& Files)
 {
-    const FStableDiffusionModelSettings& Settings = FStableDiffusionModelSettings::Get();
-    const FString Encoders = Settings.FluxTextEncodersAccount + "/flux_text_encoders";
-    Files.push_back({ERole::Vae, "flux_ae.safetensors", HubFile("Comfy-Org/z_image_turbo", "split_files/vae/ae.safetensors")});
-    Files.push_back({ERole::ClipL, "clip_l.safetensors", HubFile(Encoders, "clip_l.safetensors")});
-    Files.push_back({ERole::T5Xxl, "t5xxl_fp16.safetensors", HubFile(Encoders, "t5xxl_fp16.safetensors")});
+    Files.push_back(Slot(ERole::Vae, "flux_ae.safetensors"));
+    Files.push_back(Slot(ERole::ClipL, "clip_l.safetensors"));
+    Files.push_back(Slot(ERole::T5Xxl, "t5xxl_fp16.safetensors"));
 }
 
 FStableDiffusionModelInfo Info(std::vector<int32> Sizes, int32 MinSteps, int32 MaxSteps, int32 DefaultSteps, float MinCfg, float MaxCfg,
@@ -44,12 +43,6 @@ FStableDiffusionModelInfo Info(std::vector<int32> Sizes, int32 MinSteps, int32 M
     return Row;
 }
 } // namespace
-
-FStableDiffusionModelSettings& FStableDiffusionModelSettings::Get()
-{
-    static FStableDiffusionModelSettings Settings;
-    return Settings;
-}
 
 std::atomic<int64>& FStableDiffusionGpuMemory::DedicatedVideoMemoryBytes()
 {
@@ -83,54 +76,46 @@ FStableDiffusionModelInfo GetStableDiffusionModelInfo(EStableDiffusionModel Mode
 
 std::vector<FStableDiffusionWeightFile> GetStableDiffusionModelFiles(EStableDiffusionModel Model)
 {
-    const FStableDiffusionModelSettings& Settings = FStableDiffusionModelSettings::Get();
     std::vector<FStableDiffusionWeightFile> Files;
     switch (Model)
     {
     case EStableDiffusionModel::SDXL_Turbo:
-        Files.push_back({ERole::FullModel, "sd_xl_turbo_1.0_fp16.safetensors",
-                         HubFile("stabilityai/sdxl-turbo", "sd_xl_turbo_1.0_fp16.safetensors")});
+        Files.push_back(Slot(ERole::FullModel, "sd_xl_turbo_1.0_fp16.safetensors"));
         break;
     case EStableDiffusionModel::SD_Turbo:
-        Files.push_back({ERole::FullModel, "sd_turbo.safetensors", HubFile("stabilityai/sd-turbo", "sd_turbo.safetensors")});
+        Files.push_back(Slot(ERole::FullModel, "sd_turbo.safetensors"));
         break;
     case EStableDiffusionModel::Z_Image_Turbo:
-        Files.push_back({ERole::DiffusionModel, "z_image_turbo-Q4_K.gguf",
-                         HubFile(Settings.ZImageTurboAccount + "/Z-Image-Turbo-GGUF", "z_image_turbo-Q4_K.gguf")});
-        Files.push_back({ERole::Vae, "z_image_ae.safetensors", HubFile("Comfy-Org/z_image_turbo", "split_files/vae/ae.safetensors")});
+        Files.push_back(Slot(ERole::DiffusionModel, "z_image_turbo-Q4_K.gguf"));
+        Files.push_back(Slot(ERole::Vae, "z_image_ae.safetensors"));
         // The local text generator's model file: downloaded once for both services.
-        Files.push_back({ERole::LlmTextEncoder, "Qwen3-4B-Instruct-2507-Q4_K_M.gguf",
-                         HubFile("unsloth/Qwen3-4B-Instruct-2507-GGUF", "Qwen3-4B-Instruct-2507-Q4_K_M.gguf")});
+        Files.push_back(Slot(ERole::LlmTextEncoder, "Qwen3-4B-Instruct-2507-Q4_K_M.gguf"));
         break;
     case EStableDiffusionModel::FLUX1_Schnell:
-        Files.push_back({ERole::DiffusionModel, "flux1-schnell-q4_k.gguf",
-                         HubFile(Settings.Flux1SchnellAccount + "/FLUX.1-schnell-gguf", "flux1-schnell-q4_k.gguf")});
+        Files.push_back(Slot(ERole::DiffusionModel, "flux1-schnell-q4_k.gguf"));
         AppendFlux1Encoders(Files);
         break;
     case EStableDiffusionModel::FLUX2_Klein_4B:
-        Files.push_back({ERole::DiffusionModel, "flux-2-klein-4b-Q4_0.gguf",
-                         HubFile(Settings.Flux2KleinAccount + "/FLUX.2-klein-4B-GGUF", "flux-2-klein-4b-Q4_0.gguf")});
-        Files.push_back({ERole::Vae, "flux2_small_decoder.safetensors",
-                         HubFile("black-forest-labs/FLUX.2-small-decoder", "diffusion_pytorch_model.safetensors")});
-        Files.push_back({ERole::LlmTextEncoder, "Qwen3-4B-Q4_K_M.gguf", HubFile("unsloth/Qwen3-4B-GGUF", "Qwen3-4B-Q4_K_M.gguf")});
+        Files.push_back(Slot(ERole::DiffusionModel, "flux-2-klein-4b-Q4_0.gguf"));
+        Files.push_back(Slot(ERole::Vae, "flux2_small_decoder.safetensors"));
+        Files.push_back(Slot(ERole::LlmTextEncoder, "Qwen3-4B-Q4_K_M.gguf"));
         break;
     case EStableDiffusionModel::FLUX1_Kontext_Dev:
     {
         const FString Name = IsSmallCard() ? "flux1-kontext-dev-Q3_K_M.gguf" : "flux1-kontext-dev-Q4_K_M.gguf";
-        Files.push_back({ERole::DiffusionModel, Name, HubFile("QuantStack/FLUX.1-Kontext-dev-GGUF", Name)});
+        Files.push_back(Slot(ERole::DiffusionModel, Name));
         AppendFlux1Encoders(Files);
         break;
     }
     case EStableDiffusionModel::FLUX1_Fill_Dev:
     {
         const FString Name = IsSmallCard() ? "flux1-fill-dev-Q3_K.gguf" : "flux1-fill-dev-Q4_K.gguf";
-        Files.push_back({ERole::DiffusionModel, Name, HubFile("second-state/FLUX.1-Fill-dev-GGUF", Name)});
+        Files.push_back(Slot(ERole::DiffusionModel, Name));
         AppendFlux1Encoders(Files);
         break;
     }
     case EStableDiffusionModel::SD2_Inpainting:
-        Files.push_back({ERole::FullModel, "sd-v2-inpainting-ema.safetensors",
-                         HubFile("webui/stable-diffusion-2-inpainting", "512-inpainting-ema.safetensors")});
+        Files.push_back(Slot(ERole::FullModel, "sd-v2-inpainting-ema.safetensors"));
         break;
     }
     return Files;

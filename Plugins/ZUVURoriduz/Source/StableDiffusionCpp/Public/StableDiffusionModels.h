@@ -4,21 +4,14 @@
 // accepts, the graphics card's memory tier and the low-memory decision. All of it is constant but
 // for the settings below and may be read from any thread.
 
+#include "MLWeightCatalogue.h"
 #include "StableDiffusionTypes.h"
 
 #include <atomic>
 
-struct FStableDiffusionModelSettings
-{
-    FString ModelHubBaseAddress = "https://huggingface.co";
-    /** The hub accounts of the repositories that are published under an individual's account. */
-    FString ZImageTurboAccount = "leejet";
-    FString Flux1SchnellAccount = "leejet";
-    FString FluxTextEncodersAccount = "comfyanonymous";
-    FString Flux2KleinAccount = "leejet";
-
-    static FStableDiffusionModelSettings& Get();
-};
+/** The hub settings every model service shares; the weight files' addresses come from the one
+    weight-file table (MLWeightCatalogue.h). */
+using FStableDiffusionModelSettings = FMLModelHubSettings;
 
 /** The dedicated video memory the tier is computed from, in bytes; 0 or less is unknown. The
     renderer here reports no dedicated video memory, so it stays unknown unless a setting (or a

@@ -1,6 +1,6 @@
 // The table of the model services' weight files and their download addresses.
 
-#include "Weights/QKWeightFiles.h"
+#include "MLWeightCatalogue.h"
 
 #include "Misc/ConfigFile.h"
 
@@ -8,26 +8,26 @@
 
 namespace
 {
-using EKind = EQKWeightsFileKind;
-using EAccount = EQKHubAccount;
+using EKind = EMLWeightsFileKind;
+using EAccount = EMLHubAccount;
 
 constexpr const char* Qwen3Instruct = "Qwen3-4B-Instruct-2507-Q4_K_M.gguf";
 constexpr const char* Qwen3 = "Qwen3-4B-Q4_K_M.gguf";
 
 // One row per local file: a file that several models share (the FLUX VAE, the Qwen3 encoder) is
 // listed and downloaded once.
-const FQKWeightFileInfo KnownWeightFiles[] = {
+const FMLWeightFileInfo KnownWeightFiles[] = {
     {Qwen3Instruct, EKind::LanguageModel, "Qwen3-4B Instruct (text generation, Z-Image text encoder)", EAccount::Fixed,
      "unsloth/Qwen3-4B-Instruct-2507-GGUF", Qwen3Instruct},
     {Qwen3, EKind::LanguageModel, "Qwen3-4B (FLUX.2-klein text encoder)", EAccount::Fixed, "unsloth/Qwen3-4B-GGUF", Qwen3},
     {"sd_xl_turbo_1.0_fp16.safetensors", EKind::ImageGeneration, "SDXL-Turbo", EAccount::Fixed, "stabilityai/sdxl-turbo",
      "sd_xl_turbo_1.0_fp16.safetensors"},
     {"sd_turbo.safetensors", EKind::ImageGeneration, "SD-Turbo", EAccount::Fixed, "stabilityai/sd-turbo", "sd_turbo.safetensors"},
-    {"z_image_turbo-Q4_K.gguf", EKind::ImageGeneration, "Z-Image-Turbo", EAccount::ZImageGguf, "Z-Image-Turbo-GGUF",
+    {"z_image_turbo-Q4_K.gguf", EKind::ImageGeneration, "Z-Image-Turbo", EAccount::ZImageTurbo, "Z-Image-Turbo-GGUF",
      "z_image_turbo-Q4_K.gguf"},
     {"z_image_ae.safetensors", EKind::ImageGeneration, "Z-Image-Turbo VAE", EAccount::Fixed, "Comfy-Org/z_image_turbo",
      "split_files/vae/ae.safetensors"},
-    {"flux1-schnell-q4_k.gguf", EKind::ImageGeneration, "FLUX.1-schnell", EAccount::FluxSchnellGguf, "FLUX.1-schnell-gguf",
+    {"flux1-schnell-q4_k.gguf", EKind::ImageGeneration, "FLUX.1-schnell", EAccount::Flux1Schnell, "FLUX.1-schnell-gguf",
      "flux1-schnell-q4_k.gguf"},
     {"flux_ae.safetensors", EKind::ImageGeneration, "FLUX.1 VAE", EAccount::Fixed, "Comfy-Org/z_image_turbo",
      "split_files/vae/ae.safetensors"},
@@ -35,7 +35,7 @@ const FQKWeightFileInfo KnownWeightFiles[] = {
      "flux_text_encoders", "clip_l.safetensors"},
     {"t5xxl_fp16.safetensors", EKind::ImageGeneration, "FLUX.1 T5-XXL text encoder", EAccount::FluxTextEncoders,
      "flux_text_encoders", "t5xxl_fp16.safetensors"},
-    {"flux-2-klein-4b-Q4_0.gguf", EKind::ImageGeneration, "FLUX.2-klein-4B", EAccount::Flux2KleinGguf,
+    {"flux-2-klein-4b-Q4_0.gguf", EKind::ImageGeneration, "FLUX.2-klein-4B", EAccount::Flux2Klein,
      "FLUX.2-klein-4B-GGUF", "flux-2-klein-4b-Q4_0.gguf"},
     {"flux2_small_decoder.safetensors", EKind::ImageGeneration, "FLUX.2-klein decoder", EAccount::Fixed,
      "black-forest-labs/FLUX.2-small-decoder", "diffusion_pytorch_model.safetensors"},
@@ -59,15 +59,15 @@ const FQKWeightFileInfo KnownWeightFiles[] = {
      "onnx/model.onnx"},
 };
 
-const FString& AccountOf(EAccount Account, const FQKModelHubSettings& Settings)
+const FString& AccountOf(EAccount Account, const FMLModelHubSettings& Settings)
 {
     switch (Account)
     {
     case EAccount::SamWeights: return Settings.SamWeightsAccount;
-    case EAccount::ZImageGguf: return Settings.ZImageGgufAccount;
-    case EAccount::FluxSchnellGguf: return Settings.FluxSchnellGgufAccount;
+    case EAccount::ZImageTurbo: return Settings.ZImageTurboAccount;
+    case EAccount::Flux1Schnell: return Settings.Flux1SchnellAccount;
     case EAccount::FluxTextEncoders: return Settings.FluxTextEncodersAccount;
-    case EAccount::Flux2KleinGguf: return Settings.Flux2KleinGgufAccount;
+    case EAccount::Flux2Klein: return Settings.Flux2KleinAccount;
     case EAccount::Fixed: break;
     }
     static const FString None;
@@ -75,36 +75,36 @@ const FString& AccountOf(EAccount Account, const FQKModelHubSettings& Settings)
 }
 } // namespace
 
-FQKModelHubSettings& FQKModelHubSettings::Get()
+FMLModelHubSettings& FMLModelHubSettings::Get()
 {
-    static FQKModelHubSettings Settings = [] {
+    static FMLModelHubSettings Settings = [] {
         // A mirror of the hub, or other accounts, may be set in the engine's config file.
-        FQKModelHubSettings Loaded;
+        FMLModelHubSettings Loaded;
         if (GConfig)
         {
-            const char* Section = "/Script/QelmarkAppCore.QKModelHubSettings";
-            GConfig->GetString(Section, "BaseAddress", Loaded.BaseAddress, GEngineIni);
+            const char* Section = "/Script/MLWeightsDownloader.MLModelHubSettings";
+            GConfig->GetString(Section, "ModelHubBaseAddress", Loaded.ModelHubBaseAddress, GEngineIni);
             GConfig->GetString(Section, "SamWeightsAccount", Loaded.SamWeightsAccount, GEngineIni);
-            GConfig->GetString(Section, "ZImageGgufAccount", Loaded.ZImageGgufAccount, GEngineIni);
-            GConfig->GetString(Section, "FluxSchnellGgufAccount", Loaded.FluxSchnellGgufAccount, GEngineIni);
+            GConfig->GetString(Section, "ZImageTurboAccount", Loaded.ZImageTurboAccount, GEngineIni);
+            GConfig->GetString(Section, "Flux1SchnellAccount", Loaded.Flux1SchnellAccount, GEngineIni);
             GConfig->GetString(Section, "FluxTextEncodersAccount", Loaded.FluxTextEncodersAccount, GEngineIni);
-            GConfig->GetString(Section, "Flux2KleinGgufAccount", Loaded.Flux2KleinGgufAccount, GEngineIni);
+            GConfig->GetString(Section, "Flux2KleinAccount", Loaded.Flux2KleinAccount, GEngineIni);
         }
         return Loaded;
     }();
     return Settings;
 }
 
-namespace QK
+namespace MLWeights
 {
-std::span<const FQKWeightFileInfo> GetKnownWeightFiles()
+std::span<const FMLWeightFileInfo> GetKnownWeightFiles()
 {
     return KnownWeightFiles;
 }
 
-const FQKWeightFileInfo* FindKnownWeightFile(const FString& FileName)
+const FMLWeightFileInfo* FindKnownWeightFile(const FString& FileName)
 {
-    for (const FQKWeightFileInfo& File : GetKnownWeightFiles())
+    for (const FMLWeightFileInfo& File : GetKnownWeightFiles())
     {
         if (::strcasecmp(File.FileName, FileName.c_str()) == 0)
             return &File;
@@ -112,9 +112,9 @@ const FQKWeightFileInfo* FindKnownWeightFile(const FString& FileName)
     return nullptr;
 }
 
-FString GetWeightFileURL(const FQKWeightFileInfo& File, const FQKModelHubSettings& Settings)
+FString GetWeightFileURL(const FMLWeightFileInfo& File, const FMLModelHubSettings& Settings)
 {
-    FString URL = Settings.BaseAddress;
+    FString URL = Settings.ModelHubBaseAddress;
     if (URL.empty() || URL.back() != '/')
         URL += '/';
     if (File.Account != EAccount::Fixed)
@@ -127,4 +127,12 @@ FString GetWeightFileURL(const FQKWeightFileInfo& File, const FQKModelHubSetting
     URL += File.RemotePath;
     return URL;
 }
-} // namespace QK
+
+FMLWeightFile GetWeightFile(const FString& FileName)
+{
+    const FMLWeightFileInfo* Known = FindKnownWeightFile(FileName);
+    if (!Known)
+        return FMLWeightFile{FString(), FileName};
+    return FMLWeightFile{GetWeightFileURL(*Known), Known->FileName, Known->Size};
+}
+} // namespace MLWeights
