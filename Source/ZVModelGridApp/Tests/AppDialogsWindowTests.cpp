@@ -1,6 +1,8 @@
-// The weights manager in a real window under Xvfb, read back from the drawn pixels: chosen from the
-// "Qelmark" menu it appears over the viewport with its list, and its red "Delete Selected" button
-// lights up once a file on disk is selected; choosing the item again closes it.
+// The application's dialogs in a real window under Xvfb, read back from the drawn pixels: the weights
+// manager, chosen from the "Qelmark" menu, appears over the viewport with its list, and its red
+// "Delete Selected" button lights up once a file on disk is selected; choosing the item again
+// closes it. The API keys dialog stays open and shows its warning in red when the keys file cannot
+// be written.
 
 #include "WindowTestApplication.h"
 #include "XvfbDisplay.h"
@@ -8,11 +10,14 @@
 #include "Application/EngineApplication.h"
 #include "MLWeightsDownloaderSubsystem.h"
 #include "OpenGLRenderer.h"
+#include "Dialogs/QKAPIKeysManager.h"
 #include "QelmarkAppSubsystem.h"
 #include "ScreenshotFiles.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
@@ -24,14 +29,20 @@ bool IsDeleteRed(const FColor& C)
     return C.R > 160 && C.R < 200 && C.G > 35 && C.G < 70 && C.B > 35 && C.B < 70;
 }
 
-class FWeightsManagerWindowTest : public ::testing::Test
+/** The warning colour of the API keys dialog (1, 0.4, 0.4), give or take the text's smoothing. */
+bool IsWarningRed(const FColor& C)
+{
+    return C.R > 200 && C.G > 70 && C.G < 130 && C.B > 70 && C.B < 130 && std::abs(int(C.G) - int(C.B)) < 12;
+}
+
+class FAppDialogsWindowTest : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
         if (!Display.Start())
             GTEST_SKIP() << "No Xvfb binary or display";
-        Folders = std::make_unique<FWindowTestUserFolders>("weightsmanager");
+        Folders = std::make_unique<FWindowTestUserFolders>("appdialogs");
         App = StartWindowApplication();
         ASSERT_NE(App, nullptr);
         App->RunFrames(5);
@@ -72,7 +83,7 @@ protected:
 };
 } // namespace
 
-TEST_F(FWeightsManagerWindowTest, TheMenuShowsTheManagerAndASelectedFileLightsUpDelete)
+TEST_F(FAppDialogsWindowTest, TheMenuShowsTheWeightsManagerAndASelectedFileLightsUpDelete)
 {
     const FString Folder = UMLWeightsDownloaderSubsystem::GetWeightsDirectory();
     std::filesystem::create_directories(Folder.c_str());
@@ -99,4 +110,22 @@ TEST_F(FWeightsManagerWindowTest, TheMenuShowsTheManagerAndASelectedFileLightsUp
 
     Item->OnSelected();
     EXPECT_LT(Count(Capture("weights_manager_closed_again.png", Size), IsDeleteRed), 50u);
+}
+
+TEST_F(FAppDialogsWindowTest, AKeysFileThatCannotBeWrittenKeepsTheKeysDialogOpenWithAWarning)
+{
+    // A folder where the keys file should be: no file can replace it.
+    std::filesystem::create_directories(UQKAPIKeysManager::GetKeysFilePath().c_str());
+    UQKAPIKeysManager* Keys = AppSubsystem->GetAPIKeysManager();
+    ASSERT_NE(Keys, nullptr);
+    Keys->Open();
+    std::snprintf(Keys->GetServiceRows()[0].EditBuffer.data(), 256, "%s", "typed-key");
+    FIntPoint Size;
+    const std::vector<FColor> Before = Capture("api_keys_open.png", Size);
+    EXPECT_LT(Count(Before, IsWarningRed), 40u);
+
+    Keys->ApplyToServices();  // what "Done" does
+    const std::vector<FColor> After = Capture("api_keys_save_failed.png", Size);
+    EXPECT_TRUE(Keys->IsShown());
+    EXPECT_GT(Count(After, IsWarningRed), 300u) << "the warning line is drawn";
 }
