@@ -4,17 +4,11 @@
 // closes it. The API keys dialog stays open and shows its warning in red when the keys file cannot
 // be written.
 
-#include "WindowTestApplication.h"
-#include "XvfbDisplay.h"
+#include "ToolWindowTest.h"
 
-#include "Application/EngineApplication.h"
-#include "MLWeightsDownloaderSubsystem.h"
-#include "OpenGLRenderer.h"
 #include "Dialogs/QKAPIKeysManager.h"
+#include "MLWeightsDownloaderSubsystem.h"
 #include "QelmarkAppSubsystem.h"
-#include "ScreenshotFiles.h"
-
-#include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -35,50 +29,23 @@ bool IsWarningRed(const FColor& C)
     return C.R > 200 && C.G > 70 && C.G < 130 && C.B > 70 && C.B < 130 && std::abs(int(C.G) - int(C.B)) < 12;
 }
 
-class FAppDialogsWindowTest : public ::testing::Test
+class FAppDialogsWindowTest : public FToolWindowTest
 {
 protected:
+    FAppDialogsWindowTest() : FToolWindowTest("appdialogs", 5) {}
     void SetUp() override
     {
-        if (!Display.Start())
-            GTEST_SKIP() << "No Xvfb binary or display";
-        Folders = std::make_unique<FWindowTestUserFolders>("appdialogs");
-        App = StartWindowApplication();
-        ASSERT_NE(App, nullptr);
-        App->RunFrames(5);
-        Renderer = FOpenGLRenderer::Get();
+        FToolWindowTest::SetUp();
+        if (!IsStarted())
+            return;
         AppSubsystem = UQelmarkAppSubsystem::Get();
-        ASSERT_TRUE(Renderer && AppSubsystem && AppSubsystem->GetWeightsManager());
+        ASSERT_TRUE(AppSubsystem && AppSubsystem->GetWeightsManager() && AppSubsystem->GetAPIKeysManager());
     }
-    void TearDown() override
-    {
-        if (App)
-            App->Shutdown();
-        Folders.reset();
-    }
-    /** The whole window after the next frames, kept as Screenshots/Name. */
-    std::vector<FColor> Capture(const char* Name, FIntPoint& Size)
-    {
-        App->RunFrames(3);
-        std::vector<FColor> Pixels;
-        Renderer->RequestPixelCapture(FIntRect(0, 0, 1 << 16, 1 << 16), [&](const std::vector<FColor>& Captured, FIntPoint CapturedSize) {
-            Pixels = Captured;
-            Size = CapturedSize;
-        });
-        App->RunFrames(1);
-        std::filesystem::create_directories("Screenshots");
-        SaveScreenshotPng(FString((std::filesystem::path("Screenshots") / Name).string()), Pixels, Size);
-        return Pixels;
-    }
-    size_t Count(const std::vector<FColor>& Pixels, bool (*Test)(const FColor&))
+    static size_t Count(const std::vector<FColor>& Pixels, bool (*Test)(const FColor&))
     {
         return size_t(std::count_if(Pixels.begin(), Pixels.end(), Test));
     }
 
-    FXvfbDisplay Display;
-    std::unique_ptr<FWindowTestUserFolders> Folders;
-    std::unique_ptr<FEngineApplication> App;
-    FOpenGLRenderer* Renderer = nullptr;
     UQelmarkAppSubsystem* AppSubsystem = nullptr;
 };
 } // namespace
@@ -89,8 +56,7 @@ TEST_F(FAppDialogsWindowTest, TheMenuShowsTheWeightsManagerAndASelectedFileLight
     std::filesystem::create_directories(Folder.c_str());
     std::ofstream((Folder + "/sam3-f16.ggml").c_str(), std::ios::binary) << std::string(4096, 'w');
 
-    FIntPoint Size;
-    const std::vector<FColor> Closed = Capture("weights_manager_closed.png", Size);
+    const std::vector<FColor> Closed = Capture("weights_manager_closed.png");
     EXPECT_LT(Count(Closed, IsDeleteRed), 50u);
 
     const FZVMenuItem* Item = nullptr;
@@ -104,12 +70,12 @@ TEST_F(FAppDialogsWindowTest, TheMenuShowsTheWeightsManagerAndASelectedFileLight
     ASSERT_EQ(Manager->GetList().Entries.size(), 1u);
     Manager->SetSelectedEntryIndex(0);
 
-    const std::vector<FColor> Open = Capture("weights_manager_open.png", Size);
+    const std::vector<FColor> Open = Capture("weights_manager_open.png");
     // The enabled red button: at least a 170 x 12 pixel block.
     EXPECT_GT(Count(Open, IsDeleteRed), 1500u);
 
     Item->OnSelected();
-    EXPECT_LT(Count(Capture("weights_manager_closed_again.png", Size), IsDeleteRed), 50u);
+    EXPECT_LT(Count(Capture("weights_manager_closed_again.png"), IsDeleteRed), 50u);
 }
 
 TEST_F(FAppDialogsWindowTest, AKeysFileThatCannotBeWrittenKeepsTheKeysDialogOpenWithAWarning)
@@ -120,12 +86,11 @@ TEST_F(FAppDialogsWindowTest, AKeysFileThatCannotBeWrittenKeepsTheKeysDialogOpen
     ASSERT_NE(Keys, nullptr);
     Keys->Open();
     std::snprintf(Keys->GetServiceRows()[0].EditBuffer.data(), 256, "%s", "typed-key");
-    FIntPoint Size;
-    const std::vector<FColor> Before = Capture("api_keys_open.png", Size);
+    const std::vector<FColor> Before = Capture("api_keys_open.png");
     EXPECT_LT(Count(Before, IsWarningRed), 40u);
 
     Keys->ApplyToServices();  // what "Done" does
-    const std::vector<FColor> After = Capture("api_keys_save_failed.png", Size);
+    const std::vector<FColor> After = Capture("api_keys_save_failed.png");
     EXPECT_TRUE(Keys->IsShown());
     EXPECT_GT(Count(After, IsWarningRed), 300u) << "the warning line is drawn";
 }
