@@ -22,7 +22,7 @@ struct FMeshmixerLinkSettings
     /** How long one exchange waits for Meshmixer's reply. */
     int32 ReplyTimeoutMs = 3000;
     /** How long one operation (all its exchanges) may take. */
-    int32 OperationTimeoutMs = 20000;
+    int32 OperationTimeoutMs = 60000;
 
     static FMeshmixerLinkSettings& Get();
 };

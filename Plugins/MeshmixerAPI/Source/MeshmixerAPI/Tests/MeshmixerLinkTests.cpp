@@ -131,8 +131,10 @@ TEST(MeshmixerConnection, ALateReplyIsNeverTakenAsTheAnswerToTheNextRequest)
         }
         return BuildReply(Results);
     });
+    // Late by a fifth of the wait: past the exchange's time-out, well within the wait for late replies.
+    FMeshmixerLinkSettings::Get().ReplyTimeoutMs = 1000;
     Peer.DelayMs = [](const std::vector<FFakeCommand>& Commands) {
-        return Commands[0].Code == 29 && Commands[0].Ints[0] == 1 ? 450 : 0;
+        return Commands[0].Code == 29 && Commands[0].Ints[0] == 1 ? 1200 : 0;
     };
     std::vector<FDynamicMesh3> Meshes;
     std::vector<int32> IDs;
