@@ -99,8 +99,11 @@ public:
                 return true;
             });
         });
-        // Short keep-alive, so that stopping the server does not wait for idle connections.
-        Server.set_keep_alive_timeout(0);
+        // One request per connection, so that stopping the server waits for no idle connection; the
+        // request itself may take a second to arrive (a time-out of 0 drops a connection whose
+        // request is not there yet, which a busy machine makes common).
+        Server.set_keep_alive_max_count(1);
+        Server.set_keep_alive_timeout(1);
         Port = Server.bind_to_any_port("127.0.0.1");
         Thread = std::thread([this] { Server.listen_after_bind(); });
         while (!Server.is_running())

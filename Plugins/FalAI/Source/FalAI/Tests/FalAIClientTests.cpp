@@ -85,7 +85,9 @@ public:
             bImageFetched = true;
             Res.set_content(ImagePng, "image/png");
         });
-        S.set_keep_alive_timeout(0);
+        // One request per connection, each given a second to arrive (see LocalHttpServer.h).
+        S.set_keep_alive_max_count(1);
+        S.set_keep_alive_timeout(1);
         Port = S.bind_to_any_port("127.0.0.1");
         Thread = std::thread([this] { Server.listen_after_bind(); });
         while (!Server.is_running())
