@@ -16,6 +16,12 @@ namespace
 {
 constexpr int32 ConfirmationWidgetId = 17219;
 
+FIntRect LastItemRect()
+{
+    const ImVec2 Min = ImGui::GetItemRectMin(), Max = ImGui::GetItemRectMax();
+    return FIntRect(int32(Min.x), int32(Min.y), int32(Max.x), int32(Max.y));
+}
+
 float ButtonWidth(const FString& Label)
 {
     return std::max(96.0f, ImGui::CalcTextSize(Label.c_str()).x + 2.0f * ImGui::GetStyle().FramePadding.x);
@@ -99,10 +105,14 @@ void UQKConfirmationDialog::DrawContents()
     const float Shift = ImGui::GetContentRegionAvail().x - (ConfirmWidth + ImGui::GetStyle().ItemSpacing.x + CancelWidth);
     if (Shift > 0.0f)
         ImGui::SetCursorPosX(ImGui::GetCursorPosX() + Shift);
-    if (ImGui::Button(ConfirmLabel.c_str(), ImVec2(ConfirmWidth, 0.0f)))
-        Answer(true);
+    const bool bConfirmPressed = ImGui::Button(ConfirmLabel.c_str(), ImVec2(ConfirmWidth, 0.0f));
+    ConfirmRect = LastItemRect();
     ImGui::SameLine();
-    if (ImGui::Button(CancelLabel.c_str(), ImVec2(CancelWidth, 0.0f)))
+    const bool bCancelPressed = ImGui::Button(CancelLabel.c_str(), ImVec2(CancelWidth, 0.0f));
+    CancelRect = LastItemRect();
+    if (bConfirmPressed)
+        Answer(true);
+    if (bCancelPressed)
         Answer(false);
     if (GraceFrames < 1 && (ImGui::IsKeyPressed(ImGuiKey_Enter, false) || ImGui::IsKeyPressed(ImGuiKey_KeyPadEnter, false)))
         Answer(true);

@@ -28,6 +28,9 @@ class UQKConfirmationDialog : public UQKAppDialog
 
     bool HasPendingResult() const { return bResultPending; }
     int32 GetGraceFrames() const { return GraceFrames; }
+    /** Where the confirm (bConfirm) or cancel button was drawn last, in window pixels; empty before
+        the first drawing. */
+    FIntRect GetButtonRect(bool bConfirm) const { return bConfirm ? ConfirmRect : CancelRect; }
 
     void DrawContents() override;
     void HandleEscape() override;
@@ -43,4 +46,6 @@ private:
     bool bResultPending = false;
     bool bResult = false;
     int32 GraceFrames = 0;
+    FIntRect ConfirmRect = FIntRect(0, 0, 0, 0);
+    FIntRect CancelRect = FIntRect(0, 0, 0, 0);
 };

@@ -1,5 +1,6 @@
 // The texture-edit base: set-up (preview, working texture, material instance), uploads through
-// render commands, commit with undo, slot switches, shut-down and the nested cancel.
+// render commands, commit with undo, slot switches, shut-down and the nested cancel, which asks
+// "Discard Edits?" before edits are thrown away.
 
 #include "Tools/TexturePaint/QKRuntimeBaseTextureEditTool.h"
 #include "Tools/TexturePaint/QKSurfaceCache.h"
@@ -13,6 +14,7 @@
 #include "MeshScene/ZVSceneSubsystem.h"
 #include "MeshScene/ZVSceneTransactionsAPI.h"
 #include "PreviewMesh.h"
+#include "QelmarkAppSubsystem.h"
 #include "Rendering/RenderCommands.h"
 #include "Tools/TexturePaint/QKTextureEditChanges.h"
 #include "Tools/TexturePaint/QKTexelChangeList.h"
@@ -98,9 +100,9 @@ void UQKRuntimeBaseTextureEditTool::Setup()
     PreviewMesh->bBuildSpatialDataStructure = true;
     PreviewMesh->CreateInWorld(TargetWorld.Get(), TargetTransform);
     TargetMesh->ProcessMesh([this](const UE::Geometry::FDynamicMesh3& Mesh) { PreviewMesh->UpdatePreview(&Mesh); });
+    // The preview carries no selection highlight (custom primitive data 0): the renderer would tint
+    // it, and a paint preview must show the texture's own colours.
     ConfigurePreviewMeshComponent(PreviewMesh.Get(), false, false, false);
-    if (UDynamicMeshComponent* Component = PreviewMesh->GetRootComponent())
-        Component->SetCustomPrimitiveDataFloat(0, 1.0f);
 
     ActiveMaterialIndex = SourceZVMaterials.empty() ? -1 : std::clamp(ActiveMaterialIndex, 0, int32(SourceZVMaterials.size()) - 1);
     CreatePaintTexture();
@@ -403,7 +405,13 @@ void UQKRuntimeBaseTextureEditTool::NotifyMaterialImageChanged(UZVMaterial* Mate
 
 void UQKRuntimeBaseTextureEditTool::Shutdown(EToolShutdownType ShutdownType)
 {
-    bCancelConfirmationPending = false;
+    // An open "Discard Edits?" must not answer into a tool that is gone.
+    if (bCancelConfirmationPending)
+    {
+        if (UQelmarkAppSubsystem* App = UQelmarkAppSubsystem::Get())
+            App->DismissConfirmation();
+        bCancelConfirmationPending = false;
+    }
     if (ShutdownType != EToolShutdownType::Cancel)
     {
         BeginUndoTransaction(LOCTEXT("AcceptCommit", "Commit Texture Paint"));
@@ -423,10 +431,34 @@ void UQKRuntimeBaseTextureEditTool::Shutdown(EToolShutdownType ShutdownType)
 
 bool UQKRuntimeBaseTextureEditTool::ExecuteNestedCancelCommand()
 {
-    // The application offers no confirmation dialog yet; reporting failure lets the cancel proceed.
     if (bCancelConfirmationPending)
         return true;
-    return false;
+    UQelmarkAppSubsystem* App = UQelmarkAppSubsystem::Get();
+    if (!App)
+        return false;
+    bCancelConfirmationPending = true;
+    TWeakObjectPtr<UQKRuntimeBaseTextureEditTool> WeakTool(this);
+    const bool bAsked = App->RequestConfirmation(
+        LOCTEXT("CancelConfirmTitle", "Discard Edits?").ToString(),
+        LOCTEXT("CancelConfirmMessage", "You have unsaved texture edits. Cancelling this tool will discard them. Are you sure?").ToString(),
+        LOCTEXT("CancelConfirmDiscard", "Discard Edits").ToString(), LOCTEXT("CancelConfirmKeep", "Keep Editing").ToString(),
+        [WeakTool](bool bConfirmed) {
+            if (UQKRuntimeBaseTextureEditTool* Tool = WeakTool.Get())
+                Tool->OnCancelConfirmationResult(bConfirmed);
+        });
+    // A question that could not be put must not swallow the cancel: the tool then cancels at once.
+    if (!bAsked)
+        bCancelConfirmationPending = false;
+    return bAsked;
+}
+
+void UQKRuntimeBaseTextureEditTool::OnCancelConfirmationResult(bool bConfirmed)
+{
+    bCancelConfirmationPending = false;
+    if (!bConfirmed)
+        return;
+    if (UInteractiveToolManager* Manager = GetToolManager())
+        Manager->PostActiveToolShutdownRequest(this, EToolShutdownType::Cancel, false);
 }
 
 #undef LOCTEXT_NAMESPACE

@@ -66,8 +66,11 @@ public:
     // IInteractiveToolNestedAcceptCancelAPI: a cancel with pending edits asks first.
     bool SupportsNestedCancelCommand() override { return true; }
     bool CanCurrentlyNestedCancel() override { return HasPendingTextureEdits(); }
-    /** Without a confirmation service the cancel is not used up, so the tool cancels at once. */
+    /** Asks "Discard Edits?" and keeps the tool running until it is answered; while it is open further
+        cancels do nothing more. Without the question (no application dialog, or another question
+        open) the cancel is not used up, so the tool cancels at once. */
     bool ExecuteNestedCancelCommand() override;
+    bool IsCancelConfirmationPending() const { return bCancelConfirmationPending; }
 
     /** Switches the edited slot: commits the current slot's edits (with undo records when bEmitUndo)
         and loads the new slot. Ignored without slots, out of range, or for the current slot. */
@@ -145,6 +148,8 @@ protected:
     bool bCancelConfirmationPending = false;
 
 private:
+    /** "Discard Edits" ends the tool with Cancel; "Keep Editing" leaves it running. */
+    void OnCancelConfirmationResult(bool bConfirmed);
     void CreatePaintTexture();
     void CreatePaintMaterial();
     void UpdatePreviewMaterials();
