@@ -188,6 +188,31 @@ TEST_F(FTexturePaintToolTest, UndoOfASlotSwitchKeepsTheEditsOfTheOldSlot)
     EXPECT_EQ(std::memcmp(Committed.RawData.data(), Expected.data(), Committed.RawData.size()), 0);
 }
 
+TEST_F(FTexturePaintToolTest, UndoWhileTheSurfaceIsRebuiltStillRestoresTheStroke)
+{
+    UDynamicMeshSO* Object = AddTexturedSquare({MakeImage(Size, Size, White), MakeImage(Size, Size, White)}, 1);
+    auto* Tool = Start<UQKRuntimeTexturePaintTool>("Texture Paint");
+    ASSERT_NE(Tool, nullptr);
+    Tool->Settings->Lazyness = 0;
+    Tool->Settings->Falloff = 0;
+    Tool->Settings->BrushSize = 1.0f;
+    Tool->Settings->PaintColor = FLinearColor(0, 1, 0, 1);
+    WaitForSurface(Tool);
+    const std::vector<FColor> Before = Tool->GetTexturePixels();
+    Drag("LeftMouseButton", PixelAt(20, -30), PixelAt(30, -30));
+    ASSERT_NE(Tool->GetTexturePixels()[size_t(PixelIndex(50, 10))], White);
+    Tool->SetActiveMaterialIndex(1, true);
+    WaitForSurface(Tool);
+
+    // Undoing the switch rebuilds slot 0's surface off the frame; the stroke's undo comes before it.
+    History()->Undo();
+    ASSERT_TRUE(Tool->IsBuildingPaintSurface());
+    History()->Undo();
+    EXPECT_EQ(Tool->GetTexturePixels(), Before);
+    Accept();
+    EXPECT_EQ(PixelOf(MaterialOf(Object, 0)->BaseColorImage, 50, 10), White) << "accept brought back the undone stroke";
+}
+
 TEST_F(FTexturePaintToolTest, ResetRestoresEverySetting)
 {
     UDynamicMeshSO* Object = nullptr;

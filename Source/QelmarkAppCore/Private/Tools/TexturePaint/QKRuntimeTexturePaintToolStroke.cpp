@@ -184,6 +184,9 @@ void UQKRuntimeTexturePaintTool::ApplyBrushColorChange(const FQKTexturePaint_Bru
 {
     if (bInStroke)
         CancelStroke();
+    // The record's texel indices name texels of the surface being built; without it the step would
+    // pass over the texels while the history moves on.
+    FinishPaintSurfaceBuild();
     if (!TexelColors || !SurfaceCache)
         return;
     for (const FQKTexelColorChange& Element : Change.Changes)
