@@ -113,6 +113,39 @@ TEST_F(FLiveStampToolTest, ApplyStampCompositesTheStampSquareAsOneExactUndoStep)
     EXPECT_EQ(PixelOf(MaterialOf(Object)->BaseColorImage, 2, 2), White);
 }
 
+TEST_F(FLiveStampToolTest, UndoOfAnEarlierCommitReachesTheRunningToolsWorkingCopy)
+{
+    UDynamicMeshSO* Object = nullptr;
+    UQKLiveStampTool* First = StartLiveStamp(Object);
+    ASSERT_NE(First, nullptr);
+    First->SetActiveStampIndex(1);
+    Click(PixelAt(0, 0));
+    First->ApplyStamp();
+    Accept();
+    ASSERT_EQ(PixelOf(MaterialOf(Object)->BaseColorImage, 32, 32), Red);
+
+    // A second run; undo and redo of the first run's "Paint Texture" move its working copy along.
+    auto* Second = Start<UQKLiveStampTool>("Live Stamp");
+    ASSERT_NE(Second, nullptr);
+    Frame();
+    ASSERT_EQ(Texel(Second, 32, 32), Red);
+    History()->Undo();
+    ASSERT_EQ(PixelOf(MaterialOf(Object)->BaseColorImage, 32, 32), White);
+    EXPECT_EQ(Texel(Second, 32, 32), White);
+    History()->Redo();
+    EXPECT_EQ(Texel(Second, 32, 32), Red);
+    History()->Undo();
+    EXPECT_EQ(Texel(Second, 32, 32), White);
+
+    // Stamping in the second run still works on the reloaded copy, and accept keeps the first run undone.
+    Second->SetActiveStampIndex(1);
+    Click(PixelAt(-30, -30));
+    Second->ApplyStamp();
+    Accept();
+    EXPECT_EQ(PixelOf(MaterialOf(Object)->BaseColorImage, 32, 32), White) << "accept wrote the undone stamp back";
+    EXPECT_EQ(PixelOf(MaterialOf(Object)->BaseColorImage, 8, 8), Red);
+}
+
 TEST_F(FLiveStampToolTest, PatchFollowsRadiusAndMissesChangeNothing)
 {
     UDynamicMeshSO* Object = nullptr;

@@ -345,6 +345,7 @@ void UQKRuntimeBaseTextureEditTool::CommitTextureEdits(bool bEmitUndo)
         auto Change = std::make_unique<FQKRuntime_ZVMaterialBaseColorChange>();
         Change->Before = std::move(Before);
         Change->After = Material->BaseColorImage;
+        Change->Author = this;
         AppendUndoChange(Material, std::move(Change), LOCTEXT("ZVMaterialBaseColorChange", "Paint Texture"), true);
     }
 }
@@ -359,14 +360,8 @@ void UQKRuntimeBaseTextureEditTool::SetActiveMaterialIndex(int32 NewIndex, bool 
     if (bEmitUndo)
         BeginUndoTransaction(LOCTEXT("MaterialSwitchTransaction", "Switch Active Material"));
     CommitTextureEdits(bEmitUndo);
-    ReleasePaintMaterial();
     ActiveMaterialIndex = NewIndex;
-    CreatePaintTexture();
-    if (ActivePaintTexture)
-        CreatePaintMaterial();
-    UpdatePreviewMaterials();
-    if (bPaintTextureReady)
-        BuildPaintSurface();
+    LoadActiveSlot();
     if (bEmitUndo)
     {
         // Recorded whatever the old slot held: without it, undo would leave the tool on the new slot
@@ -381,10 +376,27 @@ void UQKRuntimeBaseTextureEditTool::SetActiveMaterialIndex(int32 NewIndex, bool 
     OnActiveMaterialChanged.Broadcast();
 }
 
-void UQKRuntimeBaseTextureEditTool::OnMaterialImageChanged(UZVMaterial* Material)
+void UQKRuntimeBaseTextureEditTool::LoadActiveSlot()
+{
+    ReleasePaintMaterial();
+    CreatePaintTexture();
+    if (ActivePaintTexture)
+        CreatePaintMaterial();
+    UpdatePreviewMaterials();
+    if (bPaintTextureReady)
+        BuildPaintSurface();
+}
+
+void UQKRuntimeBaseTextureEditTool::OnMaterialImageChanged(UZVMaterial* Material, const UObject* Author)
 {
     if (!Material || Material != GetActiveMaterial() || !bPaintTextureReady)
         return;
+    if (Author != this)
+    {
+        ReleasePaintSurface();
+        LoadActiveSlot();
+        return;
+    }
     const FImage& Image = Material->BaseColorImage;
     const bool bSame = Image.SizeX == TextureWidth && Image.SizeY == TextureHeight && Image.Format == ERawImageFormat::BGRA8 &&
                        Image.RawData.size() >= TexturePixels.size() * sizeof(FColor) &&
@@ -394,11 +406,11 @@ void UQKRuntimeBaseTextureEditTool::OnMaterialImageChanged(UZVMaterial* Material
     bTextureModified = !bSame;
 }
 
-void UQKRuntimeBaseTextureEditTool::NotifyMaterialImageChanged(UZVMaterial* Material)
+void UQKRuntimeBaseTextureEditTool::NotifyMaterialImageChanged(UZVMaterial* Material, const UObject* Author)
 {
     URuntimeToolsFrameworkSubsystem* Framework = URuntimeToolsFrameworkSubsystem::GetInstance();
     if (auto* Tool = Framework ? Cast<UQKRuntimeBaseTextureEditTool>(Framework->GetActiveTool()) : nullptr)
-        Tool->OnMaterialImageChanged(Material);
+        Tool->OnMaterialImageChanged(Material, Author);
 }
 
 // ---- Shut-down and cancel -----------------------------------------------------------------------

@@ -45,7 +45,7 @@ void FQKTexturePaint_BrushColorChange::Revert(UObject* Object)
         Tool->ApplyBrushColorChange(*this, true);
 }
 
-void FQKZVMaterialBaseColorChangeBase::SetImage(UObject* Object, const FImage& Image)
+void FQKZVMaterialBaseColorChangeBase::SetImage(UObject* Object, const FImage& Image) const
 {
     auto* Material = Cast<UZVMaterial>(Object);
     if (!Material)
@@ -53,7 +53,7 @@ void FQKZVMaterialBaseColorChangeBase::SetImage(UObject* Object, const FImage& I
     Material->BaseColorImage = Image;
     if (UZVSceneSubsystem* Scene = UZVSceneSubsystem::GetInstance())
         Scene->UpdateMaterialInstance(Material);
-    UQKRuntimeBaseTextureEditTool::NotifyMaterialImageChanged(Material);
+    UQKRuntimeBaseTextureEditTool::NotifyMaterialImageChanged(Material, Author.Get());
 }
 
 void FQKRuntime_MaterialSwitchChange::Apply(UObject* Object)

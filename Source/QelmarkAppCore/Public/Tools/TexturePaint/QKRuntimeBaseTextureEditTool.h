@@ -88,11 +88,14 @@ public:
     void SetNearestFilter(bool bNearest);
     bool IsNearestFilter() const { return bUseNearestFilter; }
 
-    /** A base-colour image record changed Material: when it is the edited slot's, the working copy
-        stays (it is what the history stands at) and counts as modified unless it equals the image. */
-    void OnMaterialImageChanged(UZVMaterial* Material);
+    /** A base-colour image record made by Author changed Material. When it is the edited slot's and
+        this tool made the record (a slot switch of this run), the working copy stays, since it is what
+        the tool's own records stand at, and counts as modified unless it equals the image. A record
+        of anything else (an earlier run, another tool) is history from before this run: the working
+        copy is reloaded from the image, so that accepting never writes undone work back. */
+    void OnMaterialImageChanged(UZVMaterial* Material, const UObject* Author);
     /** Calls OnMaterialImageChanged on the running texture-edit tool, when there is one. */
-    static void NotifyMaterialImageChanged(UZVMaterial* Material);
+    static void NotifyMaterialImageChanged(UZVMaterial* Material, const UObject* Author);
 
     const std::vector<FColor>& GetTexturePixels() const { return TexturePixels; }
     int32 GetTextureWidth() const { return TextureWidth; }
@@ -154,6 +157,8 @@ private:
     void CreatePaintMaterial();
     void UpdatePreviewMaterials();
     void ReleasePaintMaterial();
+    /** Loads the working copy, its texture, material instance and paint surface from the active slot. */
+    void LoadActiveSlot();
     /** Gives an object without slots a material set with one material, with an undo record. */
     bool EnsureMaterialSlot(bool bEmitUndo);
     void EnqueueUpload(int32 X, int32 Y, int32 Width, int32 Height, const char* CommandName);

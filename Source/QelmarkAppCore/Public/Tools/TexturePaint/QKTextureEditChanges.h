@@ -4,6 +4,7 @@
 // slot switches) act on the running tool and do nothing once it has ended; material- and
 // object-targeted records (base-colour images, material sets) keep working after the tool.
 
+#include "UObject/WeakObjectPtr.h"
 #include "Image/Image.h"
 #include "InteractiveToolChange.h"
 #include "Tools/Common/QKMaterialSets.h"
@@ -46,17 +47,20 @@ public:
     FString ToString() const override { return "FQKTexturePaint_BrushColorChange"; }
 };
 
-/** A material's base-colour image before and after a commit. */
+/** A material's base-colour image before and after a commit. Author is the tool run that made the
+    record, if a texture-edit tool made it: a running tool keeps its working copy only for its own
+    records and reloads it from the image for any other. */
 class FQKZVMaterialBaseColorChangeBase : public FToolCommandChange
 {
 public:
     FImage Before;
     FImage After;
+    TWeakObjectPtr<UObject> Author;
     void Apply(UObject* Object) override { SetImage(Object, After); }
     void Revert(UObject* Object) override { SetImage(Object, Before); }
 
 private:
-    static void SetImage(UObject* Object, const FImage& Image);
+    void SetImage(UObject* Object, const FImage& Image) const;
 };
 
 class FQKRuntime_ZVMaterialBaseColorChange : public FQKZVMaterialBaseColorChangeBase
