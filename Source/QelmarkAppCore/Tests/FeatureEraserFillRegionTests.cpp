@@ -1,6 +1,7 @@
 // The feature eraser's geometry without the tool: where the island goes and how large it is, a
 // mesh without UVs, a region that the flattening cannot reach whole, a selection that opens no
-// hole, and the orange texel rectangle.
+// hole, an island that stays inside the texture when there is no room beside the UVs, and the
+// orange texels of the island.
 
 #include "FeatureEraserFixture.h"
 
@@ -23,6 +24,18 @@ FDynamicMesh3 TransposedBox()
     {
         const FVector2f UV = UVs->GetElement(E);
         UVs->SetElement(E, FVector2f(UV.Y, UV.X));
+    }
+    return Mesh;
+}
+/** The box with its UVs stretched over [0, 0.99] in both directions: no room beside them. */
+FDynamicMesh3 CrowdedBox()
+{
+    FDynamicMesh3 Mesh = MakeTexturedBox();
+    FDynamicMeshUVOverlay* UVs = Mesh.Attributes()->PrimaryUV();
+    for (int32 E : UVs->ElementIndicesItr())
+    {
+        const FVector2f UV = UVs->GetElement(E);
+        UVs->SetElement(E, FVector2f(float(UV.X / UMax * 0.99), float(UV.Y / VMax * 0.99)));
     }
     return Mesh;
 }
@@ -123,21 +136,47 @@ TEST(FeatureEraserFillRegion, FlatteningTwoDisconnectedPartsFails)
     EXPECT_FALSE(Elements.empty());
 }
 
-TEST(FeatureEraserFillRegion, TheOrangeRectangleCoversTheIslandWithSixTexelsToSpare)
+TEST(FeatureEraserFillRegion, TheIslandStaysInsideTheTextureWhenThereIsNoRoomBeside)
 {
-    FE::FUVBounds Placed;
-    Placed.Contain(FVector2d(0.5, 0.25));
-    Placed.Contain(FVector2d(0.75, 0.5));
-    const FImage Out = FE::PaintIslandOrange(FImage(), 64, 64, Placed);
-    ASSERT_EQ(Out.SizeX, 64);
-    const auto At = [&](int32 X, int32 Y) {
-        FColor C;
-        std::memcpy(&C, &Out.RawData[(size_t(Y) * 64 + X) * 4], 4);
-        return C;
-    };
-    // Columns 32 - 6 .. 48 + 6, rows 16 - 6 .. 32 + 6; white elsewhere (no texture given).
-    EXPECT_EQ(At(26, 10), FColor(255, 128, 0, 255));
-    EXPECT_EQ(At(54, 38), FColor(255, 128, 0, 255));
-    EXPECT_EQ(At(25, 20), FColor(255, 255, 255, 255));
-    EXPECT_EQ(At(40, 39), FColor(255, 255, 255, 255));
+    for (FDynamicMesh3 Mesh : {MakeTexturedBox(), TransposedBox(), CrowdedBox()})
+    {
+        const FE::FFillRegionResult R = FE::BuildFillRegion(Mesh, FacePatch(Mesh), FE::FFillRegionOptions(), 256, 256);
+        ASSERT_TRUE(R.bFlattened);
+        EXPECT_GE(R.PlacedBounds.Min.X, 0.0);
+        EXPECT_GE(R.PlacedBounds.Min.Y, 0.0);
+        EXPECT_LE(R.PlacedBounds.Max.X, 1.0);
+        EXPECT_LE(R.PlacedBounds.Max.Y, 1.0);
+        EXPECT_GT(R.PlacedBounds.Max.X - R.PlacedBounds.Min.X, 0.0);
+    }
+}
+
+TEST(FeatureEraserFillRegion, OnlyTheIslandsTexelsTurnOrange)
+{
+    for (const FDynamicMesh3& Source : {MakeTexturedBox(), TransposedBox()})
+    {
+        const FE::FFillRegionResult R = FE::BuildFillRegion(Source, FacePatch(Source), FE::FFillRegionOptions(), 256, 256);
+        ASSERT_TRUE(R.bFlattened);
+        const FImage Out = FE::PaintIslandOrange(FImage(), 256, 256, *R.Mesh, R.FillTriangles);
+        ASSERT_EQ(Out.SizeX, 256);
+        const std::unordered_set<int32> Fill(R.FillTriangles.begin(), R.FillTriangles.end());
+        const FDynamicMeshUVOverlay* UVs = R.Mesh->Attributes()->PrimaryUV();
+        const auto IsOrange = [&](const FVector2f& UV) {
+            const int32 X = std::clamp(int32(UV.X * 256), 0, 255), Y = std::clamp(int32(UV.Y * 256), 0, 255);
+            FColor C;
+            std::memcpy(&C, &Out.RawData[(size_t(Y) * 256 + X) * 4], 4);
+            return C == FColor(255, 128, 0, 255);
+        };
+        // Every island triangle's middle is orange; no other triangle's corner or middle is.
+        for (int32 Tid : R.Mesh->TriangleIndicesItr())
+        {
+            FVector2f A, B, C;
+            UVs->GetTriElements(Tid, A, B, C);
+            const FVector2f Middle = (A + B + C) / 3.0f;
+            if (Fill.count(Tid))
+                EXPECT_TRUE(IsOrange(Middle)) << Tid;
+            else
+                for (const FVector2f& Point : {Middle, A * 0.9f + Middle * 0.1f, B * 0.9f + Middle * 0.1f, C * 0.9f + Middle * 0.1f})
+                    EXPECT_FALSE(IsOrange(Point)) << Tid;
+        }
+    }
 }

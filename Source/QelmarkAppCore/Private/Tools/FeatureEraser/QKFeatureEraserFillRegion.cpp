@@ -2,6 +2,7 @@
 // of the surrounding UVs and place the island in the free space beside them.
 
 #include "Tools/FeatureEraser/QKFeatureEraserFillRegion.h"
+#include "QKInfillRaster.h"
 
 #include "DynamicMesh/DynamicMeshAttributeSet.h"
 #include "DynamicMesh/MeshNormals.h"
@@ -95,9 +96,70 @@ void SmoothSeamNormals(FDynamicMesh3& Mesh, const std::vector<UE::Geometry::FEdg
         }
 }
 
-/** Scales and moves the new elements next to the existing UVs; returns the placed bounds. */
-FUVBounds PlaceIsland(FDynamicMeshUVOverlay& UVs, const std::vector<int32>& NewElements, const FUVBounds& Existing, double Scale,
-                      double Margin, int32 Width, int32 Height)
+/** Marks, in a Width x Height grid over UV [0, 1], the cells the UV triangles accepted by Use cover
+    (their pixel centres and the cells of their corners, so that slivers count too). */
+template <typename UseType>
+std::vector<uint8> RasterizeUVTriangles(const FDynamicMesh3& Mesh, const FDynamicMeshUVOverlay& UVs, int32 Width, int32 Height,
+                                        UseType&& Use)
+{
+    std::vector<uint8> Covered(size_t(Width) * size_t(Height), 0);
+    const auto Mark = [&](int32 X, int32 Y) {
+        if (X >= 0 && Y >= 0 && X < Width && Y < Height)
+            Covered[size_t(Y) * size_t(Width) + size_t(X)] = 1;
+    };
+    for (int32 Tid : Mesh.TriangleIndicesItr())
+    {
+        if (!UVs.IsSetTriangle(Tid) || !Use(Tid))
+            continue;
+        FVector2f A, B, C;
+        UVs.GetTriElements(Tid, A, B, C);
+        const FVector2d P[3] = {FVector2d(A.X * Width, A.Y * Height), FVector2d(B.X * Width, B.Y * Height),
+                                FVector2d(C.X * Width, C.Y * Height)};
+        Detail::RasterizeTriangle(P[0], P[1], P[2], Width, Height, [&](int32 X, int32 Y, double, double, double) { Mark(X, Y); });
+        for (const FVector2d& Corner : P)
+            Mark(int32(std::floor(Corner.X)), int32(std::floor(Corner.Y)));
+    }
+    return Covered;
+}
+
+/** The largest square of UV space that no existing triangle covers, kept Margin away from them:
+    its lower corner and side, found on a grid of GridSize cells; side 0 when the layout is full. */
+std::pair<FVector2d, double> LargestFreeSquare(const FDynamicMesh3& Mesh, const FDynamicMeshUVOverlay& UVs,
+                                               const std::unordered_set<int32>& Island, double Margin)
+{
+    constexpr int32 GridSize = 256;
+    const std::vector<uint8> Covered =
+        RasterizeUVTriangles(Mesh, UVs, GridSize, GridSize, [&](int32 Tid) { return Island.count(Tid) == 0; });
+    std::vector<int32> Run(size_t(GridSize) * GridSize, 0);
+    int32 Best = 0, BestX = 0, BestY = 0;
+    for (int32 Y = 0; Y < GridSize; ++Y)
+        for (int32 X = 0; X < GridSize; ++X)
+        {
+            const size_t Cell = size_t(Y) * GridSize + size_t(X);
+            if (Covered[Cell])
+                continue;
+            const int32 Left = X > 0 ? Run[Cell - 1] : 0, Below = Y > 0 ? Run[Cell - GridSize] : 0;
+            const int32 Diagonal = X > 0 && Y > 0 ? Run[Cell - GridSize - 1] : 0;
+            Run[Cell] = 1 + std::min({Left, Below, Diagonal});
+            if (Run[Cell] > Best)
+            {
+                Best = Run[Cell];
+                BestX = X - Best + 1;
+                BestY = Y - Best + 1;
+            }
+        }
+    const double Side = double(Best) / GridSize - 2.0 * Margin;
+    if (Side <= 0.0)
+        return {FVector2d(0, 0), 0.0};
+    return {FVector2d(double(BestX) / GridSize + Margin, double(BestY) / GridSize + Margin), Side};
+}
+
+/** Scales and moves the new elements beside the existing UVs, to the right or above, whichever has
+    more room, shrunk where needed so that the island stays inside [0, 1]; when neither side has room,
+    into the largest free square of the layout. Returns the placed bounds. */
+FUVBounds PlaceIsland(const FDynamicMesh3& Mesh, FDynamicMeshUVOverlay& UVs, const std::vector<int32>& NewElements,
+                      const std::unordered_set<int32>& IslandTriangles, const FUVBounds& Existing, double Scale, double Margin,
+                      int32 Width, int32 Height)
 {
     FUVBounds Island;
     for (int32 Element : NewElements)
@@ -105,19 +167,49 @@ FUVBounds PlaceIsland(FDynamicMeshUVOverlay& UVs, const std::vector<int32>& NewE
         const FVector2f UV = UVs.GetElement(Element);
         Island.Contain(FVector2d(UV.X, UV.Y));
     }
-    FVector2d Origin(8.0 / Width, 8.0 / Height);
+    const FVector2d Pad(8.0 / Width, 8.0 / Height);
+    const FVector2d Extent = (Island.Max - Island.Min) * Scale;
+    // The room of a region from Origin to the far padded corner of [0, 1], as the factor that fits
+    // the island into it (at most 1); 0 when the region is empty.
+    const auto Fit = [&](const FVector2d& Origin) {
+        const double RoomX = 1.0 - Pad.X - Origin.X, RoomY = 1.0 - Pad.Y - Origin.Y;
+        if (RoomX <= 0.0 || RoomY <= 0.0)
+            return 0.0;
+        return std::min({1.0, Extent.X > 0 ? RoomX / Extent.X : 1.0, Extent.Y > 0 ? RoomY / Extent.Y : 1.0});
+    };
+    FVector2d Origin = Pad;
+    double Factor = Fit(Origin);
     if (Existing.IsValid())
     {
-        if (1.0 - Existing.Max.X >= 1.0 - Existing.Max.Y)
-            Origin = FVector2d(Existing.Max.X + Margin + 8.0 / Width, Existing.Min.Y + 8.0 / Height);
-        else
-            Origin = FVector2d(Existing.Min.X + 8.0 / Width, Existing.Max.Y + Margin + 8.0 / Height);
+        const FVector2d Right(Existing.Max.X + Margin + Pad.X, Existing.Min.Y + Pad.Y);
+        const FVector2d Above(Existing.Min.X + Pad.X, Existing.Max.Y + Margin + Pad.Y);
+        const bool bRightFirst = 1.0 - Existing.Max.X >= 1.0 - Existing.Max.Y;
+        Origin = bRightFirst ? Right : Above;
+        Factor = Fit(Origin);
+        if (Factor <= 0.0)
+        {
+            Origin = bRightFirst ? Above : Right;
+            Factor = Fit(Origin);
+        }
+        if (Factor <= 0.0)
+        {
+            const auto [Corner, Side] = LargestFreeSquare(Mesh, UVs, IslandTriangles, std::max(Margin, std::max(Pad.X, Pad.Y)));
+            Origin = Corner;
+            const double Longest = std::max(Extent.X, Extent.Y);
+            Factor = Side > 0.0 && Longest > 0.0 ? std::min(1.0, Side / Longest) : 0.0;
+            if (Factor <= 0.0)
+            {
+                // A layout without any free space: the island is kept tiny in a corner, still in [0, 1].
+                Origin = Pad;
+                Factor = Longest > 0.0 ? std::min(1.0, std::min(Pad.X, Pad.Y) / Longest) : 1.0;
+            }
+        }
     }
     FUVBounds Placed;
     for (int32 Element : NewElements)
     {
         const FVector2f UV = UVs.GetElement(Element);
-        const FVector2d Moved = (FVector2d(UV.X, UV.Y) - Island.Min) * Scale + Origin;
+        const FVector2d Moved = (FVector2d(UV.X, UV.Y) - Island.Min) * (Scale * Factor) + Origin;
         UVs.SetElement(Element, FVector2f(float(Moved.X), float(Moved.Y)));
         Placed.Contain(Moved);
     }
@@ -213,12 +305,13 @@ FFillRegionResult BuildFillRegion(const FDynamicMesh3& Source, const std::vector
         Ratio = IslandDensity > 1e-4 ? ExistingDensity / IslandDensity : 1.0;
     }
     const double Scale = std::max(double(Options.UVDensityScale), 0.01) * Ratio;
-    Result.PlacedBounds = PlaceIsland(*UVs, NewElements, Result.ExistingBounds, Scale, Options.IslandMargin, W, H);
+    Result.PlacedBounds = PlaceIsland(Mesh, *UVs, NewElements, FillSet, Result.ExistingBounds, Scale, Options.IslandMargin, W, H);
     LogPlacement(Result.ExistingBounds, Result.PlacedBounds);
     return Result;
 }
 
-FImage PaintIslandOrange(const FImage& Texture, int32 Width, int32 Height, const FUVBounds& Placed)
+FImage PaintIslandOrange(const FImage& Texture, int32 Width, int32 Height, const FDynamicMesh3& Mesh,
+                         const std::vector<int32>& IslandTriangles)
 {
     FImage Out;
     if (Texture.IsDataValid() && Texture.GetNumPixels() > 0)
@@ -228,17 +321,31 @@ FImage PaintIslandOrange(const FImage& Texture, int32 Width, int32 Height, const
         Out.Init(std::max(1, Width), std::max(1, Height), ERawImageFormat::BGRA8, EGammaSpace::sRGB);
         std::fill(Out.RawData.begin(), Out.RawData.end(), uint8(255));
     }
-    if (!Placed.IsValid())
+    const FDynamicMeshUVOverlay* UVs = Mesh.HasAttributes() ? Mesh.Attributes()->PrimaryUV() : nullptr;
+    if (!UVs || IslandTriangles.empty())
         return Out;
     const int32 W = Out.SizeX, H = Out.SizeY;
-    const int64 Row0 = std::max<int64>(0, int64(std::floor(H * Placed.Min.Y)) - 6);
-    const int64 Row1 = std::min<int64>(H - 1, int64(std::ceil(H * Placed.Max.Y)) + 6);
-    const int64 Col0 = std::max<int64>(0, int64(std::floor(W * Placed.Min.X)) - 6);
-    const int64 Col1 = std::min<int64>(W - 1, int64(std::ceil(W * Placed.Max.X)) + 6);
+    const std::unordered_set<int32> Island(IslandTriangles.begin(), IslandTriangles.end());
+    const std::vector<uint8> Own = RasterizeUVTriangles(Mesh, *UVs, W, H, [&](int32 Tid) { return Island.count(Tid) != 0; });
+    const std::vector<uint8> Others = RasterizeUVTriangles(Mesh, *UVs, W, H, [&](int32 Tid) { return Island.count(Tid) == 0; });
+    // The island's texels grown by 6 (a square reach, row pass then column pass), so that filtering
+    // at its edges still reads orange; the growth never reaches texels other triangles use.
+    constexpr int32 Grow = 6;
+    std::vector<uint8> Rows(Own.size(), 0), Grown(Own.size(), 0);
+    for (int32 Y = 0; Y < H; ++Y)
+        for (int32 X = 0; X < W; ++X)
+            if (Own[size_t(Y) * W + X])
+                for (int32 DX = std::max(0, X - Grow); DX <= std::min(W - 1, X + Grow); ++DX)
+                    Rows[size_t(Y) * W + DX] = 1;
+    for (int32 X = 0; X < W; ++X)
+        for (int32 Y = 0; Y < H; ++Y)
+            if (Rows[size_t(Y) * W + X])
+                for (int32 DY = std::max(0, Y - Grow); DY <= std::min(H - 1, Y + Grow); ++DY)
+                    Grown[size_t(DY) * W + X] = 1;
     static constexpr uint8 Orange[4] = {0, 128, 255, 255};
-    for (int64 Row = Row0; Row <= Row1; ++Row)
-        for (int64 Col = Col0; Col <= Col1; ++Col)
-            std::memcpy(&Out.RawData[size_t((Row * W + Col) * 4)], Orange, 4);
+    for (size_t Pixel = 0; Pixel < Own.size(); ++Pixel)
+        if (Own[Pixel] || (Grown[Pixel] && !Others[Pixel]))
+            std::memcpy(&Out.RawData[Pixel * 4], Orange, 4);
     return Out;
 }
 } // namespace QK::FeatureEraser

@@ -208,7 +208,8 @@ void UQKFeatureEraserTool::TakeFillRegion(QK::FeatureEraser::FFillRegionResult&&
     {
         const bool bHasImage = Material->BaseColorImage.SizeX > 0 && Material->BaseColorImage.SizeY > 0;
         WorkingTexture = QK::FeatureEraser::PaintIslandOrange(Material->BaseColorImage, bHasImage ? Material->BaseColorImage.SizeX : 512,
-                                                              bHasImage ? Material->BaseColorImage.SizeY : 512, Result.PlacedBounds);
+                                                              bHasImage ? Material->BaseColorImage.SizeY : 512, *Result.Mesh,
+                                                              Result.FillTriangles);
         bWorkingTextureDirty = true;
     }
     FillMesh = Result.Mesh;

@@ -3,8 +3,8 @@
 // The geometry of the feature eraser, free of any tool state: from a mesh and the triangles to
 // erase, the edited mesh (selection deleted, the holes it opened filled smoothly, the seam normals
 // recomputed), the fill triangles flattened by an exponential map into one new UV island, scaled to
-// the texel density of the surrounding UVs and placed beside them, and the island's texel rectangle
-// painted orange in a copy of the texture. Nothing here touches the scene; the caller's mesh is
+// the texel density of the surrounding UVs and placed beside them inside [0, 1], and the island's
+// texels painted orange in a copy of the texture. Nothing here touches the scene; the caller's mesh is
 // copied, never changed. Game thread or any one thread at a time.
 
 #include "CoreMinimal.h"
@@ -71,9 +71,11 @@ bool FlattenRegionToIsland(UE::Geometry::FDynamicMesh3& Mesh, UE::Geometry::FDyn
 FFillRegionResult BuildFillRegion(const UE::Geometry::FDynamicMesh3& Source, const std::vector<int32>& EraseTriangles,
                                   const FFillRegionOptions& Options, int32 TextureWidth, int32 TextureHeight);
 
-/** A BGRA8 sRGB copy of Texture (a white Width x Height image when Texture is empty) with the texel
-    rectangle of Placed, grown by 6 texels and clamped, painted orange (255, 128, 0, 255). */
-FImage PaintIslandOrange(const FImage& Texture, int32 Width, int32 Height, const FUVBounds& Placed);
+/** A BGRA8 sRGB copy of Texture (a white Width x Height image when Texture is empty) with the texels
+    of IslandTriangles' UVs in Mesh, grown by 6 texels except onto texels of the other triangles' UVs,
+    painted orange (255, 128, 0, 255). */
+FImage PaintIslandOrange(const FImage& Texture, int32 Width, int32 Height, const UE::Geometry::FDynamicMesh3& Mesh,
+                         const std::vector<int32>& IslandTriangles);
 
 /** The erase list moved by one ring: grown by the one-ring of its triangles, or shrunk by the ring
     at its border (the mesh boundary counts as border); then fins, loners and one-triangle holes are
