@@ -67,6 +67,15 @@ class UInteractiveTool : public UObject, public IInputBehaviorSource
         (void)Property;
     }
 
+    /** Tells listeners that the tool itself changed values of PropertySet (the user interface did not),
+        so that panels and other views can follow. */
+    void NotifyOfPropertyChangeByTool(UInteractiveToolPropertySet* PropertySet) const
+    {
+        OnPropertyModifiedDirectlyByTool.Broadcast(PropertySet);
+    }
+    /** Sent by NotifyOfPropertyChangeByTool with the changed property set. */
+    mutable TMulticastDelegate<void(UObject*)> OnPropertyModifiedDirectlyByTool;
+
     // Input behaviours.
     /** Adds a behaviour that the tool serves (held by the tool's behaviour set). */
     virtual void AddInputBehavior(UInputBehavior* Behavior, void* Source = nullptr);

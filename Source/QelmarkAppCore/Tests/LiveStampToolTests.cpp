@@ -193,6 +193,10 @@ TEST_F(FLiveStampToolTest, PanelOffersTheSettingsAndResetsThem)
     EXPECT_EQ(NumTransactions(), Steps + 1);
     EXPECT_EQ(Texel(Tool, 32, 32), Red);
 
+    int32 Broadcasts = 0;
+    Tool->OnPropertyModifiedDirectlyByTool.AddLambda([&](UObject* Changed) { Broadcasts += Changed == Tool->Settings.Get() ? 1 : 0; });
+    Tool->SetActiveStampIndex(0);
+    EXPECT_EQ(Broadcasts, 1);
     Tool->Settings->StampRotation = 30.0f;
     Tool->Settings->bShowCenter = false;
     ResetFromMenu(*Panel);
@@ -200,6 +204,15 @@ TEST_F(FLiveStampToolTest, PanelOffersTheSettingsAndResetsThem)
     EXPECT_EQ(Tool->Settings->StampRotation, 0.0f);
     EXPECT_EQ(Tool->Settings->ActiveStampIndex, -1);
     EXPECT_TRUE(Tool->Settings->bShowCenter);
+    // No stamp any more: the patch stops showing the old one, Apply changes nothing, and the
+    // change is broadcast.
+    EXPECT_FALSE(Tool->StampPreviewTexture);
+    EXPECT_EQ(Broadcasts, 2);
+    Frame();
+    const std::vector<FColor> AfterReset = Tool->GetTexturePixels();
+    Apply->Execute();
+    EXPECT_EQ(NumTransactions(), Steps + 1);
+    EXPECT_EQ(Tool->GetTexturePixels(), AfterReset);
 
     // A panel built for another tool class creates nothing.
     auto Other = std::make_shared<ZV::ControlPanel>("Other");

@@ -234,7 +234,7 @@ class FPixelPaintToolTest : public FTexturePaintFixture
 };
 
 // Both colour-painting tools: their three actions under their own text namespace, the nearest
-// toggle reaching the setting and the texture, the reset of colours and mask, and settings kept
+// toggle reaching the setting and the texture, the broadcast of what the tool changes itself, the reset of colours and mask, and settings kept
 // from one run to the next.
 class FColorPaintToolsTest : public FTexturePaintFixture
 {
@@ -253,11 +253,26 @@ protected:
             ASSERT_NE(Action, nullptr) << ID;
             EXPECT_EQ(Action->ShortName.GetNamespace(), Namespace) << ID;
         }
+        // Every change the tool makes to its settings itself is broadcast.
+        int32 Broadcasts = 0;
+        Tool->OnPropertyModifiedDirectlyByTool.AddLambda([&](UObject* Changed) { Broadcasts += Changed == Tool->Settings.Get() ? 1 : 0; });
         const bool bNearest = Tool->Settings->bNearestFilter;
         EXPECT_EQ(Tool->IsNearestFilter(), bNearest);
         EXPECT_TRUE(Actions.ExecuteAction(10100));
         EXPECT_EQ(Tool->Settings->bNearestFilter, !bNearest);
         EXPECT_EQ(Tool->IsNearestFilter(), !bNearest);
+        EXPECT_EQ(Broadcasts, 1);
+        Tool->Settings->PaintColor = FLinearColor(0, 0, 1, 1);
+        Move(PixelAt(0, 0));
+        EXPECT_TRUE(Actions.ExecuteAction(10200));
+        EXPECT_EQ(Tool->Settings->PaintColor, FLinearColor(1, 1, 1, 1)) << "picked from the white texture";
+        EXPECT_EQ(Broadcasts, 2);
+        if constexpr (std::is_same_v<ToolType, UQKRuntimeTexturePaintTool>)
+        {
+            Tool->SetActiveStampIndex(-5);
+            EXPECT_EQ(Tool->Settings->ActiveStampIndex, -1);
+            EXPECT_EQ(Broadcasts, 3);
+        }
 
         Tool->Settings->PaintColor = FLinearColor(0, 0, 1, 1);
         Tool->Settings->ChannelFilter.bGreen = false;

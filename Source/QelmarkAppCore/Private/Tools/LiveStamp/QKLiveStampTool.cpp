@@ -137,8 +137,11 @@ void UQKLiveStampTool::Render(IToolsContextRenderAPI* RenderAPI)
 
 void UQKLiveStampTool::ResetSettingsToDefaults()
 {
-    if (Settings)
-        ZV::ResetPropertySetToDefaults(Settings.Get());
+    if (!Settings)
+        return;
+    ZV::ResetPropertySetToDefaults(Settings.Get());
+    // The default is no stamp: the patch must stop showing the one chosen before.
+    SetActiveStampIndex(Settings->ActiveStampIndex);
 }
 
 // ---- Stamp choice ---------------------------------------------------------------------------------
@@ -153,6 +156,7 @@ void UQKLiveStampTool::SetActiveStampIndex(int32 Index)
     if (!Settings || !StampLibrary)
         return;
     Settings->ActiveStampIndex = Index < -1 || Index >= StampLibrary->Num() ? -1 : Index;
+    NotifyOfPropertyChangeByTool(Settings.Get());
     UpdateStampPreviewTexture();
 }
 

@@ -29,6 +29,7 @@ void UQKRuntimeColorPaintTool::ToggleNearestFilter()
     *NearestFilterSetting = !*NearestFilterSetting;
     SetNearestFilter(*NearestFilterSetting);
     ColorPaintSettings->SilentUpdateWatched();
+    NotifyOfPropertyChangeByTool(ColorPaintSettings.Get());
 }
 
 void UQKRuntimeColorPaintTool::RegisterActions(FInteractiveToolActionSet& ActionSet)

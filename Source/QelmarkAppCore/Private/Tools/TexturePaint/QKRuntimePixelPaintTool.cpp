@@ -264,6 +264,7 @@ void UQKRuntimePixelPaintTool::PickColorUnderCursor(bool bErase)
         return;
     (bErase ? Settings->EraseColor : Settings->PaintColor) = Picked;
     QK::AddRecentPaletteColor(Settings->Palette, Picked);
+    NotifyOfPropertyChangeByTool(Settings.Get());
 }
 
 #undef LOCTEXT_NAMESPACE

@@ -287,6 +287,7 @@ void UQKRuntimeTexturePaintTool::SetActiveStampIndex(int32 Index)
     if (!Settings || !StampLibrary)
         return;
     Settings->ActiveStampIndex = Index < -1 || Index >= StampLibrary->Num() ? -1 : Index;
+    NotifyOfPropertyChangeByTool(Settings.Get());
 }
 
 void UQKRuntimeTexturePaintTool::PickColorUnderCursor(bool bErase)
@@ -298,6 +299,7 @@ void UQKRuntimeTexturePaintTool::PickColorUnderCursor(bool bErase)
         return;
     (bErase ? Settings->EraseColor : Settings->PaintColor) = Picked;
     QK::AddRecentPaletteColor(Settings->Palette, Picked);
+    NotifyOfPropertyChangeByTool(Settings.Get());
 }
 
 #undef LOCTEXT_NAMESPACE
