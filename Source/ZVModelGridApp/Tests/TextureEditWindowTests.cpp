@@ -118,3 +118,33 @@ TEST_F(FTextureEditWindowTest, ThePaintPreviewShowsTheTexturesOwnColours)
     EXPECT_GT(int32(Shown.B), int32(Shown.R) + 60) << int32(Shown.R) << "," << int32(Shown.G) << "," << int32(Shown.B);
     EXPECT_GT(int32(Shown.B), int32(Shown.G) + 30) << int32(Shown.R) << "," << int32(Shown.G) << "," << int32(Shown.B);
 }
+
+TEST_F(FTextureEditWindowTest, EveryTextureEditToolAsksOnlyAfterEditsAndAcceptWhileAskingClosesTheQuestion)
+{
+    AddSquare(White);
+    for (const char* Name : {"Pixel Paint", "Live Stamp", "AI Stamp Edit", "AI Project Edit"})
+    {
+        SCOPED_TRACE(Name);
+        ASSERT_TRUE(Tools->BeginToolByName(Name));
+        App->RunFrames(2);
+        // Nothing edited yet: Escape ends the tool at once.
+        PressKey("Escape");
+        App->RunFrames(2);
+        EXPECT_FALSE(Tools->HaveActiveTool());
+        EXPECT_FALSE(Question()->IsShown());
+
+        auto* Tool = Cast<UQKRuntimeBaseTextureEditTool>(Tools->BeginToolByName(Name));
+        ASSERT_NE(Tool, nullptr);
+        App->RunFrames(2);
+        Tool->UpdateTextureFull();  // what every edit of these tools ends with
+        PressKey("Escape");
+        ASSERT_TRUE(WaitForQuestion());
+        EXPECT_EQ(Tools->GetActiveTool(), Tool);
+        // Accepting while the question is open closes it unanswered.
+        ASSERT_TRUE(Tools->AcceptActiveTool());
+        App->RunFrames(3);
+        EXPECT_FALSE(Tools->HaveActiveTool());
+        EXPECT_FALSE(Question()->IsShown());
+        EXPECT_FALSE(Question()->HasPendingResult());
+    }
+}
