@@ -152,14 +152,41 @@ TEST(FeatureEraserFillRegion, TheIslandStaysInsideTheTextureWhenThereIsNoRoomBes
 
 TEST(FeatureEraserFillRegion, OnlyTheIslandsTexelsTurnOrange)
 {
+    struct FCase
+    {
+        const char* Name;
+        std::shared_ptr<FDynamicMesh3> Mesh;
+        std::vector<int32> Island;
+    };
+    std::vector<FCase> Cases;
     for (const FDynamicMesh3& Source : {MakeTexturedBox(), TransposedBox()})
     {
-        const FE::FFillRegionResult R = FE::BuildFillRegion(Source, FacePatch(Source), FE::FFillRegionOptions(), 256, 256);
+        FE::FFillRegionResult R = FE::BuildFillRegion(Source, FacePatch(Source), FE::FFillRegionOptions(), 256, 256);
         ASSERT_TRUE(R.bFlattened);
-        const FImage Out = FE::PaintIslandOrange(FImage(), 256, 256, *R.Mesh, R.FillTriangles);
-        ASSERT_EQ(Out.SizeX, 256);
-        const std::unordered_set<int32> Fill(R.FillTriangles.begin(), R.FillTriangles.end());
-        const FDynamicMeshUVOverlay* UVs = R.Mesh->Attributes()->PrimaryUV();
+        Cases.push_back({"filled patch", R.Mesh, R.FillTriangles});
+    }
+    // A square of UV [0.25, 0.75] split along its diagonal: the island is one half, its neighbour
+    // the other, so the island's bounding rectangle covers the neighbour.
+    auto Square = std::make_shared<FDynamicMesh3>();
+    for (const FVector3d& P : {FVector3d(0, 0, 0), FVector3d(0, 1, 0), FVector3d(0, 1, 1), FVector3d(0, 0, 1)})
+        Square->AppendVertex(P);
+    Square->AppendTriangle(0, 1, 2);
+    Square->AppendTriangle(0, 2, 3);
+    Square->EnableAttributes();
+    FDynamicMeshUVOverlay* SquareUVs = Square->Attributes()->PrimaryUV();
+    SquareUVs->ClearElements();
+    for (const FVector2f& UV : {FVector2f(0.25f, 0.25f), FVector2f(0.75f, 0.25f), FVector2f(0.75f, 0.75f), FVector2f(0.25f, 0.75f)})
+        SquareUVs->AppendElement(UV);
+    SquareUVs->SetTriangle(0, FIndex3i(0, 1, 2));
+    SquareUVs->SetTriangle(1, FIndex3i(0, 2, 3));
+    Cases.push_back({"half square", Square, {0}});
+
+    for (const FCase& Case : Cases)
+    {
+        const FImage Out = FE::PaintIslandOrange(FImage(), 256, 256, *Case.Mesh, Case.Island);
+        ASSERT_EQ(Out.SizeX, 256) << Case.Name;
+        const std::unordered_set<int32> Island(Case.Island.begin(), Case.Island.end());
+        const FDynamicMeshUVOverlay* UVs = Case.Mesh->Attributes()->PrimaryUV();
         const auto IsOrange = [&](const FVector2f& UV) {
             const int32 X = std::clamp(int32(UV.X * 256), 0, 255), Y = std::clamp(int32(UV.Y * 256), 0, 255);
             FColor C;
@@ -167,16 +194,16 @@ TEST(FeatureEraserFillRegion, OnlyTheIslandsTexelsTurnOrange)
             return C == FColor(255, 128, 0, 255);
         };
         // Every island triangle's middle is orange; no other triangle's corner or middle is.
-        for (int32 Tid : R.Mesh->TriangleIndicesItr())
+        for (int32 Tid : Case.Mesh->TriangleIndicesItr())
         {
             FVector2f A, B, C;
             UVs->GetTriElements(Tid, A, B, C);
             const FVector2f Middle = (A + B + C) / 3.0f;
-            if (Fill.count(Tid))
-                EXPECT_TRUE(IsOrange(Middle)) << Tid;
+            if (Island.count(Tid))
+                EXPECT_TRUE(IsOrange(Middle)) << Case.Name << " " << Tid;
             else
                 for (const FVector2f& Point : {Middle, A * 0.9f + Middle * 0.1f, B * 0.9f + Middle * 0.1f, C * 0.9f + Middle * 0.1f})
-                    EXPECT_FALSE(IsOrange(Point)) << Tid;
+                    EXPECT_FALSE(IsOrange(Point)) << Case.Name << " " << Tid;
         }
     }
 }
