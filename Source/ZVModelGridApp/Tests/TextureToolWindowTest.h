@@ -64,6 +64,25 @@ protected:
         Send(EApplicationInputEventType::KeyDown, Key, Pixel);
         Send(EApplicationInputEventType::KeyUp, Key, Pixel);
     }
+    /** Key pressed and released with Ctrl held, as the platform reports it (the modifier rides on
+        the events). */
+    void PressKeyWithControl(const char* Key, FVector2D Pixel = FVector2D(5, 5))
+    {
+        for (const EApplicationInputEventType Type : {EApplicationInputEventType::KeyDown, EApplicationInputEventType::KeyUp})
+        {
+            FApplicationInputEvent Event;
+            Event.Type = Type;
+            Event.Key = FName(Key);
+            Event.CursorPosition = Pixel;
+            Event.bFocused = true;
+            Event.Modifiers.bControl = true;
+            AsyncTask(ENamedThreads::GameThread, [Event] {
+                FApplicationWindowHooks& Hooks = FApplicationWindowHooks::Get();
+                Hooks.GetInputState().ApplyEvent(Event, Hooks.PreprocessInput(Event));
+            });
+            App->RunFrames(2);
+        }
+    }
     void Click(FVector2D Pixel)
     {
         Send(EApplicationInputEventType::MouseMove, "", Pixel);
