@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -102,6 +103,39 @@ TEST_P(HoleFillTypes, ClosesTheChosenLoopAndLeavesTheRest)
         EXPECT_GT(Mesh.GetTriNormal(T) | Mesh.GetTriCentroid(T), 0.0);
     }
     EXPECT_GE(Result.Loops[0].GroupID, Before.MaxGroupID());
+}
+
+// Two squares cut from a grid that touch at one corner: their border is one loop through that corner twice.
+TEST_P(HoleFillTypes, ClosesALoopThatPassesTwiceThroughOneVertex)
+{
+    FDynamicMesh3 Mesh = MeshTestUtil::MakeGrid(4, 4);
+    const FVector3d Up = Mesh.GetTriNormal(0);
+    const auto V = [](int32_t X, int32_t Y) { return Y * 5 + X; };
+    for (const FIndex3i& T : {FIndex3i(V(1, 1), V(1, 2), V(2, 1)), FIndex3i(V(2, 1), V(1, 2), V(2, 2)), FIndex3i(V(2, 2), V(2, 3), V(3, 2)),
+                              FIndex3i(V(3, 2), V(2, 3), V(3, 3))})
+        ASSERT_EQ(Mesh.RemoveTriangle(Mesh.FindTriangle(T.A, T.B, T.C), false), EMeshResult::Ok);
+    // Each square's corners from the shared one, in the direction the mesh winds its border.
+    const auto Lobe = [&](std::vector<int32_t> Corners) {
+        if (Mesh.GetOrientedBoundaryEdgeV(Mesh.FindEdge(Corners[0], Corners[1])) != FIndex2i(Corners[0], Corners[1]))
+            std::reverse(Corners.begin() + 1, Corners.end());
+        return Corners;
+    };
+    std::vector<int32_t> Loop = Lobe({V(2, 2), V(1, 2), V(1, 1), V(2, 1)});
+    const std::vector<int32_t> Second = Lobe({V(2, 2), V(3, 2), V(3, 3), V(2, 3)});
+    Loop.insert(Loop.end(), Second.begin(), Second.end());
+    FEdgeLoop Requested;
+    ASSERT_TRUE(Requested.InitializeFromVertices(&Mesh, Loop));
+
+    FMeshHoleFill Filler(&Mesh);
+    Filler.Options.FillType = GetParam().Type;
+    const FMeshHoleFillResult Result = Filler.Fill({Requested});
+    ASSERT_EQ(Result.Status, EHoleFillStatus::Ok);
+    EXPECT_TRUE(Result.Loops[0].bFilled);
+    EXPECT_TRUE(Mesh.CheckValidity());
+    // Only the grid's outer border is left open, and the fill faces the way the grid does.
+    EXPECT_EQ(FMeshBoundaryLoops(&Mesh).GetLoopCount(), 1);
+    EXPECT_EQ(Mesh.TriangleCount(), 32 - 4 + int32_t(Result.NewTriangles.size()));
+    for (int32_t T : Result.NewTriangles) EXPECT_GT(Mesh.GetTriNormal(T) | Up, 0.99);
 }
 
 INSTANTIATE_TEST_SUITE_P(All, HoleFillTypes,

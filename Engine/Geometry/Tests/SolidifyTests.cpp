@@ -1,12 +1,16 @@
 // The voxel solidifier: open and hollow inputs become closed solids of the expected volume, the
 // part filters and simplification do what they say, and bad input fails cleanly.
+#include "Generators/CylinderGenerator.h"
+#include "Generators/GridBoxMeshGenerator.h"
 #include "Generators/SphereGenerator.h"
 #include "MeshTestUtil.h"
 #include "Operations/Solidify/VolumetricSolidify.h"
 #include "Selections/MeshConnectedComponents.h"
+#include "Spatial/DynamicMeshAABBTree3.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <numbers>
@@ -36,6 +40,53 @@ void AppendMesh(FDynamicMesh3& To, const FDynamicMesh3& From)
         const FIndex3i T = From.GetTriangle(Tid);
         To.AppendTriangle(Map[size_t(T.A)], Map[size_t(T.B)], Map[size_t(T.C)]);
     }
+}
+
+// A toy car: body, cabin, a thin rear fin and four wheels, overlapping closed parts.
+FDynamicMesh3 MakeCar()
+{
+    FDynamicMesh3 Car;
+    const auto AddBox = [&](const FVector3d& Centre, const FVector3d& HalfSize) {
+        FGridBoxMeshGenerator Box;
+        Box.Box = FOrientedBox3d(Centre, HalfSize);
+        Box.EdgeVertices = FIndex3i(6, 6, 6);
+        AppendMesh(Car, FDynamicMesh3(&Box.Generate()));
+    };
+    AddBox(FVector3d(0, 0, 6), FVector3d(20, 8, 4));
+    AddBox(FVector3d(-2, 0, 13), FVector3d(9, 7, 3));
+    AddBox(FVector3d(-19, 0, 11), FVector3d(1, 7, 0.5));
+    for (const double X : {-12.0, 12.0})
+        for (const double Y : {-8.0, 11.0})
+        {
+            FCylinderGenerator Wheel;
+            Wheel.Radius[0] = Wheel.Radius[1] = 4;
+            Wheel.Height = 3;
+            Wheel.AngleSamples = 32;
+            Wheel.bCapped = true;
+            FDynamicMesh3 Mesh(&Wheel.Generate());
+            // Turned about X so that the axle runs along Y.
+            for (int32_t Vid : Mesh.VertexIndicesItr())
+            {
+                const FVector3d P = Mesh.GetVertex(Vid);
+                Mesh.SetVertex(Vid, FVector3d(X + P.X, Y - P.Z, 3 + P.Y));
+            }
+            AppendMesh(Car, Mesh);
+        }
+    return Car;
+}
+
+// The largest distance from a vertex of From to the surface of To.
+double FarthestVertex(const FDynamicMesh3& From, const FDynamicMesh3& To)
+{
+    FDynamicMeshAABBTree3 Tree(&To);
+    double Farthest = 0;
+    for (int32_t Vid : From.VertexIndicesItr())
+    {
+        double DistanceSquared = 0;
+        Tree.FindNearestTriangle(From.GetVertex(Vid), DistanceSquared);
+        Farthest = std::max(Farthest, std::sqrt(DistanceSquared));
+    }
+    return Farthest;
 }
 
 double BallVolume(double Radius) { return 4.0 / 3.0 * std::numbers::pi * Radius * Radius * Radius; }
@@ -140,6 +191,31 @@ TEST(VolumetricSolidify, AutoSimplifyKeepsTheSolidClosed)
     EXPECT_LT(Simplified.TriangleCount(), Plain.TriangleCount() / 2);
     EXPECT_EQ(MeshTestUtil::CountBoundaryEdges(Simplified), 0);
     EXPECT_NEAR(MeshTestUtil::SignedVolume(Simplified), BallVolume(10), 0.04 * BallVolume(10));
+}
+
+// The tolerance is a distance in voxels: small parts (the fin, the wheels' rims) stay within it of
+// the unsimplified solid, both ways, at every resolution.
+TEST(VolumetricSolidify, AutoSimplifyStaysWithinItsToleranceOfTheSolid)
+{
+    const FDynamicMesh3 Car = MakeCar();
+    for (const int32_t Resolution : {64, 128})
+    {
+        FVolumetricSolidify Solidify(&Car);
+        Solidify.Options.VoxelCount = Resolution;
+        FDynamicMesh3 Plain, Simplified;
+        const FVolumetricSolidifyResult PlainOutcome = Solidify.Generate(Plain);
+        ASSERT_TRUE(PlainOutcome.IsOk());
+        Solidify.Options.bAutoSimplify = true;
+        Solidify.Options.SimplifyMaxErrorFactor = 1.0;
+        ASSERT_TRUE(Solidify.Generate(Simplified).IsOk());
+        const double Tolerance = PlainOutcome.CellSize;
+        SCOPED_TRACE(Resolution);
+        EXPECT_LT(Simplified.TriangleCount(), Plain.TriangleCount() / 3);
+        EXPECT_EQ(MeshTestUtil::CountBoundaryEdges(Simplified), 0);
+        EXPECT_LE(FarthestVertex(Plain, Simplified), 1.25 * Tolerance);
+        EXPECT_LE(FarthestVertex(Simplified, Plain), 1.25 * Tolerance);
+        EXPECT_NEAR(MeshTestUtil::SignedVolume(Simplified), MeshTestUtil::SignedVolume(Plain), 0.02 * MeshTestUtil::SignedVolume(Plain));
+    }
 }
 
 TEST(VolumetricSolidify, BadInputAndCancellationFailCleanly)

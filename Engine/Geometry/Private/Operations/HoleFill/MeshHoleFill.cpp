@@ -56,6 +56,28 @@ bool PrepareLoop(const FDynamicMesh3& Mesh, const FEdgeLoop& Requested, FEdgeLoo
     return true;
 }
 
+// A loop that passes through a vertex more than once (where two holes touch at a corner) splits
+// there into loops that pass through each vertex once, each wound as the loop was.
+std::vector<std::vector<int32_t>> SplitIntoSimpleLoops(const std::vector<int32_t>& Vertices)
+{
+    std::vector<std::vector<int32_t>> Loops;
+    std::vector<int32_t> Stack;
+    for (const int32_t V : Vertices)
+    {
+        const auto Seen = std::find(Stack.begin(), Stack.end(), V);
+        if (Seen != Stack.end())
+        {
+            std::vector<int32_t> Piece(Seen, Stack.end());
+            Stack.erase(Seen + 1, Stack.end());
+            if (Piece.size() >= 3) Loops.push_back(std::move(Piece));
+            continue;
+        }
+        Stack.push_back(V);
+    }
+    if (Stack.size() >= 3) Loops.push_back(std::move(Stack));
+    return Loops;
+}
+
 bool TriangulateLoop(EHoleFillType Type, const std::vector<FVector3d>& Points, const std::vector<FVector3d>& OutsideNormals, std::vector<FIndex3i>& Triangles)
 {
     switch (Type)
@@ -134,6 +156,7 @@ public:
     int32_t RemoveIsolatedTriangles();
 
 private:
+    bool FillSimpleLoop(const FEdgeLoop& Loop, int32_t GroupID, FHoleFillLoopResult& Out);
     bool SmoothFill(const FEdgeLoop& Loop, FHoleFillLoopResult& Out);
 
     FDynamicMesh3& Work;
@@ -147,6 +170,27 @@ bool FHoleFillRun::FillLoop(const FEdgeLoop& Requested, FHoleFillLoopResult& Out
 {
     FEdgeLoop Loop;
     if (!PrepareLoop(Work, Requested, Loop)) return false;
+    const int32_t GroupID = NextGroup();
+    for (const std::vector<int32_t>& Piece : SplitIntoSimpleLoops(Loop.Vertices))
+    {
+        FEdgeLoop Simple;
+        FHoleFillLoopResult PieceResult;
+        if (!Simple.InitializeFromVertices(&Work, Piece) || !FillSimpleLoop(Simple, GroupID, PieceResult))
+        {
+            RemoveAppended(Work, PieceResult.NewTriangles, PieceResult.NewVertices);
+            RemoveAppended(Work, Out.NewTriangles, Out.NewVertices);
+            return false;
+        }
+        Out.NewTriangles.insert(Out.NewTriangles.end(), PieceResult.NewTriangles.begin(), PieceResult.NewTriangles.end());
+        Out.NewVertices.insert(Out.NewVertices.end(), PieceResult.NewVertices.begin(), PieceResult.NewVertices.end());
+    }
+    Out.GroupID = GroupID;
+    Out.bFilled = true;
+    return true;
+}
+
+bool FHoleFillRun::FillSimpleLoop(const FEdgeLoop& Loop, int32_t GroupID, FHoleFillLoopResult& Out)
+{
     std::vector<FVector3d> Points, OutsideNormals;
     Loop.GetVertices(Points);
     for (const int32_t E : Loop.Edges) OutsideNormals.push_back(Work.GetTriNormal(Work.GetEdgeT(E).A));
@@ -163,11 +207,8 @@ bool FHoleFillRun::FillLoop(const FEdgeLoop& Requested, FHoleFillLoopResult& Out
     // A triangulation may still meet an edge the mesh already has elsewhere; a fan never does.
     if (!AppendFill(Work, Loop, bFan, Triangles, Out) && (bFan || !AppendFill(Work, Loop, true, Triangles, Out))) return false;
 
-    Out.GroupID = NextGroup();
-    SetFillAttributes(Work, Loop, Out.NewTriangles, Out.NewVertices, Out.GroupID, Options.FillType == EHoleFillType::Planar, PlaneNormal);
-    if (Options.FillType == EHoleFillType::Smooth && !SmoothFill(Loop, Out)) return false;
-    Out.bFilled = true;
-    return true;
+    SetFillAttributes(Work, Loop, Out.NewTriangles, Out.NewVertices, GroupID, Options.FillType == EHoleFillType::Planar, PlaneNormal);
+    return Options.FillType != EHoleFillType::Smooth || SmoothFill(Loop, Out);
 }
 
 bool FHoleFillRun::SmoothFill(const FEdgeLoop& Loop, FHoleFillLoopResult& Out)

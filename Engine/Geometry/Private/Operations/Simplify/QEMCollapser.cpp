@@ -18,7 +18,10 @@ constexpr int32_t CancelCheckInterval = 4096;
 bool Contains(const std::vector<int32_t>& List, int32_t Value) { return std::binary_search(List.begin(), List.end(), Value); }
 } // namespace
 
-FQEMCollapser::FQEMCollapser(FSimplifyWorkMesh& InWork, const FQEMSimplificationOptions& InOptions) : Work(InWork), Options(InOptions) {}
+FQEMCollapser::FQEMCollapser(FSimplifyWorkMesh& InWork, const FQEMSimplificationOptions& InOptions, FDeviationBound* InBound)
+    : Work(InWork), Options(InOptions), Bound(InBound)
+{
+}
 
 void FQEMCollapser::Initialise()
 {
@@ -207,6 +210,7 @@ bool FQEMCollapser::TryCollapse(const FCollapseChoice& Choice)
         }
     }
     if (!BuildElementMaps(From, To, EdgeTris)) return false;
+    if (Bound && !Bound->Allows(Work, From, To, Choice.Position, SurvivingFrom, EdgeTris.T)) return false;
     ApplyCollapse(Choice, EdgeTris);
     return true;
 }
@@ -271,6 +275,7 @@ void FQEMCollapser::ApplyCollapse(const FCollapseChoice& Choice, const FEdgeTria
     Work.ListPool.insert(Work.ListPool.end(), NewList.begin(), NewList.end());
     Work.Lists[size_t(From)].Count = 0;
     States[size_t(From)].bAlive = false;
+    if (Bound) Bound->Join(From, To);
     --Work.LiveVertices;
 
     ++States[size_t(To)].Stamp;

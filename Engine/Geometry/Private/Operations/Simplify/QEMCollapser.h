@@ -5,6 +5,7 @@
 
 #include "CollapsePredicates.h"
 #include "CollapseQueue.h"
+#include "DeviationBound.h"
 #include "Operations/Simplify/QEMSimplification.h"
 
 #include <cstdint>
@@ -25,7 +26,8 @@ struct FCollapseChoice
 class FQEMCollapser
 {
 public:
-    FQEMCollapser(FSimplifyWorkMesh& InWork, const FQEMSimplificationOptions& InOptions);
+    // Bound, when given, must stand on the same work mesh: collapses it refuses are not made.
+    FQEMCollapser(FSimplifyWorkMesh& InWork, const FQEMSimplificationOptions& InOptions, FDeviationBound* InBound = nullptr);
 
     // Collapses until a target is met, the error limit (squared; <= 0 for none) is passed or nothing
     // more can go. False when cancelled.
@@ -49,6 +51,7 @@ private:
 
     FSimplifyWorkMesh& Work;
     const FQEMSimplificationOptions& Options;
+    FDeviationBound* Bound;
     // What a collapse reads of a vertex, in one record: the queue's checks and the cost of an edge
     // then touch two cache lines per vertex rather than one per array.
     struct FVertexState

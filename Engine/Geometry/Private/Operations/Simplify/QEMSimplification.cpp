@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
 
 namespace UE::Geometry
 {
@@ -53,8 +54,10 @@ FQEMSimplificationResult FQEMSimplification::Simplify()
     }
     if (Work.LiveTriangles <= TargetTriangles || Work.LiveVertices <= TargetVertices) return Result;
 
-    FQEMCollapser Collapser(Work, Options);
     const double MaxErrorSquared = Options.MaxError > 0 ? Options.MaxError * Options.MaxError : 0.0;
+    std::optional<FDeviationBound> Bound;
+    if (MaxErrorSquared > 0) Bound.emplace(*Mesh, Work, Options.MaxError);
+    FQEMCollapser Collapser(Work, Options, Bound ? &*Bound : nullptr);
     if (!Collapser.Run(TargetTriangles, TargetVertices, MaxErrorSquared, Progress, Result))
     {
         Result.Status = ESimplifyStatus::Cancelled;

@@ -11,6 +11,9 @@
 // are refused. Attribute elements follow the kept vertex and are interpolated when a collapse places
 // the vertex between the two ends.
 //
+// With an error limit, every collapse is also checked against the input surface both ways, so that
+// no small part of the shape is lost to a low mean error (see MaxError).
+//
 // The work runs on flat arrays beside the mesh; the mesh is only replaced, compacted, when the
 // simplification finished. A cancelled or refused run leaves the mesh untouched.
 #pragma once
@@ -44,8 +47,10 @@ struct FQEMSimplificationOptions
     int32_t TargetCount = 1000;
     /** Share of the input triangles to keep, in percent (0, 100]. */
     double TargetPercentage = 50.0;
-    /** Largest distance a collapse may move the surface (root of the quadric's mean squared plane
-        distance); for MaxError this is the only stopping rule, for the others an extra one when > 0. */
+    /** Largest distance the result may deviate from the input: no input vertex ends farther than this
+        from the result, and no vertex of the result farther from the input; collapses also stop once
+        the root of the quadric's mean squared plane distance passes it. For MaxError this is the only
+        stopping rule, for the others an extra one when > 0. */
     double MaxError = 0.0;
 
     bool bPreserveUVSeams = true;
@@ -71,7 +76,7 @@ struct FQEMSimplificationResult
     int32_t FinalTriangleCount = 0;
     int32_t FinalVertexCount = 0;
     int32_t CollapseCount = 0;
-    /** The largest error (as MaxError measures it) of a collapse that was made. */
+    /** The largest root mean squared plane distance of a collapse that was made. */
     double MaxCollapseError = 0.0;
     bool IsOk() const { return Status == ESimplifyStatus::Ok; }
 };
