@@ -4,10 +4,13 @@
 
 #include "ModelingToolFixture.h"
 
+#include "FrameworkUI/ZVToolMessages.h"
 #include "MeshOpPreviewWithBackgroundCompute.h"
 #include "Tools/MakeSolid/ZVMakeSolidToolUI.h"
 #include "ZorvaneUI/Checkbox.h"
 #include "ZorvaneUI/RangeWidgets.h"
+
+#include <algorithm>
 
 namespace
 {
@@ -88,6 +91,42 @@ TEST_F(FMakeSolidToolFixture, SettingsThatLeaveNoSolidDisableAcceptUntilChanged)
     Tools->CancelOrCompleteActiveTool(false);
     EXPECT_EQ(Scene->GetNumObjects(), 1);
     EXPECT_EQ(NumTransactions(), Transactions);
+}
+
+// A setting passed through on the way to another (a value typed digit by digit) says nothing; one
+// that stands says why once, and the next solid takes that back.
+TEST_F(FMakeSolidToolFixture, NoSolidIsSaidOnlyWhenTheSettingStandsAndClearsWithTheNextSolid)
+{
+    FZVToolMessages::Get().Clear();
+    const auto NoSolidShown = [] {
+        const std::deque<FZVToolMessage>& Messages = FZVToolMessages::Get().GetMessages();
+        return std::count_if(Messages.begin(), Messages.end(),
+                             [](const FZVToolMessage& Message) { return Message.Text.find("leave no solid") != std::string::npos; });
+    };
+    UZVMakeSolidTool* Tool = Begin();
+    ASSERT_NE(Tool, nullptr);
+    Tool->VoxProperties->VoxelCount = 32;
+    Tool->SolidifyProperties->WindingThreshold = 5.0;
+    ASSERT_TRUE(WaitForFinishedPreview(Tool->Preview.Get()));
+    Tool->SolidifyProperties->WindingThreshold = 0.5;
+    ASSERT_TRUE(WaitForResult(Tool));
+    EXPECT_EQ(NoSolidShown(), 0);
+
+    for (int32 Round = 0; Round < 2; ++Round)
+    {
+        Tool->SolidifyProperties->WindingThreshold = 5.0 + Round;
+        ASSERT_TRUE(WaitForFinishedPreview(Tool->Preview.Get()));
+        for (int32 Attempt = 0; Attempt < 1000 && NoSolidShown() == 0; ++Attempt)
+        {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            Frame();
+        }
+        EXPECT_EQ(NoSolidShown(), 1) << "said once, however often it comes";
+    }
+    Tool->SolidifyProperties->WindingThreshold = 0.5;
+    ASSERT_TRUE(WaitForResult(Tool));
+    EXPECT_EQ(NoSolidShown(), 0);
+    Tools->CancelOrCompleteActiveTool(false);
 }
 
 TEST_F(FMakeSolidToolFixture, ThePanelEnablesDependentRowsAndResets)

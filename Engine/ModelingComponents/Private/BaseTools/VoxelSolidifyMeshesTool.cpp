@@ -4,6 +4,7 @@
 #include "BaseTools/VoxelSolidifyMeshesTool.h"
 
 #include "InteractiveToolManager.h"
+#include "MeshOpPreviewWithBackgroundCompute.h"
 #include "Operations/VoxelSolidifyMeshesOp.h"
 #include "UObject/Reflection.h"
 
@@ -84,7 +85,13 @@ void UVoxelSolidifyMeshesTool::OnOperatorCompleted(const FDynamicMeshOperator* O
 {
     const auto* Op = static_cast<const FVoxelSolidifyMeshesOp*>(Operator);
     if (!Op || !Op->GetResultInfo().HasFailed())
+    {
+        PendingFailure.reset();
+        if (bFailureShown)
+            GetToolManager()->DisplayMessage(FText::GetEmpty(), EToolMessageLevel::UserWarning);
+        bFailureShown = false;
         return;
+    }
     using UE::Geometry::EVolumetricSolidifyStatus;
     FText Message = NSLOCTEXT("UVoxelSolidifyMeshesTool", "SolidifyFailed", "No solid could be made from the input.");
     if (Op->Status == EVolumetricSolidifyStatus::EmptyResult)
@@ -94,5 +101,21 @@ void UVoxelSolidifyMeshesTool::OnOperatorCompleted(const FDynamicMeshOperator* O
         Message = NSLOCTEXT("UVoxelSolidifyMeshesTool", "SolidifyTooLarge", "The voxel grid is too large: lower the resolution.");
     else if (Op->Status == EVolumetricSolidifyStatus::EmptyInput)
         Message = NSLOCTEXT("UVoxelSolidifyMeshesTool", "SolidifyNoInput", "The input has no triangles.");
-    GetToolManager()->DisplayMessage(Message, EToolMessageLevel::UserWarning);
+    PendingFailure = Message;
+    FailedAt = std::chrono::steady_clock::now();
+}
+
+void UVoxelSolidifyMeshesTool::OnTick(float DeltaTime)
+{
+    UBaseCreateFromSelectedTool::OnTick(DeltaTime);
+    if (!PendingFailure || (Preview && Preview->IsComputing()))
+        return;
+    if (std::chrono::duration<double>(std::chrono::steady_clock::now() - FailedAt).count() < FailureSettleSeconds)
+        return;
+    // One message per failure: an earlier one still on screen is replaced, not stacked.
+    if (bFailureShown)
+        GetToolManager()->DisplayMessage(FText::GetEmpty(), EToolMessageLevel::UserWarning);
+    GetToolManager()->DisplayMessage(*PendingFailure, EToolMessageLevel::UserWarning);
+    PendingFailure.reset();
+    bFailureShown = true;
 }

@@ -6,6 +6,9 @@
 
 #include "BaseTools/BaseCreateFromSelectedTool.h"
 
+#include <chrono>
+#include <optional>
+
 /** The voxel grid and the clean-up of its surface. */
 class UVoxelProperties : public UInteractiveToolPropertySet
 {
@@ -46,14 +49,26 @@ class UVoxelSolidifyMeshesTool : public UBaseCreateFromSelectedTool
     TObjectPtr<UVoxelSolidifyMeshesToolProperties> SolidifyProperties;
     TObjectPtr<UVoxelProperties> VoxProperties;
 
+    /** Seconds a failed result must stand, with no newer computation, before the tool says why:
+        a value typed digit by digit passes through settings that are not meant. */
+    static constexpr double FailureSettleSeconds = 0.75;
+
+    void OnTick(float DeltaTime) override;
+
 protected:
     /** Creates SolidifyProperties and VoxProperties. */
     void SetupProperties() override;
     std::unique_ptr<FDynamicMeshOperator> MakeNewOperator() override;
     FString GetCreatedAssetName() const override { return "Solid"; }
     FText GetActionName() const override;
-    /** Says why a computation gave no solid. */
+    /** Says why a computation gave no solid, once it has stood (see FailureSettleSeconds); a solid
+        takes back what was said. */
     void OnOperatorCompleted(const FDynamicMeshOperator* Operator) override;
+
+private:
+    std::optional<FText> PendingFailure;
+    std::chrono::steady_clock::time_point FailedAt;
+    bool bFailureShown = false;
 };
 
 class UVoxelSolidifyMeshesToolBuilder : public UBaseCreateFromSelectedToolBuilder

@@ -23,8 +23,14 @@ double FZVToolMessages::SecondsShown(EToolMessageLevel Level)
 void FZVToolMessages::Post(const FText& Message, EToolMessageLevel Level)
 {
     const FString Text = Message.ToString();
+    if (Text.empty())
+    {
+        // An empty message takes back what was said at its level.
+        std::erase_if(Messages, [Level](const FZVToolMessage& Kept) { return Kept.Level == Level; });
+        return;
+    }
     UE_LOG(LogTemp, Warning, "[ToolMessage] %s", Text.c_str());
-    if (!IsShownToUser(Level) || Text.empty())
+    if (!IsShownToUser(Level))
     {
         return;
     }

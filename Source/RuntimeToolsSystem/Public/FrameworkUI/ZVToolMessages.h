@@ -27,7 +27,8 @@ public:
 
     static FZVToolMessages& Get();
 
-    /** Logs Message and keeps it for the screen when its level is for the user. */
+    /** Logs Message and keeps it for the screen when its level is for the user; an empty Message
+        removes the kept messages of its level. */
     void Post(const FText& Message, EToolMessageLevel Level);
     /** Draws the kept messages in a window below the menu bar and drops the expired ones. Inside a
         begun ImGui frame; nothing when no message is kept. */
