@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <set>
 
 using UE::Geometry::FDynamicMesh3;
@@ -32,6 +34,21 @@ FDynamicMesh3 FlatGrid(double Cell = 2.0, FVector2d Offset = FVector2d(0, 0))
             Mesh.AppendTriangle(A + 1, A + N + 1, A + N + 2);
         }
     return Mesh;
+}
+
+/** The smallest corner angle of a triangle, in degrees. */
+double SmallestAngle(const FDynamicMesh3& Mesh, int32 TriangleID)
+{
+    const UE::Geometry::FIndex3i T = Mesh.GetTriangle(TriangleID);
+    double Smallest = 180.0;
+    for (int32 Corner = 0; Corner < 3; ++Corner)
+    {
+        const FVector3d P = Mesh.GetVertex(T[Corner]);
+        const FVector3d A = (Mesh.GetVertex(T[(Corner + 1) % 3]) - P).GetSafeNormal(0.0);
+        const FVector3d B = (Mesh.GetVertex(T[(Corner + 2) % 3]) - P).GetSafeNormal(0.0);
+        Smallest = std::min(Smallest, std::acos(std::clamp(A | B, -1.0, 1.0)) * 57.29577951308232);
+    }
+    return Smallest;
 }
 
 std::vector<UE::Geometry::FPolygonWithHoles2d> GlyphsOf(const char* Text, FVector2d& Min, FVector2d& Max)
@@ -94,5 +111,25 @@ TEST(LabelPatch, GlyphsAreCutIntoTheRegionAndRaisedWithWalls)
         for (int32 TriangleID : Patch.TextTriangles)
             Groups.insert(Patch.Mesh.GetTriangleGroup(TriangleID));
         EXPECT_EQ(Groups.size(), Glyphs.size()) << "a group per glyph region";
+
+        // The flat pieces are graded, not fanned: few triangles are sharp, and none are slivers.
+        int32 Flat = 0, Sharp = 0;
+        double Sharpest = 180.0;
+        for (int32 TriangleID : Patch.Mesh.TriangleIndicesItr())
+        {
+            if (Patch.Mesh.GetTriangleGroup(TriangleID) != 0 && !Patch.TextTriangles.count(TriangleID))
+                continue;
+            const double Angle = SmallestAngle(Patch.Mesh, TriangleID);
+            ++Flat;
+            Sharp += Angle < 20.0 ? 1 : 0;
+            Sharpest = std::min(Sharpest, Angle);
+        }
+        EXPECT_LT(Sharp, Flat / 20);
+        EXPECT_GT(Sharpest, 5.0);
+
+        // The seam is the region's border: each of its vertices is that of the target.
+        EXPECT_EQ(Patch.SeamVertices.size(), Loops.Loops[0].Vertices.size());
+        for (const auto& [PatchVertex, TargetVertex] : Patch.SeamVertices)
+            EXPECT_EQ(Patch.Mesh.GetVertex(PatchVertex), Grid.GetVertex(TargetVertex));
     }
 }

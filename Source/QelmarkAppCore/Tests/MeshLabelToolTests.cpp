@@ -74,6 +74,37 @@ TEST_F(MeshLabelTool, AClickPlacesTheLabelAndAcceptWeldsAClosedTextSolidInOneUnd
     }
 }
 
+// Two squares far from the label whose open edges meet: a seam the user left open on purpose.
+TEST_F(MeshLabelTool, AcceptWeldsOnlyThePatchIntoItsHole)
+{
+    FDynamicMesh3 WithSeam = MakeBox(FVector3d(50, 50, 50), 51);
+    for (const double X0 : {100.0, 110.0})
+    {
+        const int32 A = WithSeam.AppendVertex(FVector3d(X0, 0, 0)), B = WithSeam.AppendVertex(FVector3d(X0 + 10, 0, 0));
+        const int32 C = WithSeam.AppendVertex(FVector3d(X0 + 10, 10, 0)), D = WithSeam.AppendVertex(FVector3d(X0, 10, 0));
+        WithSeam.AppendTriangle(A, B, C);
+        WithSeam.AppendTriangle(A, C, D);
+    }
+    const auto OpenEdges = [](const FDynamicMesh3& Mesh) {
+        int32 Count = 0;
+        for (int32 EdgeID : Mesh.EdgeIndicesItr())
+            Count += Mesh.IsBoundaryEdge(EdgeID) ? 1 : 0;
+        return Count;
+    };
+    ASSERT_EQ(OpenEdges(WithSeam), 8);
+    Box->CopyMesh(WithSeam);
+    UQKMeshLabelTool* Tool = Begin("Label");
+    ASSERT_NE(Tool, nullptr);
+    Click(Center);
+    Frame();
+    ASSERT_TRUE(Tool->CanAccept());
+    ASSERT_TRUE(Tools->AcceptActiveTool());
+    const FDynamicMesh3 After = MeshOf(Box);
+    EXPECT_TRUE(After.CheckValidity(false));
+    EXPECT_EQ(OpenEdges(After), 8) << "the label's seam is closed, the squares' seam stays open";
+    EXPECT_LT(After.GetBounds().Min.X, -50.0 - 0.5);
+}
+
 TEST_F(MeshLabelTool, MissesEmptyTextAndCancelLeaveTheObjectAlone)
 {
     UQKMeshLabelTool* Tool = Begin("");

@@ -6,6 +6,8 @@
 
 #include "Tools/Label/QKLabelPatch.h"
 
+#include "QKPlanarRefinement.h"
+
 #include "DynamicMesh/DynamicMeshAttributeSet.h"
 #include "DynamicMesh/DynamicSubmesh3.h"
 #include "DynamicMesh/MeshNormals.h"
@@ -105,9 +107,13 @@ FLabelRegion BuildLabelRegion(const FDynamicMesh3& Target, const UE::Geometry::F
     UE::Geometry::FMeshIndexMappings Maps;
     Region.Mesh = UE::Geometry::ExtractSubmesh(Target, Ordered, &Maps);
     Region.VertexUV.assign(size_t(Region.Mesh.MaxVertexID()), FVector2d(0, 0));
+    Region.TargetVertex.assign(size_t(Region.Mesh.MaxVertexID()), -1);
     for (int32_t VertexID : Target.VertexIndicesItr())
         if (const int32_t NewID = Maps.GetNewVertex(VertexID); NewID >= 0)
+        {
             Region.VertexUV[size_t(NewID)] = Param.GetUV(VertexID);
+            Region.TargetVertex[size_t(NewID)] = VertexID;
+        }
     if (!Region.Mesh.HasAttributes())
         Region.Mesh.EnableAttributes();
     UE::Geometry::FDynamicMeshUVOverlay& UVs = *Region.Mesh.Attributes()->PrimaryUV();
@@ -195,7 +201,33 @@ public:
         return true;
     }
 
+    /** Grades the base and the glyphs' faces into well-shaped triangles (see QKPlanarRefinement.h);
+        the new points are glyph points (no region vertex). */
+    void Refine()
+    {
+        std::vector<FIndex3i> Triangles = BaseTriangles;
+        std::vector<int32_t> Pieces(BaseTriangles.size(), 0);
+        for (const auto& [Triangle, Group] : TextTriangles)
+        {
+            Triangles.push_back(Triangle);
+            Pieces.push_back(Group);
+        }
+        RefinePlanarTriangulation(Points, Triangles, Pieces, MaxRefinementPoints);
+        BaseTriangles.clear();
+        TextTriangles.clear();
+        for (size_t I = 0; I < Triangles.size(); ++I)
+        {
+            if (Pieces[I] == 0)
+                BaseTriangles.push_back(Triangles[I]);
+            else
+                TextTriangles.emplace_back(Triangles[I], Pieces[I]);
+        }
+        RegionVertex.resize(Points.size(), -1);
+    }
+
 private:
+    /** Enough for a line of text on a coarse surface; keeps a long text's preview responsive. */
+    static constexpr int32_t MaxRefinementPoints = 20000;
     UE::Geometry::FPolygonWithHolesTriangulator Triangulator;
 };
 
@@ -286,7 +318,10 @@ bool LayOutPatch(const FLabelRegion& Region, const std::vector<UE::Geometry::FPo
     {
         Layout = FPatchLayout();
         if (LayOutPatchOnce(Region, WithoutTies(Shapes, Angle), Layout))
+        {
+            Layout.Refine();
             return true;
+        }
     }
     return false;
 }
@@ -350,7 +385,9 @@ FLabelPatch BuildLabelPatch(const FLabelRegion& Region, const std::vector<UE::Ge
     {
         const FSurfacePoint On = MapToSurface(Region, Layout.Points[Index]);
         const int32_t RegionVertex = Layout.RegionVertex[Index];
-        Mesh.AppendVertex(RegionVertex >= 0 ? Region.Mesh.GetVertex(RegionVertex) : On.Position);
+        const int32_t PatchVertex = Mesh.AppendVertex(RegionVertex >= 0 ? Region.Mesh.GetVertex(RegionVertex) : On.Position);
+        if (RegionVertex >= 0 && size_t(RegionVertex) < Region.TargetVertex.size())
+            Patch.SeamVertices.emplace_back(PatchVertex, Region.TargetVertex[size_t(RegionVertex)]);
         Normals.push_back(On.Normal);
     }
     const double Winding = RegionWinding(Region);

@@ -6,6 +6,7 @@
 #include "Components/Text3DComponent.h"
 #include "DynamicMesh/DynamicMeshAttributeSet.h"
 #include "DynamicMesh/DynamicMeshEditor.h"
+#include "DynamicMesh/MeshIndexMappings.h"
 #include "Engine/World.h"
 #include "FrameworkUI/ZVPreviewMeshSetup.h"
 #include "GameFramework/Actor.h"
@@ -13,7 +14,6 @@
 #include "MeshScene/DynamicMeshSO.h"
 #include "MeshScene/ZVSceneSubsystem.h"
 #include "MeshScene/ZVSceneTransactionsAPI.h"
-#include "Operations/MergeCoincidentMeshEdges.h"
 #include "PreviewMesh.h"
 #include "Tools/Common/RightClickDragClutchMechanic.h"
 #include "Tools/QKToolTargets.h"
@@ -23,6 +23,7 @@
 #include <algorithm>
 #include <cmath>
 #include <sstream>
+#include <unordered_map>
 
 IMPLEMENT_ENUM(EQKMeshLabelOffsetMode, "QelmarkAppCore", Wrapped, Fixed)
 
@@ -245,6 +246,7 @@ void UQKMeshLabelTool::UpdateLabelMesh()
         Settings->OffsetMode == EQKMeshLabelOffsetMode::Wrapped ? QK::ELabelOffset::AlongSurfaceNormals : QK::ELabelOffset::AlongDirection;
     QK::FLabelPatch Patch = QK::BuildLabelPatch(Region, TextPolygons, Settings->Height, Offset, LabelFrame.Z());
     TextTriangles = std::move(Patch.TextTriangles);
+    SeamVertices = std::move(Patch.SeamVertices);
     TextPreviewMesh->UpdatePreview(std::move(Patch.Mesh));
     TextPreviewMesh->FastNotifySecondaryTrianglesChanged();
 }
@@ -324,6 +326,36 @@ void UQKMeshLabelTool::Shutdown(EToolShutdownType ShutdownType)
     UInteractiveTool::Shutdown(ShutdownType);
 }
 
+void UQKMeshLabelTool::WeldSeam(FDynamicMesh3& Mesh, const UE::Geometry::FMeshIndexMappings& PatchMaps) const
+{
+    // Only the patch's border edges onto the hole's edges between the same target vertices: any
+    // other open edge of the mesh, however close, stays as it was.
+    std::unordered_map<int32, int32> TargetOf;
+    for (const auto& [PatchVertex, TargetVertex] : SeamVertices)
+        if (const int32 Appended = PatchMaps.GetNewVertex(PatchVertex); Appended >= 0 && Mesh.IsVertex(TargetVertex))
+            TargetOf[Appended] = TargetVertex;
+    std::vector<std::pair<int32, int32>> Pairs;
+    for (const auto& [Appended, TargetVertex] : TargetOf)
+        Mesh.EnumerateVertexEdges(Appended, [&](int32 EdgeID) {
+            if (!Mesh.IsBoundaryEdge(EdgeID))
+                return;
+            const UE::Geometry::FIndex2i Ends = Mesh.GetEdgeV(EdgeID);
+            const int32 Other = Ends.A == Appended ? Ends.B : Ends.A;
+            const auto Found = TargetOf.find(Other);
+            if (Other < Appended || Found == TargetOf.end())
+                return;
+            const int32 HoleEdge = Mesh.FindEdge(TargetVertex, Found->second);
+            if (HoleEdge >= 0 && Mesh.IsBoundaryEdge(HoleEdge))
+                Pairs.emplace_back(HoleEdge, EdgeID);
+        });
+    for (const auto& [HoleEdge, PatchEdge] : Pairs)
+    {
+        UE::Geometry::FMergeEdgesInfo Info;
+        if (Mesh.IsEdge(HoleEdge) && Mesh.IsEdge(PatchEdge) && Mesh.IsBoundaryEdge(HoleEdge) && Mesh.IsBoundaryEdge(PatchEdge))
+            Mesh.MergeEdges(HoleEdge, PatchEdge, Info);
+    }
+}
+
 void UQKMeshLabelTool::CommitLabel()
 {
     FDynamicMesh3 Patch;
@@ -337,8 +369,7 @@ void UQKMeshLabelTool::CommitLabel()
         Patch.EnableAttributes();
     UE::Geometry::FMeshIndexMappings Maps;
     Editor.AppendMesh(&Patch, Maps);
-    UE::Geometry::FMergeCoincidentMeshEdges Merge(&Result);
-    Merge.Apply();
+    WeldSeam(Result, Maps);
     auto After = std::make_shared<FDynamicMesh3>(std::move(Result));
     TargetMeshSO->CopyMesh(*After);
     BeginUndoTransaction(LOCTEXT("ApplyResult", "Add 3D Text"));

@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 namespace QK
@@ -24,6 +25,8 @@ struct FLabelRegion
     UE::Geometry::FDynamicMesh3 Mesh;
     /** The label-plane position of each vertex of Mesh, by vertex id. */
     std::vector<FVector2d> VertexUV;
+    /** The target vertex each vertex of Mesh was copied from, by vertex id. */
+    std::vector<int32_t> TargetVertex;
 };
 
 /** The region under a label of TextMin..TextMax (label-plane box) at LabelFrame on Target, grown from
@@ -46,11 +49,15 @@ struct FLabelPatch
     UE::Geometry::FDynamicMesh3 Mesh;
     /** Patch triangles that belong to the glyphs (their raised or sunk faces). */
     std::unordered_set<int32_t> TextTriangles;
+    /** (patch vertex, target vertex) for every patch vertex on the region's border: the seam along
+        which the patch is welded into the hole the region leaves. */
+    std::vector<std::pair<int32_t, int32_t>> SeamVertices;
 };
 
 /** The patch for Region with the glyph Shapes (label-plane coordinates): the region's outline and
     the glyph outlines triangulated, mapped back onto the region's surface, text faces moved by
-    Height (along Direction, or the surface normals) and joined to the rest by walls. Each glyph
+    Height (along Direction, or the surface normals) and joined to the rest by walls. The plane
+    pieces are graded into well-shaped triangles (no fans of slivers from the glyphs to the border). Each glyph
     region gets its own triangle group (1, 2, ...), the rest group 0. An empty mesh when the region
     has no triangle or its outline cannot be triangulated with the glyphs inside. */
 FLabelPatch BuildLabelPatch(const FLabelRegion& Region, const std::vector<UE::Geometry::FPolygonWithHoles2d>& Shapes,

@@ -4,7 +4,8 @@
 // in the panel, clicks or drags on the object to place the label, and sizes, turns and raises it
 // with the panel or right-button drags (Shift+Ctrl: size, Shift: rotation, Ctrl: height). The text
 // is raised along the surface normals ("Wrap") or along the label's normal ("Straight"); on accept
-// the label region of the mesh is replaced by the text patch, welded in, as one undo step.
+// the label region of the mesh is replaced by the text patch, welded into the hole along its border
+// only (other open edges of the mesh stay open), as one undo step.
 //
 // Each frame the tick runs, in order: a pending text change (one generation of the text component
 // at a time), a pending placement (label frame and region under it) and a pending patch rebuild.
@@ -17,7 +18,13 @@
 #include "Tools/Label/QKLabelPatch.h"
 
 #include <unordered_set>
+#include <utility>
 #include <vector>
+
+namespace UE::Geometry
+{
+class FMeshIndexMappings;
+}
 
 class AActor;
 class UDynamicMeshSO;
@@ -90,6 +97,8 @@ class UQKMeshLabelTool : public UInteractiveTool, public FQKModifierInputTargets
 
     std::unordered_set<int32> RegionTriangles;
     std::unordered_set<int32> TextTriangles;
+    /** The shown patch's seam: (patch vertex, target vertex) pairs. */
+    std::vector<std::pair<int32, int32>> SeamVertices;
     struct FLabelHit
     {
         bool bHit = false;
@@ -113,6 +122,8 @@ private:
     bool HitTarget(const FInputDeviceRay& Ray, FLabelHit& HitOut) const;
     void OnTextGenerated();
     void CommitLabel();
+    /** Welds the appended patch (PatchMaps: patch to Mesh ids) into the hole along SeamVertices only. */
+    void WeldSeam(UE::Geometry::FDynamicMesh3& Mesh, const UE::Geometry::FMeshIndexMappings& PatchMaps) const;
 };
 
 class UQKMeshLabelToolBuilder : public UInteractiveToolBuilder
