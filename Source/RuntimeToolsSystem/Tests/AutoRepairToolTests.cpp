@@ -14,12 +14,15 @@
 #include "Tools/AutoRepair/ZVMeshAutoRepairToolUI.h"
 #include "DynamicMesh/DynamicMeshEditor.h"
 #include "DynamicMesh/MeshIndexMappings.h"
+#include "Generators/CylinderGenerator.h"
 #include "Generators/GridBoxMeshGenerator.h"
 #include "Selections/MeshConnectedComponents.h"
 #include "ZorvaneUI/Checkbox.h"
 #include "ZorvaneUI/ControlPanel.h"
 #include "ZorvaneUI/EnumWidgets.h"
 #include "ZorvaneUI/RangeWidgets.h"
+
+#include <cmath>
 
 namespace
 {
@@ -56,6 +59,46 @@ FDynamicMesh3 OverlappingBoxes()
         UE::Geometry::FDynamicMeshEditor(&Mesh).AppendMesh(&Part, Maps);
     }
     return Mesh;
+}
+
+// A teapot's body and spout: a closed ball and an open tube, both ends open, that runs from inside
+// the ball out through its side.
+FDynamicMesh3 BallWithSpout()
+{
+    UE::Geometry::FSphereGenerator Sphere;
+    Sphere.Radius = 50.0;
+    Sphere.NumPhi = 24;
+    Sphere.NumTheta = 32;
+    FDynamicMesh3 Mesh(&Sphere.Generate());
+    UE::Geometry::FCylinderGenerator Tube;
+    Tube.Radius[0] = 10.0;
+    Tube.Radius[1] = 5.0;
+    Tube.Height = 70.0;
+    Tube.AngleSamples = 24;
+    Tube.LengthSamples = 6;
+    FDynamicMesh3 Spout(&Tube.Generate());
+    // Along +Z from z = 0: laid along +X, tilted up, starting 25 units inside the ball.
+    const double Tilt = 0.5;
+    for (int32 VertexID : Spout.VertexIndicesItr())
+    {
+        const FVector3d P = Spout.GetVertex(VertexID);
+        const FVector3d Along(P.Z + 25.0, P.Y, -P.X);
+        Spout.SetVertex(VertexID, FVector3d(Along.X * std::cos(Tilt) - Along.Z * std::sin(Tilt), Along.Y, Along.X * std::sin(Tilt) + Along.Z * std::cos(Tilt)));
+    }
+    UE::Geometry::FMeshIndexMappings Maps;
+    UE::Geometry::FDynamicMeshEditor(&Mesh).AppendMesh(&Spout, Maps);
+    return Mesh;
+}
+
+double Volume(const FDynamicMesh3& Mesh)
+{
+    double Sum = 0;
+    for (int32 TriangleID : Mesh.TriangleIndicesItr())
+    {
+        const UE::Geometry::FIndex3i T = Mesh.GetTriangle(TriangleID);
+        Sum += (Mesh.GetVertex(T.A) | (Mesh.GetVertex(T.B) ^ Mesh.GetVertex(T.C))) / 6.0;
+    }
+    return std::abs(Sum);
 }
 
 int32 CountParts(const FDynamicMesh3& Mesh)
@@ -129,6 +172,7 @@ TEST_F(FAutoRepairToolFixture, AcceptClosesTheMeshInOneUndoStep)
     ASSERT_NE(Tool, nullptr);
     EXPECT_EQ(Tool->GetToolInfo().ToolDisplayName.ToString(), "AutoRepair Mesh");
     EXPECT_TRUE(MessageShown("Autorepair the mesh"));
+    EXPECT_TRUE(MessageShown("the built-in repair ran")) << "no .NET runtime here: the user is told which repair ran";
     EXPECT_FALSE(Object->GetMeshComponent()->IsVisible()) << "the preview stands in for the object";
     ASSERT_TRUE(Tool->HasRepairedMesh());
     ASSERT_TRUE(Tools->CanAcceptActiveTool());
@@ -164,6 +208,35 @@ TEST_F(FAutoRepairToolFixture, SelfUnionMergesOverlappingShellsOnlyWhenOn)
         const FDynamicMesh3 Repaired = CurrentMesh();
         EXPECT_EQ(CountParts(Repaired), bSelfUnion ? 1 : 2);
         EXPECT_TRUE(Repaired.IsClosed());
+    }
+}
+
+// Remove Interior takes the spout's inner end without leaving it open where it meets the body; with
+// Self-Union the two become one closed solid, with no open spikes at the join.
+TEST_F(FAutoRepairToolFixture, RemoveInteriorLeavesASpoutThroughItsBodyClosed)
+{
+    for (const bool bSelfUnion : {false, true})
+    {
+        SCOPED_TRACE(bSelfUnion);
+        AddSelected(BallWithSpout());
+        UZVMeshAutoRepairTool* Tool = Begin();
+        ASSERT_NE(Tool, nullptr);
+        Tool->Settings->RemoveMode = EMeshAutoRepairRemoveMode::Interior;
+        Tool->Settings->bApplySelfUnion = bSelfUnion;
+        Frame();
+        ASSERT_TRUE(Tools->AcceptActiveTool());
+        const FDynamicMesh3 Repaired = CurrentMesh();
+        int32 Open = 0;
+        for (int32 EdgeID : Repaired.EdgeIndicesItr())
+            Open += Repaired.IsBoundaryEdge(EdgeID) ? 1 : 0;
+        EXPECT_EQ(Open, 0);
+        EXPECT_GT(Repaired.GetBounds().Max.X, 70.0) << "the spout is kept";
+        if (!bSelfUnion)
+            continue;
+        EXPECT_EQ(CountParts(Repaired), 1);
+        const double Ball = 4.0 / 3.0 * 3.14159265358979 * 50.0 * 50.0 * 50.0;
+        EXPECT_GT(Volume(Repaired), 0.97 * Ball) << "the body is whole";
+        EXPECT_LT(Volume(Repaired), 1.1 * Ball) << "and only the spout's outer part is added";
     }
 }
 

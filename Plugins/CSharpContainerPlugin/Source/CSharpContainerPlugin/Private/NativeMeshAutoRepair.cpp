@@ -57,13 +57,26 @@ bool HasFinitePositions(const FDynamicMesh3& Mesh)
     return true;
 }
 
+int32 CountOpenEdges(const FDynamicMesh3& Mesh)
+{
+    int32 Open = 0;
+    for (int32 EdgeID : Mesh.EdgeIndicesItr())
+        Open += Mesh.IsBoundaryEdge(EdgeID) ? 1 : 0;
+    return Open;
+}
+
 bool RemoveHidden(FDynamicMesh3& Mesh, int32 RemoveMode)
 {
     if (RemoveMode == 0)
         return true;
     FRemoveHiddenGeometryOptions Hidden;
     Hidden.Mode = RemoveMode == 1 ? EHiddenGeometryMode::Interior : EHiddenGeometryMode::Occluded;
-    return RemoveHiddenGeometry(Mesh, Hidden).IsOk();
+    const int32 OpenBefore = CountOpenEdges(Mesh);
+    if (!RemoveHiddenGeometry(Mesh, Hidden).IsOk())
+        return false;
+    // Shells that pass through each other (a spout into its body) lose their hidden ends triangle by
+    // triangle, which leaves them open where they meet: the repair does not hand back holes it made.
+    return CountOpenEdges(Mesh) <= OpenBefore || CloseHoles(Mesh).IsOk();
 }
 } // namespace
 

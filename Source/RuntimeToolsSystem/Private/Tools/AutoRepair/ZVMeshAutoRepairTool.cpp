@@ -10,6 +10,7 @@
 #include "MeshScene/ZVSceneSubsystem.h"
 #include "ModelingToolTargetUtil.h"
 #include "Operations/Boolean/MeshSelfUnion.h"
+#include "Operations/Repair/RemoveHiddenGeometry.h"
 #include "PreviewMesh.h"
 #include "ToolSetupUtil.h"
 #include "Tools/ZVToolPanelUtils.h"
@@ -47,8 +48,10 @@ FText NoRepairedMeshText()
                      "AutoRepair returned no mesh: the object is left unchanged");
 }
 
-// The repair hands meshes back wound the other way, without normals the scene can use.
-void PostProcessRepairedMesh(FDynamicMesh3& Mesh, bool bApplySelfUnion)
+// The repair hands meshes back wound the other way, without normals the scene can use. With the
+// self-union, hidden geometry goes after the union: removing it first cuts shells that pass through
+// each other open where they meet, and the union of open shells leaves spikes and holes there.
+void PostProcessRepairedMesh(FDynamicMesh3& Mesh, bool bApplySelfUnion, EMeshAutoRepairRemoveMode RemoveAfterUnion)
 {
     Mesh.ReverseOrientation(true);
     Mesh.EnableAttributes();
@@ -62,6 +65,17 @@ void PostProcessRepairedMesh(FDynamicMesh3& Mesh, bool bApplySelfUnion)
         Mesh = std::move(United);
         Mesh.CompactInPlace();
     }
+    if (RemoveAfterUnion == EMeshAutoRepairRemoveMode::None)
+        return;
+    UE::Geometry::FRemoveHiddenGeometryOptions Hidden;
+    Hidden.Mode = RemoveAfterUnion == EMeshAutoRepairRemoveMode::Interior ? UE::Geometry::EHiddenGeometryMode::Interior
+                                                                          : UE::Geometry::EHiddenGeometryMode::Occluded;
+    UE::Geometry::RemoveHiddenGeometry(Mesh, Hidden);
+}
+
+FText NativeRepairText()
+{
+    return NSLOCTEXT("UZVMeshAutoRepairTool", "NativeRepair", "No .NET runtime is installed: the built-in repair ran");
 }
 } // namespace
 
@@ -112,7 +126,8 @@ void UZVMeshAutoRepairTool::RecomputeRepair()
     Options.RepairTolerance = Settings->RepairTolerance;
     Options.MinEdgeLength = Settings->MinEdgeLength;
     Options.ErosionIterations = Settings->ErosionIterations;
-    Options.RemoveMode = int32(Settings->RemoveMode);
+    const bool bRemoveAfterUnion = Settings->bApplySelfUnion;
+    Options.RemoveMode = bRemoveAfterUnion ? int32(EMeshAutoRepairRemoveMode::None) : int32(Settings->RemoveMode);
     FDynamicMesh3 Result;
     bHaveRepairedMesh = RunAutoRepairMesh(*SourceMesh, &Result, Options);
     if (!bHaveRepairedMesh)
@@ -122,8 +137,15 @@ void UZVMeshAutoRepairTool::RecomputeRepair()
         GetToolManager()->DisplayMessage(NoRepairedMeshText(), EToolMessageLevel::UserWarning);
         return;
     }
-    PostProcessRepairedMesh(Result, Settings->bApplySelfUnion);
+    PostProcessRepairedMesh(Result, Settings->bApplySelfUnion, bRemoveAfterUnion ? Settings->RemoveMode : EMeshAutoRepairRemoveMode::None);
     PreviewMesh->UpdatePreview(std::move(Result));
+    const UZVCSharpSubsystem* CSharp = UZVCSharpSubsystem::Get();
+    if (!bToldNativeRepair && CSharp && CSharp->IsUsingNativeRepair())
+    {
+        // Said once per session of the tool: every settings change repairs again.
+        GetToolManager()->DisplayMessage(NativeRepairText(), EToolMessageLevel::UserNotification);
+        bToldNativeRepair = true;
+    }
 }
 
 bool UZVMeshAutoRepairTool::CanAccept() const

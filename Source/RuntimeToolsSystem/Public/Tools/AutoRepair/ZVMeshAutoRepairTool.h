@@ -3,6 +3,9 @@
 // The "AutoRepair" tool: repairs the mesh of the one selected object with the automatic repair
 // (hole filling, welding, clean-up, orientation, hidden-part removal), optionally followed by a
 // self-union, shows the result in place of the object, and on accept commits it as one undo step.
+// With the self-union on, hidden parts are removed after the union rather than by the repair, so
+// shells that pass through each other are joined before anything of them is taken away. When no
+// .NET runtime is installed, the tool says once on screen that the built-in repair ran.
 // The repair runs on the game thread, at most once per tick, after a setting changed.
 // A repair that hands no mesh back leaves the object as it was: nothing is committed, and the
 // tool says why on screen.
@@ -64,6 +67,7 @@ protected:
     std::shared_ptr<UE::Geometry::FDynamicMesh3> SourceMesh;
     bool bResultValid = false;
     bool bHaveRepairedMesh = false;
+    bool bToldNativeRepair = false;
 };
 
 class UZVMeshAutoRepairToolBuilder : public USingleSelectionMeshEditingToolBuilder
