@@ -1,7 +1,8 @@
 // Quadric simplification of a 2M-triangle bumpy sphere with a UV seam to 10% of its triangles: ours
 // and meshoptimizer's simplifier on the same input in the same run (meshoptimizer sees the seam as
 // split vertices). Prints both times, their ratio and the symmetric Hausdorff distance of each result
-// to the input, measured through our AABB tree.
+// to the input, measured through our AABB tree, and whether the goal holds (within 1.5 x meshoptimizer's
+// time, no farther from the input, the seam kept).
 #include "BenchmarkMeshes.h"
 #include "DynamicMesh/DynamicMeshAttributeSet.h"
 #include "Operations/Simplify/QEMSimplification.h"
@@ -25,6 +26,7 @@ namespace
 {
 constexpr int32_t InputTriangles = 2000000;
 constexpr double KeptShare = 0.1;
+constexpr double GoalTimeRatio = 1.5;
 
 double UOf(const FVector3d& P)
 {
@@ -203,7 +205,10 @@ void PrintRatios()
                 Ours->second.Hausdorff, Ours->second.SeamEdges);
     std::printf("  meshoptimizer  %8.3f s  %8d triangles  Hausdorff %.4f\n", Theirs->second.Seconds, Theirs->second.Triangles,
                 Theirs->second.Hausdorff);
-    std::printf("  time ratio %.2f  Hausdorff ratio %.2f\n", Ours->second.Seconds / Theirs->second.Seconds, Ours->second.Hausdorff / Theirs->second.Hausdorff);
+    const double TimeRatio = Ours->second.Seconds / Theirs->second.Seconds, HausdorffRatio = Ours->second.Hausdorff / Theirs->second.Hausdorff;
+    std::printf("  time ratio %.2f  Hausdorff ratio %.2f\n", TimeRatio, HausdorffRatio);
+    std::printf("  goal: time ratio <= %.1f with Hausdorff ratio <= 1 and the seam kept: %s\n", GoalTimeRatio,
+                TimeRatio <= GoalTimeRatio && HausdorffRatio <= 1.0 && Ours->second.SeamEdges > 0 ? "met" : "not met");
 }
 } // namespace
 

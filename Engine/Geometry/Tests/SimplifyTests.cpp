@@ -109,45 +109,62 @@ bool LiesOnSphereSeam(const FDynamicMesh3& Mesh, int32_t EdgeID, double Radius)
     return IsPole(A) || IsPole(B) || (OnMeridian(A) && OnMeridian(B));
 }
 
+// Small meshes collapse on one thread; large ones in blocks on all threads (and their borders after).
 TEST(Simplify, UVSeamEdgesStayOnTheSeam)
 {
-    FDynamicMesh3 Mesh = MakeSphere(100.0, 40, 64);
-    std::vector<FVector3d> SeamPoints;
-    for (int32_t E : UVSeamEdges(Mesh))
+    struct FCase
     {
-        ASSERT_TRUE(LiesOnSphereSeam(Mesh, E, 100.0));
-        SeamPoints.push_back(Mesh.GetVertex(Mesh.GetEdgeV(E).A));
-        SeamPoints.push_back(Mesh.GetVertex(Mesh.GetEdgeV(E).B));
-    }
-    FQEMSimplification Simplifier(&Mesh);
-    ASSERT_TRUE(Simplifier.SimplifyToTriangleCount(400).IsOk());
-    ASSERT_TRUE(Mesh.CheckValidity());
-    EXPECT_NEAR(Mesh.TriangleCount(), 400, 2);
-
-    const std::vector<int32_t> Seams = UVSeamEdges(Mesh);
-    int32_t MeridianEdges = 0;
-    const FDynamicMeshUVOverlay& UV = *Mesh.Attributes()->PrimaryUV();
-    for (int32_t E : Seams)
+        int32_t NumPhi, NumTheta, Target;
+        double MaxDeviation;
+    };
+    for (const FCase& Case : {FCase{40, 64, 400, 6.0}, FCase{320, 400, 25000, 0.25}})
     {
-        EXPECT_TRUE(LiesOnSphereSeam(Mesh, E, 100.0));
-        const FIndex2i V = Mesh.GetEdgeV(E);
-        // Seam vertices are never moved off the input's seam vertices.
-        for (int32_t Vid : {V.A, V.B})
-            EXPECT_NE(std::find(SeamPoints.begin(), SeamPoints.end(), Mesh.GetVertex(Vid)), SeamPoints.end());
-        const auto OnMeridianOnly = [&](int32_t Vid) {
-            const FVector3d P = Mesh.GetVertex(Vid);
-            return std::abs(P.Y) < 1e-9 && P.X > 0 && std::abs(std::abs(P.Z) - 100.0) > 1e-9;
-        };
-        if (OnMeridianOnly(V.A) && OnMeridianOnly(V.B))
+        SCOPED_TRACE(Case.Target);
+        FDynamicMesh3 Mesh = MakeSphere(100.0, Case.NumPhi, Case.NumTheta);
+        std::vector<FVector3d> SeamPoints;
+        for (int32_t E : UVSeamEdges(Mesh))
         {
-            ++MeridianEdges;
-            // Each side of the meridian keeps its own UV element.
-            std::vector<int32_t> Elements;
-            UV.GetVertexElements(V.A, Elements);
-            EXPECT_GE(Elements.size(), 2u);
+            ASSERT_TRUE(LiesOnSphereSeam(Mesh, E, 100.0));
+            SeamPoints.push_back(Mesh.GetVertex(Mesh.GetEdgeV(E).A));
+            SeamPoints.push_back(Mesh.GetVertex(Mesh.GetEdgeV(E).B));
         }
+        std::sort(SeamPoints.begin(), SeamPoints.end(), [](const FVector3d& A, const FVector3d& B) {
+            return A.X < B.X || (A.X == B.X && (A.Y < B.Y || (A.Y == B.Y && A.Z < B.Z)));
+        });
+        FQEMSimplification Simplifier(&Mesh);
+        ASSERT_TRUE(Simplifier.SimplifyToTriangleCount(Case.Target).IsOk());
+        ASSERT_TRUE(Mesh.CheckValidity());
+        EXPECT_TRUE(Mesh.IsClosed());
+        EXPECT_NEAR(Mesh.TriangleCount(), Case.Target, 2);
+        EXPECT_LT(MaxRadiusDeviation(Mesh, 100.0), Case.MaxDeviation);
+
+        const std::vector<int32_t> Seams = UVSeamEdges(Mesh);
+        int32_t MeridianEdges = 0;
+        const FDynamicMeshUVOverlay& UV = *Mesh.Attributes()->PrimaryUV();
+        for (int32_t E : Seams)
+        {
+            EXPECT_TRUE(LiesOnSphereSeam(Mesh, E, 100.0));
+            const FIndex2i V = Mesh.GetEdgeV(E);
+            // Seam vertices are never moved off the input's seam vertices.
+            for (int32_t Vid : {V.A, V.B})
+                EXPECT_TRUE(std::binary_search(SeamPoints.begin(), SeamPoints.end(), Mesh.GetVertex(Vid), [](const FVector3d& A, const FVector3d& B) {
+                    return A.X < B.X || (A.X == B.X && (A.Y < B.Y || (A.Y == B.Y && A.Z < B.Z)));
+                }));
+            const auto OnMeridianOnly = [&](int32_t Vid) {
+                const FVector3d P = Mesh.GetVertex(Vid);
+                return std::abs(P.Y) < 1e-9 && P.X > 0 && std::abs(std::abs(P.Z) - 100.0) > 1e-9;
+            };
+            if (OnMeridianOnly(V.A) && OnMeridianOnly(V.B))
+            {
+                ++MeridianEdges;
+                // Each side of the meridian keeps its own UV element.
+                std::vector<int32_t> Elements;
+                UV.GetVertexElements(V.A, Elements);
+                EXPECT_GE(Elements.size(), 2u);
+            }
+        }
+        EXPECT_GE(MeridianEdges, 3);
     }
-    EXPECT_GE(MeridianEdges, 3);
 }
 
 TEST(Simplify, BoundaryAndGroupBordersKeepTheirLines)

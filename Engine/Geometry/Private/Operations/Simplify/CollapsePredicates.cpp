@@ -9,6 +9,11 @@ FEdgeTriangles FindEdgeTriangles(const FSimplifyWorkMesh& Work, int32_t A, int32
 {
     // Either end's list holds the edge's triangles: the shorter one is read.
     if (Work.Lists[size_t(B)].Count < Work.Lists[size_t(A)].Count) std::swap(A, B);
+    return FindEdgeTrianglesAt(Work, A, B);
+}
+
+FEdgeTriangles FindEdgeTrianglesAt(const FSimplifyWorkMesh& Work, int32_t A, int32_t B)
+{
     FEdgeTriangles Result;
     for (const int32_t* It = Work.ListBegin(A); It != Work.ListEnd(A); ++It)
     {

@@ -26,6 +26,8 @@ struct FEdgeTriangles
 
 // The live triangles that use both A and B.
 FEdgeTriangles FindEdgeTriangles(const FSimplifyWorkMesh& Work, int32_t A, int32_t B);
+// The same, read from Via's list only (where the other end's list may be changing on another thread).
+FEdgeTriangles FindEdgeTrianglesAt(const FSimplifyWorkMesh& Work, int32_t Via, int32_t Other);
 // True when triangles T0 and T1 across edge AB disagree on a kept attribute at A or B.
 bool DifferAcrossEdge(const FSimplifyWorkMesh& Work, int32_t T0, int32_t T1, int32_t A, int32_t B);
 // True for a boundary edge, a non-manifold edge, or an edge whose triangles differ across it.

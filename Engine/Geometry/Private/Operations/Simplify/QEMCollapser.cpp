@@ -3,10 +3,14 @@
 
 #include "Async/ParallelFor.h"
 
+#include <tbb/parallel_for.h>
+#include <tbb/parallel_sort.h>
+
 #include <algorithm>
 #include <cmath>
 #include <iterator>
 #include <limits>
+#include <thread>
 
 namespace UE::Geometry
 {
@@ -14,19 +18,89 @@ namespace
 {
 constexpr int32_t CancelCheckInterval = 4096;
 
+// Share of the collapses still to make that each round of blocks makes; the pass over the whole
+// mesh makes the rest, the last round's block borders among them.
+constexpr double BlockShare = 0.9;
+constexpr int32_t BlockRounds = 2;
+
+// Each live vertex's block for a round: vertices in the order of their cell on a 1024^3 grid along a
+// Morton curve (its axes turned with the round, so that one round's borders lie inside the next
+// round's blocks), cut into runs of equal length; -1 for a vertex with live triangles in more than
+// one block, and for dead vertices.
+std::vector<int32_t> AssignBlocks(const FSimplifyWorkMesh& Work, const std::vector<uint8_t>& Alive, int32_t NumBlocks, int32_t Round)
+{
+    const int32_t NumV = Work.VertexCount();
+    FVector3d Min = Work.Positions.empty() ? FVector3d(0, 0, 0) : Work.Positions[0], Max = Min;
+    for (const FVector3d& P : Work.Positions)
+        for (int32_t A = 0; A < 3; ++A)
+        {
+            Min[A] = std::min(Min[A], P[A]);
+            Max[A] = std::max(Max[A], P[A]);
+        }
+    const auto Spread = [](uint64_t X) {
+        X &= 0x3ff;
+        X = (X | (X << 16)) & 0x30000ff;
+        X = (X | (X << 8)) & 0x300f00f;
+        X = (X | (X << 4)) & 0x30c30c3;
+        return (X | (X << 2)) & 0x9249249;
+    };
+    std::vector<std::pair<uint64_t, int32_t>> Keys(static_cast<size_t>(NumV));
+    ParallelFor("SimplifyBlockKeys", NumV, 4096, [&](int32_t V) {
+        uint64_t Code = 0;
+        for (int32_t A = 0; A < 3; ++A)
+        {
+            const double Extent = Max[A] - Min[A];
+            const uint64_t Cell = Extent > 0 ? uint64_t(std::clamp((Work.Positions[size_t(V)][A] - Min[A]) / Extent * 1023.0, 0.0, 1023.0)) : 0;
+            Code |= Spread(Cell) << ((A + Round) % 3);
+        }
+        Keys[size_t(V)] = {Alive[size_t(V)] ? Code : std::numeric_limits<uint64_t>::max(), V};
+    });
+    tbb::parallel_sort(Keys.begin(), Keys.end());
+    const size_t NumAlive = size_t(std::count(Alive.begin(), Alive.end(), uint8_t(1)));
+    std::vector<int32_t> Owner(static_cast<size_t>(NumV), -1);
+    for (size_t I = 0; I < NumAlive; ++I) Owner[size_t(Keys[I].second)] = int32_t(I * size_t(NumBlocks) / NumAlive);
+    std::vector<uint8_t> Shared(static_cast<size_t>(NumV), 0);
+    for (int32_t T = 0; T < Work.TriangleCount(); ++T)
+    {
+        if (!Work.IsLive(T)) continue;
+        const FIndex3i& Tri = Work.Triangles[size_t(T)];
+        if (Owner[size_t(Tri.A)] != Owner[size_t(Tri.B)] || Owner[size_t(Tri.A)] != Owner[size_t(Tri.C)])
+            Shared[size_t(Tri.A)] = Shared[size_t(Tri.B)] = Shared[size_t(Tri.C)] = 1;
+    }
+    for (int32_t V = 0; V < NumV; ++V)
+        if (Shared[size_t(V)]) Owner[size_t(V)] = -1;
+    return Owner;
+}
+
 // List is sorted.
 bool Contains(const std::vector<int32_t>& List, int32_t Value) { return std::binary_search(List.begin(), List.end(), Value); }
 } // namespace
 
 FQEMCollapser::FQEMCollapser(FSimplifyWorkMesh& InWork, const FQEMSimplificationOptions& InOptions, FDeviationBound* InBound)
-    : Work(InWork), Options(InOptions), Bound(InBound)
+    : Work(InWork), Options(InOptions), Bound(InBound), States(OwnStates)
 {
+}
+
+FQEMCollapser::FQEMCollapser(FSimplifyWorkMesh& InWork, const FQEMSimplificationOptions& InOptions, std::vector<FVertexState>& SharedStates,
+                             const std::vector<int32_t>& InOwner, int32_t InBlock, int64_t PoolStart, int64_t InPoolEnd)
+    : Work(InWork), Options(InOptions), States(SharedStates), Owner(&InOwner), Block(InBlock), PoolCursor(PoolStart), PoolEnd(InPoolEnd),
+      LiveTriangles(InWork.LiveTriangles), LiveVertices(InWork.LiveVertices)
+{
+    ElementMaps.assign(Work.Overlays.size(), {});
 }
 
 void FQEMCollapser::Initialise()
 {
+    InitialiseStates();
+    BuildQueue(Work.VertexCount(), nullptr);
+}
+
+void FQEMCollapser::InitialiseStates()
+{
     const int32_t NumV = Work.VertexCount();
     const int32_t NumT = Work.TriangleCount();
+    LiveTriangles = Work.LiveTriangles;
+    LiveVertices = Work.LiveVertices;
 
     std::vector<uint8_t> FeatureCorner(size_t(NumT) * 3, 0);
     ParallelFor("SimplifyFeatureEdges", NumT, 1024, [&](int32_t T) {
@@ -41,36 +115,46 @@ void FQEMCollapser::Initialise()
     std::vector<double> Weights;
     ComputeVertexQuadrics(Work, FeatureCorner, Options.FeatureEdgeWeight, Quadrics, Weights);
     States.assign(size_t(NumV), FVertexState());
-    std::vector<int32_t> EdgeCounts(size_t(NumV) + 1, 0);
     ParallelFor("SimplifyClassifyVertices", NumV, 1024, [&](int32_t V) {
         thread_local std::vector<int64_t> LocalScratch;
-        thread_local std::vector<int32_t> LocalNeighbours;
         FVertexState& State = States[size_t(V)];
         State.Quadric = Quadrics[size_t(V)];
         State.Weight = Weights[size_t(V)];
         State.Kind = ClassifyVertex(Work, V, Options.bLockBoundaryVertices, LocalScratch);
+    });
+    ElementMaps.assign(Work.Overlays.size(), {});
+}
+
+void FQEMCollapser::BuildQueue(int32_t NumCandidates, const int32_t* Candidates)
+{
+    const auto VertexAt = [Candidates](int32_t I) { return Candidates ? Candidates[size_t(I)] : I; };
+    std::vector<int32_t> EdgeCounts(size_t(NumCandidates) + 1, 0);
+    ParallelFor("SimplifyCountEdges", NumCandidates, 1024, [&](int32_t I) {
+        thread_local std::vector<int32_t> LocalNeighbours;
+        const int32_t V = VertexAt(I);
         CollectNeighbours(Work, V, LocalNeighbours);
         int32_t Count = 0;
         for (const int32_t W : LocalNeighbours) Count += W > V ? 1 : 0;
-        EdgeCounts[size_t(V) + 1] = Count;
+        EdgeCounts[size_t(I) + 1] = Count;
     });
-    for (int32_t V = 0; V < NumV; ++V) EdgeCounts[size_t(V) + 1] += EdgeCounts[size_t(V)];
-    std::vector<FCollapseEntry> Entries(static_cast<size_t>(EdgeCounts[size_t(NumV)]));
-    ParallelFor("SimplifyInitialCosts", NumV, 256, [&](int32_t V) {
+    for (int32_t I = 0; I < NumCandidates; ++I) EdgeCounts[size_t(I) + 1] += EdgeCounts[size_t(I)];
+    std::vector<FCollapseEntry> Entries(static_cast<size_t>(EdgeCounts[size_t(NumCandidates)]));
+    ParallelFor("SimplifyInitialCosts", NumCandidates, 256, [&](int32_t I) {
         thread_local std::vector<int32_t> LocalNeighbours;
+        const int32_t V = VertexAt(I);
         CollectNeighbours(Work, V, LocalNeighbours);
-        size_t Slot = size_t(EdgeCounts[size_t(V)]);
+        size_t Slot = size_t(EdgeCounts[size_t(I)]);
         for (const int32_t W : LocalNeighbours)
         {
             if (W < V) continue;
             const FCollapseChoice Choice = Evaluate(V, W);
-            Entries[Slot++] = FCollapseEntry{Choice.bValid ? float(Choice.Cost) : std::numeric_limits<float>::infinity(), V, W, 0u};
+            Entries[Slot++] = FCollapseEntry{Choice.bValid ? float(Choice.Cost) : std::numeric_limits<float>::infinity(), V, W,
+                                             Choice.bValid ? States[size_t(V)].Stamp + States[size_t(W)].Stamp : 0u};
         }
     });
     // Edges that cannot collapse now come back when a collapse next to them queues them again.
     Entries.erase(std::remove_if(Entries.begin(), Entries.end(), [](const FCollapseEntry& E) { return !std::isfinite(E.Cost); }), Entries.end());
     Queue.Build(std::move(Entries));
-    ElementMaps.assign(Work.Overlays.size(), {});
 }
 
 bool FQEMCollapser::IsStale(const FCollapseEntry& Entry) const
@@ -95,6 +179,7 @@ double FQEMCollapser::CostAt(const FQuadricErrord& Q, double Weight, const FVect
 FCollapseChoice FQEMCollapser::Evaluate(int32_t A, int32_t B) const
 {
     FCollapseChoice Best;
+    if (!Movable(A) || !Movable(B)) return Best;
     const FVertexState& SA = States[size_t(A)];
     const FVertexState& SB = States[size_t(B)];
     const EVertexKind KA = SA.Kind, KB = SB.Kind;
@@ -185,7 +270,7 @@ bool FQEMCollapser::TryCollapse(const FCollapseChoice& Choice)
     }
     if (Shared != EdgeTris.Count) return false;
     // A border triangle whose other two edges are border edges too would vanish with its corner.
-    if (EdgeTris.Count == 1 && FindEdgeTriangles(Work, Opposite[0], From).Count == 1 && FindEdgeTriangles(Work, Opposite[0], To).Count == 1) return false;
+    if (EdgeTris.Count == 1 && FindEdgeTrianglesAt(Work, From, Opposite[0]).Count == 1 && FindEdgeTrianglesAt(Work, To, Opposite[0]).Count == 1) return false;
 
     SurvivingFrom.clear();
     for (const int32_t* It = Work.ListBegin(From); It != Work.ListEnd(From); ++It)
@@ -211,6 +296,11 @@ bool FQEMCollapser::TryCollapse(const FCollapseChoice& Choice)
     }
     if (!BuildElementMaps(From, To, EdgeTris)) return false;
     if (Bound && !Bound->Allows(Work, From, To, Choice.Position, SurvivingFrom, EdgeTris.T)) return false;
+    if (PoolEnd >= 0 && PoolCursor + Work.Lists[size_t(To)].Count + int64_t(SurvivingFrom.size()) > PoolEnd)
+    {
+        bPoolFull = true;
+        return false;
+    }
     ApplyCollapse(Choice, EdgeTris);
     return true;
 }
@@ -254,7 +344,7 @@ void FQEMCollapser::ApplyCollapse(const FCollapseChoice& Choice, const FEdgeTria
         for (int32_t J = 0; J < 3; ++J)
             if (Tri[J] != From && Tri[J] != To) Opposite[I] = Tri[J];
         Work.Kill(T);
-        --Work.LiveTriangles;
+        --LiveTriangles;
     }
     for (const int32_t T : SurvivingFrom)
     {
@@ -270,13 +360,22 @@ void FQEMCollapser::ApplyCollapse(const FCollapseChoice& Choice, const FEdgeTria
     for (const int32_t* It = Work.ListBegin(To); It != Work.ListEnd(To); ++It)
         if (Work.IsLive(*It)) NewList.push_back(*It);
     NewList.insert(NewList.end(), SurvivingFrom.begin(), SurvivingFrom.end());
-    Work.Lists[size_t(To)].Start = int32_t(Work.ListPool.size());
+    if (PoolEnd < 0)
+    {
+        Work.Lists[size_t(To)].Start = int32_t(Work.ListPool.size());
+        Work.ListPool.insert(Work.ListPool.end(), NewList.begin(), NewList.end());
+    }
+    else
+    {
+        Work.Lists[size_t(To)].Start = int32_t(PoolCursor);
+        std::copy(NewList.begin(), NewList.end(), Work.ListPool.begin() + PoolCursor);
+        PoolCursor += int64_t(NewList.size());
+    }
     Work.Lists[size_t(To)].Count = int32_t(NewList.size());
-    Work.ListPool.insert(Work.ListPool.end(), NewList.begin(), NewList.end());
     Work.Lists[size_t(From)].Count = 0;
     States[size_t(From)].bAlive = false;
     if (Bound) Bound->Join(From, To);
-    --Work.LiveVertices;
+    --LiveVertices;
 
     ++States[size_t(To)].Stamp;
     // Collapsing a free vertex changes no vertex's kind: its edges carry no feature, and the edges it
@@ -308,11 +407,13 @@ void FQEMCollapser::ApplyCollapse(const FCollapseChoice& Choice, const FEdgeTria
 
 void FQEMCollapser::UpdateKind(int32_t V)
 {
+    // A vertex another block shares is reclassified when the whole mesh resumes.
+    if (!Movable(V)) return;
     bool bAnyLive = false;
     for (const int32_t* It = Work.ListBegin(V); It != Work.ListEnd(V) && !bAnyLive; ++It) bAnyLive = Work.IsLive(*It);
     if (!bAnyLive)
     {
-        if (States[size_t(V)].bAlive) --Work.LiveVertices;
+        if (States[size_t(V)].bAlive) --LiveVertices;
         States[size_t(V)].bAlive = false;
         return;
     }
@@ -329,19 +430,30 @@ bool FQEMCollapser::Run(int32_t TargetTriangles, int32_t TargetVertices, double 
 {
     Initialise();
     if (Progress && Progress->Cancelled()) return false;
-    const int32_t StartTriangles = Work.LiveTriangles;
+    const bool bDone = Collapse(TargetTriangles, TargetVertices, std::numeric_limits<int32_t>::max(), MaxErrorSquared, Progress, Result);
+    Work.LiveTriangles = LiveTriangles;
+    Work.LiveVertices = LiveVertices;
+    return bDone;
+}
+
+bool FQEMCollapser::Collapse(int32_t TargetTriangles, int32_t TargetVertices, int32_t MaxCollapses, double MaxErrorSquared, FProgressCancel* Progress,
+                             FQEMSimplificationResult& Result)
+{
+    const int32_t StartTriangles = LiveTriangles;
     int64_t Pops = 0;
-    while (!Queue.IsEmpty() && Work.LiveTriangles > TargetTriangles && Work.LiveVertices > TargetVertices)
+    int32_t Made = 0;
+    while (!Queue.IsEmpty() && LiveTriangles > TargetTriangles && LiveVertices > TargetVertices && Made < MaxCollapses && !bPoolFull)
     {
         if (++Pops % CancelCheckInterval == 0 && Progress)
         {
             if (Progress->Cancelled()) return false;
             const int32_t ToGo = std::max(1, StartTriangles - TargetTriangles);
-            Progress->SetProgress(float(StartTriangles - Work.LiveTriangles) / float(ToGo));
+            // Blocks run at once: only the pass over the whole mesh reports progress.
+            if (!Owner) Progress->SetProgress(float(StartTriangles - LiveTriangles) / float(ToGo));
         }
         // Most entries go stale before they come up; clearing them out now and then keeps the heap
         // near the size of the live edge set, which makes every later pop cheaper.
-        if (Queue.Num() > size_t(3 * Work.LiveTriangles) + 4096)
+        if (Queue.Num() > size_t(3 * LiveTriangles) + 4096)
         {
             Queue.RemoveStale([this](const FCollapseEntry& E) { return IsStale(E); },
                               [this](const FCollapseEntry& E) {
@@ -364,9 +476,91 @@ bool FQEMCollapser::Run(int32_t TargetTriangles, int32_t TargetVertices, double 
         }
         if (MaxErrorSquared > 0 && Choice.Cost > MaxErrorSquared) continue;
         if (!TryCollapse(Choice)) continue;
+        ++Made;
         ++Result.CollapseCount;
         Result.MaxCollapseError = std::max(Result.MaxCollapseError, std::sqrt(Choice.Cost));
     }
     return true;
+}
+
+bool FQEMCollapser::RunInBlocks(FSimplifyWorkMesh& Work, const FQEMSimplificationOptions& Options, int32_t TargetTriangles, FProgressCancel* Progress,
+                                FQEMSimplificationResult& Result)
+{
+    FQEMCollapser Whole(Work, Options);
+    Whole.InitialiseStates();
+    const int32_t NumBlocks = std::clamp(int32_t(2 * std::thread::hardware_concurrency()), 2, 256);
+    for (int32_t Round = 0; Round < BlockRounds; ++Round)
+    {
+        if (!Whole.RunBlockRound(Round, NumBlocks, TargetTriangles, Progress, Result)) return false;
+        Whole.ResumeWhole();
+    }
+    Whole.BuildQueue(Work.VertexCount(), nullptr);
+    const bool bDone = Whole.Collapse(TargetTriangles, 0, std::numeric_limits<int32_t>::max(), 0.0, Progress, Result);
+    Work.LiveTriangles = Whole.LiveTriangles;
+    Work.LiveVertices = Whole.LiveVertices;
+    return bDone;
+}
+
+bool FQEMCollapser::RunBlockRound(int32_t Round, int32_t NumBlocks, int32_t TargetTriangles, FProgressCancel* Progress, FQEMSimplificationResult& Result)
+{
+    std::vector<uint8_t> Alive(States.size());
+    for (size_t V = 0; V < States.size(); ++V) Alive[V] = States[V].bAlive && Work.Lists[V].Count > 0 ? 1 : 0;
+    const std::vector<int32_t> BlockOwner = AssignBlocks(Work, Alive, NumBlocks, Round);
+    std::vector<std::vector<int32_t>> BlockVertices(static_cast<size_t>(NumBlocks));
+    std::vector<int64_t> PoolStart(size_t(NumBlocks) + 1, int64_t(Work.ListPool.size()));
+    std::vector<int64_t> ListEntries(size_t(NumBlocks), 0);
+    for (int32_t V = 0; V < Work.VertexCount(); ++V)
+        if (BlockOwner[size_t(V)] >= 0)
+        {
+            BlockVertices[size_t(BlockOwner[size_t(V)])].push_back(V);
+            ListEntries[size_t(BlockOwner[size_t(V)])] += Work.Lists[size_t(V)].Count;
+        }
+    // Each block rewrites its lists into its own stretch, twice its lists' length: the pool is sized
+    // once here, so no block moves it under another.
+    for (int32_t B = 0; B < NumBlocks; ++B) PoolStart[size_t(B) + 1] = PoolStart[size_t(B)] + 2 * ListEntries[size_t(B)] + 64;
+    if (PoolStart.back() > std::numeric_limits<int32_t>::max()) return true;
+    Work.ListPool.resize(size_t(PoolStart.back()), -1);
+
+    // A collapse removes two triangles of a closed surface: the blocks share out that many collapses
+    // by their live vertices.
+    const size_t NumAlive = std::max<size_t>(1, size_t(std::count(Alive.begin(), Alive.end(), uint8_t(1))));
+    const double Collapses = BlockShare * 0.5 * double(std::max(0, LiveTriangles - TargetTriangles));
+    std::vector<FQEMSimplificationResult> BlockResults(static_cast<size_t>(NumBlocks));
+    std::vector<int32_t> TrianglesGone(size_t(NumBlocks), 0), VerticesGone(size_t(NumBlocks), 0);
+    tbb::parallel_for(0, NumBlocks, [&](int32_t B) {
+        const std::vector<int32_t>& Vertices = BlockVertices[size_t(B)];
+        FQEMCollapser Part(Work, Options, States, BlockOwner, B, PoolStart[size_t(B)], PoolStart[size_t(B) + 1]);
+        Part.BuildQueue(int32_t(Vertices.size()), Vertices.data());
+        const int32_t MaxCollapses = int32_t(Collapses * double(Vertices.size()) / double(NumAlive));
+        Part.Collapse(0, 0, MaxCollapses, 0.0, Progress, BlockResults[size_t(B)]);
+        TrianglesGone[size_t(B)] = Work.LiveTriangles - Part.LiveTriangles;
+        VerticesGone[size_t(B)] = Work.LiveVertices - Part.LiveVertices;
+    });
+    if (Progress && Progress->Cancelled()) return false;
+    for (int32_t B = 0; B < NumBlocks; ++B)
+    {
+        Work.LiveTriangles -= TrianglesGone[size_t(B)];
+        Work.LiveVertices -= VerticesGone[size_t(B)];
+        Result.CollapseCount += BlockResults[size_t(B)].CollapseCount;
+        Result.MaxCollapseError = std::max(Result.MaxCollapseError, BlockResults[size_t(B)].MaxCollapseError);
+    }
+    LiveTriangles = Work.LiveTriangles;
+    LiveVertices = Work.LiveVertices;
+    if (Progress) Progress->SetProgress(float(Round + 1) / float(BlockRounds + 1));
+    return true;
+}
+
+void FQEMCollapser::ResumeWhole()
+{
+    // Vertices a round's blocks shared kept their kinds while the blocks collapsed around them; a
+    // vertex whose triangles all went is dead.
+    ParallelFor("SimplifyResumeVertices", Work.VertexCount(), 1024, [&](int32_t V) {
+        thread_local std::vector<int64_t> LocalScratch;
+        FVertexState& State = States[size_t(V)];
+        if (!State.bAlive) return;
+        bool bAnyLive = false;
+        for (const int32_t* It = Work.ListBegin(V); It != Work.ListEnd(V) && !bAnyLive; ++It) bAnyLive = Work.IsLive(*It);
+        if (bAnyLive) State.Kind = ClassifyVertex(Work, V, Options.bLockBoundaryVertices, LocalScratch);
+    });
 }
 } // namespace UE::Geometry

@@ -26,6 +26,17 @@ struct FCollapseChoice
 class FQEMCollapser
 {
 public:
+    // What a collapse reads of a vertex, in one record: the queue's checks and the cost of an edge
+    // then touch two cache lines per vertex rather than one per array.
+    struct FVertexState
+    {
+        FQuadricErrord Quadric;
+        double Weight = 0.0;
+        uint32_t Stamp = 0;
+        EVertexKind Kind = EVertexKind::Free;
+        bool bAlive = true;
+    };
+
     // Bound, when given, must stand on the same work mesh: collapses it refuses are not made.
     FQEMCollapser(FSimplifyWorkMesh& InWork, const FQEMSimplificationOptions& InOptions, FDeviationBound* InBound = nullptr);
 
@@ -33,13 +44,35 @@ public:
     // more can go. False when cancelled.
     bool Run(int32_t TargetTriangles, int32_t TargetVertices, double MaxErrorSquared, FProgressCancel* Progress, FQEMSimplificationResult& Result);
 
+    // Run to a triangle count on several threads: the mesh is cut into spatial blocks that collapse
+    // at once, each leaving the vertices it shares with others alone and writing its triangle lists
+    // into its own stretch of the pool, up to its share of the collapses; a second round cuts the
+    // blocks elsewhere, so the first round's borders collapse inside blocks; one pass over the whole
+    // mesh, with the quadrics the blocks gathered, then takes the rest in cost order. False when
+    // cancelled.
+    static bool RunInBlocks(FSimplifyWorkMesh& Work, const FQEMSimplificationOptions& Options, int32_t TargetTriangles, FProgressCancel* Progress,
+                            FQEMSimplificationResult& Result);
+
 private:
     struct FElementPair
     {
         int32_t FromElement, ToElement;
     };
 
+    // A block's collapser: States are shared, only vertices whose Owner is Block move, and lists
+    // are written into the pool from PoolStart up to PoolEnd.
+    FQEMCollapser(FSimplifyWorkMesh& InWork, const FQEMSimplificationOptions& InOptions, std::vector<FVertexState>& SharedStates,
+                  const std::vector<int32_t>& InOwner, int32_t InBlock, int64_t PoolStart, int64_t PoolEnd);
+
     void Initialise();
+    // One round of RunInBlocks: blocks cut as Round says collapse at once; false when cancelled.
+    bool RunBlockRound(int32_t Round, int32_t NumBlocks, int32_t TargetTriangles, FProgressCancel* Progress, FQEMSimplificationResult& Result);
+    void ResumeWhole();
+    void InitialiseStates();
+    void BuildQueue(int32_t NumCandidates, const int32_t* Candidates);
+    bool Collapse(int32_t TargetTriangles, int32_t TargetVertices, int32_t MaxCollapses, double MaxErrorSquared, FProgressCancel* Progress,
+                  FQEMSimplificationResult& Result);
+    bool Movable(int32_t V) const { return !Owner || (*Owner)[size_t(V)] == Block; }
     void PushEdge(int32_t A, int32_t B);
     bool IsStale(const FCollapseEntry& Entry) const;
     FCollapseChoice Evaluate(int32_t A, int32_t B) const;
@@ -51,18 +84,15 @@ private:
 
     FSimplifyWorkMesh& Work;
     const FQEMSimplificationOptions& Options;
-    FDeviationBound* Bound;
-    // What a collapse reads of a vertex, in one record: the queue's checks and the cost of an edge
-    // then touch two cache lines per vertex rather than one per array.
-    struct FVertexState
-    {
-        FQuadricErrord Quadric;
-        double Weight = 0.0;
-        uint32_t Stamp = 0;
-        EVertexKind Kind = EVertexKind::Free;
-        bool bAlive = true;
-    };
-    std::vector<FVertexState> States;
+    FDeviationBound* Bound = nullptr;
+    std::vector<FVertexState> OwnStates;
+    std::vector<FVertexState>& States;
+    const std::vector<int32_t>* Owner = nullptr;
+    int32_t Block = -1;
+    // Where this collapser writes rewritten lists: at the pool's end (PoolEnd < 0), or in its stretch.
+    int64_t PoolCursor = 0, PoolEnd = -1;
+    bool bPoolFull = false;
+    int32_t LiveTriangles = 0, LiveVertices = 0;
     FCollapseQueue Queue;
 
     // Scratch of one collapse.

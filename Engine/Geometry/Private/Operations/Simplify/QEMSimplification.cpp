@@ -9,11 +9,14 @@
 #include <cmath>
 #include <limits>
 #include <optional>
+#include <thread>
 
 namespace UE::Geometry
 {
 namespace
 {
+constexpr int32_t MinTrianglesForBlocks = 200000;
+
 bool AreOptionsValid(const FQEMSimplificationOptions& O)
 {
     if (!std::isfinite(O.MaxError) || O.MaxError < 0 || !std::isfinite(O.MinNormalDot) || !std::isfinite(O.FeatureEdgeWeight) || O.FeatureEdgeWeight < 0)
@@ -58,7 +61,12 @@ FQEMSimplificationResult FQEMSimplification::Simplify()
     std::optional<FDeviationBound> Bound;
     if (MaxErrorSquared > 0) Bound.emplace(*Mesh, Work, Options.MaxError);
     FQEMCollapser Collapser(Work, Options, Bound ? &*Bound : nullptr);
-    if (!Collapser.Run(TargetTriangles, TargetVertices, MaxErrorSquared, Progress, Result))
+    // Large meshes to a triangle count collapse in blocks on all threads; the error-bound check keeps
+    // per-collapse scratch of its own and runs on one.
+    const bool bInBlocks = !Bound && TargetVertices == 0 && Work.LiveTriangles >= MinTrianglesForBlocks && std::thread::hardware_concurrency() > 1;
+    const bool bDone = bInBlocks ? FQEMCollapser::RunInBlocks(Work, Options, TargetTriangles, Progress, Result)
+                                 : Collapser.Run(TargetTriangles, TargetVertices, MaxErrorSquared, Progress, Result);
+    if (!bDone)
     {
         Result.Status = ESimplifyStatus::Cancelled;
         Result.CollapseCount = 0;
