@@ -21,7 +21,7 @@ constexpr int32_t CancelCheckInterval = 4096;
 // Share of the collapses still to make that each round of blocks makes; the pass over the whole
 // mesh makes the rest, the last round's block borders among them.
 constexpr double BlockShare = 0.9;
-constexpr int32_t BlockRounds = 2;
+constexpr int32_t BlockRounds = 3;
 
 // Each live vertex's block for a round: vertices in the order of their cell on a 1024^3 grid along a
 // Morton curve (its axes turned with the round, so that one round's borders lie inside the next

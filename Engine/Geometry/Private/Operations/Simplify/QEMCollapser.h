@@ -46,8 +46,8 @@ public:
 
     // Run to a triangle count on several threads: the mesh is cut into spatial blocks that collapse
     // at once, each leaving the vertices it shares with others alone and writing its triangle lists
-    // into its own stretch of the pool, up to its share of the collapses; a second round cuts the
-    // blocks elsewhere, so the first round's borders collapse inside blocks; one pass over the whole
+    // into its own stretch of the pool, up to its share of the collapses; each later round cuts the
+    // blocks elsewhere, so the earlier rounds' borders collapse inside blocks; one pass over the whole
     // mesh, with the quadrics the blocks gathered, then takes the rest in cost order. False when
     // cancelled.
     static bool RunInBlocks(FSimplifyWorkMesh& Work, const FQEMSimplificationOptions& Options, int32_t TargetTriangles, FProgressCancel* Progress,
