@@ -28,13 +28,18 @@ namespace
 {
 using UE::Geometry::FDynamicMesh3;
 
-FDynamicMesh3 SphereWithHole()
+FDynamicMesh3 Ball(int32 NumPhi, int32 NumTheta)
 {
     UE::Geometry::FSphereGenerator Sphere;
     Sphere.Radius = 50.0;
-    Sphere.NumPhi = 16;
-    Sphere.NumTheta = 24;
-    FDynamicMesh3 Mesh(&Sphere.Generate());
+    Sphere.NumPhi = NumPhi;
+    Sphere.NumTheta = NumTheta;
+    return FDynamicMesh3(&Sphere.Generate());
+}
+
+FDynamicMesh3 SphereWithHole()
+{
+    FDynamicMesh3 Mesh = Ball(16, 24);
     // A cap of triangles around the top goes: one hole, as a damaged scan or export leaves.
     std::vector<int32> Cap;
     for (int32 TriangleID : Mesh.TriangleIndicesItr())
@@ -65,11 +70,7 @@ FDynamicMesh3 OverlappingBoxes()
 // the ball out through its side.
 FDynamicMesh3 BallWithSpout()
 {
-    UE::Geometry::FSphereGenerator Sphere;
-    Sphere.Radius = 50.0;
-    Sphere.NumPhi = 24;
-    Sphere.NumTheta = 32;
-    FDynamicMesh3 Mesh(&Sphere.Generate());
+    FDynamicMesh3 Mesh = Ball(24, 32);
     UE::Geometry::FCylinderGenerator Tube;
     Tube.Radius[0] = 10.0;
     Tube.Radius[1] = 5.0;

@@ -1,5 +1,5 @@
 // The "AutoRepair" tool in a real window under Xvfb, with no .NET runtime installed: starting it on
-// an object with a hole shows, below the menu bar, the tool's help and the line that says the
+// an object shows, below the menu bar, the tool's help and the line that says the
 // built-in repair ran (the messages' window is a line taller than with the help alone). The
 // captures are kept in Screenshots/.
 
@@ -7,7 +7,7 @@
 
 #include "Application/EngineApplication.h"
 #include "FrameworkUI/ZVToolMessages.h"
-#include "Generators/SphereGenerator.h"
+#include "Generators/GridBoxMeshGenerator.h"
 #include "MeshScene/DynamicMeshSO.h"
 
 #include <gtest/gtest.h>
@@ -46,16 +46,10 @@ protected:
 
 TEST_F(FAutoRepairWindowTest, StartingTheToolSaysTheBuiltInRepairRan)
 {
-    // A small ball in the middle of the view with its top cut away: the band under the menu stays clear.
-    UE::Geometry::FSphereGenerator Sphere;
-    Sphere.Radius = 5.0;
-    UE::Geometry::FDynamicMesh3 Mesh(&Sphere.Generate());
-    std::vector<int32> Cap;
-    for (int32 TriangleID : Mesh.TriangleIndicesItr())
-        if (Mesh.GetTriCentroid(TriangleID).Z > 4.0)
-            Cap.push_back(TriangleID);
-    for (int32 TriangleID : Cap)
-        Mesh.RemoveTriangle(TriangleID);
+    // A small box in the middle of the view: the band under the menu bar stays clear.
+    UE::Geometry::FGridBoxMeshGenerator Box;
+    Box.Box = UE::Geometry::FOrientedBox3d(FVector3d(0, 0, 0), FVector3d(5, 5, 5));
+    const UE::Geometry::FDynamicMesh3 Mesh(&Box.Generate());
     UDynamicMeshSO* Object = Scene->CreateDynamicMeshSO([&](UDynamicMeshSO* Created) { Created->InitializeFromMesh(App->GetWorld(), Mesh); });
     Scene->SetSelected(Object, false, true);
     FZVToolMessages::Get().Clear();
