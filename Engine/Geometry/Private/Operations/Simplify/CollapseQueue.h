@@ -54,6 +54,8 @@ public:
         Heap.resize(Kept);
         Heapify();
     }
+    // The entries in heap order.
+    const std::vector<FCollapseEntry>& Entries() const { return Heap; }
     FCollapseEntry Pop()
     {
         const FCollapseEntry Top = Heap.front();

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <iterator>
 #include <limits>
+#include <memory>
 #include <thread>
 
 namespace UE::Geometry
@@ -521,20 +522,45 @@ bool FQEMCollapser::RunBlockRound(int32_t Round, int32_t NumBlocks, int32_t Targ
     if (PoolStart.back() > std::numeric_limits<int32_t>::max()) return true;
     Work.ListPool.resize(size_t(PoolStart.back()), -1);
 
+    std::vector<std::unique_ptr<FQEMCollapser>> Parts(static_cast<size_t>(NumBlocks));
+    tbb::parallel_for(0, NumBlocks, [&](int32_t B) {
+        const std::vector<int32_t>& Vertices = BlockVertices[size_t(B)];
+        Parts[size_t(B)].reset(new FQEMCollapser(Work, Options, States, BlockOwner, B, PoolStart[size_t(B)], PoolStart[size_t(B) + 1]));
+        Parts[size_t(B)]->BuildQueue(int32_t(Vertices.size()), Vertices.data());
+    });
     // A collapse removes two triangles of a closed surface: the blocks share out that many collapses
-    // by their live vertices.
+    // by their live vertices, and a block with fewer of the whole mesh's cheapest edges than its
+    // share takes only as many as it has, so detailed blocks are not collapsed past what one queue
+    // over the whole mesh would take there; later rounds and the last pass take what they leave.
     const size_t NumAlive = std::max<size_t>(1, size_t(std::count(Alive.begin(), Alive.end(), uint8_t(1))));
     const double Collapses = BlockShare * 0.5 * double(std::max(0, LiveTriangles - TargetTriangles));
+    std::vector<float> Costs;
+    for (const std::unique_ptr<FQEMCollapser>& Part : Parts)
+        for (const FCollapseEntry& Entry : Part->Queue.Entries()) Costs.push_back(Entry.Cost);
+    const size_t Cheapest = std::min(Costs.size(), size_t(Collapses));
+    float Threshold = std::numeric_limits<float>::max();
+    if (Cheapest < Costs.size())
+    {
+        std::nth_element(Costs.begin(), Costs.begin() + std::ptrdiff_t(Cheapest), Costs.end());
+        Threshold = Costs[Cheapest];
+    }
+    int64_t AllCheapEdges = 0;
+    std::vector<int64_t> CheapEdges(static_cast<size_t>(NumBlocks), 0);
+    for (int32_t B = 0; B < NumBlocks; ++B)
+    {
+        for (const FCollapseEntry& Entry : Parts[size_t(B)]->Queue.Entries()) CheapEdges[size_t(B)] += Entry.Cost <= Threshold ? 1 : 0;
+        AllCheapEdges += CheapEdges[size_t(B)];
+    }
     std::vector<FQEMSimplificationResult> BlockResults(static_cast<size_t>(NumBlocks));
     std::vector<int32_t> TrianglesGone(size_t(NumBlocks), 0), VerticesGone(size_t(NumBlocks), 0);
     tbb::parallel_for(0, NumBlocks, [&](int32_t B) {
-        const std::vector<int32_t>& Vertices = BlockVertices[size_t(B)];
-        FQEMCollapser Part(Work, Options, States, BlockOwner, B, PoolStart[size_t(B)], PoolStart[size_t(B) + 1]);
-        Part.BuildQueue(int32_t(Vertices.size()), Vertices.data());
-        const int32_t MaxCollapses = int32_t(Collapses * double(Vertices.size()) / double(NumAlive));
-        Part.Collapse(0, 0, MaxCollapses, 0.0, Progress, BlockResults[size_t(B)]);
+        FQEMCollapser& Part = *Parts[size_t(B)];
+        const double ByVertices = double(BlockVertices[size_t(B)].size()) / double(NumAlive);
+        const double ByCost = double(CheapEdges[size_t(B)]) / double(std::max<int64_t>(1, AllCheapEdges));
+        Part.Collapse(0, 0, int32_t(Collapses * std::min(ByVertices, ByCost)), 0.0, Progress, BlockResults[size_t(B)]);
         TrianglesGone[size_t(B)] = Work.LiveTriangles - Part.LiveTriangles;
         VerticesGone[size_t(B)] = Work.LiveVertices - Part.LiveVertices;
+        Parts[size_t(B)].reset();
     });
     if (Progress && Progress->Cancelled()) return false;
     for (int32_t B = 0; B < NumBlocks; ++B)
