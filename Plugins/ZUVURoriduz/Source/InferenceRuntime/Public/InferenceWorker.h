@@ -118,6 +118,8 @@ protected:
     virtual void FreeNativeState() = 0;
 
     void FinishJob() { --PendingJobs; }
+    /** The stop request itself, for a library that polls a flag while it computes. */
+    const std::atomic<bool>& StopFlag() const { return bStopRequested; }
 
     /** Worker only: blocks until the files are present (true) or could not be fetched, or the worker
         is stopping (false). */

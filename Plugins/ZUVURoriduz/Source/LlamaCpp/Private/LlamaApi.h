@@ -141,6 +141,7 @@ struct FLlamaApi
     void (*free)(LlamaAbi::llama_context* Context) = nullptr;
     int32_t (*model_n_ctx_train)(const LlamaAbi::llama_model* Model) = nullptr;
     uint32_t (*n_ctx)(const LlamaAbi::llama_context* Context) = nullptr;
+    void (*set_n_threads)(LlamaAbi::llama_context* Context, int32_t Threads, int32_t BatchThreads) = nullptr;
     LlamaAbi::llama_memory_t (*get_memory)(const LlamaAbi::llama_context* Context) = nullptr;
     void (*memory_clear)(LlamaAbi::llama_memory_t Memory, bool bData) = nullptr;
     const LlamaAbi::llama_vocab* (*model_get_vocab)(const LlamaAbi::llama_model* Model) = nullptr;

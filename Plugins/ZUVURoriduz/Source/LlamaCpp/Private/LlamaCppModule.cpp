@@ -4,6 +4,7 @@
 #include "LlamaCppModule.h"
 
 #include "LlamaApi.h"
+#include "LlamaCppSubsystem.h"
 
 #include "Modules/ModuleManager.h"
 
@@ -91,6 +92,9 @@ void FLlamaCppModule::StartupModule()
 
 void FLlamaCppModule::ShutdownModule()
 {
+    // A generation still running calls into the library: it ends before the library goes.
+    if (ULlamaCppSubsystem* Service = ULlamaCppSubsystem::Get())
+        Service->StopWorker();
     if (Libraries.bNativeLoaded)
     {
         Functions->backend_free();

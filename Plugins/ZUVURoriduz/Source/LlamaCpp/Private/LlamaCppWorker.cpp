@@ -9,9 +9,11 @@
 #include "LlamaCppModule.h"
 #include "LlamaCppSubsystem.h"
 
+#include "InferenceThreads.h"
 #include "Misc/Paths.h"
 
 #include <algorithm>
+#include <atomic>
 #include <vector>
 
 using namespace LlamaAbi;
@@ -75,19 +77,27 @@ uint32 BatchSize(int32 ContextTokens)
     return std::min<uint32>(uint32(std::max(ContextTokens, 1)), 512);
 }
 
-/** Decodes the prompt in batches the context accepts. */
-bool DecodePrompt(const FLlamaApi& Api, llama_context* Context, std::vector<llama_token>& Tokens, uint32 Batch)
+/** Decodes the prompt in batches the context accepts; a stop ends it between (and inside) batches. */
+bool DecodePrompt(const FLlamaApi& Api, llama_context* Context, std::vector<llama_token>& Tokens, uint32 Batch,
+                  const std::atomic<bool>& bStopping)
 {
-    for (size_t First = 0; First < Tokens.size(); First += Batch)
+    for (size_t First = 0; First < Tokens.size() && !bStopping; First += Batch)
     {
         const int32 Count = int32(std::min<size_t>(Batch, Tokens.size() - First));
         if (Api.decode(Context, Api.batch_get_one(Tokens.data() + First, Count)) != 0)
         {
-            UE_LOG(LogLlamaCppSubsystem, Error, "llama_decode (prompt) failed");
+            if (!bStopping)
+                UE_LOG(LogLlamaCppSubsystem, Error, "llama_decode (prompt) failed");
             return false;
         }
     }
-    return true;
+    return !bStopping;
+}
+
+/** The library asks between the steps of a computation; true abandons it. */
+bool AbortWhenStopping(void* Stopping)
+{
+    return static_cast<const std::atomic<bool>*>(Stopping)->load();
 }
 
 /** Appends the token's text; special tokens are not rendered. */
@@ -138,11 +148,13 @@ void FLlamaCppWorker::RunJob(FLlamaCppJob& Job)
 
 void FLlamaCppWorker::FreeModel()
 {
-    const FLlamaApi* Api = LoadedApi();
-    if (Api && Context)
-        Api->free(Context);
-    if (Api && Model)
-        Api->model_free(Model);
+    // The functions the model was made with: while the module shuts down it no longer counts as
+    // loaded, yet its library is still there for this.
+    if (ModelApi && Context)
+        ModelApi->free(Context);
+    if (ModelApi && Model)
+        ModelApi->model_free(Model);
+    ModelApi = nullptr;
     Context = nullptr;
     Model = nullptr;
     LoadedModel.reset();
@@ -209,6 +221,11 @@ bool FLlamaCppWorker::LoadModel(const FLlamaApi& Api, const FString& Path, int32
     ContextParams.n_ctx = NCtx;
     ContextParams.n_batch = BatchSize(int32(NCtx));
     ContextParams.n_ubatch = ContextParams.n_batch;
+    ContextParams.n_threads = InferenceThreadCount();
+    ContextParams.n_threads_batch = ContextParams.n_threads;
+    // A shut-down must not wait for a long prompt's decode: the library polls this between steps.
+    ContextParams.abort_callback = &AbortWhenStopping;
+    ContextParams.abort_callback_data = const_cast<std::atomic<bool>*>(&StopFlag());
     llama_context* Created = Api.init_from_model(Loaded, ContextParams);
     if (!Created)
     {
@@ -216,6 +233,7 @@ bool FLlamaCppWorker::LoadModel(const FLlamaApi& Api, const FString& Path, int32
         Api.model_free(Loaded);
         return false;
     }
+    ModelApi = &Api;
     Model = Loaded;
     Context = Created;
     LoadedContextSize = int32(NCtx);
@@ -274,6 +292,9 @@ bool FLlamaCppWorker::GenerateText(const FLlamaCppJob& Job, FString& Text)
     if (!EnsureModel(Job.Options.Model, EffectiveContextSize(Job.Options.ContextSize)))
         return false;
     Api->memory_clear(Api->get_memory(Context), true);
+    // Chosen per request: what the machine can spare changes while the model stays loaded.
+    const int32 Threads = InferenceThreadCount();
+    Api->set_n_threads(Context, Threads, Threads);
     const llama_vocab* Vocab = Api->model_get_vocab(Model);
     if (!Vocab)
     {
@@ -293,7 +314,7 @@ bool FLlamaCppWorker::GenerateText(const FLlamaCppJob& Job, FString& Text)
         UE_LOG(LogLlamaCppSubsystem, Error, "prompt too long for the context (%d tokens, context %d)", int32(Tokens.size()), ContextTokens);
         return false;
     }
-    if (!DecodePrompt(*Api, Context, Tokens, BatchSize(ContextTokens)))
+    if (!DecodePrompt(*Api, Context, Tokens, BatchSize(ContextTokens), StopFlag()))
         return false;
     llama_sampler* Sampler = BuildSampler(*Api, Job.Options);
     const int32 Room = std::max(ContextTokens - int32(Tokens.size()) - 4, 1);
@@ -310,13 +331,18 @@ bool FLlamaCppWorker::GenerateText(const FLlamaCppJob& Job, FString& Text)
         Api->sampler_accept(Sampler, Token);
         if (Api->decode(Context, Api->batch_get_one(&Token, 1)) != 0)
         {
+            if (IsStopRequested())
+                break;
             UE_LOG(LogLlamaCppSubsystem, Error, "llama_decode (step) failed at token %d", Count);
             break;
         }
         ++Count;
     }
     Api->sampler_free(Sampler);
+    if (IsStopRequested())
+        return false;
     Text = std::move(Output);
-    UE_LOG(LogLlamaCppSubsystem, Log, "Generated response (%d chars, model=%d)", int32(Text.size()), int32(Job.Options.Model));
+    UE_LOG(LogLlamaCppSubsystem, Log, "Generated response (%d chars, model=%d) on %d thread(s)", int32(Text.size()),
+           int32(Job.Options.Model), Threads);
     return true;
 }

@@ -36,6 +36,7 @@ private:
     static const FLlamaApi* LoadedApi();
     bool LoadModel(const FLlamaApi& Api, const FString& Path, int32 ContextSize);
 
+    const FLlamaApi* ModelApi = nullptr;
     LlamaAbi::llama_model* Model = nullptr;
     LlamaAbi::llama_context* Context = nullptr;
     std::optional<ELlamaCppModel> LoadedModel;

@@ -36,13 +36,15 @@ public:
     bool HasWorker() const { return WorkerThread != nullptr; }
 
     void Deinitialize() override;
+    /** Ends the worker (a running generation stops at its next step) and answers every request
+        that did not finish; the next request starts a new worker. */
+    void StopWorker();
 
     /** The weights download's reports while the model file is fetched. */
     TMulticastDelegate<void(const FMLWeightsDownloadResult&)> OnWeightsDownloadProgress;
 
 private:
     void EnsureWorker();
-    void StopWorker();
 
     std::unique_ptr<FLlamaCppWorker> Worker;
     std::unique_ptr<FRunnableThread> WorkerThread;

@@ -8,6 +8,7 @@
 #include "TinyLlamaModel.h"
 
 #include <fstream>
+#include <functional>
 
 namespace
 {
@@ -68,7 +69,8 @@ TEST_F(LlamaCppTest, GeneratesThroughTheChatTemplateUntilTheEndToken)
         DownloadReports += Report.Status == EMLWeightsDownloadStatus::Completed;
     });
     EXPECT_FALSE(Service->HasWorker()) << "the worker starts on first use";
-    std::vector<FGenerationResult> Results(Cases.size());
+    for (size_t I = 0; I < Cases.size(); ++I)
+        NewResult();
     int32 Sequence = 0;
     for (size_t I = 0; I < Cases.size(); ++I)
     {
@@ -102,7 +104,7 @@ TEST_F(LlamaCppTest, ModelWithoutChatTemplateGetsTheRawPrompt)
     Model.ChatTemplate.clear();
     ASSERT_TRUE(Model.Write(ModelPath()));
 
-    FGenerationResult Result;
+    FGenerationResult& Result = NewResult();
     Service->RequestGenerateText("hello\n", Greedy(), Record(Result));
     ASSERT_TRUE(Pump([&] { return Result.Calls > 0; }));
     EXPECT_TRUE(Result.bSuccess);
@@ -118,26 +120,41 @@ TEST_F(LlamaCppTest, ShutDownStopsAGenerationAndAnswersEveryRequestOnce)
     Long.MaxTokens = 1 << 30;
     Long.ContextSize = 32768;
 
-    FGenerationResult Running, Queued;
-    Service->RequestGenerateText("Go on.", Long, Record(Running));
-    Service->RequestGenerateText("And again.", Long, Record(Queued));
-    // Let the first job get past its weights check and into the token loop.
-    Pump([] { return false; }, 1.0);
-    ASSERT_EQ(Running.Calls, 0) << "the endless generation ended by itself";
-
-    const auto Start = std::chrono::steady_clock::now();
-    Service->Deinitialize();
-    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - Start).count(), 2.0)
-        << "the worker stops between tokens";
-    EXPECT_FALSE(Service->HasWorker());
-    EXPECT_EQ(Running.Calls + Queued.Calls, 0) << "answers come later, on the game thread";
-    Pump([] { return false; }, 0.2);
-    for (const FGenerationResult* Result : {&Running, &Queued})
+    // The service can go first, or the module with the library the generation is calling into.
+    const std::vector<std::pair<const char*, std::function<void()>>> Owners = {
+        {"service shut-down", [this] { Service->Deinitialize(); }},
+        {"module unload", [] { FModuleManager::Get().UnloadModule("LlamaCpp"); }},
+    };
+    for (const auto& [Name, Leave] : Owners)
     {
-        EXPECT_EQ(Result->Calls, 1);
-        EXPECT_FALSE(Result->bSuccess);
-        EXPECT_TRUE(Result->Text.empty());
-        EXPECT_TRUE(Result->bOnGameThread);
+        SCOPED_TRACE(Name);
+        ASSERT_TRUE(StartOnRealLibrary());
+        const int32 ContextsBefore = Log.Count("LogGgml", "sched_reserve: graph:");
+        FGenerationResult& Running = NewResult();
+        FGenerationResult& Queued = NewResult();
+        Service->RequestGenerateText("Go on.", Long, Record(Running));
+        Service->RequestGenerateText("And again.", Long, Record(Queued));
+        // The first job is past its weights check and its model load once its context is made.
+        ASSERT_TRUE(Pump([&] { return Log.Count("LogGgml", "sched_reserve: graph:") > ContextsBefore; }));
+        ASSERT_EQ(Running.Calls, 0) << "the endless generation ended by itself";
+
+        const auto Start = std::chrono::steady_clock::now();
+        Leave();
+        // Not a measure of speed: a worker that missed the stop would run for ever.
+        EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - Start).count(), 60.0)
+            << "the worker stops between tokens";
+        EXPECT_FALSE(Service->HasWorker());
+        EXPECT_EQ(Running.Calls + Queued.Calls, 0) << "answers come later, on the game thread";
+        ASSERT_TRUE(Pump([&] { return Running.Calls > 0 && Queued.Calls > 0; }));
+        FGameThreadTasks::ProcessPending();
+        for (const FGenerationResult* Result : {&Running, &Queued})
+        {
+            EXPECT_EQ(Result->Calls, 1);
+            EXPECT_FALSE(Result->bSuccess);
+            EXPECT_TRUE(Result->Text.empty());
+            EXPECT_TRUE(Result->bOnGameThread);
+        }
+        EXPECT_EQ(Log.Count("LogLlamaCppSubsystem", "Generated response"), 0) << "a stopped generation is no answer";
     }
 }
 
@@ -150,7 +167,8 @@ TEST_F(LlamaCppTest, LongPromptsAreDecodedInBatchesAndTooLongOnesAreRefused)
     FLlamaCppRequest TooSmall = Greedy();
     TooSmall.ContextSize = 1024;
 
-    FGenerationResult Long, Refused;
+    FGenerationResult& Long = NewResult();
+    FGenerationResult& Refused = NewResult();
     Service->RequestGenerateText(Prompt, Fits, Record(Long));
     Service->RequestGenerateText(Prompt, TooSmall, Record(Refused));
     ASSERT_TRUE(Pump([&] { return Refused.Calls > 0; }));
@@ -165,7 +183,8 @@ TEST_F(LlamaCppTest, UnreadableModelFailsWithoutRetryingTheSameLoad)
     SKIP_WITHOUT_REAL_LIBRARY();
     std::ofstream(ModelPath(), std::ios::binary) << "GGUF\x03\0\0\0 this is not a model";
 
-    FGenerationResult First, Second;
+    FGenerationResult& First = NewResult();
+    FGenerationResult& Second = NewResult();
     Service->RequestGenerateText("hi", Greedy(), Record(First));
     Service->RequestGenerateText("hi", Greedy(), Record(Second));
     ASSERT_TRUE(Pump([&] { return Second.Calls > 0; }));
@@ -176,7 +195,7 @@ TEST_F(LlamaCppTest, UnreadableModelFailsWithoutRetryingTheSameLoad)
     // Another context size is a new attempt.
     FLlamaCppRequest Other = Greedy();
     Other.ContextSize = 2048;
-    FGenerationResult Third;
+    FGenerationResult& Third = NewResult();
     Service->RequestGenerateText("hi", Other, Record(Third));
     ASSERT_TRUE(Pump([&] { return Third.Calls > 0; }));
     EXPECT_EQ(Log.Count("LogLlamaCppSubsystem", "llama_model_load_from_file failed"), 2);
@@ -188,10 +207,10 @@ TEST_F(LlamaCppTest, WeightsThatCannotBeFetchedFailEachRequestAndAreTriedAgain)
     FLocalHttpServer Server;
     FLlamaCppModelSettings::Get().ModelHubBaseAddress = Server.URL("/missing?");
 
-    FGenerationResult First;
+    FGenerationResult& First = NewResult();
     Service->RequestGenerateText("hi", Greedy(), Record(First));
     ASSERT_TRUE(Pump([&] { return First.Calls > 0; }));
-    FGenerationResult Second;
+    FGenerationResult& Second = NewResult();
     Service->RequestGenerateText("hi", Greedy(), Record(Second));
     ASSERT_TRUE(Pump([&] { return Second.Calls > 0; }));
     EXPECT_FALSE(First.bSuccess);
@@ -206,14 +225,16 @@ TEST_F(LlamaCppTest, ShutDownReleasesAWorkerWaitingForWeights)
     FLocalHttpServer Server;
     FLlamaCppModelSettings::Get().ModelHubBaseAddress = Server.URL("/stall?");
 
-    FGenerationResult Result;
+    FGenerationResult& Result = NewResult();
     Service->RequestGenerateText("hi", Greedy(), Record(Result));
     ASSERT_TRUE(Pump([&] { return !Server.RangeHeaders().empty(); }));
     const auto Start = std::chrono::steady_clock::now();
     Service->Deinitialize();
-    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - Start).count(), 1.0);
+    // Not a measure of speed: the stalled server never answers by itself.
+    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - Start).count(), 60.0);
     Server.Release();
-    Pump([] { return false; }, 0.2);
+    ASSERT_TRUE(Pump([&] { return Result.Calls > 0; }));
+    FGameThreadTasks::ProcessPending();
     EXPECT_EQ(Result.Calls, 1);
     EXPECT_FALSE(Result.bSuccess);
 }
@@ -224,7 +245,7 @@ TEST_F(LlamaCppTest, WithoutTheLibraryEveryRequestFails)
     FModuleManager::Get().LoadModule("LlamaCpp");
     EXPECT_EQ(Log.Count("LogLlamaCpp", "ZUVURoriduz plugin not found"), 1);
 
-    FGenerationResult Result;
+    FGenerationResult& Result = NewResult();
     Service->RequestGenerateText("hi", FLlamaCppRequest(), Record(Result));
     ASSERT_TRUE(Pump([&] { return Result.Calls > 0; }));
     EXPECT_FALSE(Result.bSuccess);

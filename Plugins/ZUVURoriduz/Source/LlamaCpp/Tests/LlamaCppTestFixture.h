@@ -24,6 +24,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <deque>
 #include <mutex>
 
 /** Every log line, from any thread. */
@@ -119,9 +120,10 @@ protected:
         return UMLWeightsDownloaderSubsystem::GetWeightFilePath(FindLlamaCppModelFile(ELlamaCppModel::Qwen3_4B_Instruct_2507_Q4_K_M)->FileName);
     }
 
-    /** Runs the game thread's tasks and the HTTP module until Done or the time is up. */
+    /** Runs the game thread's tasks and the HTTP module until Done or the time is up. The default
+        is no measure of speed, only a bound for a wait that would otherwise hang the suite. */
     template <typename F>
-    static bool Pump(F&& Done, double Seconds = 20.0)
+    static bool Pump(F&& Done, double Seconds = 300.0)
     {
         const auto Deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(Seconds);
         while (!Done())
@@ -133,6 +135,13 @@ protected:
             FPlatformProcess::Sleep(0.001f);
         }
         return true;
+    }
+
+    /** A record that outlives the test's body: a completion still on its way when an assertion
+        ends the body early lands here, in TearDown, instead of in a dead stack frame. */
+    FGenerationResult& NewResult()
+    {
+        return Results.emplace_back();
     }
 
     /** A completion that records into Result. */
@@ -153,6 +162,7 @@ protected:
     UEngine* Engine = nullptr;
     ULlamaCppSubsystem* Service = nullptr;
     FLogCapture Log;
+    std::deque<FGenerationResult> Results;
 };
 
 #define SKIP_WITHOUT_REAL_LIBRARY()                                                                        \

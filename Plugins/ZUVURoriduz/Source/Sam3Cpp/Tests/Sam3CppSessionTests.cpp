@@ -256,7 +256,8 @@ TEST_F(Sam3CppSessionTest, ShutDownAnswersAQueuedStartAndStepOnce)
     Service->PropagateFrame(SessionId, TestImage(), Record(Step));
     ASSERT_TRUE(Pump([this] { return Fake->EncodeCalls > 0; }));
     Service->Deinitialize();
-    Pump([] { return false; }, 0.2);
+    ASSERT_TRUE(Pump([&] { return Begun.Calls > 0 && Step.Calls > 0; }));
+    FGameThreadTasks::ProcessPending();
     EXPECT_EQ(Begun.Calls, 1);
     EXPECT_FALSE(Begun.bSuccess);
     EXPECT_EQ(Begun.InstanceId, -1);

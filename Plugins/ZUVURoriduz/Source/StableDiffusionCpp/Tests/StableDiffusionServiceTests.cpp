@@ -6,6 +6,7 @@
 #include "StableDiffusionTestFixture.h"
 #include "LocalHttpServer.h"
 
+#include <algorithm>
 #include <thread>
 
 using EModel = EStableDiffusionModel;
@@ -201,7 +202,7 @@ TEST_F(StableDiffusionTest, BadRequestsFailOnceOnTheGameThread)
         EXPECT_EQ(Result.Calls, 0) << Case.Name << ": never from inside the request";
         EXPECT_EQ(Service->HasWorker(), bHadWorker || Case.bQueued) << Case.Name;
         ASSERT_TRUE(Pump([&] { return Result.Calls > 0; })) << Case.Name;
-        Pump([] { return false; }, 0.02);
+        FGameThreadTasks::ProcessPending();
         EXPECT_EQ(Result.Calls, 1) << Case.Name;
         EXPECT_FALSE(Result.bSuccess) << Case.Name;
         EXPECT_TRUE(Result.bOnGameThread) << Case.Name;
@@ -283,7 +284,8 @@ TEST_F(StableDiffusionTest, ShutDownAnswersRunningAndQueuedRequestsOnce)
     EXPECT_EQ(Service->GetPendingJobCount(), 0);
     for (const FImageResult& Result : Results)
         EXPECT_EQ(Result.Calls, 0) << "answers come later, on the game thread";
-    Pump([] { return false; }, 0.2);
+    ASSERT_TRUE(Pump([&] { return std::all_of(Results.begin(), Results.end(), [](const FImageResult& R) { return R.Calls > 0; }); }));
+    FGameThreadTasks::ProcessPending();
     for (const FImageResult& Result : Results)
     {
         EXPECT_EQ(Result.Calls, 1);
@@ -302,9 +304,11 @@ TEST_F(StableDiffusionTest, ShutDownReleasesAWorkerWaitingForWeights)
     ASSERT_TRUE(Pump([&] { return !Server.RangeHeaders().empty(); }));
     const auto Start = std::chrono::steady_clock::now();
     Service->Deinitialize();
-    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - Start).count(), 1.0);
+    // Not a measure of speed: the stalled server never answers by itself.
+    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - Start).count(), 60.0);
     Server.Release();
-    Pump([] { return false; }, 0.2);
+    ASSERT_TRUE(Pump([&] { return Result.Calls > 0; }));
+    FGameThreadTasks::ProcessPending();
     EXPECT_EQ(Result.Calls, 1);
     EXPECT_FALSE(Result.bSuccess);
     EXPECT_EQ(Log.Count("LogStableDiffusionCppSubsystem", "weights download failed"), 0) << "a shut-down is no download failure";

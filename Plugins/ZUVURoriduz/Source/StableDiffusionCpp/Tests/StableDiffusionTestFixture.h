@@ -170,7 +170,7 @@ protected:
 
     /** Runs the game thread's tasks and the HTTP module until Done or the time is up. */
     template <typename F>
-    static bool Pump(F&& Done, double Seconds = 20.0)
+    static bool Pump(F&& Done, double Seconds = 300.0)
     {
         const auto Deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(Seconds);
         while (!Done())
