@@ -1,10 +1,14 @@
-// The native-library loader. Libraries load by full path; their own dependencies ("libggml.so"
-// of the module library, "libggml-base.so" of the back ends) resolve by name to the copies already
-// loaded, so one ggml registry serves every module of the plug-in.
+// The native-library loader. Libraries load by full path, and so do their dependencies: before a
+// library loads, each library it needs that lies in one of the folders this load pushed is loaded
+// from there first, by full path, so the system's loader finds it already loaded under that name
+// and never searches for it. A needed ggml or module library that is in none of those folders is
+// refused: the system's search path could hold another build. One ggml registry serves every
+// module of the plug-in.
 
 #include "NativeLibraryLoader.h"
 
 #include "DllDirectoryStack.h"
+#include "ElfNeededLibraries.h"
 #include "GgmlBackends.h"
 #include "ZUVURoriduzSettings.h"
 
@@ -13,6 +17,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <optional>
 
 namespace
 {
@@ -34,6 +39,70 @@ void* LoadLogged(const FNativeLibraryLayout& Layout, const FString& Path, FNativ
         return nullptr;
     }
     State.DllHandles.push_back(Handle);
+    return Handle;
+}
+
+/** One call of LoadNativeLibraries: the files loaded so far, by file name. */
+struct FLoadPass
+{
+    const FNativeLibraryLayout& Layout;
+    FNativeLibraryState& State;
+    std::vector<FString> LoadedNames;
+};
+
+/** Libraries of the plug-in's own family: ggml's and the module's ("libllama" of "libllama.so"). */
+bool IsPluginLibrary(const FNativeLibraryLayout& Layout, const FString& Name)
+{
+    const FString File = Layout.LibraryFile;
+    const FString Stem = File.ends_with(".so") ? FString(File.substr(0, File.size() - 3)) : File;
+    return Name.starts_with("libggml") || Name.starts_with(Stem);
+}
+
+/** The needed library Name in the folders this load pushed, in push order; empty when absent. */
+FString FindDependency(const FNativeLibraryState& State, const FString& Name)
+{
+    for (const FString& Folder : State.DllDirectories)
+        if (const FString Path = FPaths::Combine(Folder, Name); FPaths::FileExists(Path))
+            return Path;
+    return FString();
+}
+
+constexpr int32 MostDependencyDepth = 8;
+
+/** Loads the libraries Path needs from the pushed folders, then Path, all by full path. */
+void* LoadWithDependencies(FLoadPass& Pass, const FString& Path, int32 Depth = 0)
+{
+    const std::optional<std::vector<FString>> Needed = ReadElfNeededLibraries(Path);
+    if (!Needed || Depth > MostDependencyDepth)
+    {
+        LogError(Pass.Layout, FString::Printf("Failed to load %s", Path.c_str()));
+        LogError(Pass.Layout, Needed ? FString("its dependencies nest too deep") : FString("it is not a readable 64-bit ELF shared library"));
+        return nullptr;
+    }
+    for (const FString& Name : *Needed)
+    {
+        if (std::find(Pass.LoadedNames.begin(), Pass.LoadedNames.end(), Name) != Pass.LoadedNames.end())
+            continue;
+        const FString Found = Name.find('/') == FString::npos ? FindDependency(Pass.State, Name) : FString();
+        if (!Found.empty())
+        {
+            if (!LoadWithDependencies(Pass, Found, Depth + 1))
+                return nullptr;
+        }
+        else if (IsPluginLibrary(Pass.Layout, Name) || Name.find('/') != FString::npos)
+        {
+            FString Folders;
+            for (const FString& Folder : Pass.State.DllDirectories)
+                Folders += (Folders.empty() ? "" : ", ") + Folder;
+            LogError(Pass.Layout, FString::Printf("%s needs %s, which is in none of the plug-in's folders (%s); another copy on "
+                                                  "this machine may be of another build, so it is not used",
+                                                  FPaths::GetCleanFilename(Path).c_str(), Name.c_str(), Folders.c_str()));
+            return nullptr;
+        }
+    }
+    void* Handle = LoadLogged(Pass.Layout, Path, Pass.State);
+    if (Handle)
+        Pass.LoadedNames.push_back(FPaths::GetCleanFilename(Path));
     return Handle;
 }
 
@@ -102,9 +171,10 @@ bool LoadNativeLibraries(const FNativeLibraryLayout& Layout, FNativeLibraryState
     }
     PushDirectory(GgmlDir, State);
     PushDirectory(LibraryDir, State);
+    FLoadPass Pass{Layout, State, {}};
 
     const FString BasePath = FindLibraryFile(GgmlDir, "libggml-base.so");
-    if (BasePath.empty() || !LoadLogged(Layout, BasePath, State))
+    if (BasePath.empty() || !LoadWithDependencies(Pass, BasePath))
     {
         LogError(Layout, FString::Printf("libggml-base.so missing from %s", GgmlDir.c_str()));
         FreeNativeLibraries(State);
@@ -112,11 +182,11 @@ bool LoadNativeLibraries(const FNativeLibraryLayout& Layout, FNativeLibraryState
     }
     KeepLoadedForProcess(BasePath);
     const FString GgmlPath = FindLibraryFile(GgmlDir, "libggml.so");
-    void* GgmlLibrary = GgmlPath.empty() ? nullptr : LoadLogged(Layout, GgmlPath, State);
+    void* GgmlLibrary = GgmlPath.empty() ? nullptr : LoadWithDependencies(Pass, GgmlPath);
     LoadBackendsOnce(Layout, GgmlLibrary, GgmlDir);
 
     const FString LibraryPath = FindLibraryFile(LibraryDir, Layout.LibraryFile);
-    if (LibraryPath.empty() || !LoadLogged(Layout, LibraryPath, State))
+    if (LibraryPath.empty() || !LoadWithDependencies(Pass, LibraryPath))
     {
         LogError(Layout, FString::Printf("Failed to load %s from %s", Layout.LibraryFile, LibraryDir.c_str()));
         FreeNativeLibraries(State);

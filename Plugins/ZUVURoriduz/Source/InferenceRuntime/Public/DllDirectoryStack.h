@@ -1,8 +1,9 @@
 #pragma once
 
 // FDllDirectoryStack: the folders the native-library loaders have pushed, newest last, so that what
-// a module added is known and taken away again when it frees its libraries. The libraries themselves
-// load by full path and find their own dependencies beside them. Game thread only.
+// a module added is known and taken away again when it frees its libraries. A module's load looks
+// for the libraries its libraries need in the folders it pushed, and loads them from there by full
+// path; nothing is left to the system's search path. Game thread only.
 
 #include "CoreMinimal.h"
 

@@ -2,7 +2,9 @@
 
 // The loader of a local-model module's native libraries: ggml ("libggml-base.so", "libggml.so" and
 // the back ends the settings name) from the plug-in's ggml folder, then the module's own library
-// from its library folder. Either everything the module needs is loaded, or nothing stays loaded
+// from its library folder; every library they need that is in one of those two folders is loaded
+// from there by full path first, and a needed ggml or module library that is in neither is refused
+// rather than searched for elsewhere. Either everything the module needs is loaded, or nothing stays loaded
 // and no folder stays pushed; every failure is one clear log line in the module's category.
 // Game thread only (module start-up and shut-down).
 

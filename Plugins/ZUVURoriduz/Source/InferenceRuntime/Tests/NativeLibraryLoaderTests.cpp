@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -138,6 +139,58 @@ TEST_F(NativeLibraryLoader, LoadsTheModuleLibraryOnThePrebuiltGgml)
     EXPECT_FALSE(State.bNativeLoaded);
     EXPECT_TRUE(State.DllHandles.empty());
     EXPECT_TRUE(FDllDirectoryStack::Get().empty());
+}
+
+TEST_F(NativeLibraryLoader, DependenciesComeFromThePluginsFoldersOrNotAtAll)
+{
+    // The stand-in module library needs "libggml.so" and its run path names a folder holding
+    // another copy, as a library linked against a system-wide ggml would.
+    const fs::path Built(QELMARK_FAKE_PLUGIN_LIBRARY_DIR);
+    const fs::path OtherCopy = fs::path(QELMARK_FAKE_OTHER_LIBRARY_DIR) / "libggml.so";
+    struct FCase
+    {
+        const char* Name;
+        bool bGgmlInGgmlFolder, bGgmlBesideModule;
+        const char* BoundCopy; // null: the module is refused
+    };
+    const FCase Cases[] = {
+        {"ggml in the ggml folder", true, false, "plugin"},
+        {"ggml beside the module library", false, true, "plugin"},
+        {"ggml in neither folder", false, false, nullptr},
+    };
+    for (const FCase& Case : Cases)
+    {
+        SCOPED_TRACE(Case.Name);
+        fs::remove_all(Base);
+        fs::create_directories(GgmlDir());
+        fs::create_directories(LibraryDir());
+        fs::copy_file(Built / "libggml-base.so", GgmlDir() / "libggml-base.so");
+        fs::copy_file(Built / "libtest.so", LibraryDir() / "libtest.so");
+        if (Case.bGgmlInGgmlFolder)
+            fs::copy_file(Built / "libggml.so", GgmlDir() / "libggml.so");
+        if (Case.bGgmlBesideModule)
+            fs::copy_file(Built / "libggml.so", LibraryDir() / "libggml.so");
+
+        FNativeLibraryState State;
+        const bool bLoaded = LoadNativeLibraries(TestLayout, State);
+        EXPECT_EQ(dlopen(OtherCopy.c_str(), RTLD_LAZY | RTLD_NOLOAD), nullptr) << "the other copy was loaded";
+        if (Case.BoundCopy)
+        {
+            ASSERT_TRUE(bLoaded);
+            auto Copy = reinterpret_cast<const char* (*)()>(dlsym(State.ModuleLibrary(), "fake_module_ggml_copy"));
+            ASSERT_NE(Copy, nullptr);
+            EXPECT_STREQ(Copy(), Case.BoundCopy);
+        }
+        else
+        {
+            EXPECT_FALSE(bLoaded);
+            EXPECT_TRUE(State.DllHandles.empty());
+            EXPECT_GE(Log.Count("libtest.so needs libggml.so, which is in none of the plug-in's folders (" + GgmlDir().string() + ", " +
+                                LibraryDir().string() + ")"),
+                      1);
+        }
+        FreeNativeLibraries(State);
+    }
 }
 
 TEST_F(NativeLibraryLoader, FindsPlainAndVersionedLibraryNames)
