@@ -1,4 +1,4 @@
-// Binding the function table by export name.
+// Checking the library's build, and binding the function table by export name.
 
 #include "LlamaApi.h"
 
@@ -13,6 +13,23 @@ bool BindOne(void* Library, TFunction& Slot, const char* Name)
     return Slot != nullptr;
 }
 } // namespace
+
+FString CheckLlamaBuild(void* Library)
+{
+    using FIdentity = const char* (*)();
+    const auto Version = reinterpret_cast<FIdentity>(FPlatformDynamicLibrary::GetDllExport(Library, "llama_version"));
+    const auto Commit = reinterpret_cast<FIdentity>(FPlatformDynamicLibrary::GetDllExport(Library, "ggml_commit"));
+    const char* const LibraryVersion = Version ? Version() : nullptr;
+    const char* const LibraryCommit = Commit ? Commit() : nullptr;
+    if (LibraryVersion && LibraryCommit && FString(LibraryVersion) == LlamaBuild::Version && FString(LibraryCommit) == LlamaBuild::GgmlCommit)
+        return FString();
+    const FString Found = LibraryVersion && LibraryCommit
+                              ? FString::Printf("llama.cpp %s on ggml commit %s", LibraryVersion, LibraryCommit)
+                              : FString("a llama.cpp that does not say which build it is");
+    return FString::Printf("the library is %s, but this program is built for llama.cpp %s on ggml commit %s (the npm package %s, "
+                           "which scripts/setup.sh installs); another build's parameter records differ, so it is not used",
+                           Found.c_str(), LlamaBuild::Version, LlamaBuild::GgmlCommit, LlamaBuild::Package);
+}
 
 const char* FLlamaApi::Bind(void* Library)
 {

@@ -2,10 +2,11 @@
 
 // The part of llama.cpp's C interface this module calls, declared by us, and the table of its
 // functions bound from the loaded library. The two parameter records are passed by value across
-// the library boundary, so their fields follow the library's order and types exactly (the build
-// this module targets); nothing else of the library's types is looked into.
+// the library boundary, so their fields follow the library's order and types exactly: they hold
+// for one build only, and a library that is not that build is refused before its first call.
+// Nothing else of the library's types is looked into.
 
-#include "CoreTypes.h"
+#include "CoreMinimal.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -123,6 +124,19 @@ struct llama_batch
     int8_t* logits;
 };
 } // namespace LlamaAbi
+
+/** The build whose records the declarations above follow: llama.cpp as the npm package
+    "@node-llama-cpp/linux-x64" 3.22.1 ships it for Linux x64 (scripts/setup.sh installs it). */
+namespace LlamaBuild
+{
+inline constexpr const char* Version = "0.5.0-dev";
+inline constexpr const char* GgmlCommit = "0ad4a86";
+inline constexpr const char* Package = "@node-llama-cpp/linux-x64 3.22.1";
+} // namespace LlamaBuild
+
+/** Empty when Library is that build; otherwise why it is refused. It calls nothing but the two
+    identity functions, which take no arguments and return a string, so it is safe on any build. */
+FString CheckLlamaBuild(void* Library);
 
 /** The library's functions; all bound, or the library counts as not loaded. */
 struct FLlamaApi

@@ -22,7 +22,8 @@ const FNativeLibraryLayout LlamaLibraryLayout{
     &LogLlamaCpp,
     FLlamaCppModule::LibraryFolder,
     "libllama.so",
-    "llama library directory not present: %s. Put libllama.so there (a Linux build of llama.cpp on the plug-in's ggml).",
+    "llama library directory not present: %s. Build the application after scripts/setup.sh, which installs the llama.cpp build it "
+    "lays out there.",
 };
 
 FString Trimmed(const char* Text)
@@ -78,6 +79,12 @@ void FLlamaCppModule::StartupModule()
 {
     if (!LoadNativeLibraries(LlamaLibraryLayout, Libraries))
         return;
+    if (const FString Refusal = CheckLlamaBuild(Libraries.ModuleLibrary()); !Refusal.empty())
+    {
+        UE_LOG(LogLlamaCpp, Error, "%s: %s", LlamaLibraryLayout.LibraryFile, Refusal.c_str());
+        FreeNativeLibraries(Libraries);
+        return;
+    }
     if (const char* Missing = Functions->Bind(Libraries.ModuleLibrary()))
     {
         UE_LOG(LogLlamaCpp, Error, "%s has no export %s; the library does not match this build", LlamaLibraryLayout.LibraryFile, Missing);
