@@ -1,23 +1,32 @@
 // The stamp browser in a real window under Xvfb, read back from the drawn pixels: chosen from the
 // "Qelmark" menu it shows a thumbnail of every stamp in the user's stamps folder (one magenta, one
 // cyan), a selected stamp fills the detail pane, the Vibe pane shows the generated image's preview,
-// and choosing the item again closes it.
+// and choosing the item again closes it. A generation's file name comes from the local text model
+// through the llama.cpp the build laid out beside the application.
 
 #include "WindowTestApplication.h"
 #include "XvfbDisplay.h"
 
 #include "Application/EngineApplication.h"
 #include "Image/ImageUtils.h"
+#include "LlamaCppModels.h"
+#include "LlamaCppModule.h"
+#include "MLWeightsDownloaderSubsystem.h"
+#include "HAL/FileManager.h"
 #include "Misc/FileHelper.h"
 #include "OpenGLRenderer.h"
 #include "QelmarkAppSubsystem.h"
 #include "ScreenshotFiles.h"
 #include "StampBrowser/QKStampBrowser.h"
+#include "StampBrowser/QKStampBrowserView.h"
+#include "StampBrowser/QKStampTextGenerator.h"
+#include "TinyLlamaModel.h"
 #include "Tools/Stamps/QKStampLibrary.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 
@@ -133,4 +142,35 @@ TEST_F(FStampBrowserWindowTest, TheMenuShowsAThumbnailOfEveryStampAndTheSelected
     MenuItem().OnSelected();
     const std::vector<FColor> Again = Capture("stamp_browser_closed_again.png");
     EXPECT_LT(Count(Again, IsMagenta) + Count(Again, IsYellow), 50u);
+}
+
+TEST_F(FStampBrowserWindowTest, GenerateNamesTheStampThroughTheLocalTextModel)
+{
+    const FLlamaCppModule* Llama = FLlamaCppModule::GetLoaded();
+    ASSERT_NE(Llama, nullptr);
+    if (!Llama->IsNativeLoaded())
+        GTEST_SKIP() << "llama.cpp is not laid out beside the application; scripts/setup.sh installs it and the build lays it out";
+    // A model that answers every chat with "Alpha", "Beta", "Gamma" and ends.
+    const FTinyLlamaModel Model{{{"<0x0A>", "Alpha"}, {"Alpha", "Beta"}, {"Beta", "Gamma"}, {"Gamma", "</s>"}},
+                                FTinyLlamaModel::ChatMarkerTemplate()};
+    const FString ModelFile = FindLlamaCppModelFile(ELlamaCppModel::Qwen3_4B_Instruct_2507_Q4_K_M)->FileName;
+    IFileManager::Get().MakeDirectory(UMLWeightsDownloaderSubsystem::GetWeightsDirectory().c_str(), true);
+    ASSERT_TRUE(Model.Write(UMLWeightsDownloaderSubsystem::GetWeightFilePath(ModelFile)));
+
+    // The browser's generator is process-wide and the first application of this test process bound
+    // it to that application's service: bind it to this one's, as a fresh start of qelmark does.
+    UQKStampBrowser::SetTextGenerator(QK::MakeLocalStampTextGenerator());
+    MenuItem().OnSelected();
+    UQKStampBrowser* Browser = AppSubsystem->GetStampBrowser();
+    Browser->bVibeMode = true;
+    const std::shared_ptr<QK::FStampBrowserView> View = Browser->GetView();
+    ASSERT_NE(View, nullptr);
+    App->RunFrames(2);
+    View->SetPrompt("a red apple on a white plate");
+    View->PressGenerate();
+    // The Filename field takes the suggestion when the Vibe pane is drawn; a bound, not a speed.
+    const auto Deadline = std::chrono::steady_clock::now() + std::chrono::minutes(5);
+    while (View->GetFileName().empty() && std::chrono::steady_clock::now() < Deadline)
+        App->RunFrames(1);
+    EXPECT_EQ(View->GetFileName(), FString("AlphaBetaGamma"));
 }
