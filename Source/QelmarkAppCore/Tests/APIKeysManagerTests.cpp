@@ -204,6 +204,31 @@ TEST_F(APIKeysManager, AFailedSaveSaysSoAndKeepsTheDialogOpen)
     EXPECT_EQ(DrawnText(*Keys()).find("Could not save"), std::string::npos);
 }
 
+TEST_F(APIKeysManager, AKeyFileOtherAccountsCouldWriteIsNotLoaded)
+{
+    const FString Path = UQKAPIKeysManager::GetKeysFilePath();
+    const FString Folder = (TempDir / "data" / "Qelmark2").string();
+    struct FCase
+    {
+        const char* Name;
+        mode_t FolderMode, FileMode;
+        const char* Why;
+    };
+    const FCase Cases[] = {{"writable file", 0700, 0666, "other accounts can write it)"},
+                           {"writable folder", 0777, 0600, "other accounts can write its folder)"}};
+    for (const FCase& Case : Cases)
+    {
+        SCOPED_TRACE(Case.Name);
+        ASSERT_TRUE(QK::WritePrivateFileAtomically(Path, "FALAI=planted-key\n"));
+        ::chmod(Path.c_str(), Case.FileMode);
+        ::chmod(Folder.c_str(), Case.FolderMode);
+        FalAI()->SetAPIKey("");
+        Keys()->Initialize(Path);
+        EXPECT_EQ(FalAI()->GetAPIKey(), "");
+        EXPECT_NE(Log.Get().find(std::string("is not private (") + Case.Why), std::string::npos);
+    }
+}
+
 TEST_F(APIKeysManager, ALongKeyIsShownAndStoredCutOnACharacterBoundaryAndAnEmptyFieldClearsIt)
 {
     const FString Long = FString(std::string(253, 'k')) + "\xC3\xA9" + "tail";  // the two-byte letter ends at byte 255

@@ -1,11 +1,17 @@
+// The process's folders (the home and per-user folders from the environment and the password
+// database, the executable's folder), sleeping, and the event pool.
+
 #include "HAL/PlatformProcess.h"
 
 #include "HAL/Event.h"
 
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <pwd.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace
 {
@@ -18,11 +24,28 @@ FString WithSlash(FString Folder)
     return Folder;
 }
 
-FString HomeDir()
+/** The home folder the password database gives the account; empty when it gives none. */
+FString AccountHomeDir()
+{
+    long Size = sysconf(_SC_GETPW_R_SIZE_MAX);
+    std::vector<char> Buffer(Size > 0 ? size_t(Size) : size_t(16384));
+    passwd Entry{};
+    passwd* Found = nullptr;
+    while (getpwuid_r(getuid(), &Entry, Buffer.data(), Buffer.size(), &Found) == ERANGE && Buffer.size() < (size_t(1) << 20))
+        Buffer.resize(Buffer.size() * 2);
+    return Found && Found->pw_dir && Found->pw_dir[0] == '/' ? FString(Found->pw_dir) : FString();
+}
+}
+
+FString FPlatformProcess::HomeDir()
 {
     const char* Home = std::getenv("HOME");
-    return (Home && *Home) ? FString(Home) : FString("/tmp");
-}
+    if (Home && Home[0] == '/')
+    {
+        return FString(Home);
+    }
+    const FString Account = AccountHomeDir();
+    return Account.empty() ? FString(NoHomeDir) : Account;
 }
 
 FString FPlatformProcess::UserSettingsDir()
@@ -32,7 +55,7 @@ FString FPlatformProcess::UserSettingsDir()
     {
         return WithSlash(DataHome);
     }
-    return WithSlash(HomeDir() / ".local/share");
+    return WithSlash(FPlatformProcess::HomeDir() / ".local/share");
 }
 
 FString FPlatformProcess::ExecutablePath()

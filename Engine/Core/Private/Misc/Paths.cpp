@@ -46,8 +46,7 @@ FString FPaths::GeneratedConfigDir()
     }
     else
     {
-        const char* Home = std::getenv("HOME");
-        Base = FString((Home && *Home) ? Home : "/tmp") / ".config";
+        Base = FPlatformProcess::HomeDir() / ".config";
     }
     return Base / "Qelmark2/";
 }

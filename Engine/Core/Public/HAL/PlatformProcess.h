@@ -8,6 +8,13 @@ class FEvent;
 
 struct FPlatformProcess
 {
+    /** The account's home folder: $HOME when it is an absolute path, else the one the password
+        database gives the account, else NoHomeDir. Never a shared folder such as /tmp, since the
+        per-user files (API keys among them) live under it. */
+    static FString HomeDir();
+    /** Where an account without any home folder gets one: a folder that does not exist, so that
+        per-user files fail to save, visibly, instead of landing where others can reach them. */
+    static constexpr const char* NoHomeDir = "/nonexistent";
     /** The per-user settings folder with a trailing '/': $XDG_DATA_HOME, else ~/.local/share. The system
         keeps its per-user files in its "Qelmark2" folder inside it. */
     static FString UserSettingsDir();

@@ -6,6 +6,7 @@
 #include "Dialogs/QKAPIKeysFile.h"
 #include "FalAISubsystem.h"
 #include "HAL/PlatformProcess.h"
+#include "HAL/PrivateFiles.h"
 #include "Misc/Paths.h"
 #include "UObject/Reflection.h"
 
@@ -99,6 +100,12 @@ void UQKAPIKeysManager::LoadKeys()
 {
     if (KeysFilePath.empty() || !FPaths::FileExists(KeysFilePath))
         return;
+    // A key file someone else could have written is not taken: it could name a key of theirs.
+    if (const FString Why = FPrivateFiles::WhyNotPrivate(KeysFilePath); !Why.empty())
+    {
+        UE_LOG(LogQKAPIKeys, Warning, "UQKAPIKeysManager: %s is not private (%s); no keys loaded", KeysFilePath.c_str(), Why.c_str());
+        return;
+    }
     const std::optional<FString> Text = QK::ReadSmallTextFile(KeysFilePath, QK::MaxAPIKeysFileBytes);
     if (!Text)
     {
