@@ -57,7 +57,9 @@ TEST(TexelChangeList, SegmentsReadBackInSegmentOrderWhoeverFilledThem)
 
         FQKTexelChangeList List;
         List.BeginFill(2 * Want.size(), NumSegments + 2); // more room and segments than are used
-        std::vector<bool> bClaimed(NumSegments, false);
+        // One byte a writer: the bits of a std::vector<bool> share words, so writes from several
+        // threads would race.
+        std::vector<char> bClaimed(NumSegments, false);
         std::vector<std::thread> Writers;
         for (size_t Segment = NumSegments; Segment-- > 0;) // last segment first
             Writers.emplace_back([&, Segment] {
@@ -70,7 +72,7 @@ TEST(TexelChangeList, SegmentsReadBackInSegmentOrderWhoeverFilledThem)
             Writer.join();
         List.EndFill();
         for (size_t Segment = 0; Segment < NumSegments; ++Segment)
-            EXPECT_EQ(bClaimed[Segment], CountOf(Segment) > 0) << "segment " << Segment;
+            EXPECT_EQ(bClaimed[Segment] != 0, CountOf(Segment) > 0) << "segment " << Segment;
 
         EXPECT_EQ(List.size(), Want.size());
         ExpectSameChanges(Flatten(List), Want);
