@@ -19,6 +19,9 @@ TEST_F(FProjectionEditWindowTest, AStrokeShowsTheEditUnderTheBrushOnlyAndStaysAf
 
     auto* Tool = Cast<UQKProjectionBasedTexEditTool>(Tools->BeginToolByName("AI Project Edit"));
     ASSERT_NE(Tool, nullptr) << "the palette registers the tool";
+    // The settings a tool had when it last closed in this process come back with it; this test
+    // starts from the defaults whatever ran before it.
+    Tool->ResetSettingsToDefaults();
     App->RunFrames(2);
 
     // The square spans about 0.26 to 0.74 of the window's width; the rectangle lies inside it.
