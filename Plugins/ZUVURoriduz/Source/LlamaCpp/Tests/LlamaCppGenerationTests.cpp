@@ -216,7 +216,9 @@ TEST_F(LlamaCppTest, WeightsThatCannotBeFetchedFailEachRequestAndAreTriedAgain)
     EXPECT_FALSE(First.bSuccess);
     EXPECT_FALSE(Second.bSuccess);
     EXPECT_EQ(Log.Count("LogLlamaCppSubsystem", "weights download failed for model 0"), 2);
-    EXPECT_EQ(Server.RangeHeaders().size(), 2u) << "a failed download is not remembered";
+    // Counted where the download starts: a busy machine may drop a connection before the server
+    // sees the request, which fails the attempt just the same.
+    EXPECT_EQ(Log.Count("LogMLWeightsDownloader", "downloading http"), 2) << "a failed download is not remembered";
 }
 
 TEST_F(LlamaCppTest, ShutDownReleasesAWorkerWaitingForWeights)

@@ -290,7 +290,9 @@ TEST_F(Sam3CppTest, WeightsThatCannotBeFetchedFailEachRequestAndAreTriedAgain)
         EXPECT_FALSE(Outcome.bSuccess);
     }
     EXPECT_EQ(Log.Count("LogSam3CppSubsystem", "weights download failed for sam3 model 0"), 2);
-    EXPECT_EQ(Server.RangeHeaders().size(), 2u) << "a failed download is not remembered";
+    // Counted where the download starts: a busy machine may drop a connection before the server
+    // sees the request, which fails the attempt just the same.
+    EXPECT_EQ(Log.Count("LogMLWeightsDownloader", "downloading http"), 2) << "a failed download is not remembered";
     // The report and the job's answer travel to the game thread separately.
     EXPECT_TRUE(Pump([&] { return Failures >= 2; }));
     EXPECT_EQ(Failures, 2) << "the download's reports are re-broadcast";

@@ -227,7 +227,9 @@ TEST_F(StableDiffusionTest, MissingWeightsAreFetchedAgainButABrokenModelIsNotRel
         EXPECT_FALSE(Result.bSuccess);
     }
     EXPECT_EQ(Log.Count("LogStableDiffusionCppSubsystem", "weights download failed for model 1"), 2);
-    EXPECT_EQ(Server.RangeHeaders().size(), 2u) << "a failed download is not remembered";
+    // Counted where the download starts: a busy machine may drop a connection before the server
+    // sees the request, which fails the attempt just the same.
+    EXPECT_EQ(Log.Count("LogMLWeightsDownloader", "downloading http"), 2) << "a failed download is not remembered";
 
     WriteWeights(EModel::SD_Turbo, "corrupt");
     for (int32 Attempt = 0; Attempt < 2; ++Attempt)
