@@ -69,6 +69,16 @@ FString FindDependency(const FNativeLibraryState& State, const FString& Name)
 
 constexpr int32 MostDependencyDepth = 8;
 
+void LogMissingDependency(const FLoadPass& Pass, const FString& Path, const FString& Name)
+{
+    FString Folders;
+    for (const FString& Folder : Pass.State.DllDirectories)
+        Folders += (Folders.empty() ? "" : ", ") + Folder;
+    LogError(Pass.Layout, FString::Printf("%s needs %s, which is in none of the plug-in's folders (%s); another copy on this "
+                                          "machine may be of another build, so it is not used",
+                                          FPaths::GetCleanFilename(Path).c_str(), Name.c_str(), Folders.c_str()));
+}
+
 /** Loads the libraries Path needs from the pushed folders, then Path, all by full path. */
 void* LoadWithDependencies(FLoadPass& Pass, const FString& Path, int32 Depth = 0)
 {
@@ -91,12 +101,7 @@ void* LoadWithDependencies(FLoadPass& Pass, const FString& Path, int32 Depth = 0
         }
         else if (IsPluginLibrary(Pass.Layout, Name) || Name.find('/') != FString::npos)
         {
-            FString Folders;
-            for (const FString& Folder : Pass.State.DllDirectories)
-                Folders += (Folders.empty() ? "" : ", ") + Folder;
-            LogError(Pass.Layout, FString::Printf("%s needs %s, which is in none of the plug-in's folders (%s); another copy on "
-                                                  "this machine may be of another build, so it is not used",
-                                                  FPaths::GetCleanFilename(Path).c_str(), Name.c_str(), Folders.c_str()));
+            LogMissingDependency(Pass, Path, Name);
             return nullptr;
         }
     }

@@ -149,10 +149,11 @@ void FLlamaCppWorker::RunJob(FLlamaCppJob& Job)
 void FLlamaCppWorker::FreeModel()
 {
     // The functions the model was made with: while the module shuts down it no longer counts as
-    // loaded, yet its library is still there for this.
-    if (ModelApi && Context)
+    // loaded, yet its library is still there for this (the module stops the worker before it
+    // clears the table; a cleared table means the library is gone and nothing can be freed).
+    if (ModelApi && ModelApi->free && Context)
         ModelApi->free(Context);
-    if (ModelApi && Model)
+    if (ModelApi && ModelApi->model_free && Model)
         ModelApi->model_free(Model);
     ModelApi = nullptr;
     Context = nullptr;
