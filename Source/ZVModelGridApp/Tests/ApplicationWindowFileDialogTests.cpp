@@ -28,6 +28,9 @@
 #include <sstream>
 #include <thread>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace
 {
 namespace fs = std::filesystem;
@@ -51,6 +54,24 @@ struct FChildProcess
     std::vector<std::string> Arguments;
 };
 
+// The text of a file under /proc; empty when its process ended meanwhile (the stream would throw).
+std::string ReadProcFile(const fs::path& Path)
+{
+    std::string Text;
+    const int File = ::open(Path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (File < 0)
+    {
+        return Text;
+    }
+    char Buffer[4096];
+    for (ssize_t Read; (Read = ::read(File, Buffer, sizeof(Buffer))) > 0;)
+    {
+        Text.append(Buffer, size_t(Read));
+    }
+    ::close(File);
+    return Text;
+}
+
 // A child of this process running Name, with its arguments; Pid 0 when there is none.
 FChildProcess FindChild(const std::string& Name)
 {
@@ -61,8 +82,7 @@ FChildProcess FindChild(const std::string& Name)
         {
             continue;
         }
-        std::ifstream StatFile(Entry.path() / "stat");
-        std::string Stat((std::istreambuf_iterator<char>(StatFile)), std::istreambuf_iterator<char>());
+        const std::string Stat = ReadProcFile(Entry.path() / "stat");
         const size_t Open = Stat.find('('), Close = Stat.rfind(')');
         if (Open == std::string::npos || Close == std::string::npos || Stat.substr(Open + 1, Close - Open - 1) != Name)
         {
@@ -78,7 +98,7 @@ FChildProcess FindChild(const std::string& Name)
         }
         FChildProcess Child;
         Child.Pid = pid_t(std::stol(Id));
-        std::ifstream CommandLine(Entry.path() / "cmdline", std::ios::binary);
+        std::istringstream CommandLine(ReadProcFile(Entry.path() / "cmdline"));
         for (std::string Argument; std::getline(CommandLine, Argument, '\0');)
         {
             Child.Arguments.push_back(Argument);
