@@ -86,24 +86,30 @@ class MeshBooleanBoxes : public ::testing::TestWithParam<FBoxCase>
 TEST_P(MeshBooleanBoxes, EveryOperationGivesTheExactClosedVolume)
 {
     const FBoxCase& Case = GetParam();
-    const FDynamicMesh3 A = MakeBox(FVector3d(0, 0, 0), FVector3d(2, 2, 2), 3);
-    const FDynamicMesh3 B = MakeBox(Case.BMin, Case.BMax, 2);
-    const std::pair<EMeshBooleanOperation, double> Ops[] = {{EMeshBooleanOperation::Union, Case.Union},
-                                                            {EMeshBooleanOperation::Difference, Case.Difference},
-                                                            {EMeshBooleanOperation::Intersect, Case.Intersect},
-                                                            {EMeshBooleanOperation::DifferenceBA, Case.DifferenceBA}};
-    for (const auto& [Op, Expected] : Ops)
+    // The same boxes in metres, units and millimetres: coplanar and touching faces must not depend on size.
+    for (const double Scale : {100.0, 1.0, 0.01})
     {
-        SCOPED_TRACE(int(Op));
-        FDynamicMesh3 Out;
-        const FMeshBooleanResult Result = RunBoolean(A, B, Op, Out);
-        EXPECT_EQ(Result.Status, EMeshBooleanStatus::Succeeded) << Result.Message;
-        EXPECT_TRUE(Out.CheckValidity());
-        EXPECT_NEAR(Volume(Out), Expected, 1e-9);
-        if (Expected > 0)
+        SCOPED_TRACE("scale " + std::to_string(Scale));
+        const FDynamicMesh3 A = MakeBox(FVector3d(0, 0, 0), FVector3d(2, 2, 2) * Scale, 3);
+        const FDynamicMesh3 B = MakeBox(Case.BMin * Scale, Case.BMax * Scale, 2);
+        const double Cube = Scale * Scale * Scale;
+        const std::pair<EMeshBooleanOperation, double> Ops[] = {{EMeshBooleanOperation::Union, Case.Union * Cube},
+                                                                {EMeshBooleanOperation::Difference, Case.Difference * Cube},
+                                                                {EMeshBooleanOperation::Intersect, Case.Intersect * Cube},
+                                                                {EMeshBooleanOperation::DifferenceBA, Case.DifferenceBA * Cube}};
+        for (const auto& [Op, Expected] : Ops)
         {
-            EXPECT_TRUE(Out.IsClosed());
-            EXPECT_GT(MeshTestUtil::SignedVolume(Out) * MeshTestUtil::SignedVolume(A), 0.0) << "result turned inside out";
+            SCOPED_TRACE(int(Op));
+            FDynamicMesh3 Out;
+            const FMeshBooleanResult Result = RunBoolean(A, B, Op, Out);
+            EXPECT_EQ(Result.Status, EMeshBooleanStatus::Succeeded) << Result.Message;
+            EXPECT_TRUE(Out.CheckValidity());
+            EXPECT_NEAR(Volume(Out), Expected, 1e-9 * Cube);
+            if (Expected > 0)
+            {
+                EXPECT_TRUE(Out.IsClosed());
+                EXPECT_GT(MeshTestUtil::SignedVolume(Out) * MeshTestUtil::SignedVolume(A), 0.0) << "result turned inside out";
+            }
         }
     }
 }

@@ -6,6 +6,7 @@
 #include "Operations/Boolean/SeamHoleFill.h"
 #include "Util/ProgressCancel.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace UE::Geometry
@@ -32,6 +33,16 @@ FMeshBooleanResult Failure(EMeshBooleanStatus Status, const char* Message)
 }
 
 bool IsCancelled(FProgressCancel* Progress) { return Progress && Progress->Cancelled(); }
+
+// What the snap is measured against: rounding in the constructed cut points grows with the size of the
+// coordinates, the features with the extent of the inputs; the larger of the two stands for both.
+double InputSize(const FDynamicMesh3& First, const FDynamicMesh3* Second)
+{
+    FAxisAlignedBox3d Box = First.GetBounds(true);
+    if (Second) Box.Contain(Second->GetBounds(true));
+    if (Box.IsEmpty()) return 0.0;
+    return std::max({Box.MaxDim(), Box.Min.GetAbsMax(), Box.Max.GetAbsMax()});
+}
 } // namespace
 
 FMeshBooleanResult RunBooleanPipeline(const FDynamicMesh3& First, const FDynamicMesh3* Second, const FBooleanPipelineSettings& Settings,
@@ -53,7 +64,8 @@ FMeshBooleanResult RunBooleanPipeline(const FDynamicMesh3& First, const FDynamic
     if (Progress) Progress->SetProgress(0.3f);
 
     FSoupCut Cut;
-    if (!BuildSoupCut(Soup, Intersections, Settings.SnapTolerance, Cut, Progress)) return Failure(EMeshBooleanStatus::Cancelled, "Cancelled.");
+    const double Snap = Settings.RelativeSnapTolerance * InputSize(First, Second);
+    if (!BuildSoupCut(Soup, Intersections, Snap, Cut, Progress)) return Failure(EMeshBooleanStatus::Cancelled, "Cancelled.");
     Intersections.clear();
     if (Progress) Progress->SetProgress(0.5f);
 

@@ -15,7 +15,8 @@ namespace UE::Geometry
 {
 struct FBooleanPipelineSettings
 {
-    double SnapTolerance = 1e-6;
+    // Cut points closer than this fraction of the inputs' size are one point.
+    double RelativeSnapTolerance = 1e-9;
     bool bTryFixHoles = false;
     FBooleanAssemblyOptions Assembly;
     // Side of the piece and its winding numbers in front of and behind it.

@@ -1,14 +1,21 @@
 #include "Operations/Boolean/ExactPredicates.h"
 
 #include <cmath>
-#include <vector>
+#include <cstdint>
 
 namespace UE::Geometry::BooleanPredicates
 {
 namespace
 {
-// A non-overlapping expansion: the exact value is the sum of its components, smallest first.
-using FExpansion = std::vector<double>;
+// A non-overlapping expansion: the exact value is the sum of its components, smallest first, zeros
+// dropped. It lives on the stack with room for the largest one the 3D determinant can make (each
+// product of expansions of sizes m and n has at most 2mn components), so that the exact path, which
+// flat and structured meshes (boxes, CAD faces, grid-like scans) reach often, never allocates.
+template <int32_t Capacity> struct TExpansion
+{
+    double C[Capacity];
+    int32_t N = 0;
+};
 
 void TwoSum(double A, double B, double& Sum, double& Err)
 {
@@ -18,70 +25,58 @@ void TwoSum(double A, double B, double& Sum, double& Err)
     Err = (A - AVirtual) + (B - BVirtual);
 }
 
-FExpansion Difference(double A, double B)
+TExpansion<2> Difference(double A, double B)
 {
+    TExpansion<2> E;
     double Hi, Lo;
     TwoSum(A, -B, Hi, Lo);
-    return FExpansion{Lo, Hi};
-}
-
-// Adds one double to an expansion (exactly).
-FExpansion Grow(const FExpansion& E, double B)
-{
-    FExpansion H;
-    H.reserve(E.size() + 1);
-    double Q = B;
-    for (double Component : E)
-    {
-        double Sum, Err;
-        TwoSum(Q, Component, Sum, Err);
-        if (Err != 0.0) H.push_back(Err);
-        Q = Sum;
-    }
-    H.push_back(Q);
-    return H;
-}
-
-FExpansion Add(const FExpansion& E, const FExpansion& F)
-{
-    FExpansion H = E;
-    for (double Component : F) H = Grow(H, Component);
-    return H;
-}
-
-FExpansion Negate(FExpansion E)
-{
-    for (double& Component : E) Component = -Component;
+    if (Lo != 0.0) E.C[E.N++] = Lo;
+    E.C[E.N++] = Hi;
     return E;
 }
 
-FExpansion Scale(const FExpansion& E, double B)
+// Adds one double to an expansion, exactly and in place (each component is written at or before the
+// slot it was read from).
+template <int32_t Cap> void Grow(TExpansion<Cap>& E, double B)
 {
-    FExpansion H;
-    for (double Component : E)
+    double Q = B;
+    int32_t Out = 0;
+    for (int32_t I = 0; I < E.N; ++I)
     {
-        const double Product = Component * B;
-        const double Err = std::fma(Component, B, -Product);
-        if (Err != 0.0) H = Grow(H, Err);
-        H = Grow(H, Product);
+        double Sum, Err;
+        TwoSum(Q, E.C[I], Sum, Err);
+        if (Err != 0.0) E.C[Out++] = Err;
+        Q = Sum;
     }
-    return H;
+    E.C[Out++] = Q;
+    E.N = Out;
 }
 
-FExpansion Multiply(const FExpansion& E, const FExpansion& F)
+template <int32_t Cap, int32_t CapF> void AddTo(TExpansion<Cap>& E, const TExpansion<CapF>& F, double Sign = 1.0)
 {
-    FExpansion H;
-    for (double Component : F) H = Add(H, Scale(E, Component));
-    return H;
+    for (int32_t I = 0; I < F.N; ++I) Grow(E, Sign * F.C[I]);
 }
 
-int Sign(const FExpansion& E)
+// H += E * F, exactly.
+template <int32_t Cap, int32_t CapE, int32_t CapF> void AddProduct(TExpansion<Cap>& H, const TExpansion<CapE>& E, const TExpansion<CapF>& F, double Sign = 1.0)
+{
+    for (int32_t J = 0; J < F.N; ++J)
+        for (int32_t I = 0; I < E.N; ++I)
+        {
+            const double Product = E.C[I] * F.C[J];
+            const double Err = std::fma(E.C[I], F.C[J], -Product);
+            if (Err != 0.0) Grow(H, Sign * Err);
+            Grow(H, Sign * Product);
+        }
+}
+
+template <int32_t Cap> int Sign(const TExpansion<Cap>& E)
 {
     // Components never overlap, so the largest non-zero one carries the sign.
-    for (size_t I = E.size(); I-- > 0;)
+    for (int32_t I = E.N; I-- > 0;)
     {
-        if (E[I] > 0.0) return 1;
-        if (E[I] < 0.0) return -1;
+        if (E.C[I] > 0.0) return 1;
+        if (E.C[I] < 0.0) return -1;
     }
     return 0;
 }
@@ -92,21 +87,37 @@ constexpr double Orient3DBound = 1.0e-15;
 
 int Orient2DExact(const FVector2d& A, const FVector2d& B, const FVector2d& C)
 {
-    const FExpansion Ux = Difference(B.X, A.X), Uy = Difference(B.Y, A.Y);
-    const FExpansion Vx = Difference(C.X, A.X), Vy = Difference(C.Y, A.Y);
-    return Sign(Add(Multiply(Ux, Vy), Negate(Multiply(Uy, Vx))));
+    const TExpansion<2> Ux = Difference(B.X, A.X), Uy = Difference(B.Y, A.Y);
+    const TExpansion<2> Vx = Difference(C.X, A.X), Vy = Difference(C.Y, A.Y);
+    TExpansion<20> Det;
+    AddProduct(Det, Ux, Vy);
+    AddProduct(Det, Uy, Vx, -1.0);
+    return Sign(Det);
+}
+
+// One component of U x V: A1 * B2 - A2 * B1.
+TExpansion<20> CrossComponent(const TExpansion<2>& A1, const TExpansion<2>& B2, const TExpansion<2>& A2, const TExpansion<2>& B1)
+{
+    TExpansion<20> Out;
+    AddProduct(Out, A1, B2);
+    AddProduct(Out, A2, B1, -1.0);
+    return Out;
 }
 
 int Orient3DExact(const FVector3d& A, const FVector3d& B, const FVector3d& C, const FVector3d& D)
 {
-    const FExpansion Ux = Difference(B.X, A.X), Uy = Difference(B.Y, A.Y), Uz = Difference(B.Z, A.Z);
-    const FExpansion Vx = Difference(C.X, A.X), Vy = Difference(C.Y, A.Y), Vz = Difference(C.Z, A.Z);
-    const FExpansion Wx = Difference(D.X, A.X), Wy = Difference(D.Y, A.Y), Wz = Difference(D.Z, A.Z);
+    const TExpansion<2> Ux = Difference(B.X, A.X), Uy = Difference(B.Y, A.Y), Uz = Difference(B.Z, A.Z);
+    const TExpansion<2> Vx = Difference(C.X, A.X), Vy = Difference(C.Y, A.Y), Vz = Difference(C.Z, A.Z);
+    const TExpansion<2> Wx = Difference(D.X, A.X), Wy = Difference(D.Y, A.Y), Wz = Difference(D.Z, A.Z);
     // (U x V) . W
-    const FExpansion Nx = Add(Multiply(Uy, Vz), Negate(Multiply(Uz, Vy)));
-    const FExpansion Ny = Add(Multiply(Uz, Vx), Negate(Multiply(Ux, Vz)));
-    const FExpansion Nz = Add(Multiply(Ux, Vy), Negate(Multiply(Uy, Vx)));
-    return Sign(Add(Add(Multiply(Nx, Wx), Multiply(Ny, Wy)), Multiply(Nz, Wz)));
+    const TExpansion<20> Nx = CrossComponent(Uy, Vz, Uz, Vy);
+    const TExpansion<20> Ny = CrossComponent(Uz, Vx, Ux, Vz);
+    const TExpansion<20> Nz = CrossComponent(Ux, Vy, Uy, Vx);
+    TExpansion<200> Det;
+    AddProduct(Det, Nx, Wx);
+    AddProduct(Det, Ny, Wy);
+    AddProduct(Det, Nz, Wz);
+    return Sign(Det);
 }
 } // namespace
 
@@ -119,6 +130,8 @@ int Orient2D(const FVector2d& A, const FVector2d& B, const FVector2d& C)
     if (Det > Bound) return 1;
     if (-Det > Bound) return -1;
     if (L == 0.0 && R == 0.0) return 0;
+    // Two equal points make the determinant exactly zero: common for neighbours sharing corners.
+    if (A == B || B == C || C == A) return 0;
     return Orient2DExact(A, B, C);
 }
 
@@ -141,6 +154,7 @@ int Orient3D(const FVector3d& A, const FVector3d& B, const FVector3d& C, const F
     if (Det > Bound) return 1;
     if (-Det > Bound) return -1;
     if (Permanent == 0.0) return 0;
+    if (A == B || A == C || A == D || B == C || B == D || C == D) return 0;
     return Orient3DExact(A, B, C, D);
 }
 } // namespace UE::Geometry::BooleanPredicates

@@ -58,7 +58,7 @@ FMeshBooleanResult FMeshBoolean::Compute()
         return Result;
     }
     FBooleanPipelineSettings Settings;
-    Settings.SnapTolerance = Options.SnapTolerance;
+    Settings.RelativeSnapTolerance = Options.SnapTolerance;
     Settings.bTryFixHoles = Options.bTryFixHoles;
     Settings.Assembly.bOffsetSecondGroups = Options.bOffsetSecondGroups;
     Settings.Assembly.SecondMaterialMap = Options.SecondMaterialMap;

@@ -140,9 +140,14 @@ public:
 private:
     void SetFrame()
     {
+        // Each axis is divided by its own length, never held against a fixed tolerance, so the frame
+        // is the same for a triangle of any size. The second axis is E2 without its part along the
+        // first (its length goes with the triangle's height, not with the cube of its size).
         const FVector3d E1 = T.P[1] - T.P[0], E2 = T.P[2] - T.P[0];
-        AxisX = E1.GetSafeNormal();
-        AxisY = E1.Cross(E2).Cross(E1).GetSafeNormal();
+        AxisX = E1 / E1.Size();
+        const FVector3d Up = E2 - AxisX * E2.Dot(AxisX);
+        const double Height = Up.Size();
+        AxisY = Height > 0.0 ? Up / Height : FVector3d(0, 0, 0);
         Corner2D[0] = FVector2d(0, 0);
         Corner2D[1] = FVector2d(E1.Dot(AxisX), 0);
         Corner2D[2] = FVector2d(E2.Dot(AxisX), E2.Dot(AxisY));

@@ -15,7 +15,7 @@ FMeshBooleanResult FMeshSelfUnion::Compute()
         return Result;
     }
     FBooleanPipelineSettings Settings;
-    Settings.SnapTolerance = Options.SnapTolerance;
+    Settings.RelativeSnapTolerance = Options.SnapTolerance;
     Settings.bTryFixHoles = Options.bTryFixHoles;
     const double Threshold = Options.WindingThreshold;
     // Keep the surface where the inside (behind) meets the outside (in front); faces buried in other

@@ -48,8 +48,9 @@ enum class EMeshBooleanStatus : uint8_t
 struct FMeshBooleanOptions
 {
     EMeshBooleanOperation Operation = EMeshBooleanOperation::Union;
-    // Cut points closer than this inside one triangle are taken as one.
-    double SnapTolerance = 1e-6;
+    // Cut points closer than this fraction of the inputs' size (the larger of their extent and their
+    // largest coordinate) are taken as one, so that the result does not depend on the model's units.
+    double SnapTolerance = 1e-9;
     // A point is inside a mesh where its winding number exceeds this.
     double WindingThreshold = 0.5;
     // Closes the new boundary loops left along the cut with simple fans.

@@ -12,7 +12,8 @@ namespace UE::Geometry
 {
 struct FMeshSelfUnionOptions
 {
-    double SnapTolerance = 1e-6;
+    // As FMeshBooleanOptions::SnapTolerance: a fraction of the mesh's size.
+    double SnapTolerance = 1e-9;
     double WindingThreshold = 0.5;
     bool bTryFixHoles = false;
 };

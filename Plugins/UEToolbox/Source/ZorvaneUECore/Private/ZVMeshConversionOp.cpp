@@ -38,7 +38,6 @@ void RemoveHiddenGeometry(FDynamicMesh3& Mesh, FProgressCancel* Progress)
 {
     FDynamicMesh3 Union = Mesh;
     FMeshSelfUnion SelfUnion(&Union);
-    SelfUnion.Options.SnapTolerance = 1e-6;
     SelfUnion.Options.WindingThreshold = 0.5;
     SelfUnion.Progress = Progress;
     if (SelfUnion.Compute().Status != EMeshBooleanStatus::Succeeded) return;
