@@ -137,20 +137,26 @@ TEST(MeshBoolean, DirtyInputsGiveAValidResultOrAClearFailure)
     FDynamicMesh3 NonFinite = MakeBox(FVector3d(0, 0, 0), FVector3d(2, 2, 2));
     NonFinite.SetVertex(0, FVector3d(std::numeric_limits<double>::quiet_NaN(), 0, 0));
 
+    // A closed but self-intersecting operand is taken as given; where its own shells cross the cut the
+    // result may stay open, which closed inputs must not give silently: that is reported as Broken.
     struct FDirty
     {
         const char* Name;
         const FDynamicMesh3* Mesh;
         bool bExpectResult;
-    } Cases[] = {{"open", &Open, true}, {"self-intersecting", &SelfIntersecting, true}, {"non-finite", &NonFinite, false}};
+        bool bMayBreak;
+    } Cases[] = {{"open", &Open, true, false}, {"self-intersecting", &SelfIntersecting, true, true}, {"non-finite", &NonFinite, false, false}};
     for (const FDirty& Case : Cases)
     {
         for (EMeshBooleanOperation Op : {EMeshBooleanOperation::Union, EMeshBooleanOperation::Difference, EMeshBooleanOperation::Intersect})
         {
             SCOPED_TRACE(std::string(Case.Name) + " op " + std::to_string(int(Op)));
             FDynamicMesh3 Out = MakeBox(FVector3d(5, 5, 5), FVector3d(6, 6, 6));
-            const FMeshBooleanResult Result = RunBoolean(*Case.Mesh, Cutter, Op, Out);
-            EXPECT_EQ(Result.Succeeded(), Case.bExpectResult) << Result.Message;
+            FMeshBoolean Boolean(Case.Mesh, &Cutter, &Out, Op);
+            Boolean.Options.bWriteBrokenResult = true;
+            const FMeshBooleanResult Result = Boolean.Compute();
+            if (Case.bMayBreak && Result.Status == EMeshBooleanStatus::Broken) EXPECT_FALSE(Result.Message.empty());
+            else EXPECT_EQ(Result.Succeeded(), Case.bExpectResult) << Result.Message;
             EXPECT_TRUE(Out.CheckValidity());
             if (!Case.bExpectResult)
             {
@@ -334,3 +340,27 @@ TEST(MeshSelfUnion, ACleanMeshStaysAsItIs)
     EXPECT_DOUBLE_EQ(MeshTestUtil::SignedVolume(Mesh), MeshTestUtil::SignedVolume(Before));
 }
 } // namespace
+
+TEST(MeshBoolean, ClosedInputsWithoutAClosedManifoldResultAreBrokenNotSuccess)
+{
+    // Boxes that share one edge only: their union needs four triangles on that edge, which no
+    // manifold mesh holds. The output stays as it was unless the broken mesh is asked for.
+    const FDynamicMesh3 A = MakeBox(FVector3d(0, 0, 0), FVector3d(1, 1, 1));
+    const FDynamicMesh3 B = MakeBox(FVector3d(1, 1, 0), FVector3d(2, 2, 1));
+    FDynamicMesh3 Out = MakeBox(FVector3d(5, 5, 5), FVector3d(6, 6, 6));
+    const FMeshBooleanResult Result = RunBoolean(A, B, EMeshBooleanOperation::Union, Out);
+    EXPECT_EQ(Result.Status, EMeshBooleanStatus::Broken);
+    EXPECT_FALSE(Result.Succeeded());
+    EXPECT_TRUE(Result.bInputsClosed);
+    EXPECT_NE(Result.Message.find("closed"), std::string::npos) << Result.Message;
+    EXPECT_EQ(Out.TriangleCount(), 12) << "a broken result must not replace the output";
+
+    FMeshBoolean Shown(&A, &B, &Out, EMeshBooleanOperation::Union);
+    Shown.Options.bWriteBrokenResult = true;
+    EXPECT_EQ(Shown.Compute().Status, EMeshBooleanStatus::Broken);
+    EXPECT_GT(Out.TriangleCount(), 12) << "asked for, the broken mesh is written to show where it broke";
+
+    // The same boxes apart by a hair are a plain success: only the touching edge was the problem.
+    const FDynamicMesh3 Apart = MakeBox(FVector3d(1.001, 1.001, 0), FVector3d(2, 2, 1));
+    EXPECT_EQ(RunBoolean(A, Apart, EMeshBooleanOperation::Union, Out).Status, EMeshBooleanStatus::Succeeded);
+}

@@ -1,5 +1,6 @@
 #include "Operations/Boolean/BooleanPipeline.h"
 
+#include "Operations/Boolean/BooleanSoundness.h"
 #include "Operations/Boolean/MeshCutter.h"
 #include "Operations/Boolean/MeshIntersections.h"
 #include "Operations/Boolean/PieceClassifier.h"
@@ -34,6 +35,20 @@ FMeshBooleanResult Failure(EMeshBooleanStatus Status, const char* Message)
 
 bool IsCancelled(FProgressCancel* Progress) { return Progress && Progress->Cancelled(); }
 
+// Closed inputs promise a closed manifold result: say what broke it, first problem first.
+void JudgeClosedResult(const FDynamicMesh3& Mesh, bool bSurfacesCross, FMeshBooleanResult& Result)
+{
+    std::string Problem;
+    if (Result.NumFailedCuts > 0) Problem = std::to_string(Result.NumFailedCuts) + " triangles could not be cut along the whole curve";
+    else if (!Result.SeamBoundaryEdges.empty()) Problem = std::to_string(Result.SeamBoundaryEdges.size()) + " edges along the cut are left open";
+    else if (Result.NumRefusedTriangles > 0) Problem = std::to_string(Result.NumRefusedTriangles) + " triangles would make non-manifold edges";
+    else if (Result.NumBowtieVertices > 0) Problem = std::to_string(Result.NumBowtieVertices) + " vertices along the cut join separate fans";
+    else if (Mesh.TriangleCount() == 0 && bSurfacesCross) Problem = "nothing is left although the surfaces cross";
+    if (Problem.empty()) return;
+    Result.Status = EMeshBooleanStatus::Broken;
+    Result.Message = "The inputs are closed but the result is not a closed solid: " + Problem + ".";
+}
+
 // What the snap is measured against: rounding in the constructed cut points grows with the size of the
 // coordinates, the features with the extent of the inputs; the larger of the two stands for both.
 double InputSize(const FDynamicMesh3& First, const FDynamicMesh3* Second)
@@ -61,6 +76,7 @@ FMeshBooleanResult RunBooleanPipeline(const FDynamicMesh3& First, const FDynamic
 
     std::vector<FSoupIntersection> Intersections;
     if (!FindSoupIntersections(Soup, Intersections, Progress)) return Failure(EMeshBooleanStatus::Cancelled, "Cancelled.");
+    const bool bSurfacesCross = SurfacesCross(Intersections);
     if (Progress) Progress->SetProgress(0.3f);
 
     FSoupCut Cut;
@@ -90,9 +106,12 @@ FMeshBooleanResult RunBooleanPipeline(const FDynamicMesh3& First, const FDynamic
     Result.NumRefusedTriangles = Stats.NumRefusedTriangles;
     if (Settings.bTryFixHoles) Result.NumFilledHoles = FillSeamHoles(Mesh, Stats.bSeamVertex);
     Result.SeamBoundaryEdges = FindSeamBoundaryEdges(Mesh, Stats.bSeamVertex);
+    Result.NumBowtieVertices = CountSeamBowties(Mesh, Stats.bSeamVertex);
+    Result.bInputsClosed = First.IsClosed() && (!Second || Second->IsClosed());
     Result.Status = Result.SeamBoundaryEdges.empty() ? EMeshBooleanStatus::Succeeded : EMeshBooleanStatus::SucceededWithHoles;
     if (Result.Status == EMeshBooleanStatus::SucceededWithHoles)
         Result.Message = std::to_string(Result.SeamBoundaryEdges.size()) + " edges along the cut are left open.";
+    if (Result.bInputsClosed && Settings.bClosedInputsGiveASolid) JudgeClosedResult(Mesh, bSurfacesCross, Result);
     Output = std::move(Mesh);
     if (Progress) Progress->SetProgress(1.0f);
     return Result;

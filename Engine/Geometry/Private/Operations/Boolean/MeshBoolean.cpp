@@ -63,12 +63,13 @@ FMeshBooleanResult FMeshBoolean::Compute()
     Settings.Assembly.bOffsetSecondGroups = Options.bOffsetSecondGroups;
     Settings.Assembly.SecondMaterialMap = Options.SecondMaterialMap;
     const EMeshBooleanOperation Op = Options.Operation;
+    Settings.bClosedInputsGiveASolid = Op != EMeshBooleanOperation::TrimInside && Op != EMeshBooleanOperation::TrimOutside;
     const double Threshold = Options.WindingThreshold;
     Settings.PieceRule = [Op, Threshold](int32_t Side, double Front, double Back) { return BooleanRule(Op, Side, Front, Back, Threshold); };
     // The pipeline builds the result aside, so Output may alias an input.
     FDynamicMesh3 Result;
     FMeshBooleanResult Report = RunBooleanPipeline(*First, Second, Settings, Progress, Result);
-    if (Report.Succeeded()) *Output = std::move(Result);
+    if (Report.Succeeded() || (Report.Status == EMeshBooleanStatus::Broken && Options.bWriteBrokenResult)) *Output = std::move(Result);
     return Report;
 }
 } // namespace UE::Geometry

@@ -9,7 +9,10 @@
 // overlapping shells inside one operand stay (FMeshSelfUnion merges them first when wanted).
 //
 // The result is built aside: the output mesh is written only when the computation completes, and the
-// status says whether edges along the cut were left open. It gets the first mesh's attribute layers:
+// status says whether edges along the cut were left open. Closed inputs bound solids, and their result
+// must be closed and manifold: when it is not (open or non-manifold edges, bowtie vertices on the seam,
+// a cut that missed part of its curve, or nothing left although the surfaces cross) the status is
+// Broken and the output stays as it was, unless the caller asks for the broken mesh to show it. It gets the first mesh's attribute layers:
 // untouched triangles keep their elements bit for bit (shared elements stay shared), cut triangles get
 // corner values interpolated barycentrically from their source triangle, triangles kept inside out get
 // negated primary normals; material ids, polygroup layers and triangle groups come along (the second
@@ -43,6 +46,8 @@ enum class EMeshBooleanStatus : uint8_t
     SucceededWithHoles,  // done, but some edges along the cut stay open (see FMeshBooleanResult)
     InvalidInput,        // a null mesh or a non-finite coordinate; nothing written
     Cancelled,           // nothing written
+    Broken,              // closed inputs gave a result that is not a closed manifold (or is empty although
+                         // the surfaces cross); written only with bWriteBrokenResult
 };
 
 struct FMeshBooleanOptions
@@ -59,6 +64,8 @@ struct FMeshBooleanOptions
     bool bOffsetSecondGroups = true;
     // When not empty: material id M of the second mesh becomes SecondMaterialMap[M] (ids outside stay).
     std::vector<int32_t> SecondMaterialMap;
+    // A Broken result is written to the output too (to show where it broke); it is never a success.
+    bool bWriteBrokenResult = false;
 };
 
 struct FMeshBooleanResult
@@ -73,6 +80,10 @@ struct FMeshBooleanResult
     // Triangles the result could not take (they would make an edge non-manifold); exact doubles of
     // triangles already taken are dropped without counting.
     int32_t NumRefusedTriangles = 0;
+    // Seam vertices whose triangles form more than one fan.
+    int32_t NumBowtieVertices = 0;
+    // Both inputs were closed, so anything but a closed manifold result is Broken.
+    bool bInputsClosed = false;
 
     bool Succeeded() const { return Status == EMeshBooleanStatus::Succeeded || Status == EMeshBooleanStatus::SucceededWithHoles; }
 };
