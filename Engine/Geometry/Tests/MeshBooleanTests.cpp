@@ -364,3 +364,28 @@ TEST(MeshBoolean, ClosedInputsWithoutAClosedManifoldResultAreBrokenNotSuccess)
     const FDynamicMesh3 Apart = MakeBox(FVector3d(1.001, 1.001, 0), FVector3d(2, 2, 1));
     EXPECT_EQ(RunBoolean(A, Apart, EMeshBooleanOperation::Union, Out).Status, EMeshBooleanStatus::Succeeded);
 }
+
+TEST(MeshBoolean, CollapsingSeamVerticesKeepsTheShapeWithFewerVertices)
+{
+    // A finely meshed box cut by a coarse one: the seam runs straight across the fine grid of flat faces.
+    const FDynamicMesh3 A = MakeBox(FVector3d(0, 0, 0), FVector3d(2, 2, 2), 9);
+    const FDynamicMesh3 B = MakeBox(FVector3d(1.03, 0.51, 0.27), FVector3d(3, 1.53, 1.49));
+    for (EMeshBooleanOperation Op : {EMeshBooleanOperation::Union, EMeshBooleanOperation::Difference, EMeshBooleanOperation::Intersect})
+    {
+        SCOPED_TRACE(int(Op));
+        FDynamicMesh3 Plain, Collapsed;
+        ASSERT_EQ(RunBoolean(A, B, Op, Plain).Status, EMeshBooleanStatus::Succeeded);
+        FMeshBoolean Boolean(&A, &B, &Collapsed, Op);
+        Boolean.Options.bCollapseSeamVertices = true;
+        const FMeshBooleanResult Result = Boolean.Compute();
+        EXPECT_EQ(Result.Status, EMeshBooleanStatus::Succeeded) << Result.Message;
+        EXPECT_GT(Result.NumCollapsedVertices, 0);
+        EXPECT_EQ(Collapsed.VertexCount(), Plain.VertexCount() - Result.NumCollapsedVertices);
+        EXPECT_TRUE(Collapsed.IsClosed());
+        EXPECT_TRUE(Collapsed.CheckValidity());
+        EXPECT_NEAR(Volume(Collapsed), Volume(Plain), 1e-12 * Volume(Plain)) << "the shape must not change";
+        const FAxisAlignedBox3d Before = Plain.GetBounds(), After = Collapsed.GetBounds();
+        EXPECT_EQ(Before.Min, After.Min);
+        EXPECT_EQ(Before.Max, After.Max);
+    }
+}

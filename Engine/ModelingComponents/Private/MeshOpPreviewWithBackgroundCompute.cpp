@@ -143,6 +143,7 @@ void UMeshOpPreviewWithBackgroundCompute::DeliverFinishedJob()
     const FGeometryResult& Info = Operator->GetResultInfo();
     const bool bSucceeded = Operator->GetResultMesh() && !Info.HasFailed() && !Info.WasCancelled();
     bResultValid = bSucceeded;
+    bResultPartial = Info.Result == EGeometryResultType::PartialResult;
     if (bSucceeded && PreviewMesh)
     {
         PreviewMesh->SetTransform(Operator->GetResultTransform().ToFTransform());

@@ -41,6 +41,9 @@ class UMeshOpPreviewWithBackgroundCompute : public UObject
     bool HaveValidResult() const { return bResultValid; }
     /** As HaveValidResult, with at least one triangle. */
     bool HaveValidNonEmptyResult() const;
+    /** True when the shown result is valid but its operator reported it incomplete (a PartialResult, such
+        as a boolean whose result is not the closed solid its inputs promise). */
+    bool HavePartialResult() const { return bResultValid && bResultPartial; }
     /** True when the valid result has no triangles. */
     bool HaveEmptyResult() const;
     /** Seconds the current computation has run, else the duration of the last delivered one. */
@@ -91,5 +94,6 @@ private:
     float WorkingMaterialDelaySeconds = 0.5f;
     float LastComputeSeconds = 0.0f;
     bool bResultValid = false;
+    bool bResultPartial = false;
     bool bShowingWorkingMaterial = false;
 };

@@ -1,9 +1,11 @@
 // The "Boolean" tool end to end on two overlapping boxes: accept writes each operation's result into
 // the first selected object and deletes the second in one undo step; undo brings both back and redo
-// repeats it; the panel drives the operation and resets it.
+// repeats it; the panel drives the operation and resets it; a broken result is said and never
+// accepted; collapsing the seam's extra vertices keeps the shape.
 
 #include "ModelingToolFixture.h"
 
+#include "FrameworkUI/ZVToolMessages.h"
 #include "MeshOpPreviewWithBackgroundCompute.h"
 #include "Tools/Boolean/ZVMeshBooleanToolUI.h"
 #include "ZorvaneUI/Checkbox.h"
@@ -112,4 +114,55 @@ TEST_F(FBooleanToolFixture, ThePanelSetsTheOperationAndResets)
     ASSERT_TRUE(WaitForResult(Tool));
     ASSERT_TRUE(Tools->AcceptActiveTool());
     EXPECT_NEAR(WorldBounds(A).Max.X, 0.0, 1e-6) << "the reset operation is what accept applies";
+}
+
+TEST_F(FBooleanToolFixture, ABrokenResultIsShownAndSaidButCannotBeAccepted)
+{
+    // Closed boxes that share one edge only: their union has no closed manifold form.
+    UDynamicMeshSO* C = AddObject(MakeBox(FVector3d(50, 50, 50), 2), FTransform(FVector(0, 0, 0)));
+    UDynamicMeshSO* D = AddObject(MakeBox(FVector3d(50, 50, 50), 2), FTransform(FVector(100, 100, 0)));
+    Select({C, D});
+    FZVToolMessages::Get().Clear();
+    UZVMeshBooleanTool* Tool = Begin();
+    ASSERT_NE(Tool, nullptr);
+    Tool->RuntimeProperties->OperationType = EZVMeshBooleanOpType::Union;
+    Tool->CSGProperties->bTryFixHoles = false;
+    ASSERT_TRUE(WaitForFinishedPreview(Tool->Preview.Get()));
+    EXPECT_TRUE(Tool->Preview->HavePartialResult());
+    EXPECT_FALSE(Tool->CanAccept());
+    EXPECT_FALSE(Tool->GetNewBoundaryLines().empty()) << "the openings are drawn";
+    bool bSaid = false;
+    for (const FZVToolMessage& Message : FZVToolMessages::Get().GetMessages())
+        bSaid = bSaid || Message.Text.find("cannot be accepted") != FString::npos;
+    EXPECT_TRUE(bSaid);
+
+    const int32 Transactions = NumTransactions();
+    const int32 Triangles = MeshOf(C).TriangleCount();
+    Tools->AcceptActiveTool();
+    EXPECT_EQ(NumTransactions(), Transactions) << "nothing is written";
+    EXPECT_TRUE(IsInScene(C) && IsInScene(D));
+    EXPECT_EQ(MeshOf(C).TriangleCount(), Triangles);
+}
+
+TEST_F(FBooleanToolFixture, CollapseEdgesThinsTheSeamWithoutChangingTheShape)
+{
+    UZVMeshBooleanTool* Tool = Begin();
+    ASSERT_NE(Tool, nullptr);
+    UZVToolSettingsPanel* Settings = OpenSettings(Tool);
+    auto Collapse = FindWidget<ZV::Checkbox>(*Settings->Panel, "Collapse Edges");
+    ASSERT_NE(Collapse, nullptr);
+    Collapse->SetValue(false);
+    ASSERT_TRUE(WaitForResult(Tool));
+    int32 PlainVertices = 0;
+    Tool->Preview->ProcessCurrentMesh([&](const FDynamicMesh3& Mesh) { PlainVertices = Mesh.VertexCount(); });
+    Collapse->SetValue(true);
+    ASSERT_TRUE(WaitForFinishedPreview(Tool->Preview.Get()));
+    ASSERT_TRUE(Tool->CanAccept());
+    int32 CollapsedVertices = 0;
+    Tool->Preview->ProcessCurrentMesh([&](const FDynamicMesh3& Mesh) { CollapsedVertices = Mesh.VertexCount(); });
+    EXPECT_LT(CollapsedVertices, PlainVertices);
+    ASSERT_TRUE(Tools->AcceptActiveTool());
+    EXPECT_TRUE(MeshOf(A).IsClosed());
+    EXPECT_NEAR(WorldBounds(A).Max.X, 0.0, 1e-6);
+    EXPECT_NEAR(WorldBounds(A).Min.X, -60.0, 1e-6);
 }

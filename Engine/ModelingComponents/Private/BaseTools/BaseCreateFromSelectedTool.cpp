@@ -113,7 +113,7 @@ void UBaseCreateFromSelectedTool::Shutdown(EToolShutdownType ShutdownType)
         Cast<IPrimitiveComponentBackedTarget>(Target.Get())->SetOwnerVisibility(true);
     if (!Preview)
         return;
-    const bool bValid = Preview->HaveValidNonEmptyResult();
+    const bool bValid = CanAccept();
     FDynamicMeshOpResult Result = Preview->Shutdown();
     Preview = nullptr;
     if (ShutdownType == EToolShutdownType::Accept && bValid && Result.Mesh)
@@ -188,7 +188,8 @@ void UBaseCreateFromSelectedTool::OnTick(float DeltaTime)
 
 bool UBaseCreateFromSelectedTool::CanAccept() const
 {
-    return Preview && Preview->HaveValidNonEmptyResult();
+    // A partial result is shown (with what is wrong) but never written over the inputs.
+    return Preview && Preview->HaveValidNonEmptyResult() && !Preview->HavePartialResult();
 }
 
 void UBaseCreateFromSelectedTool::InvalidatePreview()

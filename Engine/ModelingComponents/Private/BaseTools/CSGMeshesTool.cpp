@@ -62,6 +62,7 @@ void UCSGMeshesTool::SetupProperties()
     const auto Invalidate = [this](bool) { InvalidatePreview(); };
     CSGProperties->WatchProperty<ECSGOperation>(CSGProperties->Operation, [this](ECSGOperation) { InvalidatePreview(); });
     CSGProperties->WatchProperty<bool>(CSGProperties->bTryFixHoles, Invalidate);
+    CSGProperties->WatchProperty<bool>(CSGProperties->bTryCollapseEdges, Invalidate);
 }
 
 std::unique_ptr<FDynamicMeshOperator> UCSGMeshesTool::MakeNewOperator()
@@ -73,6 +74,7 @@ std::unique_ptr<FDynamicMeshOperator> UCSGMeshesTool::MakeNewOperator()
     Op->ResultFrame = UE::Geometry::FTransformSRT3d(ResultTransform);
     Op->Operation = ToBooleanOperation(CSGProperties->Operation);
     Op->bTryFixHoles = CSGProperties->bTryFixHoles;
+    Op->bCollapseEdges = CSGProperties->bTryCollapseEdges;
     if (!PlacedInputs)
         PlacedInputs = std::make_shared<FCSGPlacedInputs>();
     Op->PlacedInputs = PlacedInputs;
@@ -99,11 +101,13 @@ void UCSGMeshesTool::OnOperatorCompleted(const FDynamicMeshOperator* Operator)
         NewBoundaryLines.push_back(Mesh->GetVertex(Vertices.A));
         NewBoundaryLines.push_back(Mesh->GetVertex(Vertices.B));
     }
-    if (!NewBoundaryLines.empty())
+    if (Op->GetResultInfo().Result == EGeometryResultType::PartialResult)
     {
-        GetToolManager()->DisplayMessage(NSLOCTEXT("UCSGMeshesTool", "OpenEdges",
-                                                   "The boolean left openings along the cut."),
-                                         EToolMessageLevel::UserWarning);
+        const FText Why = Op->Message.empty() ? NSLOCTEXT("UCSGMeshesTool", "OpenEdges", "The boolean left openings along the cut.")
+                                              : FText::FromString(Op->Message);
+        GetToolManager()->DisplayMessage(
+            FText::Format(NSLOCTEXT("UCSGMeshesTool", "BrokenResult", "{0} The result cannot be accepted; try Fix Holes."), Why),
+            EToolMessageLevel::UserWarning);
     }
 }
 

@@ -3,6 +3,7 @@
 
 #include "Operations/CSGMeshesOp.h"
 
+#include "DynamicMesh/DynamicMeshAttributeSet.h"
 #include "MeshTransforms.h"
 
 using UE::Geometry::EMeshBooleanOperation;
@@ -18,22 +19,40 @@ bool SameTransform(const FTransformSRT3d& A, const FTransformSRT3d& B)
     return QA.X == QB.X && QA.Y == QB.Y && QA.Z == QB.Z && QA.W == QB.W && A.GetTranslation() == B.GetTranslation() &&
            A.GetScale() == B.GetScale();
 }
+// Moves every material id by Offset; a mesh without ids (all material 0) gets Offset everywhere.
+void OffsetMaterialIDs(FDynamicMesh3& Mesh, int32 Offset)
+{
+    Mesh.EnableAttributes();
+    UE::Geometry::FDynamicMeshAttributeSet& Attributes = *Mesh.Attributes();
+    const bool bHadIDs = Attributes.HasMaterialID();
+    Attributes.EnableMaterialID();
+    UE::Geometry::FDynamicMeshMaterialAttribute& IDs = *Attributes.GetMaterialID();
+    for (int32 Tid : Mesh.TriangleIndicesItr())
+        IDs.SetValue(Tid, (bHadIDs ? IDs.GetValue(Tid) : 0) + Offset);
+}
 } // namespace
 
 void FCSGMeshesOp::PlaceInputs()
 {
-    // A mesh already in the result's space is shared as it is, without a copy.
+    // A mesh already in the result's space, whose material ids stay, is shared as it is, without a copy.
     for (size_t Index = 0; Index < Meshes.size(); ++Index)
     {
-        if (SameTransform(Transforms[Index], ResultFrame))
+        const int32 Offset = Index < MaterialOffsets.size() ? MaterialOffsets[Index] : 0;
+        const bool bMove = !SameTransform(Transforms[Index], ResultFrame);
+        if (!bMove && Offset == 0)
         {
             PlacedInputs->Meshes.push_back(Meshes[Index]);
             continue;
         }
-        auto Moved = std::make_shared<FDynamicMesh3>(*Meshes[Index]);
-        UE::Geometry::MeshTransforms::ApplyTransform(*Moved, Transforms[Index], true);
-        UE::Geometry::MeshTransforms::ApplyTransformInverse(*Moved, ResultFrame, true);
-        PlacedInputs->Meshes.push_back(std::move(Moved));
+        auto Placed = std::make_shared<FDynamicMesh3>(*Meshes[Index]);
+        if (bMove)
+        {
+            UE::Geometry::MeshTransforms::ApplyTransform(*Placed, Transforms[Index], true);
+            UE::Geometry::MeshTransforms::ApplyTransformInverse(*Placed, ResultFrame, true);
+        }
+        if (Offset != 0)
+            OffsetMaterialIDs(*Placed, Offset);
+        PlacedInputs->Meshes.push_back(std::move(Placed));
     }
 }
 
@@ -67,6 +86,8 @@ void FCSGMeshesOp::CalculateResult(FProgressCancel* Progress)
         const FDynamicMesh3* First = Step == 1 ? Placed[Order[0]].get() : &Accumulated;
         UE::Geometry::FMeshBoolean Boolean(First, Placed[Order[Step]].get(), &Accumulated, StepOperation);
         Boolean.Options.bTryFixHoles = bTryFixHoles;
+        Boolean.Options.bCollapseSeamVertices = bCollapseEdges;
+        Boolean.Options.bWriteBrokenResult = true;
         Boolean.Progress = Progress;
         const UE::Geometry::FMeshBooleanResult Result = Boolean.Compute();
         if (Result.Status == UE::Geometry::EMeshBooleanStatus::Cancelled || (Progress && Progress->Cancelled()))
@@ -74,12 +95,19 @@ void FCSGMeshesOp::CalculateResult(FProgressCancel* Progress)
             SetResultInfo(FGeometryResult(EGeometryResultType::Cancelled));
             return;
         }
-        if (!Result.Succeeded())
+        const bool bBroken = Result.Status == UE::Geometry::EMeshBooleanStatus::Broken;
+        if (!Result.Succeeded() && !bBroken)
         {
             SetResultInfo(FGeometryResult(EGeometryResultType::Failure));
             return;
         }
-        bOpen = Result.Status == UE::Geometry::EMeshBooleanStatus::SucceededWithHoles;
+        // A broken step breaks the whole fold; later steps still run so that the result shows it.
+        if (bBroken || Result.Status == UE::Geometry::EMeshBooleanStatus::SucceededWithHoles)
+        {
+            bOpen = true;
+            if (Message.empty())
+                Message = Result.Message;
+        }
         OpenSeamEdges = Result.SeamBoundaryEdges;
     }
     *ResultMesh = std::move(Accumulated);

@@ -73,7 +73,7 @@ class UBaseCreateFromSelectedTool : public UMultiSelectionTool
 
     bool HasCancel() const override { return true; }
     bool HasAccept() const override { return true; }
-    /** The preview holds a finished, non-empty result. */
+    /** The preview holds a finished, non-empty, complete (not partial) result. */
     bool CanAccept() const override;
 
     void InvalidatePreview();

@@ -3,7 +3,9 @@
 // UCSGMeshesTool: the boolean of two or more selected meshes. The first mesh is combined with each
 // further one in turn (difference, intersection or union) in world space, in the background, and
 // the preview shows the result; accept writes it as the output settings say (a new object by
-// default). Edges the boolean leaves open along the cut can be closed ("try to fix holes").
+// default). Edges the boolean leaves open along the cut can be closed ("try to fix holes"). A result
+// that is not the closed solid closed inputs promise is shown with its openings and a message, and
+// cannot be accepted.
 
 #include "BaseTools/BaseCreateFromSelectedTool.h"
 
@@ -30,7 +32,7 @@ class UCSGMeshesToolProperties : public UInteractiveToolPropertySet
     bool bShowSubtractedMesh = true;
     /** Close the openings left along the cut. */
     bool bTryFixHoles = false;
-    /** Collapse the short edges the cut makes (not done by this boolean yet, and not offered). */
+    /** Remove the extra vertices the cut leaves along straight seams between flat faces. */
     bool bTryCollapseEdges = true;
 };
 

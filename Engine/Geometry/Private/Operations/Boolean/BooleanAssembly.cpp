@@ -225,6 +225,9 @@ void AssembleBooleanResult(const FBooleanSoup& Soup, const FSoupCut& Cut, const 
     for (uint64_t Edge : Cut.CutEdges)
         for (int32_t Node : {int32_t(Edge >> 32), int32_t(Edge & 0xFFFFFFFFu)})
             if (VertexOfNode[size_t(Node)] >= 0) Stats.bSeamVertex[size_t(VertexOfNode[size_t(Node)])] = 1;
+    Stats.bCutVertex.assign(size_t(Result.MaxVertexID()), 0);
+    for (int32_t Node = Cut.NumGlobalVertices; Node < Cut.NumNodes(); ++Node)
+        if (VertexOfNode[size_t(Node)] >= 0) Stats.bCutVertex[size_t(VertexOfNode[size_t(Node)])] = 1;
 
     if (!Result.HasAttributes()) return;
     FDynamicMeshAttributeSet& Attributes = *Result.Attributes();

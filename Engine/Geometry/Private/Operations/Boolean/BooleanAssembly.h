@@ -31,6 +31,8 @@ struct FBooleanAssemblyStats
     int32_t NumRefusedTriangles = 0;
     // Per result vertex: true when it lies on a cut curve.
     std::vector<uint8_t> bSeamVertex;
+    // Per result vertex: true when the cut made it (it is none of the inputs' vertices).
+    std::vector<uint8_t> bCutVertex;
 };
 
 void AssembleBooleanResult(const FBooleanSoup& Soup, const FSoupCut& Cut, const FSoupPieces& Pieces, const std::vector<EPieceUse>& Use,

@@ -5,6 +5,7 @@
 #include "Operations/Boolean/MeshIntersections.h"
 #include "Operations/Boolean/PieceClassifier.h"
 #include "Operations/Boolean/SeamHoleFill.h"
+#include "Operations/CollapseSeamVertices.h"
 #include "Util/ProgressCancel.h"
 
 #include <algorithm>
@@ -35,13 +36,23 @@ FMeshBooleanResult Failure(EMeshBooleanStatus Status, const char* Message)
 
 bool IsCancelled(FProgressCancel* Progress) { return Progress && Progress->Cancelled(); }
 
-// Closed inputs promise a closed manifold result: say what broke it, first problem first.
+// The vertices the cut made on the seam are the candidates (the inputs' own vertices stay).
+int32_t CollapseStraightSeam(FDynamicMesh3& Mesh, const FBooleanAssemblyStats& Stats)
+{
+    std::vector<uint8_t> bCandidate(Stats.bCutVertex.size(), 0);
+    for (size_t V = 0; V < bCandidate.size(); ++V) bCandidate[V] = Stats.bCutVertex[V] && V < Stats.bSeamVertex.size() && Stats.bSeamVertex[V];
+    return CollapseSeamVertices(Mesh, bCandidate);
+}
+
+// Closed inputs promise a closed manifold result: say what broke it, first problem first. Triangles
+// refused for non-manifold edges matter through the openings they leave (a hole fill may close them).
 void JudgeClosedResult(const FDynamicMesh3& Mesh, bool bSurfacesCross, FMeshBooleanResult& Result)
 {
     std::string Problem;
     if (Result.NumFailedCuts > 0) Problem = std::to_string(Result.NumFailedCuts) + " triangles could not be cut along the whole curve";
-    else if (!Result.SeamBoundaryEdges.empty()) Problem = std::to_string(Result.SeamBoundaryEdges.size()) + " edges along the cut are left open";
-    else if (Result.NumRefusedTriangles > 0) Problem = std::to_string(Result.NumRefusedTriangles) + " triangles would make non-manifold edges";
+    else if (!Result.SeamBoundaryEdges.empty())
+        Problem = std::to_string(Result.SeamBoundaryEdges.size()) + " edges along the cut are left open" +
+                  (Result.NumRefusedTriangles > 0 ? " (" + std::to_string(Result.NumRefusedTriangles) + " triangles would have made non-manifold edges)" : "");
     else if (Result.NumBowtieVertices > 0) Problem = std::to_string(Result.NumBowtieVertices) + " vertices along the cut join separate fans";
     else if (Mesh.TriangleCount() == 0 && bSurfacesCross) Problem = "nothing is left although the surfaces cross";
     if (Problem.empty()) return;
@@ -105,6 +116,7 @@ FMeshBooleanResult RunBooleanPipeline(const FDynamicMesh3& First, const FDynamic
     Result.NumFailedCuts = Cut.NumFailedTriangles;
     Result.NumRefusedTriangles = Stats.NumRefusedTriangles;
     if (Settings.bTryFixHoles) Result.NumFilledHoles = FillSeamHoles(Mesh, Stats.bSeamVertex);
+    if (Settings.bCollapseSeamVertices) Result.NumCollapsedVertices = CollapseStraightSeam(Mesh, Stats);
     Result.SeamBoundaryEdges = FindSeamBoundaryEdges(Mesh, Stats.bSeamVertex);
     Result.NumBowtieVertices = CountSeamBowties(Mesh, Stats.bSeamVertex);
     Result.bInputsClosed = First.IsClosed() && (!Second || Second->IsClosed());

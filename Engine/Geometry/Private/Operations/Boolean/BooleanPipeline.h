@@ -18,6 +18,7 @@ struct FBooleanPipelineSettings
     // Cut points closer than this fraction of the inputs' size are one point.
     double RelativeSnapTolerance = 1e-9;
     bool bTryFixHoles = false;
+    bool bCollapseSeamVertices = false;
     // Closed inputs must give a closed manifold result (all but the trims, which are left open).
     bool bClosedInputsGiveASolid = true;
     FBooleanAssemblyOptions Assembly;

@@ -60,6 +60,7 @@ FMeshBooleanResult FMeshBoolean::Compute()
     FBooleanPipelineSettings Settings;
     Settings.RelativeSnapTolerance = Options.SnapTolerance;
     Settings.bTryFixHoles = Options.bTryFixHoles;
+    Settings.bCollapseSeamVertices = Options.bCollapseSeamVertices;
     Settings.Assembly.bOffsetSecondGroups = Options.bOffsetSecondGroups;
     Settings.Assembly.SecondMaterialMap = Options.SecondMaterialMap;
     const EMeshBooleanOperation Op = Options.Operation;

@@ -60,6 +60,9 @@ struct FMeshBooleanOptions
     double WindingThreshold = 0.5;
     // Closes the new boundary loops left along the cut with simple fans.
     bool bTryFixHoles = false;
+    // Removes the vertices the cut left along straight stretches of the seam where the faces on both
+    // sides are flat (see CollapseSeamVertices); the shape stays as it was.
+    bool bCollapseSeamVertices = false;
     // The second mesh's triangle groups are shifted past the first mesh's, so both stay apart.
     bool bOffsetSecondGroups = true;
     // When not empty: material id M of the second mesh becomes SecondMaterialMap[M] (ids outside stay).
@@ -75,6 +78,7 @@ struct FMeshBooleanResult
     // Result edges on the cut curves that still have one triangle (after any hole filling).
     std::vector<int32_t> SeamBoundaryEdges;
     int32_t NumFilledHoles = 0;
+    int32_t NumCollapsedVertices = 0;
     // Cut triangles whose retriangulation missed a piece of the curve.
     int32_t NumFailedCuts = 0;
     // Triangles the result could not take (they would make an edge non-manifold); exact doubles of

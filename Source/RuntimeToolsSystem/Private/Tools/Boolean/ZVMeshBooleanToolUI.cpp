@@ -24,6 +24,7 @@ void UZVMeshBooleanToolUI::Initialize(UZVMeshBooleanTool* Tool, std::shared_ptr<
                                   {{0, "A-B"}, {1, "B-A"}, {2, "Intersect"}, {3, "Union"}}, {})
                          .Get());
     Panel->AddWidget(Checkbox("Fix Holes", &CSG->bTryFixHoles, {}).Get());
+    Panel->AddWidget(Checkbox("Collapse Edges", &CSG->bTryCollapseEdges, {}).Get());
     Panel->AddSection("Display");
     Panel->AddWidget(Checkbox("Show Boundaries", &CSG->bShowNewBoundaries, {}).Get());
     Panel->AddWidget(Checkbox("Show Subtracted", &CSG->bShowSubtractedMesh, {}).Get());
