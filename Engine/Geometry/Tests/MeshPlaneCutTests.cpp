@@ -238,3 +238,25 @@ TEST(MeshPlaneCut, ACancelledOrPlaneLessCutReportsFailure)
     EXPECT_FALSE(NoNormal.Cut());
     EXPECT_EQ(Mesh.TriangleCount(), 12);
 }
+
+TEST(MeshPlaneCut, APlaneJustAboveAVertexRingCutsThereAtEverySize)
+{
+    // The plane passes a thousandth of the box's height above a row of grid vertices: those vertices
+    // must stay below the plane (edges split above them), in metres as in tenths of a millimetre.
+    for (const double Size : {100.0, 1.0, 1e-4})
+    {
+        SCOPED_TRACE("size " + std::to_string(Size));
+        FGridBoxMeshGenerator Generator;
+        Generator.Box = FOrientedBox3d(FVector3d(0, 0, 0), FVector3d(Size, Size, Size));
+        Generator.EdgeVertices = FIndex3i(5, 5, 5); // rows at z = -1, -0.5, 0, 0.5, 1 (times Size)
+        FDynamicMesh3 Mesh(&Generator.Generate());
+        const double PlaneZ = 0.001 * Size;
+        FMeshPlaneCut Cut(&Mesh, FVector3d(0, 0, PlaneZ), FVector3d(0, 0, 1) * Size); // a normal as short as the model
+        ASSERT_TRUE(Cut.Cut());
+        EXPECT_TRUE(Cut.HoleFill());
+        double Highest = -1e300;
+        for (int32_t V : Mesh.VertexIndicesItr()) Highest = std::max(Highest, Mesh.GetVertex(V).Z);
+        EXPECT_NEAR(Highest, PlaneZ, 1e-9 * Size);
+        EXPECT_TRUE(Mesh.IsClosed());
+    }
+}

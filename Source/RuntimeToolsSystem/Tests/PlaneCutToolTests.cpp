@@ -5,7 +5,9 @@
 #include "ToolsFrameworkFixture.h"
 #include "PanelTestUtils.h"
 
+#include "Generators/GridBoxMeshGenerator.h"
 #include "Generators/SphereGenerator.h"
+#include "FrameworkUI/ZVToolMessages.h"
 #include "FrameworkUI/ZVToolSettingsPanel.h"
 #include "MeshOpPreviewWithBackgroundCompute.h"
 #include "MeshScene/SceneHistoryManager.h"
@@ -66,6 +68,23 @@ protected:
             Frame();
         }
         return Tool->CanAccept();
+    }
+    /** Frames until no preview is computing any more, whatever its result. */
+    bool WaitForFinishedPreviews(UZVPlaneCutTool* Tool)
+    {
+        const auto Computing = [Tool]() {
+            for (const auto& Preview : Tool->Previews)
+                if (Preview->IsComputing() || !Preview->HaveValidResult())
+                    return true;
+            return false;
+        };
+        Frame();
+        for (int32 Attempt = 0; Attempt < 500 && Computing(); ++Attempt)
+        {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            Frame();
+        }
+        return !Computing();
     }
     FDynamicMesh3 CurrentMesh() const { return MeshOf(Object); }
     static double HighestZ(const FDynamicMesh3& Mesh, const FTransform& Transform = FTransform::Identity)
@@ -193,12 +212,14 @@ TEST_F(FPlaneCutToolFixture, ThePanelFlipsThePlaneShowsAdvancedOptionsAndResets)
 
     FindWidget<ZV::Checkbox>(*Panel, "Both Sides")->SetValue(true);
     EXPECT_TRUE(IsShown(FindWidget<ZV::RealSlider>(*Panel, "Gap Width")));
-    EXPECT_EQ(FindWidget<ZV::Checkbox>(*Panel, "Simplify Cut"), nullptr) << "offered once it does something";
-    for (const char* Hidden : {"New Objects", "Show Preview"})
+    for (const char* Hidden : {"Simplify Cut", "New Objects", "Show Preview"})
         EXPECT_FALSE(IsShown(FindWidget<ZV::Checkbox>(*Panel, Hidden))) << Hidden;
     Panel->ShowAdvancedOptions = true;
-    for (const char* Shown : {"New Objects", "Show Preview"})
+    for (const char* Shown : {"Simplify Cut", "New Objects", "Show Preview"})
         EXPECT_TRUE(IsShown(FindWidget<ZV::Checkbox>(*Panel, Shown))) << Shown;
+    FindWidget<ZV::Checkbox>(*Panel, "Fill Holes")->SetValue(false);
+    EXPECT_TRUE(FindWidget<ZV::Checkbox>(*Panel, "Fill Open Areas")->IsEnabled()) << "open areas are filled on their own too";
+    FindWidget<ZV::Checkbox>(*Panel, "Fill Holes")->SetValue(true);
     auto Gap = FindWidget<ZV::RealSlider>(*Panel, "Gap Width");
     ASSERT_NE(Gap, nullptr);
     Gap->SetValue(20000.0);
@@ -222,4 +243,50 @@ TEST_F(FPlaneCutToolFixture, ThePanelFlipsThePlaneShowsAdvancedOptionsAndResets)
         LowestZ = std::min(LowestZ, Cut.GetVertex(VertexID).Z);
     EXPECT_NEAR(LowestZ, 0.0, 1e-6) << "the flipped cut keeps the upper side";
     EXPECT_TRUE(Cut.IsClosed());
+}
+
+TEST_F(FPlaneCutToolFixture, ACutThatKeepsNothingIsSaidAndCannotBeAccepted)
+{
+    UZVPlaneCutTool* Tool = Begin();
+    ASSERT_NE(Tool, nullptr);
+    FZVToolMessages::Get().Clear();
+    // The sphere lies wholly in front of the plane, on the side that goes.
+    Tool->SetCutPlane(FVector(0, 0, -80), FVector(0, 0, 1));
+    ASSERT_TRUE(WaitForFinishedPreviews(Tool));
+    EXPECT_FALSE(Tool->CanAccept());
+    bool bSaid = false;
+    for (const FZVToolMessage& Message : FZVToolMessages::Get().GetMessages())
+        bSaid = bSaid || Message.Text.find("keeps nothing") != FString::npos;
+    EXPECT_TRUE(bSaid);
+    const int32 Transactions = NumTransactions();
+    Tools->AcceptActiveTool();
+    EXPECT_EQ(NumTransactions(), Transactions);
+    EXPECT_EQ(CurrentMesh().TriangleCount(), Original.TriangleCount()) << "the object keeps its mesh";
+}
+
+TEST_F(FPlaneCutToolFixture, SimplifyCutThinsAStraightBorderAndKeepsTheShape)
+{
+    // A finely meshed box cut across its flat sides: without simplification every grid edge the plane
+    // crosses leaves a vertex on the border.
+    UE::Geometry::FGridBoxMeshGenerator Box;
+    Box.Box = UE::Geometry::FOrientedBox3d(FVector3d(0, 0, 0), FVector3d(40, 30, 20));
+    Box.EdgeVertices = UE::Geometry::FIndex3i(12, 12, 12);
+    Original = FDynamicMesh3(&Box.Generate());
+    AddSelectedSphere();
+    int32 Vertices[2] = {0, 0};
+    for (const bool bSimplify : {false, true})
+    {
+        UZVPlaneCutTool* Tool = Begin();
+        ASSERT_NE(Tool, nullptr);
+        Tool->BasicProperties->bSimplifyAlongCut = bSimplify;
+        Tool->SetCutPlane(FVector(0, 0, 3.7), FVector(0.2, 0.1, 1));
+        ASSERT_TRUE(WaitForPreviews(Tool));
+        ASSERT_TRUE(Tools->AcceptActiveTool());
+        const FDynamicMesh3 Cut = CurrentMesh();
+        Vertices[bSimplify] = Cut.VertexCount();
+        EXPECT_TRUE(Cut.IsClosed());
+        EXPECT_NEAR(HighestZ(Cut), 3.7 + 40 * 0.2 + 30 * 0.1, 1e-6) << "the same cut either way";
+        History()->Undo();
+    }
+    EXPECT_LT(Vertices[1], Vertices[0]);
 }

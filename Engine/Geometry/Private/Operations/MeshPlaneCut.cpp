@@ -88,18 +88,32 @@ void SetPerVertexElements(OverlayType& Overlay, const std::vector<int32_t>& Tria
 } // namespace
 
 FMeshPlaneCut::FMeshPlaneCut(FDynamicMesh3* InMesh, const FVector3d& PlaneOrigin, const FVector3d& PlaneNormal)
-    : Mesh(InMesh), Origin(PlaneOrigin), Normal(PlaneNormal.GetSafeNormal())
+    : Mesh(InMesh), Origin(PlaneOrigin)
 {
+    // Divided by its own length: a short normal of a small model is as good as a unit one.
+    const double Length = PlaneNormal.Size();
+    Normal = Length > 0.0 && std::isfinite(Length) ? PlaneNormal / Length : FVector3d(0, 0, 0);
+}
+
+double FMeshPlaneCut::EffectiveTolerance() const
+{
+    if (PlaneTolerance > 0.0 || !Mesh)
+        return PlaneTolerance;
+    const FAxisAlignedBox3d Box = Mesh->GetBounds(true);
+    if (Box.IsEmpty())
+        return 0.0;
+    return 1e-9 * std::max({Box.MaxDim(), Box.Min.GetAbsMax(), Box.Max.GetAbsMax(), Origin.GetAbsMax()});
 }
 
 void FMeshPlaneCut::ComputeVertexDistances(std::vector<double>& DistancesOut) const
 {
     DistancesOut.assign(size_t(Mesh->MaxVertexID()), 0.0);
+    const double Tolerance = EffectiveTolerance();
     ParallelFor("PlaneCutDistances", Mesh->MaxVertexID(), 4096, [&](int32 VertexID) {
         if (!Mesh->IsVertex(VertexID))
             return;
         const double Distance = SignedDistance(Mesh->GetVertexRef(VertexID));
-        DistancesOut[size_t(VertexID)] = std::abs(Distance) <= PlaneTolerance ? 0.0 : Distance;
+        DistancesOut[size_t(VertexID)] = std::abs(Distance) <= Tolerance ? 0.0 : Distance;
     });
 }
 
@@ -174,7 +188,7 @@ bool FMeshPlaneCut::HoleFill(int32_t FillGroupID, double UVScale)
     if (!Mesh || Normal.SizeSquared() == 0.0)
         return false;
     FMeshBoundaryLoops Boundary(Mesh, true);
-    const double OnPlane = std::max(PlaneTolerance * 10.0, 1e-9);
+    const double OnPlane = EffectiveTolerance() * 10.0;
     std::vector<const FEdgeLoop*> PartlyInPlane;
     for (const FEdgeLoop& Loop : Boundary.Loops)
     {
@@ -203,7 +217,7 @@ bool FMeshPlaneCut::HoleFill(int32_t FillGroupID, double UVScale)
     bool bAllFilled = true;
     for (size_t I = 0; I < Planar.size(); ++I)
     {
-        if (Planar[I].Depth % 2 != 0)
+        if (!bFillLoops || Planar[I].Depth % 2 != 0)
             continue;
         std::vector<FVector2d> Outer;
         std::vector<int32_t> VertexIDs;
@@ -223,14 +237,13 @@ bool FMeshPlaneCut::HoleFill(int32_t FillGroupID, double UVScale)
     if (bFillSpans)
     {
         for (const FEdgeLoop* Loop : PartlyInPlane)
-            bAllFilled = FillSpansOfLoop(*Loop, FillGroupID, UVScale) && bAllFilled;
+            bAllFilled = FillSpansOfLoop(*Loop, OnPlane, FillGroupID, UVScale) && bAllFilled;
     }
     return bAllFilled;
 }
 
-bool FMeshPlaneCut::FillSpansOfLoop(const FEdgeLoop& Loop, int32_t FillGroupID, double UVScale)
+bool FMeshPlaneCut::FillSpansOfLoop(const FEdgeLoop& Loop, double OnPlane, int32_t FillGroupID, double UVScale)
 {
-    const double OnPlane = std::max(PlaneTolerance * 10.0, 1e-9);
     const int32_t Count = Loop.GetVertexCount();
     const auto InPlane = [&](int32_t Index) {
         return std::abs(SignedDistance(Mesh->GetVertexRef(Loop.Vertices[size_t(Index % Count)]))) <= OnPlane;

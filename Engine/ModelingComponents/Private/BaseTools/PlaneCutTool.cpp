@@ -74,6 +74,7 @@ std::unique_ptr<FDynamicMeshOperator> UPlaneCutTool::FCutOperatorFactory::MakeNe
     const UPlaneCutToolProperties& Settings = *Tool->BasicProperties;
     Op->bFillCutHole = Settings.bFillCutHole;
     Op->bFillSpans = Settings.bFillSpans;
+    Op->bSimplifyAlongCut = Settings.bSimplifyAlongCut;
     // The preview shows what accept makes: with new objects the other half is split off on accept.
     Op->bKeepBothHalves = Settings.bKeepBothHalves;
     const FVector Scale = Tool->TargetTransforms[size_t(TargetIndex)].GetScale3D();
@@ -174,7 +175,7 @@ void UPlaneCutTool::CommitResults(std::vector<FDynamicMeshOpResult>& Results)
         Manager->BeginUndoTransaction(NSLOCTEXT("UPlaneCutTool", "PlaneCutToolTransactionName", "Cut Mesh with Plane"));
     for (size_t Index = 0; Index < Results.size(); ++Index)
     {
-        if (!Results[Index].Mesh)
+        if (!Results[Index].Mesh || Results[Index].Mesh->TriangleCount() == 0)
             continue;
         if (bNewObjects)
         {
@@ -182,7 +183,7 @@ void UPlaneCutTool::CommitResults(std::vector<FDynamicMeshOpResult>& Results)
             FDynamicMesh3 KeptHalf = *OriginalMeshes[Index];
             FVector3d Origin, Normal;
             GetLocalPlane(int32(Index), Origin, Normal);
-            if (FPlaneCutOp::CutMesh(KeptHalf, Origin, Normal, BasicProperties->bFillCutHole, BasicProperties->bFillSpans))
+            if (FPlaneCutOp::CutMesh(KeptHalf, Origin, Normal, BasicProperties->bFillCutHole, BasicProperties->bFillSpans, BasicProperties->bSimplifyAlongCut))
                 *Results[Index].Mesh = std::move(KeptHalf);
         }
         Cast<IDynamicMeshCommitter>(Targets[Index].Get())->CommitDynamicMesh(*Results[Index].Mesh);
@@ -200,7 +201,7 @@ void UPlaneCutTool::CreateOtherHalfObjects()
         FDynamicMesh3 OtherHalf = *OriginalMeshes[size_t(Index)];
         FVector3d Origin, Normal;
         GetLocalPlane(Index, Origin, Normal);
-        if (!FPlaneCutOp::CutMesh(OtherHalf, Origin, -Normal, BasicProperties->bFillCutHole, BasicProperties->bFillSpans) || OtherHalf.TriangleCount() == 0)
+        if (!FPlaneCutOp::CutMesh(OtherHalf, Origin, -Normal, BasicProperties->bFillCutHole, BasicProperties->bFillSpans, BasicProperties->bSimplifyAlongCut) || OtherHalf.TriangleCount() == 0)
             continue;
         FCreateMeshObjectParams Params;
         Params.TargetWorld = GetWorld();
@@ -274,9 +275,10 @@ bool UPlaneCutTool::CanAccept() const
 {
     if (Previews.empty())
         return false;
+    // A cut that keeps nothing of a mesh would write an empty object: it is shown (and said), not accepted.
     for (const TObjectPtr<UMeshOpPreviewWithBackgroundCompute>& Preview : Previews)
     {
-        if (!Preview->HaveValidResult())
+        if (!Preview->HaveValidNonEmptyResult())
             return false;
     }
     return true;
@@ -301,6 +303,14 @@ void UPlaneCutTool::SetCutPlane(const FVector& Origin, const FVector& Normal)
 
 void UPlaneCutTool::OnCutCompleted(const FDynamicMeshOperator* Operator)
 {
+    const FDynamicMesh3* Mesh = Operator ? Operator->GetResultMesh() : nullptr;
+    if (Mesh && Operator->GetResultInfo().HasResult() && Mesh->TriangleCount() == 0)
+    {
+        GetToolManager()->DisplayMessage(NSLOCTEXT("UPlaneCutTool", "CutKeepsNothing",
+                                                   "The cut keeps nothing of the mesh, so it cannot be accepted: move the plane or flip it."),
+                                         EToolMessageLevel::UserWarning);
+        return;
+    }
     if (Operator && Operator->GetResultInfo().Result == EGeometryResultType::PartialResult)
     {
         GetToolManager()->DisplayMessage(NSLOCTEXT("UPlaneCutTool", "CutHoleNotFilled",

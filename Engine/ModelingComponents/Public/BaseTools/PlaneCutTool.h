@@ -41,7 +41,7 @@ class UPlaneCutToolProperties : public UInteractiveToolPropertySet
     bool bFillCutHole = true;
     /** Also close cut borders that end at openings of the mesh, with a chord between the ends. */
     bool bFillSpans = false;
-    /** Reduce the triangles the cut adds along the border (not done by this cut yet, and not offered). */
+    /** Remove the vertices the cut leaves along straight stretches of its border between flat faces. */
     bool bSimplifyAlongCut = true;
 };
 

@@ -16,8 +16,10 @@ public:
     FVector3d LocalPlaneOrigin = FVector3d(0, 0, 0);
     FVector3d LocalPlaneNormal = FVector3d(0, 0, 1);
     bool bFillCutHole = true;
-    /** With bFillCutHole, also fill cut borders that end at openings of the mesh. */
+    /** Also fill cut borders that end at openings of the mesh (with or without bFillCutHole). */
     bool bFillSpans = false;
+    /** Remove the vertices the cut leaves along straight stretches of its border in the plane. */
+    bool bSimplifyAlongCut = false;
     /** Keep the part in front of the plane as well, SpacingBetweenHalves further along the normal. */
     bool bKeepBothHalves = false;
     double SpacingBetweenHalves = 0.0;
@@ -30,6 +32,6 @@ public:
     /** The same cut done at once on Mesh; false when the cut could not run. OutFillFailed (may be null)
         is set when bFillHoles was asked and some opening stayed open. */
     static bool CutMesh(UE::Geometry::FDynamicMesh3& Mesh, const FVector3d& Origin, const FVector3d& Normal,
-                        bool bFillHoles, bool bFillSpans, const std::function<bool()>& CancelF = {},
+                        bool bFillHoles, bool bFillSpans, bool bSimplify, const std::function<bool()>& CancelF = {},
                         bool* OutFillFailed = nullptr);
 };

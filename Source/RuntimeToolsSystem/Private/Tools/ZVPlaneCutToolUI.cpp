@@ -22,9 +22,13 @@ void UZVPlaneCutToolUI::Initialize(UZVPlaneCutTool* Tool, std::shared_ptr<ZV::Co
     const auto BothSides = [Settings]() { return Settings->bKeepBothHalves; };
 
     Panel->AddWidget(Checkbox("Fill Holes", &Settings->bFillCutHole, {}).Get());
-    // Open areas are closed by the hole fill, so the option means nothing without it.
-    Panel->AddWidget(Checkbox("Fill Open Areas", &Settings->bFillSpans, [Settings]() { return Settings->bFillCutHole; })
+    // Open areas are filled on their own too, so the option stands without "Fill Holes".
+    Panel->AddWidget(Checkbox("Fill Open Areas", &Settings->bFillSpans, {})
                          .SetTooltip("Try to fill non-closed areas of the Cut plane")
+                         .Get());
+    Panel->AddWidget(Checkbox("Simplify Cut", &Settings->bSimplifyAlongCut, Advanced)
+                         .SetAdvanced(true)
+                         .SetTooltip("Reduce the number of extra triangles added by the Cut")
                          .Get());
 
     Panel->AddSection("Output");
