@@ -5,6 +5,7 @@
 
 #include "ModelingToolFixture.h"
 
+#include "DynamicMesh/DynamicMeshAttributeSet.h"
 #include "FrameworkUI/ZVToolMessages.h"
 #include "MeshOpPreviewWithBackgroundCompute.h"
 #include "Tools/Boolean/ZVMeshBooleanToolUI.h"
@@ -165,4 +166,71 @@ TEST_F(FBooleanToolFixture, CollapseEdgesThinsTheSeamWithoutChangingTheShape)
     EXPECT_TRUE(MeshOf(A).IsClosed());
     EXPECT_NEAR(WorldBounds(A).Max.X, 0.0, 1e-6);
     EXPECT_NEAR(WorldBounds(A).Min.X, -60.0, 1e-6);
+}
+
+TEST_F(FBooleanToolFixture, TheResultKeepsBothInputsMaterials)
+{
+    // A has one material; B two, on alternate triangles. The union's faces from B must keep B's.
+    const auto GiveSet = [](UDynamicMeshSO* Object, std::vector<const char*> Names) {
+        UZVMaterialSet* Set = NewObject<UZVMaterialSet>(Object);
+        for (const char* Name : Names)
+        {
+            UZVMaterial* Material = NewObject<UZVMaterial>(Set);
+            Material->Name = Name;
+            Set->Materials.push_back(Material);
+        }
+        Object->SetMaterialSet(Set);
+        return Set;
+    };
+    const UZVMaterial* MaterialA = GiveSet(A, {"A"})->Materials[0].Get();
+    UZVMaterialSet* SetB = GiveSet(B, {"B0", "B1"});
+    B->EditMesh([](FDynamicMesh3& Mesh) {
+        Mesh.EnableAttributes();
+        Mesh.Attributes()->EnableMaterialID();
+        for (int32 Tid : Mesh.TriangleIndicesItr())
+            Mesh.Attributes()->GetMaterialID()->SetValue(Tid, Tid % 2);
+    });
+    for (const EBaseCreateFromSelectedTargetType Output : {EBaseCreateFromSelectedTargetType::FirstInputObject, EBaseCreateFromSelectedTargetType::NewObject})
+    {
+        SCOPED_TRACE(int(Output));
+        UZVMeshBooleanTool* Tool = Begin();
+        ASSERT_NE(Tool, nullptr);
+        Tool->HandleSourcesProperties->OutputWriteTo = Output;
+        Tool->RuntimeProperties->OperationType = EZVMeshBooleanOpType::Union;
+        ASSERT_TRUE(WaitForResult(Tool));
+        ASSERT_TRUE(Tools->AcceptActiveTool());
+
+        UDynamicMeshSO* Result = A;
+        if (Output == EBaseCreateFromSelectedTargetType::NewObject)
+            for (UZVSceneObject* Candidate : Scene->GetAllObjects())
+                if (Candidate != A && Candidate != B)
+                    Result = Cast<UDynamicMeshSO>(Candidate);
+        ASSERT_NE(Result, nullptr);
+        const UZVMaterialSet* Set = Result->GetMaterialSet();
+        ASSERT_NE(Set, nullptr);
+        const FTransform Transform = Result->GetTransform();
+        bool bSawB0 = false, bSawB1 = false;
+        Result->ProcessMesh([&](const FDynamicMesh3& Mesh) {
+            const auto* IDs = Mesh.Attributes()->GetMaterialID();
+            for (int32 Tid : Mesh.TriangleIndicesItr())
+            {
+                const double X = Transform.TransformPosition(Mesh.GetTriCentroid(Tid)).X;
+                const int32 ID = IDs->GetValue(Tid);
+                ASSERT_LT(size_t(ID), Set->Materials.size());
+                const UZVMaterial* Shown = Set->Materials[size_t(ID)].Get();
+                if (X > 41.0)
+                    EXPECT_TRUE(Shown == SetB->Materials[0].Get() || Shown == SetB->Materials[1].Get()) << "a face of B";
+                if (X < -1.0)
+                    EXPECT_EQ(Shown, MaterialA) << "a face of A";
+                bSawB0 = bSawB0 || Shown == SetB->Materials[0].Get();
+                bSawB1 = bSawB1 || Shown == SetB->Materials[1].Get();
+            }
+        });
+        EXPECT_TRUE(bSawB0 && bSawB1);
+
+        History()->Undo();
+        ASSERT_NE(A->GetMaterialSet(), nullptr);
+        EXPECT_EQ(A->GetMaterialSet()->Materials.size(), 1u) << "undo gives A its own materials back";
+        Select({A, B});
+    }
 }

@@ -4,6 +4,7 @@
 #include "BaseTools/BaseCreateFromSelectedTool.h"
 
 #include "BaseTools/ToolBuilderUtil.h"
+#include "DynamicMesh/DynamicMeshAttributeSet.h"
 #include "InteractiveToolManager.h"
 #include "MeshOpPreviewWithBackgroundCompute.h"
 #include "MeshTransforms.h"
@@ -14,6 +15,8 @@
 #include "ToolSetupUtil.h"
 #include "ToolTargets/PrimitiveComponentToolTarget.h"
 #include "UObject/Reflection.h"
+
+#include <algorithm>
 
 IMPLEMENT_ENUM(EBaseCreateFromSelectedTargetType, "ModelingComponents", NewObject, FirstInputObject, LastInputObject)
 IMPLEMENT_ENUM(EHandleSourcesMethod, "ModelingComponents", KeepSources, HideSources)
@@ -71,6 +74,7 @@ void UBaseCreateFromSelectedTool::Setup()
     }
     if (!TargetTransforms.empty())
         ResultTransform = TargetTransforms.front();
+    BuildResultMaterials();
 
     SetupProperties();
     HandleSourcesProperties = NewObject<UBaseCreateFromSelectedHandleSourceProperties>(this);
@@ -91,14 +95,45 @@ void UBaseCreateFromSelectedTool::Setup()
     InvalidatePreview();
 }
 
+namespace
+{
+// The slots a mesh's triangles use: one past its largest material id, at least one.
+int32 MaterialSlotsUsed(const FDynamicMesh3& Mesh)
+{
+    int32 Slots = 1;
+    const auto* IDs = Mesh.HasAttributes() ? Mesh.Attributes()->GetMaterialID() : nullptr;
+    if (IDs)
+        for (int32 Tid : Mesh.TriangleIndicesItr())
+            Slots = std::max(Slots, IDs->GetValue(Tid) + 1);
+    return Slots;
+}
+} // namespace
+
+void UBaseCreateFromSelectedTool::BuildResultMaterials()
+{
+    ResultMaterials.Materials.clear();
+    InputMaterialOffsets.assign(Targets.size(), 0);
+    for (size_t Index = 0; Index < Targets.size(); ++Index)
+    {
+        FComponentMaterialSet Materials;
+        Cast<IMaterialProvider>(Targets[Index].Get())->GetMaterialSet(Materials);
+        if (!CombinesInputMaterials())
+        {
+            ResultMaterials = std::move(Materials);
+            return;
+        }
+        // Padded, so that the next input's slots start past every id this one uses.
+        InputMaterialOffsets[Index] = int32(ResultMaterials.Materials.size());
+        const int32 Slots = std::max(int32(Materials.Materials.size()), MaterialSlotsUsed(*OriginalMeshes[Index]));
+        Materials.Materials.resize(size_t(Slots), nullptr);
+        ResultMaterials.Materials.insert(ResultMaterials.Materials.end(), Materials.Materials.begin(), Materials.Materials.end());
+    }
+}
+
 void UBaseCreateFromSelectedTool::ConvertInputsAndSetPreviewMaterials()
 {
     if (!Targets.empty())
-    {
-        FComponentMaterialSet Materials;
-        Cast<IMaterialProvider>(Targets.front().Get())->GetMaterialSet(Materials);
-        Preview->ConfigureMaterials(Materials.Materials, ToolSetupUtil::GetDefaultWorkingMaterial(this));
-    }
+        Preview->ConfigureMaterials(ResultMaterials.Materials, ToolSetupUtil::GetDefaultWorkingMaterial(this));
     if (!OriginalMeshes.empty())
         Preview->PreviewMesh->UpdatePreview(OriginalMeshes.front().get());
     for (const TObjectPtr<UToolTarget>& Target : Targets)
@@ -142,6 +177,8 @@ void UBaseCreateFromSelectedTool::CommitResult(FDynamicMeshOpResult& Result)
         UE::Geometry::MeshTransforms::ApplyTransform(Mesh, Result.Transform, true);
         UE::Geometry::MeshTransforms::ApplyTransformInverse(Mesh, UE::Geometry::FTransformSRT3d(TargetTransforms[size_t(OutputIndex)]), true);
         Cast<IDynamicMeshCommitter>(Targets[size_t(OutputIndex)].Get())->CommitDynamicMesh(Mesh);
+        if (CombinesInputMaterials())
+            Cast<IMaterialProvider>(Targets[size_t(OutputIndex)].Get())->CommitMaterialSetUpdate(ResultMaterials, false);
     }
     else
     {
@@ -149,9 +186,7 @@ void UBaseCreateFromSelectedTool::CommitResult(FDynamicMeshOpResult& Result)
         Params.TargetWorld = GetWorld();
         Params.Transform = Result.Transform.ToFTransform();
         Params.BaseName = GetCreatedAssetName();
-        FComponentMaterialSet Materials;
-        Cast<IMaterialProvider>(Targets.front().Get())->GetMaterialSet(Materials);
-        Params.Materials = Materials.Materials;
+        Params.Materials = ResultMaterials.Materials;
         Params.SetMesh(std::move(*Result.Mesh));
         UE::Modeling::CreateMeshObject(Manager, std::move(Params));
     }

@@ -75,6 +75,7 @@ std::unique_ptr<FDynamicMeshOperator> UCSGMeshesTool::MakeNewOperator()
     Op->Operation = ToBooleanOperation(CSGProperties->Operation);
     Op->bTryFixHoles = CSGProperties->bTryFixHoles;
     Op->bCollapseEdges = CSGProperties->bTryCollapseEdges;
+    Op->MaterialOffsets = InputMaterialOffsets;
     if (!PlacedInputs)
         PlacedInputs = std::make_shared<FCSGPlacedInputs>();
     Op->PlacedInputs = PlacedInputs;

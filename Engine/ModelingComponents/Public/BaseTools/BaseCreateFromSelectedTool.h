@@ -9,6 +9,7 @@
 #include "InteractiveToolBuilder.h"
 #include "ModelingOperators.h"
 #include "MultiSelectionTool.h"
+#include "TargetInterfaces/MaterialProvider.h"
 #include "Engine/World.h"
 #include "UObject/WeakObjectPtr.h"
 
@@ -100,6 +101,9 @@ protected:
     virtual FText GetActionName() const;
     /** Called with every finished operator; the default says nothing. */
     virtual void OnOperatorCompleted(const FDynamicMeshOperator*) {}
+    /** True when the result keeps every input's materials (a boolean); false when it takes the first
+        input's only (the default). */
+    virtual bool CombinesInputMaterials() const { return false; }
 
     /** The target accept writes into, or -1 for a new object. */
     int32 GetOutputTargetIndex() const;
@@ -108,10 +112,17 @@ protected:
     /** The inputs as the targets gave them, each in its own space, and their world transforms. */
     std::vector<std::shared_ptr<const UE::Geometry::FDynamicMesh3>> OriginalMeshes;
     std::vector<FTransform> TargetTransforms;
+    /** The result's materials by slot: the first input's, or with CombinesInputMaterials every input's
+        slots one after another (each input padded to the slots its material ids use). */
+    FComponentMaterialSet ResultMaterials;
+    /** Per input, the slot of its material 0 in ResultMaterials: its material ids move by this much. */
+    std::vector<int32> InputMaterialOffsets;
     /** Where the preview and the operators' results are placed: the first input's location, unscaled. */
     FTransform ResultTransform = FTransform::Identity;
 
 private:
+    void BuildResultMaterials();
+
     class FOperatorFactory : public IDynamicMeshOperatorFactory
     {
     public:

@@ -53,6 +53,8 @@ protected:
     FString GetCreatedAssetName() const override { return "Boolean"; }
     FText GetActionName() const override;
     void OnOperatorCompleted(const FDynamicMeshOperator* Operator) override;
+    /** B's faces keep B's materials: the result uses every input's material slots. */
+    bool CombinesInputMaterials() const override { return true; }
 
     std::vector<FVector3d> NewBoundaryLines;
     /** The inputs in the result's space, shared by this tool's operators. */

@@ -72,3 +72,20 @@ void FDynamicMeshSOSelectionChange::Revert(UObject* Object)
         Mesh->SetElementSelectionFromList(Before);
     }
 }
+
+FDynamicMeshSOMaterialSetChange::FDynamicMeshSOMaterialSetChange(UZVMaterialSet* Before, UZVMaterialSet* After)
+    : BeforeSet(Before), AfterSet(After)
+{
+}
+
+void FDynamicMeshSOMaterialSetChange::Apply(UObject* Target)
+{
+    if (auto* Object = Cast<UDynamicMeshSO>(Target))
+        Object->SetMaterialSet(AfterSet.Get());
+}
+
+void FDynamicMeshSOMaterialSetChange::Revert(UObject* Target)
+{
+    if (auto* Object = Cast<UDynamicMeshSO>(Target))
+        Object->SetMaterialSet(BeforeSet.Get());
+}

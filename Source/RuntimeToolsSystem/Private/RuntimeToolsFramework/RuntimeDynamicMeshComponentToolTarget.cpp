@@ -2,7 +2,11 @@
 
 #include "Changes/MeshReplacementChange.h"
 #include "Components/DynamicMeshComponent.h"
+#include "MeshScene/DynamicMeshSO.h"
+#include "MeshScene/SceneObjectChanges.h"
+#include "MeshScene/ZVSceneSubsystem.h"
 #include "MeshScene/ZVSceneTransactionsAPI.h"
+#include "RuntimeToolsFramework/SceneMaterialLookup.h"
 #include "UObject/Reflection.h"
 
 #define LOCTEXT_NAMESPACE "URuntimeDynamicMeshComponentToolTarget"
@@ -154,12 +158,26 @@ void URuntimeDynamicMeshComponentToolTarget::GetMaterialSet(FComponentMaterialSe
 
 bool URuntimeDynamicMeshComponentToolTarget::CommitMaterialSetUpdate(const FComponentMaterialSet& MaterialSet, bool)
 {
-    if (UDynamicMeshComponent* MeshComponent = GetComponent())
+    UDynamicMeshComponent* MeshComponent = GetComponent();
+    if (!MeshComponent)
     {
-        for (size_t i = 0; i < MaterialSet.Materials.size(); ++i)
-        {
-            MeshComponent->SetMaterial(static_cast<int32>(i), MaterialSet.Materials[i]);
-        }
+        return true;
+    }
+    // A scene object keeps (and saves) the scene materials behind what its component shows: when the
+    // given materials are scene materials it takes them as its set, in one undoable step, and shows them.
+    UZVSceneSubsystem* Scene = UZVSceneSubsystem::GetInstance();
+    auto* Object = Scene ? Cast<UDynamicMeshSO>(Scene->FindSceneObjectByActor(MeshComponent->GetOwner())) : nullptr;
+    if (UZVMaterialSet* Found = Object ? FindSceneMaterialsShowing(*Scene, MaterialSet.Materials, Object) : nullptr)
+    {
+        UZVMaterialSet* Previous = Object->GetMaterialSet();
+        Object->SetMaterialSet(Found);
+        AppendUndoChange(Object, std::make_unique<FDynamicMeshSOMaterialSetChange>(Previous, Found),
+                         LOCTEXT("UpdateMaterialsChange", "Update Materials"), true);
+        return true;
+    }
+    for (size_t i = 0; i < MaterialSet.Materials.size(); ++i)
+    {
+        MeshComponent->SetMaterial(static_cast<int32>(i), MaterialSet.Materials[i]);
     }
     return true;
 }

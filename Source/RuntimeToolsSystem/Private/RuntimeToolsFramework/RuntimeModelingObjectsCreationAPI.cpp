@@ -2,9 +2,8 @@
 
 #include "MeshScene/DynamicMeshSO.h"
 #include "MeshScene/ZVSceneSubsystem.h"
+#include "RuntimeToolsFramework/SceneMaterialLookup.h"
 #include "UObject/Reflection.h"
-
-#include <algorithm>
 
 BEGIN_OBJECT_CLASS(URuntimeModelingObjectsCreationAPI, "RuntimeToolsSystem")
     CLASS_FLAGS(CLASS_Transient)
@@ -27,30 +26,6 @@ void InitializeFromParams(UDynamicMeshSO* Object, const FCreateMeshObjectParams&
     Object->EditName([&Params](FZVSceneObjectName& Name) { Name.BaseName = Params.BaseName; });
 }
 
-/** The scene's materials behind engine materials that a tool took from a scene object: the set of the
-    object that shows exactly these materials, or null. */
-UZVMaterialSet* FindSceneMaterialsShowing(const UZVSceneSubsystem& Scene, const std::vector<UMaterialInterface*>& Materials)
-{
-    if (Materials.empty())
-    {
-        return nullptr;
-    }
-    for (UZVSceneObject* Candidate : Scene.GetAllObjects())
-    {
-        const auto* MeshObject = Cast<UDynamicMeshSO>(Candidate);
-        if (!MeshObject || !MeshObject->GetMaterialSet() || MeshObject->GetMaterials().size() != Materials.size())
-        {
-            continue;
-        }
-        if (std::equal(Materials.begin(), Materials.end(), MeshObject->GetMaterials().begin(),
-                       [](UMaterialInterface* A, const TObjectPtr<UMaterialInterface>& B) { return A == B.Get(); }))
-        {
-            return MeshObject->GetMaterialSet();
-        }
-    }
-    return nullptr;
-}
-
 /** A set of the new object's own with the same entries, so that it saves and shows as its source did. */
 void GiveMaterialsOf(UDynamicMeshSO& Object, const UZVMaterialSet& Source)
 {
@@ -68,7 +43,7 @@ FCreateMeshObjectResult URuntimeModelingObjectsCreationAPI::CreateMeshObject(con
         return FCreateMeshObjectResult{ECreateModelingObjectResult::Failed_Unknown};
     }
     // Materials are found before the new object joins the scene, so that it cannot match itself.
-    UZVMaterialSet* SourceMaterials = FindSceneMaterialsShowing(*Scene, CreateMeshParams.Materials);
+    UZVMaterialSet* SourceMaterials = FindSceneMaterialsShowing(*Scene, CreateMeshParams.Materials, GetTransientPackage());
     UDynamicMeshSO* Object = Scene->CreateDynamicMeshSO(
         [&CreateMeshParams, SourceMaterials](UDynamicMeshSO* New) {
             InitializeFromParams(New, CreateMeshParams);

@@ -1,9 +1,10 @@
 #pragma once
 
 // The scene's own undoable changes: adding or removing an object, changing the object selection,
-// and changing a mesh object's triangle selection.
+// changing a mesh object's triangle selection, and swapping a mesh object's material set.
 
 #include "InteractiveToolChange.h"
+#include "MeshScene/ZVMaterial.h"
 #include "UObject/Object.h"
 #include "UObject/ObjectPtr.h"
 
@@ -51,4 +52,19 @@ public:
     /** A selection means nothing once its object is gone. */
     bool HasExpired(UObject* Object) const override { return !IsValid(Object); }
     FString ToString() const override { return "FDynamicMeshSOSelectionChange"; }
+};
+
+/** Target: a mesh object, whose material set becomes AfterSet (Apply) or BeforeSet (either may be null,
+    which clears the set). Both sets are held, so they live as long as the record. */
+class FDynamicMeshSOMaterialSetChange : public FToolCommandChange
+{
+public:
+    FDynamicMeshSOMaterialSetChange(UZVMaterialSet* Before, UZVMaterialSet* After);
+    void Apply(UObject* Target) override;
+    void Revert(UObject* Target) override;
+    bool HasExpired(UObject*) const override { return false; }
+    FString ToString() const override { return "FDynamicMeshSOMaterialSetChange"; }
+
+    TObjectPtr<UZVMaterialSet> BeforeSet;
+    TObjectPtr<UZVMaterialSet> AfterSet;
 };

@@ -73,20 +73,3 @@ UZVMaterialSet* CopyUsedMaterials(const UZVMaterialSet* Source, UE::Geometry::FD
     return Copy;
 }
 } // namespace QK
-
-FQKSetMaterialSetChange::FQKSetMaterialSetChange(UZVMaterialSet* Before, UZVMaterialSet* After)
-    : BeforeSet(Before), AfterSet(After)
-{
-}
-
-void FQKSetMaterialSetChange::Apply(UObject* Target)
-{
-    if (auto* Object = Cast<UDynamicMeshSO>(Target))
-        Object->SetMaterialSet(AfterSet.Get());
-}
-
-void FQKSetMaterialSetChange::Revert(UObject* Target)
-{
-    if (auto* Object = Cast<UDynamicMeshSO>(Target))
-        Object->SetMaterialSet(BeforeSet.Get());
-}

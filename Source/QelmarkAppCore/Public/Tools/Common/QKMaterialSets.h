@@ -6,6 +6,7 @@
 // swaps an object's whole set.
 
 #include "InteractiveToolChange.h"
+#include "MeshScene/SceneObjectChanges.h"
 #include "UObject/ObjectPtr.h"
 
 #include <cstdint>
@@ -35,21 +36,5 @@ int32_t CountMaterialSlots(const UE::Geometry::FDynamicMesh3& Mesh, const UZVMat
 UZVMaterialSet* CopyUsedMaterials(const UZVMaterialSet* Source, UE::Geometry::FDynamicMesh3& Mesh, UObject* Outer);
 } // namespace QK
 
-/** Swaps a mesh object's material set: Apply puts AfterSet on the target, Revert BeforeSet (either may
-    be null, which clears the set). Both sets are held, so they live as long as the record. */
-class FQKSetMaterialSetChange : public FToolCommandChange
-{
-public:
-    FQKSetMaterialSetChange(UZVMaterialSet* Before, UZVMaterialSet* After);
-    void Apply(UObject* Target) override;
-    void Revert(UObject* Target) override;
-    bool HasExpired(UObject* Target) const override
-    {
-        (void)Target;
-        return false;
-    }
-    FString ToString() const override { return "FQKSetMaterialSetChange"; }
-
-    TObjectPtr<UZVMaterialSet> BeforeSet;
-    TObjectPtr<UZVMaterialSet> AfterSet;
-};
+/** Swaps a mesh object's material set (the scene's own record of it). */
+using FQKSetMaterialSetChange = FDynamicMeshSOMaterialSetChange;

@@ -63,8 +63,10 @@ void UZVMeshBooleanTool::Shutdown(EToolShutdownType ShutdownType)
     AActor* KeepActor = Cast<IPrimitiveComponentBackedTarget>(Targets.front().Get())->GetOwnerActor();
     if (UZVSceneObject* First = Scene->FindSceneObjectByActor(KeepActor))
         Scene->SetSelected(First, true, false);
-    Scene->DeleteSelectedSceneObjectsExcept(KeepActor);
+    // The result is written first, while the other inputs are still in the scene: their materials are
+    // found through them. Both steps are one transaction, so the order does not show in the history.
     UCSGMeshesTool::Shutdown(EToolShutdownType::Accept);
+    Scene->DeleteSelectedSceneObjectsExcept(KeepActor);
     Manager->EndUndoTransaction();
 }
 
