@@ -1,7 +1,8 @@
 // Mesh booleans: ours against CGAL's corefinement (Epick kernel) and against Manifold (the npm package,
 // run by manifold_boolean.mjs on the same meshes written to temporary files), on two overlapping
-// 131k-triangle spheres, the scaled bunny with a sphere, and a 2M-triangle sphere with a sphere.
-// Times, volumes, closedness and the ratios are printed at the end.
+// 131k-triangle spheres, the scaled bunny with a sphere, and a 2M-triangle sphere with a sphere; then
+// the table of the same spheres at three sizes and two densities against CGAL. Times, volumes,
+// closedness and the ratios are printed at the end.
 #include "BenchmarkMeshes.h"
 #include "Operations/Boolean/MeshBoolean.h"
 
@@ -216,6 +217,102 @@ void BM_ManifoldBoolean(benchmark::State& State)
     }
 }
 
+// ---- the scale and density table ------------------------------------------------------------------
+// The same two overlapping bumpy spheres at 100, 1 and 0.01 units across, at 131k and 1M triangles
+// each: the boolean's time against CGAL's must not depend on the model's size or density.
+
+const double TableScales[] = {100.0, 1.0, 0.01};
+const int32_t TableDensities[] = {131072, 1000000};
+
+const FPair& TablePair(int32_t ScaleIndex, int32_t DensityIndex)
+{
+    static std::unique_ptr<FPair> Pairs[3][2];
+    std::unique_ptr<FPair>& Slot = Pairs[ScaleIndex][DensityIndex];
+    if (!Slot)
+    {
+        static std::unique_ptr<FDynamicMesh3> Spheres[2];
+        if (!Spheres[DensityIndex]) Spheres[DensityIndex] = std::make_unique<FDynamicMesh3>(GeometryBenchmarks::MakeBumpySphere(TableDensities[DensityIndex]));
+        const FDynamicMesh3& Sphere = *Spheres[DensityIndex];
+        const double Scale = TableScales[ScaleIndex] / Sphere.GetBounds().MaxDim();
+        Slot = std::make_unique<FPair>();
+        Slot->A = ScaledAndShifted(Sphere, Scale, FVector3d(0, 0, 0));
+        Slot->B = ScaledAndShifted(Sphere, Scale, FVector3d(0.37, 0.23, 0.11) * TableScales[ScaleIndex]);
+    }
+    return *Slot;
+}
+
+std::string TableKey(const char* Engine, int32_t ScaleIndex, int32_t DensityIndex, int32_t Op)
+{
+    return std::string(Engine) + "|" + std::to_string(ScaleIndex) + "|" + std::to_string(DensityIndex) + "|" + OpNames[Op];
+}
+
+void BM_OursTable(benchmark::State& State)
+{
+    const int32_t ScaleIndex = int32_t(State.range(0)), DensityIndex = int32_t(State.range(1)), Op = int32_t(State.range(2));
+    const FPair& P = TablePair(ScaleIndex, DensityIndex);
+    const EMeshBooleanOperation Ops[] = {EMeshBooleanOperation::Union, EMeshBooleanOperation::Difference, EMeshBooleanOperation::Intersect};
+    FFigures& F = GFigures[TableKey("ours", ScaleIndex, DensityIndex, Op)];
+    F.Seconds = 1e30;
+    for (auto _ : State)
+    {
+        FDynamicMesh3 Out;
+        const auto Start = std::chrono::steady_clock::now();
+        FMeshBoolean Boolean(&P.A, &P.B, &Out, Ops[Op]);
+        const FMeshBooleanResult Result = Boolean.Compute();
+        const double Seconds = GeometryBenchmarks::SecondsSince(Start);
+        State.SetIterationTime(Seconds);
+        F.Seconds = std::min(F.Seconds, Seconds);
+        F.Volume = std::fabs(GeometryBenchmarks::SignedVolume(Out));
+        F.bClosed = Out.IsClosed() && Result.Status == EMeshBooleanStatus::Succeeded;
+        F.bRan = true;
+        F.Note = Result.Succeeded() ? "" : Result.Message;
+    }
+}
+
+void BM_CgalTable(benchmark::State& State)
+{
+    const int32_t ScaleIndex = int32_t(State.range(0)), DensityIndex = int32_t(State.range(1)), Op = int32_t(State.range(2));
+    const FPair& P = TablePair(ScaleIndex, DensityIndex);
+    FFigures& F = GFigures[TableKey("cgal", ScaleIndex, DensityIndex, Op)];
+    F.Seconds = 1e30;
+    for (auto _ : State)
+    {
+        FCgalMesh A = GeometryBenchmarks::ToSurfaceMesh<FCgalMesh>(P.A), B = GeometryBenchmarks::ToSurfaceMesh<FCgalMesh>(P.B), Out;
+        const auto Start = std::chrono::steady_clock::now();
+        const bool bOk = Op == 0 ? PMP::corefine_and_compute_union(A, B, Out)
+                                 : (Op == 1 ? PMP::corefine_and_compute_difference(A, B, Out) : PMP::corefine_and_compute_intersection(A, B, Out));
+        const double Seconds = GeometryBenchmarks::SecondsSince(Start);
+        State.SetIterationTime(Seconds);
+        F.Seconds = std::min(F.Seconds, Seconds);
+        F.bRan = bOk;
+        if (bOk) F.Volume = CGAL::to_double(PMP::volume(Out));
+        else F.Note = "refused";
+    }
+}
+
+void PrintTable()
+{
+    std::printf("\nScales and densities (goal: within 0.33 x CGAL's time, closed, CGAL's volume):\n");
+    for (int32_t ScaleIndex = 0; ScaleIndex < 3; ++ScaleIndex)
+        for (int32_t DensityIndex = 0; DensityIndex < 2; ++DensityIndex)
+            for (int32_t Op = 0; Op < 3; ++Op)
+            {
+                const FFigures& Ours = GFigures[TableKey("ours", ScaleIndex, DensityIndex, Op)];
+                const FFigures& Cgal = GFigures[TableKey("cgal", ScaleIndex, DensityIndex, Op)];
+                if (!Ours.bRan) continue;
+                std::printf("  size %-6g %8d tris %-12s ours %7.3f s%s", TableScales[ScaleIndex], TableDensities[DensityIndex], OpNames[Op], Ours.Seconds,
+                            Ours.bClosed ? " closed" : " NOT CLOSED");
+                if (Cgal.bRan)
+                {
+                    const double Ratio = Ours.Seconds / Cgal.Seconds, DV = std::fabs(Ours.Volume - Cgal.Volume) / Cgal.Volume;
+                    std::printf(" | cgal %7.3f s ratio %.2f (%s) dV %.1e (%s)", Cgal.Seconds, Ratio, Ratio <= 1.0 / 3.0 ? "met" : "not met", DV,
+                                DV <= 1e-9 ? "met" : "not met");
+                }
+                if (!Ours.Note.empty()) std::printf(" | ours: %s", Ours.Note.c_str());
+                std::printf("\n");
+            }
+}
+
 void PrintRatios()
 {
     std::printf("\nBooleans (best time; ratio = ours / anchor; volume difference relative to CGAL):\n");
@@ -236,11 +333,16 @@ void PrintRatios()
             if (!Ours.Note.empty()) std::printf(" | ours: %s", Ours.Note.c_str());
             std::printf("\n");
         }
+    PrintTable();
 }
 } // namespace
 
 BENCHMARK(BM_OursBoolean)->ArgsProduct({{0}, {0, 1, 2}})->Args({1, 0})->Args({2, 0})->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CgalBoolean)->ArgsProduct({{0}, {0, 1, 2}})->Args({1, 0})->Args({2, 0})->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ManifoldBoolean)->ArgsProduct({{0}, {0, 1, 2}})->Args({1, 0})->Args({2, 0})->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The table: every operation at 131k triangles, the union at a million (CGAL takes tens of seconds there).
+BENCHMARK(BM_OursTable)->ArgsProduct({{0, 1, 2}, {0}, {0, 1, 2}})->ArgsProduct({{0, 1, 2}, {1}, {0}})->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CgalTable)->ArgsProduct({{0, 1, 2}, {0}, {0, 1, 2}})->ArgsProduct({{0, 1, 2}, {1}, {0}})->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) { return GeometryBenchmarks::RunThenSummarise(argc, argv, PrintRatios); }

@@ -7,6 +7,7 @@
 
 #include "DynamicMesh/DynamicMeshAttributeSet.h"
 #include "FrameworkUI/ZVToolMessages.h"
+#include "Generators/SphereGenerator.h"
 #include "MeshOpPreviewWithBackgroundCompute.h"
 #include "Tools/Boolean/ZVMeshBooleanToolUI.h"
 #include "ZorvaneUI/Checkbox.h"
@@ -14,6 +15,19 @@
 
 namespace
 {
+// The volume a closed mesh encloses (signed by its facing).
+double EnclosedVolume(const UE::Geometry::FDynamicMesh3& Mesh)
+{
+    double Sum = 0.0;
+    for (int32 Tid : Mesh.TriangleIndicesItr())
+    {
+        FVector3d P0, P1, P2;
+        Mesh.GetTriVertices(Tid, P0, P1, P2);
+        Sum += P0.Dot(P1.Cross(P2));
+    }
+    return Sum / 6.0;
+}
+
 class FBooleanToolFixture : public FModelingToolFixture
 {
 protected:
@@ -232,5 +246,35 @@ TEST_F(FBooleanToolFixture, TheResultKeepsBothInputsMaterials)
         ASSERT_NE(A->GetMaterialSet(), nullptr);
         EXPECT_EQ(A->GetMaterialSet()->Materials.size(), 1u) << "undo gives A its own materials back";
         Select({A, B});
+    }
+}
+
+TEST_F(FBooleanToolFixture, SphereBooleansHoldAtEverySize)
+{
+    // Two 64k-triangle spheres a radius and a bit apart, in metres, units and millimetres: accept writes
+    // a closed result within the volume the tessellation leaves out of the lens's closed form.
+    constexpr double Pi = 3.14159265358979323846;
+    for (const double R : {100.0, 1.0, 0.01})
+    {
+        SCOPED_TRACE("radius " + std::to_string(R));
+        UE::Geometry::FSphereGenerator Generator;
+        Generator.Radius = R;
+        Generator.NumPhi = 128;
+        Generator.NumTheta = 256;
+        const FDynamicMesh3 Sphere(&Generator.Generate());
+        const double D = 0.6 * R, Ball = 4.0 / 3.0 * Pi * R * R * R, Lens = Pi * (4 * R + D) * (2 * R - D) * (2 * R - D) / 12;
+        const double Deficit = 2 * (Ball - std::fabs(EnclosedVolume(Sphere)));
+        UDynamicMeshSO* First = AddObject(Sphere);
+        UDynamicMeshSO* Second = AddObject(Sphere, FTransform(FVector(D, 0, 0)));
+        Select({First, Second});
+        UZVMeshBooleanTool* Tool = Begin();
+        ASSERT_NE(Tool, nullptr);
+        Tool->RuntimeProperties->OperationType = EZVMeshBooleanOpType::Intersect;
+        ASSERT_TRUE(WaitForResult(Tool));
+        ASSERT_TRUE(Tools->AcceptActiveTool());
+        const FDynamicMesh3 Result = MeshOf(First);
+        EXPECT_TRUE(Result.IsClosed());
+        EXPECT_NEAR(std::fabs(EnclosedVolume(Result)), Lens, Deficit);
+        EXPECT_FALSE(IsInScene(Second));
     }
 }

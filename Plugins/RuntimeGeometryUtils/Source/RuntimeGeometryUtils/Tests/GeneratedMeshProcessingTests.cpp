@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 
 using namespace UE::Geometry;
 
@@ -67,6 +68,48 @@ TEST(GeneratedMeshProcessing, ABooleanThatFailsKeepsTheMesh)
     Broken->EditMeshInPlace([](FDynamicMesh3& Mesh) { Mesh.SetVertex(0, FVector3d(std::nan(""), 0, 0)); });
     const int32 Triangles = Box->GetMesh().TriangleCount();
     Box->BooleanWith(Broken, EGeneratedMeshBooleanOperation::Union);
+    EXPECT_EQ(Box->GetMesh().TriangleCount(), Triangles);
+    EXPECT_NEAR(Volume(Box->GetMesh()), 1.0, 1e-9);
+}
+
+TEST(GeneratedMeshProcessing, SphereBooleansMatchTheLensAtEverySize)
+{
+    // Two spheres a radius and a bit apart, in metres, units and millimetres: each result is closed and
+    // within the volume the tessellation leaves out of the closed form.
+    constexpr double Pi = 3.14159265358979323846;
+    for (const double R : {100.0, 1.0, 0.01})
+    {
+        SCOPED_TRACE("radius " + std::to_string(R));
+        const double D = 0.6 * R, Ball = 4.0 / 3.0 * Pi * R * R * R;
+        const double Lens = Pi * (4 * R + D) * (2 * R - D) * (2 * R - D) / 12;
+        struct FCase
+        {
+            EGeneratedMeshBooleanOperation Operation;
+            double Expected;
+        };
+        for (const FCase& Case : {FCase{EGeneratedMeshBooleanOperation::Union, 2 * Ball - Lens},
+                                  FCase{EGeneratedMeshBooleanOperation::Subtraction, Ball - Lens},
+                                  FCase{EGeneratedMeshBooleanOperation::Intersection, Lens}})
+        {
+            UGeneratedMesh* First = NewObject<UGeneratedMesh>(GetTransientPackage());
+            First->AppendSphere(float(R), 256, 128);
+            UGeneratedMesh* Second = NewObject<UGeneratedMesh>(GetTransientPackage());
+            Second->AppendSphere(float(R), 256, 128);
+            const double Deficit = 2 * (Ball - Volume(First->GetMesh()));
+            First->BooleanWithTransformed(Second, FTransform(FVector(D, 0, 0)), Case.Operation);
+            EXPECT_TRUE(First->GetMesh().IsClosed());
+            EXPECT_NEAR(Volume(First->GetMesh()), Case.Expected, Deficit + 1e-6 * Case.Expected);
+        }
+    }
+}
+
+TEST(GeneratedMeshProcessing, ABooleanWithoutAClosedResultKeepsTheMesh)
+{
+    // Closed boxes that share one edge only: their union has no closed manifold form.
+    UGeneratedMesh* Box = MakeBox(FVector(0, 0, 0), FVector(1, 1, 1));
+    UGeneratedMesh* Touching = MakeBox(FVector(1, 1, 0), FVector(2, 2, 1));
+    const int32 Triangles = Box->GetMesh().TriangleCount();
+    Box->BooleanWith(Touching, EGeneratedMeshBooleanOperation::Union);
     EXPECT_EQ(Box->GetMesh().TriangleCount(), Triangles);
     EXPECT_NEAR(Volume(Box->GetMesh()), 1.0, 1e-9);
 }
