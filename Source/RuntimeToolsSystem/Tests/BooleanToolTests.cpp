@@ -148,7 +148,7 @@ TEST_F(FBooleanToolFixture, ABrokenResultIsShownAndSaidButCannotBeAccepted)
     EXPECT_FALSE(Tool->GetNewBoundaryLines().empty()) << "the openings are drawn";
     bool bSaid = false;
     for (const FZVToolMessage& Message : FZVToolMessages::Get().GetMessages())
-        bSaid = bSaid || Message.Text.find("cannot be accepted") != FString::npos;
+        bSaid = bSaid || Message.Text.find("Accept is off") != FString::npos;
     EXPECT_TRUE(bSaid);
 
     const int32 Transactions = NumTransactions();

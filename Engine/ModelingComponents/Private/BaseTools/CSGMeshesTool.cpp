@@ -107,7 +107,7 @@ void UCSGMeshesTool::OnOperatorCompleted(const FDynamicMeshOperator* Operator)
         const FText Why = Op->Message.empty() ? NSLOCTEXT("UCSGMeshesTool", "OpenEdges", "The boolean left openings along the cut.")
                                               : FText::FromString(Op->Message);
         GetToolManager()->DisplayMessage(
-            FText::Format(NSLOCTEXT("UCSGMeshesTool", "BrokenResult", "{0} The result cannot be accepted; try Fix Holes."), Why),
+            FText::Format(NSLOCTEXT("UCSGMeshesTool", "BrokenResult", "{0} Accept is off; try Fix Holes."), Why),
             EToolMessageLevel::UserWarning);
     }
 }

@@ -49,15 +49,13 @@ int32_t CollapseStraightSeam(FDynamicMesh3& Mesh, const FBooleanAssemblyStats& S
 void JudgeClosedResult(const FDynamicMesh3& Mesh, bool bSurfacesCross, FMeshBooleanResult& Result)
 {
     std::string Problem;
-    if (Result.NumFailedCuts > 0) Problem = std::to_string(Result.NumFailedCuts) + " triangles could not be cut along the whole curve";
-    else if (!Result.SeamBoundaryEdges.empty())
-        Problem = std::to_string(Result.SeamBoundaryEdges.size()) + " edges along the cut are left open" +
-                  (Result.NumRefusedTriangles > 0 ? " (" + std::to_string(Result.NumRefusedTriangles) + " triangles would have made non-manifold edges)" : "");
-    else if (Result.NumBowtieVertices > 0) Problem = std::to_string(Result.NumBowtieVertices) + " vertices along the cut join separate fans";
+    if (Result.NumFailedCuts > 0) Problem = std::to_string(Result.NumFailedCuts) + " cut triangles missed part of the curve";
+    else if (!Result.SeamBoundaryEdges.empty()) Problem = std::to_string(Result.SeamBoundaryEdges.size()) + " open edges along the cut";
+    else if (Result.NumBowtieVertices > 0) Problem = std::to_string(Result.NumBowtieVertices) + " vertices on the cut join separate fans";
     else if (Mesh.TriangleCount() == 0 && bSurfacesCross) Problem = "nothing is left although the surfaces cross";
     if (Problem.empty()) return;
     Result.Status = EMeshBooleanStatus::Broken;
-    Result.Message = "The inputs are closed but the result is not a closed solid: " + Problem + ".";
+    Result.Message = "Not a closed solid: " + Problem + ".";
 }
 
 // What the snap is measured against: rounding in the constructed cut points grows with the size of the

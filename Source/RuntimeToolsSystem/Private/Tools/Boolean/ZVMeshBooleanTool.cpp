@@ -11,6 +11,8 @@
 #include "ToolTargets/PrimitiveComponentToolTarget.h"
 #include "UObject/Reflection.h"
 
+#include <algorithm>
+
 IMPLEMENT_ENUM(EZVMeshBooleanOpType, "RuntimeToolsSystem", DifferenceAB, DifferenceBA, Intersect, Union)
 
 BEGIN_OBJECT_CLASS(UZVMeshBooleanToolProperties, "RuntimeToolsSystem")
@@ -45,8 +47,10 @@ void UZVMeshBooleanTool::Setup()
     UMaterialInterface* Selected = UZVSceneSubsystem::GetInstance() ? ZV::GetSceneSelectedMaterial() : nullptr;
     ConfigurePreviewMeshComponent(Preview->PreviewMesh.Get(), Selected != nullptr, true, false);
     // Results arrive with the preview's standard materials, so those carry the look as well.
+    // Every slot of the result (each input brings its own) shows the same selected material.
     if (Selected)
-        Preview->ConfigureMaterials(Selected, Preview->WorkingMaterial.Get());
+        Preview->ConfigureMaterials(std::vector<UMaterialInterface*>(std::max<size_t>(1, ResultMaterials.Materials.size()), Selected),
+                                    Preview->WorkingMaterial.Get());
 }
 
 void UZVMeshBooleanTool::Shutdown(EToolShutdownType ShutdownType)
