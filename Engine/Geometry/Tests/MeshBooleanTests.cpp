@@ -4,6 +4,7 @@
 #include "Generators/GridBoxMeshGenerator.h"
 #include "Generators/SphereGenerator.h"
 #include "MeshTestUtil.h"
+#include "Operations/Boolean/BooleanSoundness.h"
 #include "Operations/Boolean/MeshBoolean.h"
 #include "Operations/Boolean/MeshSelfUnion.h"
 #include "Spatial/DynamicMeshAABBTree3.h"
@@ -387,5 +388,30 @@ TEST(MeshBoolean, CollapsingSeamVerticesKeepsTheShapeWithFewerVertices)
         const FAxisAlignedBox3d Before = Plain.GetBounds(), After = Collapsed.GetBounds();
         EXPECT_EQ(Before.Min, After.Min);
         EXPECT_EQ(Before.Max, After.Max);
+    }
+}
+
+TEST(MeshBoolean, OnlyAPiercingEdgeCountsAsSurfacesCrossing)
+{
+    // Nothing left of closed inputs is a failure only where the surfaces cross: boxes that merely touch
+    // (a shared face, a shared edge) may rightly have an empty intersection.
+    const FDynamicMesh3 A = MakeBox(FVector3d(0, 0, 0), FVector3d(2, 2, 2));
+    const struct
+    {
+        const char* Name;
+        FVector3d Min, Max;
+        bool bCross;
+    } Cases[] = {{"crossing", FVector3d(1, 0.5, 0.25), FVector3d(3, 1.5, 1.5), true},
+                 {"touching face", FVector3d(2, 0.5, 0.5), FVector3d(3, 1.5, 1.5), false},
+                 {"touching edge", FVector3d(2, 2, 0), FVector3d(3, 3, 2), false}};
+    for (const auto& Case : Cases)
+    {
+        SCOPED_TRACE(Case.Name);
+        const FDynamicMesh3 B = MakeBox(Case.Min, Case.Max);
+        const FBooleanSoup Soup(&A, &B);
+        std::vector<FSoupIntersection> Intersections;
+        ASSERT_TRUE(FindSoupIntersections(Soup, Intersections, nullptr));
+        EXPECT_FALSE(Intersections.empty());
+        EXPECT_EQ(SurfacesCross(Intersections), Case.bCross);
     }
 }

@@ -43,7 +43,7 @@ enum class EMeshBooleanOperation : uint8_t
 enum class EMeshBooleanStatus : uint8_t
 {
     Succeeded,           // done; no new boundary edges (or all were filled)
-    SucceededWithHoles,  // done, but some edges along the cut stay open (see FMeshBooleanResult)
+    SucceededWithHoles,  // done, but some edges along the cut stay open (open inputs, or trims)
     InvalidInput,        // a null mesh or a non-finite coordinate; nothing written
     Cancelled,           // nothing written
     Broken,              // closed inputs gave a result that is not a closed manifold (or is empty although

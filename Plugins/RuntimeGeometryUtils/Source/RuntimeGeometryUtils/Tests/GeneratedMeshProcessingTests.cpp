@@ -195,4 +195,19 @@ TEST_F(DynamicMeshActorProcessingTest, ActorsCombineInWorldSpaceAndSimplifyOnlyD
     EXPECT_LT(First->GetTriangleCount(), Before);
     EXPECT_TRUE(First->GetCurrentMesh().IsClosed());
 }
+
+TEST_F(DynamicMeshActorProcessingTest, AUnionWithoutAClosedResultKeepsTheMeshAndSaysNothingChanged)
+{
+    // Default boxes of 100 that share one edge only: their union has no closed manifold form.
+    auto* First = World->SpawnActor<ADynamicSDMCActor>();
+    auto* Second = World->SpawnActor<ADynamicSDMCActor>();
+    Second->SetActorTransform(FTransform(FVector(100, 100, 0)));
+    const int32 Triangles = First->GetTriangleCount();
+    int32 Notifications = 0;
+    First->OnActorMeshChanged.AddLambda([&](ADynamicMeshBaseActor*) { ++Notifications; });
+    First->UnionWithMesh(Second);
+    EXPECT_EQ(First->GetTriangleCount(), Triangles);
+    EXPECT_NEAR(Volume(First->GetCurrentMesh()), 1e6, 1.0);
+    EXPECT_EQ(Notifications, 0);
+}
 }
