@@ -35,6 +35,9 @@ struct PanelPlacement
     // The window fits its content on that axis.
     bool AutoWidth = false;
     bool AutoHeight = false;
+    // When positive, the window is this fraction of the work area wide, in place of MinWidth and
+    // MaxWidth: dialogs that scale with the screen rather than with the font.
+    float WidthFraction = 0.0f;
 };
 
 } // namespace ZV

@@ -13,15 +13,14 @@
 
 namespace
 {
-/** Centred on the viewport, Width font sizes wide, as tall as the contents. */
-ZV::PanelPlacement CentredDialogPlacement(int32 Width)
+/** Centred on the viewport, WidthPercent of its width wide, as tall as the contents. */
+ZV::PanelPlacement CentredDialogPlacement(int32 WidthPercent)
 {
     ZV::PanelPlacement Placement;
     Placement.Mode = 1;
     Placement.Anchor = {0.5f, 0.5f};
     Placement.Pivot = {0.5f, 0.5f};
-    Placement.MinWidth = Width;
-    Placement.MaxWidth = Width;
+    Placement.WidthFraction = static_cast<float>(WidthPercent) / 100.0f;
     Placement.AutoWidth = true;
     Placement.AutoHeight = true;
     return Placement;
@@ -37,10 +36,10 @@ ZV::PanelPlacement FreeDialogPlacement()
     return Placement;
 }
 
-void RegisterDialogPanel(UQKAppDialog* Dialog, int32 Width)
+void RegisterDialogPanel(UQKAppDialog* Dialog, int32 WidthPercent)
 {
     if (UZVToolUISubsystem* UI = UZVToolUISubsystem::GetInstance())
-        UI->AddPanel(Dialog, Dialog->GetDialogPanel(), CentredDialogPlacement(Width));
+        UI->AddPanel(Dialog, Dialog->GetDialogPanel(), CentredDialogPlacement(WidthPercent));
 }
 
 /** A menu item that closes its dialog when open and otherwise runs Open; nothing once the dialog is gone. */

@@ -8,6 +8,7 @@
 #include "imgui_internal.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <functional>
 #include <memory>
 #include <span>
@@ -112,22 +113,36 @@ bool IsFixedSize(const ZV::PanelPlacement& Placement)
            Placement.MinHeight == Placement.MaxHeight && Placement.MinHeight != 0;
 }
 
-// Sets the next window's size or constraints; returns extra window flags.
-ImGuiWindowFlags SizePanel(ZV::ControlPanel& Panel, const ZV::PanelPlacement& Placement, float Widest)
+// The width limits in pixels: the placement's, in font sizes, or its fraction of the work area.
+ImVec2 WidthLimits(const ZV::PanelPlacement& Placement, float FontSize)
+{
+    if (Placement.WidthFraction > 0.0f)
+    {
+        const float Width = static_cast<float>(static_cast<int>(Placement.WidthFraction * ImGui::GetMainViewport()->WorkSize.x));
+        return ImVec2(Width, Width);
+    }
+    return ImVec2(FontSize * Placement.MinWidth, FontSize * Placement.MaxWidth);
+}
+
+// Sets the next window's size or constraints, never larger than Room; returns extra window flags.
+ImGuiWindowFlags SizePanel(ZV::ControlPanel& Panel, const ZV::PanelPlacement& Placement, float Widest, const ImVec2& Room)
 {
     const float FontSize = static_cast<float>(static_cast<int>(ImGui::GetFontSize()));
-    if (IsFixedSize(Placement))
+    if (IsFixedSize(Placement) && Placement.WidthFraction <= 0.0f)
     {
         ImGui::SetNextWindowSize(ImVec2(Placement.AutoWidth ? 0.0f : Placement.MinWidth * FontSize,
                                         Placement.AutoHeight ? 0.0f : Placement.MinHeight * FontSize),
                                  ImGuiCond_Always);
+        SetNextWindowSizeConstraintsWithin(ImVec2(0.0f, 0.0f), ImVec2(FLT_MAX, FLT_MAX), Room);
         return 0;
     }
     const ImGuiStyle& Style = ImGui::GetStyle();
+    const ImVec2 Widths = WidthLimits(Placement, FontSize);
     const float ContentWidth = static_cast<float>(static_cast<int>(2.0f * Style.WindowBorderSize + Widest + 2.0f * Style.WindowPadding.x));
-    const float MinWidth = std::max(ContentWidth, FontSize * Placement.MinWidth);
-    ImGui::SetNextWindowSizeConstraints(ImVec2(MinWidth, FontSize * Placement.MinHeight),
-                                        ImVec2(FontSize * Placement.MaxWidth, FontSize * Placement.MaxHeight));
+    // A width given as a fraction of the screen holds even against wider content, which then wraps or scrolls.
+    const float MinWidth = Placement.WidthFraction > 0.0f ? Widths.x : std::max(ContentWidth, Widths.x);
+    SetNextWindowSizeConstraintsWithin(ImVec2(MinWidth, FontSize * Placement.MinHeight),
+                                       ImVec2(std::max(MinWidth, Widths.y), FontSize * Placement.MaxHeight), Room);
     ImGuiWindowFlags Flags = 0;
     if (Placement.AutoWidth && Placement.AutoHeight)
         Flags |= ImGuiWindowFlags_AlwaysAutoResize;
@@ -170,6 +185,14 @@ void DrawSections(const PanelSnapshot& Snapshot, UIActionList& ActionList, const
     }
 }
 
+// Puts the cursor X pixels into the title bar: at the window's top edge whatever its content is
+// scrolled to, so the title-bar controls stay put while the rows scroll under them.
+void SetCursorInTitleBar(float X)
+{
+    const ImVec2 WindowPos = ImGui::GetWindowPos();
+    ImGui::SetCursorScreenPos(ImVec2(WindowPos.x + X, WindowPos.y));
+}
+
 struct TabColors
 {
     ImVec4 Button, Hovered, Active;
@@ -188,7 +211,7 @@ void DrawTabs(ZV::ControlPanel& Panel)
     {
         const bool bSelected = Index == Panel.SelectedTab;
         const TabColors& Colors = bSelected ? Selected : Other;
-        ImGui::SetCursorPos(ImVec2(X, 0.0f));
+        SetCursorInTitleBar(X);
         ImGui::PushStyleColor(ImGuiCol_Button, Colors.Button);
         ImGui::PushStyleColor(ImGuiCol_ButtonHovered, Colors.Hovered);
         ImGui::PushStyleColor(ImGuiCol_ButtonActive, Colors.Active);
@@ -217,7 +240,7 @@ void DrawTabs(ZV::ControlPanel& Panel)
 
 void DrawAdvancedToggle(ZV::ControlPanel& Panel, float TitleWidth)
 {
-    ImGui::SetCursorPos(ImVec2(TitleWidth - 50.0f, 0.0f));
+    SetCursorInTitleBar(TitleWidth - 50.0f);
     const bool bShown = Panel.ShowAdvancedOptions;
     ImGui::PushStyleColor(ImGuiCol_Button, bShown ? ImVec4(0.2f, 0.7f, 0.2f, 1.0f) : ImVec4(0.5f, 0.5f, 0.5f, 1.0f));
     if (ImGui::Button(bShown ? "-" : "+"))
@@ -228,7 +251,7 @@ void DrawAdvancedToggle(ZV::ControlPanel& Panel, float TitleWidth)
 
 void DrawTitleBarMenu(const std::shared_ptr<ZV::SimpleMenuSource>& Menu, float TitleWidth)
 {
-    ImGui::SetCursorPos(ImVec2(TitleWidth - 100.0f, 0.0f));
+    SetCursorInTitleBar(TitleWidth - 100.0f);
     if (ImGui::Button("m"))
         ImGui::OpenPopup("TitleBarMenu");
     if (!ImGui::BeginPopup("TitleBarMenu"))
@@ -287,9 +310,10 @@ void DrawPanelWindow(ZV::ControlPanel& Panel, const PanelSnapshot& Snapshot, con
     if (Panel.MenuBar)
         Flags |= ImGuiWindowFlags_MenuBar;
 
+    const ImVec2 Room = RoomForPanelWindow(Name, Placement);
     ApplyNextPanelPosition(Placement);
     const PanelWidths Widths = MeasurePanel(Snapshot);
-    Flags |= SizePanel(Panel, Placement, Widths.Widest);
+    Flags |= SizePanel(Panel, Placement, Widths.Widest, Room);
 
     bool bOpen = true;
     ImGui::Begin(Name, Panel.Closable ? &bOpen : nullptr, Flags);

@@ -95,10 +95,11 @@ void DrawHotkeyTable(ZV::HotkeyTable& Table, const ZV::PanelPlacement& Placement
         return;
     char Name[PanelWindowNameSize];
     FormatPanelWindowName(Name, "hotkeys", Table.GetTitle(), &Table);
+    const ImVec2 Room = RoomForPanelWindow(Name, Placement);
     ApplyNextPanelPosition(Placement);
     HotkeyTableWalk Walk;
     Walk.FontSize = ImGui::GetFontSize();
-    ImGui::SetNextWindowSizeConstraints(ImVec2(32.0f * Walk.FontSize, 400.0f), ImVec2(32.0f * Walk.FontSize, 9999.0f));
+    SetNextWindowSizeConstraintsWithin(ImVec2(32.0f * Walk.FontSize, 400.0f), ImVec2(32.0f * Walk.FontSize, 9999.0f), Room);
     ImGui::Begin(Name, nullptr, HotkeyWindowFlags(Table, Placement));
     Walk.BeginTable("header_section");
     if (Walk.bTableOpen)

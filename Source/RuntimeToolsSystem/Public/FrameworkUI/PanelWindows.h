@@ -32,6 +32,13 @@ void ApplyNextPanelPosition(const ZV::PanelPlacement& Placement);
 /** After a window ended: moves a window placed by anchor and pivot to where its measured size puts
     it (it moves in the next frame). Nothing for free windows and origin-pinned ones. */
 void ApplyPanelPlacement(const char* WindowName, const ZV::PanelPlacement& Placement, const ImVec2& WindowSize);
+/** Before a window begins: the largest size the window may take and still lie inside the work area
+    where its placement puts it. A free window that pokes out of the work area is moved back in first
+    and may take the whole work area. */
+ImVec2 RoomForPanelWindow(const char* WindowName, const ZV::PanelPlacement& Placement);
+/** ImGui::SetNextWindowSizeConstraints with both limits held to Room, so a window whose content
+    does not fit scrolls instead of running past the screen. */
+void SetNextWindowSizeConstraintsWithin(ImVec2 MinSize, ImVec2 MaxSize, const ImVec2& Room);
 
 /** Draws a visible panel's window: sections of rows with a label column, menu bar, tabs, advanced
     toggle and title-bar menu. The rows are walked from a copy, so an edit of the panel while it draws
