@@ -79,6 +79,8 @@ TEST_F(FAutoUVWindowTest, TheCheckerShowsTilesOnTheLaidOutBoxAndShadedHidesThem)
     const UE::Geometry::FDynamicMesh3 Mesh(&Box.Generate());
     UDynamicMeshSO* Object = Scene->CreateDynamicMeshSO([&](UDynamicMeshSO* Created) { Created->InitializeFromMesh(App->GetWorld(), Mesh); });
     Scene->SetSelected(Object, false, true);
+    // The scene's wire overlay (on from the start) would stripe the shaded surface.
+    UZVSceneSettings::SetShowWireframe(false);
     App->RunFrames(2);
     auto* Tool = Cast<UQKAutoUVTool>(Tools->BeginToolByName("Auto UV"));
     ASSERT_NE(Tool, nullptr);

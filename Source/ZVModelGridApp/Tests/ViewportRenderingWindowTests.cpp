@@ -17,6 +17,7 @@
 #include "Application/GlfwApplicationPlatform.h"
 #include "Engine/Engine.h"
 #include "MeshScene/DynamicMeshSO.h"
+#include "Misc/Paths.h"
 #include "MeshScene/SceneFileOperations.h"
 #include "MeshScene/ZVSceneSettings.h"
 #include "MeshScene/ZVSceneSubsystem.h"
@@ -346,6 +347,34 @@ TEST_F(FViewportWindowTest, ViewSwitchesSelectionAndHidingChangeTheObjectsPixels
         Case.Switch(bStartOn);
         EXPECT_LT(CountChangedMiddle(Off, Capture((FString("after_") + Case.Screenshot).c_str())), 50u) << "switched back";
     }
+}
+
+TEST_F(FViewportWindowTest, ShowWireframeDrawsTheWireOnTheSampleBunnyFromTheStartAndUnderItsKey)
+{
+    // The setting starts on, so the wire is there at once; W (the menu item's key) takes it off and
+    // puts it back.
+    CaptureEmpty();
+    ASSERT_TRUE(UZVSceneSettings::GetShowWireframe());
+    UDynamicMeshSO* Bunny = Import(FPaths::Combine(FPaths::ProjectContentDir(), "SampleOBJFiles", "bunny.obj"));
+    ASSERT_NE(Bunny, nullptr);
+    Scene->ClearSelection();
+    Frame(Bunny->GetBounds());
+    const auto Dark = [](const FColor& C) { return C.R + C.G + C.B < 60; };
+    const auto PressW = [this] {
+        for (const EApplicationInputEventType Type : {EApplicationInputEventType::KeyDown, EApplicationInputEventType::KeyUp})
+        {
+            SendWindowInput(Type, "W", FVector2D(640, 360));
+            App->RunFrames(1);
+        }
+    };
+    const std::vector<FColor> Wired = Capture("bunny_wire.png");
+    PressW();
+    ASSERT_FALSE(UZVSceneSettings::GetShowWireframe());
+    const std::vector<FColor> Plain = Capture("bunny_plain.png");
+    EXPECT_GT(CountMiddle(Wired, Dark), CountMiddle(Plain, Dark) + 500) << "the wire lines at start";
+    EXPECT_GT(CountChangedMiddle(Plain, Wired), CountObjectPixels(Plain) / 10);
+    PressW();
+    EXPECT_GT(CountMiddle(Capture("bunny_wire_again.png"), Dark), CountMiddle(Plain, Dark) + 500) << "the wire lines again";
 }
 
 namespace

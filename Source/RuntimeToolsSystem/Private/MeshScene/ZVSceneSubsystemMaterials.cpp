@@ -56,6 +56,17 @@ void UZVSceneSubsystem::LoadStandardMaterials()
     WireframeMaterial = LoadMaterialOrDefault("/Game/RuntimeToolsFrameworkMaterials/WireframeMaterial");
     UBaseDynamicMeshComponent::SetDefaultWireframeMaterial(WireframeMaterial.Get());
     UBaseDynamicMeshComponent::SetDefaultVertexColorMaterial(StandardMeshMaterial.Get());
+    // The saved view settings hold from the first frame: a wireframe switched on in an earlier
+    // session shows on the first object, not only after the next toggle.
+    ApplyViewSwitchesToStandardMaterials(WireframeSwitch(), VertexColorSwitch());
+}
+
+void UZVSceneSubsystem::ApplyViewSwitchesToStandardMaterials(float Wireframe, float VertexColor)
+{
+    for (UMaterialInstanceDynamic* Standard : {StandardMeshMaterial.Get(), SelectedMaterial.Get(), MeshSelectionMaterial.Get()})
+    {
+        ApplyViewSwitches(Standard, Wireframe, VertexColor);
+    }
 }
 
 UTexture2D* UZVSceneSubsystem::CreateTextureFromImage(const FImage& Image)
@@ -172,10 +183,7 @@ void UZVSceneSubsystem::ApplyViewSettingsToMaterials()
 {
     const float Wireframe = WireframeSwitch();
     const float VertexColor = VertexColorSwitch();
-    for (UMaterialInstanceDynamic* Standard : {StandardMeshMaterial.Get(), SelectedMaterial.Get(), MeshSelectionMaterial.Get()})
-    {
-        ApplyViewSwitches(Standard, Wireframe, VertexColor);
-    }
+    ApplyViewSwitchesToStandardMaterials(Wireframe, VertexColor);
     for (const auto& [Material, Instance] : ZVMaterialToMID)
     {
         ApplyViewSwitches(Instance.Get(), Wireframe, VertexColor);

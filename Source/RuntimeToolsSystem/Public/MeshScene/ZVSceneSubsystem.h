@@ -207,6 +207,8 @@ private:
     UMaterialInstanceDynamic* MakeDescriptionInstance(UZVMaterial* Material);
     void ApplyDescriptionToInstance(UZVMaterial* Material, UMaterialInstanceDynamic* Instance) const;
     void ForgetCachedInstances(UZVSceneObject* Object);
+    /** The wireframe and vertex-colour switches on the standard, selected and selection materials. */
+    void ApplyViewSwitchesToStandardMaterials(float Wireframe, float VertexColor);
 };
 
 namespace ZV
