@@ -115,7 +115,7 @@ TEST(MeasureComputationsTests, PartDiameterOfACylinder)
     // On the side wall with the normal direction the cut is horizontal: the circle of the wall.
     const FHit Side = CastRay(Cylinder, Tree, FVector3d(-100, 0, 50), FVector3d(1, 0, 0));
     ASSERT_GE(Side.Triangle, 0);
-    const QK::FQKEnclosingCircleResult Circle = QK::ComputeEnclosingCircle(Cylinder, Side.Point, Side.Triangle, 3, FFrame3d(), &Segments, Scratch);
+    const QK::FQKEnclosingCircleResult Circle = QK::ComputeEnclosingCircle(Cylinder, Side.Point, Side.Triangle, 3, FFrame3d(), FTransform::Identity, &Segments, Scratch);
     ASSERT_EQ(Circle.Type, 2);
     EXPECT_NEAR(Circle.Radius, Radius, 0.01);
     EXPECT_NEAR((Circle.PointB - Circle.PointA).Length(), 2 * Radius, 0.02);
@@ -126,7 +126,7 @@ TEST(MeasureComputationsTests, PartDiameterOfACylinder)
     // On the top cap the normal is vertical: the cut falls back to a vertical plane, not to NaN.
     const FHit Top = CastRay(Cylinder, Tree, FVector3d(5, 5, 500), FVector3d(0, 0, -1));
     ASSERT_GE(Top.Triangle, 0);
-    const QK::FQKEnclosingCircleResult Vertical = QK::ComputeEnclosingCircle(Cylinder, Top.Point, Top.Triangle, 3, FFrame3d(), nullptr, Scratch);
+    const QK::FQKEnclosingCircleResult Vertical = QK::ComputeEnclosingCircle(Cylinder, Top.Point, Top.Triangle, 3, FFrame3d(), FTransform::Identity, nullptr, Scratch);
     ASSERT_EQ(Vertical.Type, 2);
     EXPECT_TRUE(IsFinite(Vertical.PointA) && IsFinite(Vertical.PointB) && std::isfinite(Vertical.Radius));
     EXPECT_NEAR(Vertical.Frame.Z().Z, 0.0, 1e-9);
@@ -144,7 +144,7 @@ TEST(MeasureComputationsTests, DegenerateTrianglesGiveNoResultInsteadOfNaN)
     const FDynamicMeshAABBTree3 Tree(&Mesh);
     QK::FQKMeasureScratch Scratch;
     EXPECT_EQ(QK::MeasureThicknessAtHit(Mesh, Tree, FVector3d(1, 0, 0), Triangle, 3, FFrame3d()).Type, 0);
-    EXPECT_EQ(QK::ComputeEnclosingCircle(Mesh, FVector3d(1, 0, 0), Triangle, 3, FFrame3d(), nullptr, Scratch).Type, 0);
+    EXPECT_EQ(QK::ComputeEnclosingCircle(Mesh, FVector3d(1, 0, 0), Triangle, 3, FFrame3d(), FTransform::Identity, nullptr, Scratch).Type, 0);
     FVector3d Normal;
     EXPECT_FALSE(QK::ComputeDiameterPlaneNormal(FVector3d(0, 0, 0), 3, FFrame3d(), Normal));
 }

@@ -10,6 +10,7 @@
 #include "ZorvaneUI/Checkbox.h"
 #include "ZorvaneUI/TextWidgets.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -109,6 +110,29 @@ TEST_F(FMeasureToolTest, PartDiameterOfASphere)
     EXPECT_NEAR(Measurement.Value, 2 * Radius, 0.02 * Radius);
     EXPECT_NEAR(std::abs(Measurement.Frame.Z().Z), 1.0, 1e-6);
     EXPECT_FALSE(Measurement.Segments.empty());
+}
+
+TEST_F(FMeasureToolTest, PartDiameterOfAStretchedCubeIsMeasuredInTheWorld)
+{
+    // A cube of side 40 stretched to 80 along Y: the horizontal section through the face towards
+    // the camera is a 40 by 80 rectangle, whose enclosing circle spans its diagonal.
+    Tools->CancelOrCompleteActiveTool(true);
+    Frame();
+    Scene->DeleteSceneObject(Box);
+    AddObject(MakeBox(FVector3d(20, 20, 20)), FTransform(FQuat::Identity, FVector(0, 0, 0), FVector(1, 2, 1)));
+    Tool = Begin<UQKMeasureTool>("Measure");
+    ASSERT_NE(Tool, nullptr);
+    SetMode(EQKMeasureToolMode::EnclosingCircle);
+    Click(Center);
+    ASSERT_TRUE(Tool->HasCurrentMeasurement());
+    const FQKMeasurement& Measurement = Tool->GetCurrentMeasurement();
+    EXPECT_NEAR(Measurement.Value, std::sqrt(40.0 * 40.0 + 80.0 * 80.0), 0.05);
+    EXPECT_NEAR(2.0 * Measurement.Radius, Measurement.Value, 1e-6) << "the drawn circle is the measured one";
+    EXPECT_NEAR(std::abs(Measurement.Frame.Z().Z), 1.0, 1e-6);
+    double Reach = 0.0;
+    for (const UE::Geometry::FSegment3d& Segment : Measurement.Segments)
+        Reach = std::max({Reach, std::abs(Segment.StartPoint().Y), std::abs(Segment.EndPoint().Y)});
+    EXPECT_NEAR(Reach, 40.0, 1e-6) << "the drawn section is the stretched one";
 }
 
 TEST_F(FMeasureToolTest, SavedMeasurementsAreNamedAndNumbered)

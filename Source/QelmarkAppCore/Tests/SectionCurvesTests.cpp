@@ -124,7 +124,29 @@ TEST(SectionCurvesTests, MissedPlaneAndScaledObject)
     ASSERT_EQ(Result.Curves.size(), 1u);
     EXPECT_NEAR(Result.Curves[0]->Area, 4 * 400.0, 1e-6);
     EXPECT_NEAR(Result.Curves[0]->Perimeter, 2 * 80.0, 1e-6);
-    EXPECT_NEAR(Result.Curves[0]->EnclosingCircle.Radius, 10.0 * std::sqrt(2.0), 1e-6) << "circles stay in the mesh's units";
+    EXPECT_NEAR(Result.Curves[0]->EnclosingCircle.Radius, 20.0 * std::sqrt(2.0), 1e-6) << "circles in world units too";
+
+    // Stretched along X: a horizontal cut is a 40 by 20 rectangle; the diagonal plane x + y = 0 cuts
+    // a 20 sqrt(2) by 20 one (a normal taken against the scale would cut another plane).
+    struct FCase
+    {
+        const char* Name;
+        FVector3d Normal;
+        double Area, Perimeter, Radius;
+    };
+    for (const FCase& Case : {FCase{"horizontal", FVector3d(0, 0, 1), 800.0, 120.0, std::sqrt(500.0)},
+                              FCase{"diagonal", FVector3d(1, 1, 0), 400.0 * std::sqrt(2.0), 40.0 * std::sqrt(2.0) + 40.0, std::sqrt(300.0)}})
+    {
+        SCOPED_TRACE(Case.Name);
+        FDynamicMesh3 Stretched = MakeBox(FVector3d(0, 0, 0), 10);
+        QK::FQKSectionResult StretchedResult;
+        ASSERT_TRUE(QK::ComputeSectionCurves(Stretched, FTransform(FQuat::Identity, FVector(0, 0, 0), FVector(2, 1, 1)),
+                                             FFrame3d(FVector3d(0, 0, 0), Case.Normal.GetSafeNormal()), StretchedResult));
+        ASSERT_EQ(StretchedResult.Curves.size(), 1u);
+        EXPECT_NEAR(StretchedResult.Curves[0]->Area, Case.Area, 1e-6);
+        EXPECT_NEAR(StretchedResult.Curves[0]->Perimeter, Case.Perimeter, 1e-6);
+        EXPECT_NEAR(StretchedResult.Curves[0]->EnclosingCircle.Radius, Case.Radius, 1e-6);
+    }
 
     // A zero scale along the plane normal does not divide by zero.
     FDynamicMesh3 Flat = MakeBox(FVector3d(0, 0, 0), 10);

@@ -48,6 +48,17 @@ FVector3d FromPlane(const FFrame3d& Plane, const ZV::Vector2d& Point)
     return Plane.Origin + Plane.Rotation.RotateVector(FVector3d(Point.x, Point.y, 0.0));
 }
 
+/** The world normal of a mesh-space plane: a normal takes the inverse scale, so the world plane is
+    the image of the mesh-space one under a stretching transform. Zero when an axis is scaled flat. */
+FVector3d PlaneNormalToWorld(const FTransform& LocalToWorld, const FVector3d& Normal)
+{
+    const FVector3d Scale = LocalToWorld.GetScale3D();
+    const auto Inverse = [](double Value) { return std::abs(Value) > 1e-12 ? 1.0 / Value : 0.0; };
+    const FVector3d Scaled(Normal.X * Inverse(Scale.X), Normal.Y * Inverse(Scale.Y), Normal.Z * Inverse(Scale.Z));
+    const FVector3d World = LocalToWorld.GetRotation().RotateVector(Scaled);
+    return World.SquaredLength() > MinSquaredLength ? World.GetSafeNormal() : FVector3d(0, 0, 0);
+}
+
 void AppendTriangleSection(const FDynamicMesh3& Mesh, int32 TriangleID, const double D[3], bool bIncludeCoplanar, bool bReverse,
                            std::vector<FQKSectionSegment>& Out)
 {
@@ -197,8 +208,8 @@ bool ComputeDiameterPlaneNormal(const FVector3d& SurfaceNormal, int32 DirectionM
 }
 
 FQKEnclosingCircleResult ComputeEnclosingCircle(const FDynamicMesh3& Mesh, const FVector3d& HitPoint, int32 HitTriangle, int32 DirectionMode,
-                                                const FFrame3d& Frame, std::vector<UE::Geometry::FSegment3d>* Segments,
-                                                FQKMeasureScratch& Scratch)
+                                                const FFrame3d& Frame, const FTransform& LocalToWorld,
+                                                std::vector<UE::Geometry::FSegment3d>* Segments, FQKMeasureScratch& Scratch)
 {
     FQKEnclosingCircleResult Result;
     Scratch.SectionSegments.clear();
@@ -206,19 +217,23 @@ FQKEnclosingCircleResult ComputeEnclosingCircle(const FDynamicMesh3& Mesh, const
     FVector3d PlaneNormal;
     if (!Mesh.IsTriangle(HitTriangle) || !ComputeDiameterPlaneNormal(Mesh.GetTriNormal(HitTriangle), DirectionMode, Frame, PlaneNormal))
         return Result;
-    const FFrame3d Plane(HitPoint, PlaneNormal);
-    ComputePlaneSectionSegments(Mesh, HitTriangle, Plane, Scratch.SectionSegments, false, false, Scratch.TriangleList,
-                                Scratch.VisitedSet, 1e-6);
-    if (Scratch.SectionSegments.empty())
+    ComputePlaneSectionSegments(Mesh, HitTriangle, FFrame3d(HitPoint, PlaneNormal), Scratch.SectionSegments, false, false,
+                                Scratch.TriangleList, Scratch.VisitedSet, 1e-6);
+    // The circle is fitted in the world, where a non-uniformly scaled part's section is stretched:
+    // fitting in mesh space and mapping the ends would measure the unstretched section.
+    const FVector3d WorldNormal = PlaneNormalToWorld(LocalToWorld, PlaneNormal);
+    if (Scratch.SectionSegments.empty() || WorldNormal.SquaredLength() == 0.0)
         return Result;
+    const FFrame3d Plane(LocalToWorld.TransformPosition(HitPoint), WorldNormal);
     for (const FQKSectionSegment& Segment : Scratch.SectionSegments)
     {
-        Scratch.Points2D.push_back(ToPlane(Plane, Segment.PointA));
-        Scratch.Points2D.push_back(ToPlane(Plane, Segment.PointB));
+        Scratch.Points2D.push_back(ToPlane(Plane, LocalToWorld.TransformPosition(Segment.PointA)));
+        Scratch.Points2D.push_back(ToPlane(Plane, LocalToWorld.TransformPosition(Segment.PointB)));
     }
     const ZV::Circle2d Circle = ZV::ComputeMinimalEnclosingCircle2(Scratch.Points2D.data(), int64_t(Scratch.Points2D.size()), 1e-7);
     const FVector3d Center = FromPlane(Plane, Circle.Center);
-    ZV::Vector2d Toward = ToPlane(Plane, HitPoint) - Circle.Center;
+    // The ends lie on the diameter through the hit point, the plane's origin.
+    ZV::Vector2d Toward{-Circle.Center.x, -Circle.Center.y};
     Toward = Toward.SquaredLength() > MinSquaredLength ? Toward * (1.0 / Toward.Length()) : ZV::Vector2d{0.0, 0.0};
     const FVector3d Offset = Plane.Rotation.RotateVector(FVector3d(Toward.x, Toward.y, 0.0) * Circle.Radius);
     Result.Type = 2;

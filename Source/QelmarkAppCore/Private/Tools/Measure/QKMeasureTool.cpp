@@ -163,7 +163,6 @@ void UQKMeasureTool::UpdateMeasureFrame(const FInputDeviceRay& Ray)
     });
     if (!bMeasured)
         return;
-    Current.LocalToWorld = Transform;
     bHasCurrent = true;
     Stats.Min = std::min(Stats.Min, Current.Value);
     Stats.Max = std::max(Stats.Max, Current.Value);
@@ -235,13 +234,13 @@ bool UQKMeasureTool::MeasurePartDiameter(const FDynamicMesh3& Mesh, const FDynam
         return false;
     std::vector<UE::Geometry::FSegment3d> Segments;
     const QK::FQKEnclosingCircleResult Circle =
-        QK::ComputeEnclosingCircle(Mesh, Point, Triangle, int32(Settings->Direction), Frame, &Segments, Scratch);
+        QK::ComputeEnclosingCircle(Mesh, Point, Triangle, int32(Settings->Direction), Frame, Transform, &Segments, Scratch);
     if (Circle.Type == 0)
         return false;
     Current.Type = 2;
     Current.PointC = Transform.TransformPosition(Point);
-    Current.PointA = Transform.TransformPosition(Circle.PointA);
-    Current.PointB = Transform.TransformPosition(Circle.PointB);
+    Current.PointA = Circle.PointA;
+    Current.PointB = Circle.PointB;
     Current.Frame = Circle.Frame;
     Current.Radius = Circle.Radius;
     Current.Segments = std::move(Segments);
@@ -333,7 +332,6 @@ void UQKMeasureTool::DrawMeasurement(FToolDataVisualizer& Draw, const FQKMeasure
     Draw.DrawLine(Measurement.PointA, Measurement.PointB, Yellow, 1.0f, false);
     Draw.DrawPoint(Measurement.PointB, Red, 8.0f, false);
     Draw.DrawPoint(Measurement.PointC, Red, 12.0f, false);
-    Draw.PushTransform(Measurement.LocalToWorld);
     Draw.DrawPoint(Measurement.Frame.Origin, Green, 12.0f, false);
     Draw.DrawCircle(Measurement.Frame.Origin, Measurement.Frame.Z(), Measurement.Radius, 128, Green, 1.0f, false);
     Draw.DrawCircle(Measurement.Frame.Origin, Measurement.Frame.Z(), Measurement.Radius, 128, Green, 4.0f, true);
@@ -342,7 +340,6 @@ void UQKMeasureTool::DrawMeasurement(FToolDataVisualizer& Draw, const FQKMeasure
         Draw.DrawLine(Segment.StartPoint(), Segment.EndPoint(), Red, 1.0f, false);
         Draw.DrawLine(Segment.StartPoint(), Segment.EndPoint(), Red, 3.0f, true);
     }
-    Draw.PopTransform();
 }
 
 void UQKMeasureTool::Render(IToolsContextRenderAPI* RenderAPI)

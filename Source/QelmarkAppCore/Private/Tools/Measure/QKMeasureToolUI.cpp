@@ -34,6 +34,15 @@ auto EnumSetter(EnumType* Value)
 {
     return [Value](int NewValue) { *Value = EnumType(NewValue); };
 }
+
+/** A statistic of the measurement, drawn across its whole cell: its text carries its own prefix
+    ("Cur: ", "Min: ", ...), and a label column would leave the number no room in half a row. */
+std::shared_ptr<ZV::Widget> StatisticText(const char* Label, std::function<std::string()> Getter)
+{
+    std::shared_ptr<ZV::Widget> Text = TextView(Label, std::move(Getter), false).Get();
+    Text->SetFlags(uint8(Text->GetFlags() | ZV::Widget::HideLabel));
+    return Text;
+}
 } // namespace
 
 UClass* UQKMeasureToolUI::GetToolClass() const
@@ -66,10 +75,10 @@ void UQKMeasureToolUI::InitializeUI(UInteractiveTool* Tool, std::shared_ptr<ZV::
                                   {{0, "None", ""}, {1, "Vertices", ""}, {2, "Edges", ""}, {3, "Tri/Edge Centers", ""}}, {})
                          .Get());
     Panel->AddWidget(SliderInt32("Decimals", &Settings->NumDecimals, {0, 5}, {0, 5}, {}).Get());
-    Panel->AddRow(TextView("Current", [MeasureTool]() { return std::string(MeasureTool->GetCurrentText()); }, false).Get(),
-                  TextView("Average", [MeasureTool]() { return std::string(MeasureTool->GetAverageText()); }, false).Get(), nullptr);
-    Panel->AddRow(TextView("Min", [MeasureTool]() { return std::string(MeasureTool->GetMinMaxText(false)); }, false).Get(),
-                  TextView("Max", [MeasureTool]() { return std::string(MeasureTool->GetMinMaxText(true)); }, false).Get(), nullptr);
+    Panel->AddRow(StatisticText("Current", [MeasureTool]() { return std::string(MeasureTool->GetCurrentText()); }),
+                  StatisticText("Average", [MeasureTool]() { return std::string(MeasureTool->GetAverageText()); }), nullptr);
+    Panel->AddRow(StatisticText("Min", [MeasureTool]() { return std::string(MeasureTool->GetMinMaxText(false)); }),
+                  StatisticText("Max", [MeasureTool]() { return std::string(MeasureTool->GetMinMaxText(true)); }), nullptr);
 
     Panel->AddSection("Saved Measurements");
     Panel->AddRow(Button("Save", [MeasureTool, Settings]() { MeasureTool->SaveCurrentMeasurement(Settings->SavedMeasureName); }, {})

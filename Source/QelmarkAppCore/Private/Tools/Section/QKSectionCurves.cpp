@@ -149,7 +149,7 @@ void AppendPolygonSegments(const std::vector<ZV::Vector2d>& Polygon, std::vector
 }
 
 std::shared_ptr<FQKSectionCurve> BuildCurve(const FDynamicMesh3& Mesh, const std::vector<int32>& Triangles, const FObjectMapping& Object,
-                                            const FFrame3d& LocalPlane, const FFrame3d& WorldPlane)
+                                            const FFrame3d& WorldPlane)
 {
     auto Curve = std::make_shared<FQKSectionCurve>();
     Curve->PlaneFrame = WorldPlane;
@@ -159,12 +159,10 @@ std::shared_ptr<FQKSectionCurve> BuildCurve(const FDynamicMesh3& Mesh, const std
         Mesh.GetTriVertices(TriangleID, A, B, C);
         Curve->Area += 0.5 * (Object.ToWorldVector(B - A) ^ Object.ToWorldVector(C - A)).Length();
     }
-    const auto ToLocalPlane = [&](const FVector3d& Point) {
-        const FVector3d Offset = Point - LocalPlane.Origin;
-        return ZV::Vector2d{Offset | LocalPlane.X(), Offset | LocalPlane.Y()};
-    };
-    const auto PlaneToWorld = [&](const ZV::Vector2d& Point) {
-        return Object.ToWorld(LocalPlane.Origin + LocalPlane.Rotation.RotateVector(FVector3d(Point.x, Point.y, 0)));
+    // Every measure is taken in the world plane, where the object's scale has stretched the cap.
+    const auto ToWorldPlane = [&](const FVector3d& World) {
+        const FVector3d Offset = World - WorldPlane.Origin;
+        return ZV::Vector2d{Offset | WorldPlane.X(), Offset | WorldPlane.Y()};
     };
 
     std::vector<std::vector<ZV::Vector2d>> Polygons;
@@ -173,10 +171,10 @@ std::shared_ptr<FQKSectionCurve> BuildCurve(const FDynamicMesh3& Mesh, const std
         std::vector<ZV::Vector2d>& Polygon = Polygons.emplace_back();
         for (size_t Index = 0; Index < Loop.size(); ++Index)
         {
-            const FVector3d A = Mesh.GetVertex(Loop[Index]);
-            const FVector3d B = Mesh.GetVertex(Loop[(Index + 1) % Loop.size()]);
-            Curve->BoundarySegments.emplace_back(Object.ToWorld(A), Object.ToWorld(B));
-            Polygon.push_back(ToLocalPlane(A));
+            const FVector3d A = Object.ToWorld(Mesh.GetVertex(Loop[Index]));
+            const FVector3d B = Object.ToWorld(Mesh.GetVertex(Loop[(Index + 1) % Loop.size()]));
+            Curve->BoundarySegments.emplace_back(A, B);
+            Polygon.push_back(ToWorldPlane(A));
         }
     }
     const FSolid Solid = FirstSolid(Polygons);
@@ -184,7 +182,7 @@ std::shared_ptr<FQKSectionCurve> BuildCurve(const FDynamicMesh3& Mesh, const std
         return Curve;
     const std::vector<ZV::Vector2d>& Outer = Polygons[size_t(Solid.Outer)];
     for (size_t Index = 0; Index < Outer.size(); ++Index)
-        Curve->Perimeter += (PlaneToWorld(Outer[(Index + 1) % Outer.size()]) - PlaneToWorld(Outer[Index])).Length();
+        Curve->Perimeter += (Outer[(Index + 1) % Outer.size()] - Outer[Index]).Length();
     const ZV::Circle2d Enclosing = ZV::ComputeMinimalEnclosingCircle2(Outer.data(), int64_t(Outer.size()), 1e-7);
     Curve->EnclosingCircle = {Enclosing.Center, Enclosing.Radius};
 
@@ -197,15 +195,9 @@ std::shared_ptr<FQKSectionCurve> BuildCurve(const FDynamicMesh3& Mesh, const std
     for (const int32 HoleIndex : Solid.Holes)
     {
         const std::vector<ZV::Vector2d>& Hole = Polygons[size_t(HoleIndex)];
-        std::vector<ZV::Vector2d> WorldPlanePoints;
-        for (const ZV::Vector2d& Point : Hole)
-        {
-            const FVector3d Offset = PlaneToWorld(Point) - WorldPlane.Origin;
-            WorldPlanePoints.push_back({Offset | WorldPlane.X(), Offset | WorldPlane.Y()});
-        }
         std::vector<ZV::Segment2d> HoleSegments;
         AppendPolygonSegments(Hole, HoleSegments);
-        Curve->Holes.push_back({std::abs(SignedArea(WorldPlanePoints)), ComputeMaxInscribedCircle(HoleSegments, nullptr)});
+        Curve->Holes.push_back({std::abs(SignedArea(Hole)), ComputeMaxInscribedCircle(HoleSegments, nullptr)});
     }
     return Curve;
 }
@@ -214,8 +206,11 @@ std::shared_ptr<FQKSectionCurve> BuildCurve(const FDynamicMesh3& Mesh, const std
 bool ComputeSectionCurves(FDynamicMesh3& Mesh, const FTransform& Transform, const FFrame3d& Plane, FQKSectionResult& Result)
 {
     const FObjectMapping Object{Transform.GetRotation(), Transform.GetTranslation(), Transform.GetScale3D()};
-    const FQuat LocalRotation = Object.InverseRotation() * Plane.Rotation;
-    const FFrame3d LocalPlane(Object.ToLocal(Plane.Origin), LocalRotation);
+    // A plane's normal maps back into the mesh with the scale, not against it: with a stretched
+    // object an oblique world plane is another oblique plane in the mesh.
+    const FVector3d Unrotated = Object.InverseRotation().RotateVector(Plane.Z());
+    const FVector3d Scaled = Object.Scale * Unrotated;
+    const FFrame3d LocalPlane(Object.ToLocal(Plane.Origin), Scaled.SquaredLength() > 1e-16 ? Scaled.GetSafeNormal() : Unrotated);
 
     UE::Geometry::FMeshPlaneCut Cut(&Mesh, LocalPlane.Origin, LocalPlane.Z());
     Cut.PlaneTolerance = CutTolerance;
@@ -238,7 +233,7 @@ bool ComputeSectionCurves(FDynamicMesh3& Mesh, const FTransform& Transform, cons
         const std::vector<int32>& Triangles = Components.GetComponent(Index).Indices;
         for (const int32 TriangleID : Triangles)
             Mesh.SetTriangleGroup(TriangleID, Index + 1);
-        Result.Curves.push_back(BuildCurve(Mesh, Triangles, Object, LocalPlane, Plane));
+        Result.Curves.push_back(BuildCurve(Mesh, Triangles, Object, Plane));
     }
     return !Result.Curves.empty();
 }

@@ -92,11 +92,13 @@ FQKThicknessResult MeasureThicknessAtHit(const UE::Geometry::FDynamicMesh3& Mesh
 bool ComputeDiameterPlaneNormal(const FVector3d& SurfaceNormal, int32 DirectionMode, const UE::Geometry::FFrame3d& Frame,
                                 FVector3d& NormalOut);
 
-/** Sections the part through HitPoint and fits the smallest enclosing circle. Segments (optional)
-    receives the section in local space. */
+/** Sections the part through HitPoint (mesh space) by the plane that the hit and DirectionMode
+    choose, and fits the smallest enclosing circle to the section as LocalToWorld places it. The
+    result (ends, frame, radius) and Segments (optional: the section) are in world space. */
 FQKEnclosingCircleResult ComputeEnclosingCircle(const UE::Geometry::FDynamicMesh3& Mesh, const FVector3d& HitPoint,
                                                 int32 HitTriangle, int32 DirectionMode, const UE::Geometry::FFrame3d& Frame,
-                                                std::vector<UE::Geometry::FSegment3d>* Segments, FQKMeasureScratch& Scratch);
+                                                const FTransform& LocalToWorld, std::vector<UE::Geometry::FSegment3d>* Segments,
+                                                FQKMeasureScratch& Scratch);
 
 /** Appends the section of the band of triangles edge-connected to StartTriangle that touch the plane
     (PlaneFrame's XY plane). Coplanar triangles add their three edges only with bIncludeCoplanar. */

@@ -72,12 +72,11 @@ struct FQKMeasurement
     FVector3d PointC = FVector3d(0, 0, 0);
     /** |PointB - PointA| in world units. */
     double Value = 0.0;
-    /** Enclosing circle only, mesh units, in Frame's plane (mesh local space). */
+    /** Enclosing circle only, in world units and space: the circle in Frame's XY plane and the
+        section it encloses. */
     double Radius = 0.0;
     UE::Geometry::FFrame3d Frame;
     std::vector<UE::Geometry::FSegment3d> Segments;
-    /** The measured object's transform, which places Frame and Segments in the world. */
-    FTransform LocalToWorld;
 };
 
 /** Running statistics of one press and its drag. */

@@ -5,8 +5,8 @@
 // area, the perimeter of its outline, its smallest enclosing circle, inscribed candidate circles
 // from a Voronoi diagram of its boundary, and each hole's area and largest inscribed circle.
 //
-// Circles are in the section plane's coordinates in the mesh's own space (object scale not applied);
-// areas and lengths are in world units (object scale applied).
+// Everything is measured in the world, with the object's scale applied: circles are in the
+// coordinates of the world cutting plane (PlaneFrame), areas and lengths in world units.
 
 #include "CoreMinimal.h"
 #include "DynamicMesh/DynamicMesh3.h"
@@ -35,7 +35,7 @@ struct FQKSectionHole
 /** One cap region. */
 struct FQKSectionCurve
 {
-    /** The world cutting plane; maps the circles to world positions (unit scale). */
+    /** The world cutting plane; maps the circles to world positions. */
     UE::Geometry::FFrame3d PlaneFrame;
     /** Every boundary edge of the region (outline and holes), in world space. */
     std::vector<UE::Geometry::FSegment3d> BoundarySegments;
