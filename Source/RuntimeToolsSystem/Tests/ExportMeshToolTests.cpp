@@ -356,3 +356,19 @@ TEST_F(FExportToolFixture, FormatChoiceAndPresetsSetTheTransformAndSettingsLastB
     EXPECT_EQ(Tool->ToolActions->ExportButtons.Actions[1].Command, "ExportToFile");
     End();
 }
+
+TEST_F(FExportToolFixture, SettingsCarryOverToTheNextRunAndAStartWarnsOfNothing)
+{
+    AddObject(MakeBox(), FVector(0, 0, 0));
+    FToolMessageCapture Log;
+    UZVAppExportMeshesTool* First = Begin();
+    ASSERT_NE(First, nullptr);
+    First->Settings->Format = EZVAppExportMeshesToolFormat::GLB;
+    End();
+    UZVAppExportMeshesTool* Second = Begin();
+    ASSERT_NE(Second, nullptr);
+    EXPECT_EQ(Second->Settings->Format, EZVAppExportMeshesToolFormat::GLB) << "the last run's settings";
+    End();
+    for (const std::string& Line : Log.Other)
+        EXPECT_EQ(Line.find("Keepalive"), std::string::npos) << Line;
+}

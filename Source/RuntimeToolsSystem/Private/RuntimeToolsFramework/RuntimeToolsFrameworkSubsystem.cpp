@@ -447,35 +447,25 @@ void URuntimeToolsFrameworkSubsystem::HandleHistoryModified()
 
 void URuntimeToolsFrameworkSubsystem::UpdatePropertySetKeepAlives(UInteractiveTool* Tool)
 {
+    // A property set has cached settings only once a tool run saved them: at its first start, and
+    // for sets that are never saved, there is nothing to keep, which is no fault and says nothing.
     for (UObject* Object : Tool->GetToolProperties(false))
     {
         auto* PropertySet = Cast<UInteractiveToolPropertySet>(Object);
-        if (!PropertySet)
+        const auto* Defaults = PropertySet ? Cast<UInteractiveToolPropertySet>(PropertySet->GetClass()->GetDefaultObject()) : nullptr;
+        if (!Defaults)
         {
             continue;
         }
-        const auto* Defaults = Cast<UInteractiveToolPropertySet>(PropertySet->GetClass()->GetDefaultObject());
-        bool bFound = false;
-        for (const auto& [Identifier, Cached] : Defaults ? Defaults->CachedPropertiesMap
-                                                         : decltype(PropertySet->CachedPropertiesMap){})
+        for (const auto& [Identifier, Cached] : Defaults->CachedPropertiesMap)
         {
             (void)Identifier;
-            if (!Cached)
-            {
-                continue;
-            }
-            bFound = true;
-            if (std::find(PropertySetKeepAlives.begin(), PropertySetKeepAlives.end(), Cached.Get()) ==
-                PropertySetKeepAlives.end())
+            if (Cached && std::find(PropertySetKeepAlives.begin(), PropertySetKeepAlives.end(), Cached.Get()) ==
+                              PropertySetKeepAlives.end())
             {
                 PropertySetKeepAlives.push_back(Cached.Get());
                 Cached->AddToRoot();
             }
-        }
-        if (!bFound)
-        {
-            UE_LOG(LogTemp, Warning, "Failed to find PropertySet Keepalive for %s!",
-                   PropertySet->GetClass()->GetName().c_str());
         }
     }
 }
