@@ -423,4 +423,17 @@ TEST_F(FInterfaceFrameTest, UserErrorsAndNotificationsAreShownOnScreenAndEveryMe
     // A click on the messages dismisses them.
     ClickAt(ImVec2(Window->Pos.x + Window->Size.x * 0.5f, Window->Pos.y + Window->Size.y * 0.5f));
     EXPECT_TRUE(FZVToolMessages::Get().GetMessages().empty());
+
+    // A long message wraps inside the middle half of the view, clear of the statistics overlay in
+    // the top-right corner.
+    std::string Long;
+    for (int Word = 0; Word < 60; ++Word)
+        Long += "failure ";
+    Messages->DisplayMessage(FText::FromString(Long), EToolMessageLevel::UserError);
+    DrawFrame();
+    DrawFrame();
+    const float ViewWidth = ImGui::GetMainViewport()->WorkSize.x;
+    EXPECT_GE(Window->Pos.x, ViewWidth * 0.25f - 1.0f);
+    EXPECT_LE(Window->Pos.x + Window->Size.x, ViewWidth * 0.75f + 1.0f);
+    EXPECT_GT(Window->Size.y, 3.0f * ImGui::GetFontSize()) << "the message wraps onto several lines";
 }

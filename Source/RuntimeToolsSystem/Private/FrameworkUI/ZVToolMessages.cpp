@@ -3,6 +3,16 @@
 #include "Logging/Log.h"
 
 #include "imgui.h"
+#include "imgui_internal.h"
+
+#include <algorithm>
+
+namespace
+{
+// The messages keep to the middle half of the view: a long one wraps there instead of running
+// under the statistics overlay at the top right or past the window's edge.
+constexpr float ShareOfViewWidth = 0.5f;
+} // namespace
 
 FZVToolMessages& FZVToolMessages::Get()
 {
@@ -59,12 +69,18 @@ void FZVToolMessages::Draw()
     ImGui::SetNextWindowPos(ImVec2(Viewport->WorkPos.x + Viewport->WorkSize.x * 0.5f, Viewport->WorkPos.y + 8.0f),
                             ImGuiCond_Always, ImVec2(0.5f, 0.0f));
     ImGui::SetNextWindowBgAlpha(0.85f);
+    const float MaxWidth = Viewport->WorkSize.x * ShareOfViewWidth;
+    const float WrapWidth = std::max(1.0f, MaxWidth - 2.0f * ImGui::GetStyle().WindowPadding.x);
+    ImGui::SetNextWindowSizeConstraints(ImVec2(0.0f, 0.0f), ImVec2(MaxWidth, Viewport->WorkSize.y - 8.0f));
     const ImGuiWindowFlags Flags = ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_AlwaysAutoResize |
                                    ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoFocusOnAppearing |
                                    ImGuiWindowFlags_NoNav | ImGuiWindowFlags_NoMove;
     bool bDismissed = false;
     if (ImGui::Begin(WindowName, nullptr, Flags))
     {
+        // Above every panel, however the user has ordered them since the last message.
+        ImGui::BringWindowToDisplayFront(ImGui::GetCurrentWindow());
+        ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + WrapWidth);
         for (auto Message = Messages.rbegin(); Message != Messages.rend(); ++Message)
         {
             if (Message->ShownSince < 0.0)
@@ -78,6 +94,7 @@ void FZVToolMessages::Draw()
             ImGui::TextUnformatted(Message->Text.c_str());
             ImGui::PopStyleColor();
         }
+        ImGui::PopTextWrapPos();
         // A click on the messages dismisses them.
         bDismissed = ImGui::IsWindowHovered() && ImGui::IsMouseClicked(ImGuiMouseButton_Left);
     }
