@@ -61,6 +61,12 @@ bool UInteractiveToolManager::IsToolTypeRegistered(const FString& Identifier) co
     return ToolBuilders.contains(Identifier);
 }
 
+UInteractiveToolBuilder* UInteractiveToolManager::FindToolBuilder(const FString& Identifier) const
+{
+    const auto Found = ToolBuilders.find(Identifier);
+    return Found != ToolBuilders.end() ? Found->second.Get() : nullptr;
+}
+
 bool UInteractiveToolManager::SelectActiveToolType(EToolSide Side, const FString& Identifier)
 {
     (void)Side;

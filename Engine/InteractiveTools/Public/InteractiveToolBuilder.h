@@ -14,6 +14,9 @@ class UInteractiveToolBuilder : public UObject
     OBJECT_BODY(UInteractiveToolBuilder, UObject)
 
     virtual bool CanBuildTool(const FToolBuilderState& SceneState) const = 0;
+    /** What the tool needs of the scene when CanBuildTool refuses, said to the user ("select the
+        triangles to erase first"); empty when the selection of a mesh object says it all. */
+    virtual FText GetStartRequirement() const { return FText(); }
     /** A new tool (outer: the state's tool manager), or null. */
     virtual UInteractiveTool* BuildTool(const FToolBuilderState& SceneState) const = 0;
     /** After BuildTool, before the tool's Setup. */

@@ -31,6 +31,8 @@ class UInteractiveToolManager : public UObject, public IToolContextTransactionPr
     virtual void RegisterToolType(const FString& Identifier, UInteractiveToolBuilder* Builder);
     virtual void UnregisterToolType(const FString& Identifier);
     bool IsToolTypeRegistered(const FString& Identifier) const;
+    /** The builder registered under Identifier, or null. */
+    UInteractiveToolBuilder* FindToolBuilder(const FString& Identifier) const;
 
     /** Chooses the type that ActivateTool will build; false (selection unchanged) when it is not registered. */
     virtual bool SelectActiveToolType(EToolSide Side, const FString& Identifier);

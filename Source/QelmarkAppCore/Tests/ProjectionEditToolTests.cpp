@@ -314,6 +314,8 @@ TEST_F(FProjectionEditToolTest, GenerateAndBackgroundRemovalRefuseWithoutWhatThe
     EXPECT_TRUE(Tool->IsGenerating());
     Tool->Generate(); // a second request while one runs is ignored
     ASSERT_TRUE(FrameUntil([&] { return !Tool->IsGenerating(); }));
+    EXPECT_TRUE(HasMessage("Generate failed: the model's weights could not be downloaded or loaded (Qelmark > Weights Manager...)."))
+        << "the failure is said in the window";
     EXPECT_EQ(Tool->GetEditedImage().SizeX, 0);
     EXPECT_EQ(Tool->GetPreviewImage().RawData, Tool->GetCapturedImage().RawData);
 

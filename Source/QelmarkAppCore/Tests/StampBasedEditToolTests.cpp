@@ -7,6 +7,8 @@
 
 #include "StampBasedEditFixture.h"
 
+#include "FrameworkUI/ZVToolMessages.h"
+
 #include "Engine/Texture2D.h"
 #include "PreviewMesh.h"
 
@@ -245,6 +247,10 @@ TEST_F(FStampBasedEditToolTest, ModelFailuresEmptyPromptsAndEndedToolsChangeNoth
     ASSERT_TRUE(FrameUntil([&] { return !Tool->IsGenerating(); }));
     EXPECT_EQ(Tool->GetGeneratedImage().RawData, EarlierEdit);
     EXPECT_EQ(Log.Count("LogTemp", "UQKStampBasedEditTool: SD image edit failed"), 1);
+    ASSERT_FALSE(FZVToolMessages::Get().GetMessages().empty());
+    EXPECT_EQ(FZVToolMessages::Get().GetMessages().back().Text,
+              "Generate failed: the model's weights could not be downloaded or loaded (Qelmark > Weights Manager...).")
+        << "and in the window";
 
     // A result that arrives after the tool ended is dropped.
     SetFakeFails(false);

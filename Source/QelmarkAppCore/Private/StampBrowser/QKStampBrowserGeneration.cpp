@@ -7,7 +7,10 @@
 #include "StampBrowser/QKStampFiles.h"
 #include "Tools/Stamps/QKStampFileName.h"
 
+#include "Tools/Common/QKServiceProblems.h"
+
 #include "Engine/Texture2D.h"
+#include "FrameworkUI/ZVToolMessages.h"
 #include "HAL/FileManager.h"
 #include "Misc/FileHelper.h"
 #include "Misc/Paths.h"
@@ -17,8 +20,16 @@
 #include <algorithm>
 #include <cstring>
 
+#define LOCTEXT_NAMESPACE "UQKStampBrowser"
+
 namespace
 {
+/** The window's line for a stamp that could not be generated. */
+void ShowGenerationFailure(const FText& Reason)
+{
+    FZVToolMessages::Get().Post(QK::FormatServiceFailure(LOCTEXT("VibeStamp", "Stamp generation"), Reason), EToolMessageLevel::UserError);
+}
+
 constexpr const char* FileNamePromptLead =
     "Generate a filename from the following text prompt used to create an image. The filename should be 1-3 words, in "
     "PascalCase. Only return the filename, no other text. The prompt is: ";
@@ -59,6 +70,12 @@ void UQKStampBrowser::Generate(const FString& Prompt)
 {
     if (bGenerating)
         return;
+    const FText Missing = QK::DescribeMissingForService(QK::EQKService::LocalImages);
+    if (!Missing.IsEmpty())
+    {
+        ShowGenerationFailure(Missing);
+        return;
+    }
     UStableDiffusionCppSubsystem* Diffusion = UStableDiffusionCppSubsystem::Get();
     if (!Diffusion)
     {
@@ -113,6 +130,7 @@ void UQKStampBrowser::OnImageGenerated(bool bSuccess, const FImage& Image)
     if (!bSuccess)
     {
         UE_LOG(LogTemp, Error, "QKStampBrowser: SD generation failed");
+        ShowGenerationFailure(QK::DescribeServiceFailure(QK::EQKService::LocalImages));
         bGenerating = false;
         return;
     }
@@ -227,3 +245,5 @@ bool UQKStampBrowser::CreateStamp(const FString& RequestedName)
     RefreshStamps();
     return true;
 }
+
+#undef LOCTEXT_NAMESPACE

@@ -2,8 +2,31 @@
 
 #include "RuntimeToolsFramework/ZVToolsContext.h"
 
+#include "FrameworkUI/ZVToolMessages.h"
 #include "InteractiveToolQueryInterfaces.h"
 #include "Logging/Log.h"
+#include "MeshScene/ZVSceneSubsystem.h"
+
+#define LOCTEXT_NAMESPACE "URuntimeToolsFrameworkSubsystem"
+
+namespace
+{
+/** Says on screen why the tool Name did not start: its builder's requirement, or the selection. */
+void ReportToolCannotStart(UInteractiveToolManager& Manager, const FString& Name)
+{
+    const UInteractiveToolBuilder* Builder = Manager.FindToolBuilder(Name);
+    FText Requirement = Builder ? Builder->GetStartRequirement() : FText();
+    if (Requirement.IsEmpty())
+    {
+        const UZVSceneSubsystem* Scene = UZVSceneSubsystem::GetInstance();
+        Requirement = Scene && !Scene->GetSelection().empty()
+                          ? LOCTEXT("CannotUseSelection", "it cannot work on the selected objects; select the mesh object it works on")
+                          : LOCTEXT("NeedsSelection", "select a mesh object first");
+    }
+    FZVToolMessages::Get().Post(FText::Format(LOCTEXT("ToolCannotStart", "{0} cannot start: {1}."), FText::FromString(Name), Requirement),
+                                EToolMessageLevel::UserWarning);
+}
+} // namespace
 
 // ---- Tool operations ---------------------------------------------------------------------------------
 
@@ -24,6 +47,7 @@ UInteractiveTool* URuntimeToolsFrameworkSubsystem::BeginToolByName(const FString
     {
         UE_LOG(LogTemp, Warning, "URuntimeToolsFrameworkSubsystem::BeginToolByName - Failed to Activate Tool of type %s!",
                Name.c_str());
+        ReportToolCannotStart(*Manager, Name);
         return nullptr;
     }
     return Manager->GetActiveTool(EToolSide::Mouse);
@@ -133,3 +157,5 @@ void URuntimeToolsFrameworkSubsystem::InternalConsistencyChecks() const
                "[URuntimeToolsFrameworkSubsystem::InternalConsistencyChecks] still Building Transaction! Likely forgot to EndTransaction() somewhere!!");
     }
 }
+
+#undef LOCTEXT_NAMESPACE

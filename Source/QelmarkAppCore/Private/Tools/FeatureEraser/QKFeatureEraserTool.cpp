@@ -358,6 +358,11 @@ bool UQKFeatureEraserToolBuilder::CanBuildTool(const FToolBuilderState& SceneSta
     return Target && Target->HasElementSelection();
 }
 
+FText UQKFeatureEraserToolBuilder::GetStartRequirement() const
+{
+    return LOCTEXT("NeedsTriangleSelection", "select the triangles to erase on one mesh object first (with Select)");
+}
+
 UInteractiveTool* UQKFeatureEraserToolBuilder::BuildTool(const FToolBuilderState& SceneState) const
 {
     auto* Tool = NewObject<UQKFeatureEraserTool>(SceneState.ToolManager);

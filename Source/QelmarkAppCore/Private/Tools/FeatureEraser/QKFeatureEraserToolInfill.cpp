@@ -2,6 +2,7 @@
 // model with a weak reference to the tool, the completion that stores the answer, and the
 // compositing of the stored answer into the working texture.
 
+#include "Tools/Common/QKServiceProblems.h"
 #include "Tools/FeatureEraser/QKFeatureEraserTool.h"
 
 #include "FalAISubsystem.h"
@@ -107,6 +108,12 @@ void UQKFeatureEraserTool::GenerateInfill()
             return;
         }
     }
+    else if (const FText Missing = QK::DescribeMissingForService(QK::EQKService::LocalImages); !Missing.IsEmpty())
+    {
+        GetToolManager()->DisplayMessage(QK::FormatServiceFailure(LOCTEXT("InfillFailed", "Infill generation"), Missing),
+                                         EToolMessageLevel::UserWarning);
+        return;
+    }
     else if (!UStableDiffusionCppSubsystem::Get())
     {
         UE_LOG(LogTemp, Error, "QKFeatureEraserTool: StableDiffusionCpp subsystem unavailable");
@@ -211,7 +218,9 @@ void UQKFeatureEraserTool::OnInfillResult(FInfillRequest& Request, bool bSuccess
     if (!bSuccess || Image.GetNumPixels() == 0 || !Image.ResizeTo(Resized, N, N, ERawImageFormat::BGRA8, EGammaSpace::sRGB))
     {
         UE_LOG(LogTemp, Error, "QKFeatureEraserTool: inpaint request failed");
-        GetToolManager()->DisplayMessage(LOCTEXT("InfillFailed", "Infill generation failed."), EToolMessageLevel::UserWarning);
+        const QK::EQKService Service = IsHosted(Settings->InfillModel) ? QK::EQKService::HostedImages : QK::EQKService::LocalImages;
+        GetToolManager()->DisplayMessage(QK::FormatServiceFailure(LOCTEXT("InfillFailed", "Infill generation"), QK::DescribeServiceFailure(Service)),
+                                         EToolMessageLevel::UserWarning);
         ShowPreview();
         return;
     }

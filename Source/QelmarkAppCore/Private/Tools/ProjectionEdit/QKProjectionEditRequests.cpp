@@ -3,6 +3,7 @@
 // clears its pending flag and hands a result to ApplyEditedImage, unless the capture it was made
 // from has since been replaced or reset; a failure leaves the images as they were and is logged.
 
+#include "Tools/Common/QKServiceProblems.h"
 #include "Tools/ProjectionEdit/QKProjectionBasedTexEditTool.h"
 
 #include "FalAISubsystem.h"
@@ -63,13 +64,22 @@ void UQKProjectionBasedTexEditTool::Generate()
                 return;
             Tool->bGeneratePending = false;
             if (!bSuccess)
+            {
                 UE_LOG(LogTemp, Error, "UQKProjectionBasedTexEditTool: Fal image edit failed");
+                Tool->ShowGenerateFailure(QK::DescribeServiceFailure(QK::EQKService::HostedImages));
+            }
             else if (Serial == Tool->CaptureSerial)
                 Tool->ApplyEditedImage(Result);
         });
         return;
     }
 
+    const FText Missing = QK::DescribeMissingForService(QK::EQKService::LocalImages);
+    if (!Missing.IsEmpty())
+    {
+        ShowGenerateFailure(Missing);
+        return;
+    }
     UStableDiffusionCppSubsystem* Local = UStableDiffusionCppSubsystem::Get();
     if (!Local)
     {
@@ -93,10 +103,18 @@ void UQKProjectionBasedTexEditTool::Generate()
             return;
         Tool->bGeneratePending = false;
         if (!bSuccess)
+        {
             UE_LOG(LogTemp, Error, "UQKProjectionBasedTexEditTool: SD image edit failed");
+            Tool->ShowGenerateFailure(QK::DescribeServiceFailure(QK::EQKService::LocalImages));
+        }
         else if (Serial == Tool->CaptureSerial)
             Tool->ApplyEditedImage(Result);
     });
+}
+
+void UQKProjectionBasedTexEditTool::ShowGenerateFailure(const FText& Reason)
+{
+    ShowToolMessage(QK::FormatServiceFailure(LOCTEXT("Generate", "Generate"), Reason), EToolMessageLevel::UserError);
 }
 
 void UQKProjectionBasedTexEditTool::RemoveBackground()

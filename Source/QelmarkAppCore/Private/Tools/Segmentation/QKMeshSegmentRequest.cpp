@@ -5,10 +5,12 @@
 
 #include "Tools/Segmentation/QKMeshSegmentTool.h"
 
+#include "InteractiveToolManager.h"
 #include "Logging/Log.h"
 #include "MeshScene/DynamicMeshSO.h"
 #include "RuntimeToolsFramework/ZVViewportCaptureProvider.h"
 #include "Sam3CppSubsystem.h"
+#include "Tools/Common/QKServiceProblems.h"
 #include "UObject/WeakObjectPtr.h"
 
 #include <algorithm>
@@ -43,6 +45,12 @@ void UQKMeshSegmentTool::RunSegmentation(uint8 Operation)
     if (!Settings || bSegmentInFlight || (Operation != 0 && SelectedTriangles.empty()))
         return;
     PendingOperation = Operation;
+    const FText Missing = QK::DescribeMissingForService(QK::EQKService::Segmentation);
+    if (!Missing.IsEmpty())
+    {
+        GetToolManager()->DisplayMessage(QK::FormatServiceFailure(LOCTEXT("AISelect", "AI Select"), Missing), EToolMessageLevel::UserError);
+        return;
+    }
     USam3CppSubsystem* Service = USam3CppSubsystem::Get();
     if (!Service || Service->IsBusy())
         return;
@@ -144,7 +152,12 @@ void UQKMeshSegmentTool::OnSegmentResult(bool bSuccess, const FSam3SegmentResult
     bSegmentInFlight = false;
     Masks.clear();
     if (!bSuccess)
+    {
+        GetToolManager()->DisplayMessage(QK::FormatServiceFailure(LOCTEXT("AISelect", "AI Select"),
+                                                                  QK::DescribeServiceFailure(QK::EQKService::Segmentation)),
+                                         EToolMessageLevel::UserError);
         return;
+    }
     LastMaskCount = int32(Result.Masks.size());
     LastDroppedMaskCount = Result.NumFiltered;
     if (Result.Masks.empty())

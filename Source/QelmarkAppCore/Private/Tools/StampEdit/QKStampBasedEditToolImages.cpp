@@ -10,6 +10,7 @@
 #include "MeshScene/ZVMaterial.h"
 #include "PreviewMesh.h"
 #include "StableDiffusionCppSubsystem.h"
+#include "Tools/Common/QKServiceProblems.h"
 #include "Tools/StampEdit/QKStampImages.h"
 #include "UObject/WeakObjectPtr.h"
 
@@ -20,6 +21,8 @@
 namespace
 {
 bool HasPixels(const FImage& Image) { return Image.SizeX >= 1 && Image.SizeY >= 1; }
+
+FText GenerateFailure(const FText& Reason) { return QK::FormatServiceFailure(LOCTEXT("Generate", "Generate"), Reason); }
 } // namespace
 
 void UQKStampBasedEditTool::ResetStampPreview()
@@ -102,6 +105,12 @@ void UQKStampBasedEditTool::Generate()
         ShowToolMessage(LOCTEXT("EmptyPrompt", "Enter a prompt before clicking Generate."), EToolMessageLevel::UserWarning);
         return;
     }
+    const FText Missing = QK::DescribeMissingForService(QK::EQKService::LocalImages);
+    if (!Missing.IsEmpty())
+    {
+        ShowToolMessage(GenerateFailure(Missing), EToolMessageLevel::UserError);
+        return;
+    }
     UStableDiffusionCppSubsystem* Service = UStableDiffusionCppSubsystem::Get();
     if (!Service)
     {
@@ -137,6 +146,7 @@ void UQKStampBasedEditTool::OnImageEditFinished(bool bSuccess, const FImage& Res
     if (!bSuccess)
     {
         UE_LOG(LogTemp, Error, "UQKStampBasedEditTool: SD image edit failed");
+        ShowToolMessage(GenerateFailure(QK::DescribeServiceFailure(QK::EQKService::LocalImages)), EToolMessageLevel::UserError);
         return;
     }
     if (!HasPixels(PreviewImage) || !HasPixels(Result))

@@ -162,5 +162,6 @@ class UQKFeatureEraserToolBuilder : public UInteractiveToolBuilder
 
     /** One mesh object with a triangle selection. */
     bool CanBuildTool(const FToolBuilderState& SceneState) const override;
+    FText GetStartRequirement() const override;
     UInteractiveTool* BuildTool(const FToolBuilderState& SceneState) const override;
 };

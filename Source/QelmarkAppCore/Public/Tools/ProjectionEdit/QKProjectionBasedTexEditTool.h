@@ -174,6 +174,8 @@ public:
     TObjectPtr<UTexture2D> StampPreviewTexture;
 
 private:
+    /** "Generate failed: <Reason>." in the window. */
+    void ShowGenerateFailure(const FText& Reason);
     void BeginStroke(const FVector2f& Pixel);
     void ContinueStroke(const FVector2f& Pixel);
     void BuildProjectionSamples();
