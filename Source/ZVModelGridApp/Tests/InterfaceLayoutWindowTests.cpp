@@ -15,6 +15,7 @@
 #include "ImGuiModule.h"
 #include "MeshScene/DynamicMeshSO.h"
 #include "QelmarkAppSubsystem.h"
+#include "StampBrowser/QKStampBrowser.h"
 #include "Tools/ZVAppExportMeshTool.h"
 #include "Tools/ZVAppImportMeshTool.h"
 #include "ZVPlatformSubsystem.h"
@@ -278,6 +279,20 @@ TEST_P(FInterfaceLayoutWindowTest, TheDialogsOfTheQelmarkMenuTakeTheirShareOfThe
         App->RunFrames(2);
         EXPECT_EQ(FindShownWindow(Case.Window), nullptr) << "the item closes it again";
     }
+}
+
+TEST_P(FInterfaceLayoutWindowTest, TheStampBrowsersVibePaneKeepsItsWindowOnTheScreen)
+{
+    UQKStampBrowser* Browser = UQelmarkAppSubsystem::Get()->GetStampBrowser();
+    ASSERT_NE(Browser, nullptr);
+    Browser->Open();
+    Browser->bVibeMode = true;
+    App->RunFrames(6);
+    Capture(("stamps_vibe_" + SizeName() + ".png").c_str());
+    ImGuiWindow* Stamps = FindShownWindow("Stamps");
+    ASSERT_NE(Stamps, nullptr);
+    ExpectEveryWindowInside("with the Vibe pane");
+    EXPECT_TRUE(ScrollToEnd(Stamps));
 }
 
 INSTANTIATE_TEST_SUITE_P(WindowSizes, FInterfaceLayoutWindowTest, ::testing::Values(FIntPoint(1280, 720), FIntPoint(1024, 600)),

@@ -232,7 +232,7 @@ void FStampBrowserView::Draw()
         return;
     ImGui::PushID("QKStampBrowser");
     const float Height = GridHeight();
-    DrawGrid(*Live, Height);
+    DrawGrid(*Live, Height, GridWidth(Live->bVibeMode ? VibePaneWidth() : Live->bShowDetails ? DetailPaneWidth() : 0.0f));
     if (Live->bVibeMode)
     {
         ImGui::SameLine();
@@ -246,11 +246,33 @@ void FStampBrowserView::Draw()
     ImGui::PopID();
 }
 
-void FStampBrowserView::DrawGrid(UQKStampBrowser& Live, float Height)
+float FStampBrowserView::GridWidth(float SidePaneWidth)
 {
     const ImGuiStyle& Style = ImGui::GetStyle();
     const float FrameHeight = ImGui::GetFrameHeight();
-    const float Width = 15.0f * FrameHeight + 30.0f + Style.ScrollbarSize + Style.ItemSpacing.y + 2.0f * Style.WindowPadding.x;
+    const float Wanted = 15.0f * FrameHeight + 30.0f + Style.ScrollbarSize + Style.ItemSpacing.y + 2.0f * Style.WindowPadding.x;
+    // On a narrow screen the list gives way to the side pane, down to a column of thumbnails, so
+    // the window never needs more width than the screen has (with room for a scroll bar on a low one).
+    const float Room = ImGui::GetMainViewport()->WorkSize.x - 2.0f * (Style.WindowPadding.x + Style.WindowBorderSize) -
+                       Style.ScrollbarSize - (SidePaneWidth > 0.0f ? SidePaneWidth + Style.ItemSpacing.x : 0.0f);
+    return std::clamp(Room, 5.0f * FrameHeight, Wanted);
+}
+
+float FStampBrowserView::DetailPaneWidth()
+{
+    return 2.0f * ImGui::GetStyle().WindowPadding.x + ImGui::GetStyle().ScrollbarSize + 402.0f;
+}
+
+float FStampBrowserView::VibePaneWidth()
+{
+    const ImGuiStyle& Style = ImGui::GetStyle();
+    return PreviewSide + Style.ItemSpacing.x + SettingsMinWidth + 2.0f * Style.WindowPadding.x;
+}
+
+void FStampBrowserView::DrawGrid(UQKStampBrowser& Live, float Height, float Width)
+{
+    const ImGuiStyle& Style = ImGui::GetStyle();
+    const float FrameHeight = ImGui::GetFrameHeight();
     ImGui::PushStyleColor(ImGuiCol_ChildBg, PaneBackground);
     ImGui::PushStyleColor(ImGuiCol_ScrollbarBg, PaneBackground);
     ImGui::BeginChild("StampList", ImVec2(Width, Height), false, ImGuiWindowFlags_AlwaysVerticalScrollbar);
@@ -313,8 +335,7 @@ void FStampBrowserView::DrawGrid(UQKStampBrowser& Live, float Height)
 void FStampBrowserView::DrawDetail(UQKStampBrowser& Live, float Height)
 {
     const ImGuiStyle& Style = ImGui::GetStyle();
-    const float Width = 2.0f * Style.WindowPadding.x + Style.ScrollbarSize + 402.0f;
-    ImGui::BeginChild("StampDetail", ImVec2(Width, Height), false);
+    ImGui::BeginChild("StampDetail", ImVec2(DetailPaneWidth(), Height), false);
     ImGui::Indent(Style.ScrollbarSize);
     const float Side = std::min(ImGui::GetContentRegionAvail().x, 400.0f);
     const std::shared_ptr<FQKStamp> Stamp = Live.StampLibrary ? Live.StampLibrary->GetStamp(Live.SelectedStampIndex) : nullptr;
@@ -346,10 +367,8 @@ void FStampBrowserView::DrawDetail(UQKStampBrowser& Live, float Height)
 
 void FStampBrowserView::DrawVibePane(UQKStampBrowser& Live, float Height)
 {
-    const ImGuiStyle& Style = ImGui::GetStyle();
-    const float Width = PreviewSide + Style.ItemSpacing.x + SettingsMinWidth + 2.0f * Style.WindowPadding.x;
     ImGui::PushStyleColor(ImGuiCol_ChildBg, PaneBackground);
-    ImGui::BeginChild("StampVibe", ImVec2(Width, Height), false);
+    ImGui::BeginChild("StampVibe", ImVec2(VibePaneWidth(), Height), false);
 
     const FImGuiTextureHandle Handle = GetPreviewHandle();
     ImGui::BeginGroup();

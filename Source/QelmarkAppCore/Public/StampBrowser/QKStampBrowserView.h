@@ -71,7 +71,11 @@ private:
         FImGuiTextureHandle Handle;
     };
 
-    void DrawGrid(UQKStampBrowser& Browser, float Height);
+    /** The list's width beside a side pane of SidePaneWidth (0 for none). */
+    static float GridWidth(float SidePaneWidth);
+    static float DetailPaneWidth();
+    static float VibePaneWidth();
+    void DrawGrid(UQKStampBrowser& Browser, float Height, float Width);
     void DrawDetail(UQKStampBrowser& Browser, float Height);
     void DrawVibePane(UQKStampBrowser& Browser, float Height);
     void DrawVibeSettings(UQKStampBrowser& Browser, float Width);
