@@ -14,6 +14,7 @@
 #include "RuntimeToolsFramework/RuntimeToolsFrameworkSubsystem.h"
 #include "ScreenshotFiles.h"
 #include "Tools/Compare/QKCompareMeshesTool.h"
+#include "Tools/Measure/QKMeasureTool.h"
 #include "Tools/Section/QKSectionTool.h"
 
 #include <gtest/gtest.h>
@@ -113,4 +114,38 @@ TEST_F(FMeasureToolsWindowTest, CompareShowsTheDifferenceVolumesInColour)
     Tool->Settings->Preset = EQKCompareMeshToolPreset::Original;
     EXPECT_LT(CountPixels("compare_original.png", IsGreen), 50u);
     EXPECT_LT(CountPixels("compare_original.png", IsRed), 50u);
+}
+
+TEST_F(FMeasureToolsWindowTest, TheMeasurePanelShowsItsStatisticsWithTheirNumbers)
+{
+    UDynamicMeshSO* Object = AddBox(30, FVector(0, 0, 0));
+    Scene->SetSelected(Object, false, true);
+    auto* Tool = Cast<UQKMeasureTool>(Tools->BeginToolByName("Measure"));
+    ASSERT_NE(Tool, nullptr);
+    App->RunFrames(3);
+    FIntPoint Size;
+    const std::vector<FColor> Before = CaptureWindowPixels(*App, "measure_panel_before.png", Size);
+    const FVector2D Middle(Size.X / 2, Size.Y / 2);
+    for (const EApplicationInputEventType Type : {EApplicationInputEventType::MouseMove, EApplicationInputEventType::MouseButtonDown,
+                                                  EApplicationInputEventType::MouseButtonUp})
+    {
+        SendWindowInput(Type, Type == EApplicationInputEventType::MouseMove ? "" : "LeftMouseButton", Middle);
+        App->RunFrames(2);
+    }
+    ASSERT_TRUE(Tool->HasCurrentMeasurement());
+    EXPECT_EQ(Tool->GetCurrentText(), "Cur:  60.0 mm");
+    const std::vector<FColor> After = CaptureWindowPixels(*App, "measure_panel_after.png", Size);
+    // The four statistics replace "--" by "Cur:  60.0 mm" and the like: in the settings panel, at
+    // the right of the window, many more text pixels than the dashes had.
+    const auto TextPixels = [&](const std::vector<FColor>& Pixels) {
+        size_t Count = 0;
+        for (int32 Y = 100; Y < Size.Y; ++Y)
+            for (int32 X = Size.X * 2 / 3; X < Size.X; ++X)
+            {
+                const FColor& C = Pixels[size_t(Y) * size_t(Size.X) + size_t(X)];
+                Count += C.R > 200 && C.G > 200 && C.B > 200 ? 1 : 0;
+            }
+        return Count;
+    };
+    EXPECT_GT(TextPixels(After), TextPixels(Before) + 400);
 }
