@@ -329,6 +329,12 @@ TEST_F(FProjectionEditToolTest, GenerateAndBackgroundRemovalRefuseWithoutWhatThe
     EXPECT_EQ(Tool->GetEditedImage().SizeX, 0);
     SetFakeDelayMs(0);
 
+    // Without a runtime the background stays and the window says why, before any download.
+    Tool->ApplyEditedImage(MakeImage(64, 64, FColor(255, 255, 255, 255)));
+    Tool->RemoveBackground();
+    EXPECT_FALSE(Tool->IsRemovingBackground());
+    EXPECT_TRUE(HasMessage("Background removal failed: ONNX Runtime, which background removal runs on, is not installed."));
+
     // A result that arrives after the tool ended is dropped.
     Tool->Generate();
     Tools->CancelOrCompleteActiveTool(true);

@@ -159,6 +159,9 @@ void UQKStampBrowser::OnImageGenerated(bool bSuccess, const FImage& Image)
                 return;
             }
             UE_LOG(LogTemp, Warning, "QKStampBrowser: ONNX background removal failed; using raw SD image");
+            FZVToolMessages::Get().Post(QK::FormatServiceFailure(LOCTEXT("RemoveBackground", "Background removal"),
+                                                                 QK::DescribeServiceFailure(QK::EQKService::BackgroundRemoval)),
+                                        EToolMessageLevel::UserWarning);
             Browser->FinishGeneration(&Raw);
         });
         return;

@@ -5,6 +5,7 @@
 #include "Tools/Common/QKServiceProblems.h"
 
 #include "FalAISubsystem.h"
+#include "ONNXProcessingCppSubsystem.h"
 #include "Sam3CppModule.h"
 #include "StableDiffusionCppModule.h"
 
@@ -37,6 +38,10 @@ FText DescribeMissingForService(EQKService Service)
             return LOCTEXT("NoSegmentationLibrary", "the segmentation library (SAM 3) is not installed");
         return FText();
     }
+    case EQKService::BackgroundRemoval:
+        if (!UONNXProcessingCppSubsystem::IsRuntimeAvailable())
+            return LOCTEXT("NoOnnxRuntime", "ONNX Runtime, which background removal runs on, is not installed");
+        return FText();
     }
     return FText();
 }

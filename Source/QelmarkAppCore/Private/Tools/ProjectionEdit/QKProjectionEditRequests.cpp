@@ -132,6 +132,11 @@ void UQKProjectionBasedTexEditTool::RemoveBackground()
         UE_LOG(LogTemp, Error, "UQKProjectionBasedTexEditTool: ONNX subsystem unavailable");
         return;
     }
+    if (const FText Missing = QK::DescribeMissingForService(QK::EQKService::BackgroundRemoval); !Missing.IsEmpty())
+    {
+        ShowToolMessage(QK::FormatServiceFailure(LOCTEXT("RemoveBackground", "Background removal"), Missing), EToolMessageLevel::UserError);
+        return;
+    }
     bBackgroundRemovalPending = true;
     TWeakObjectPtr<UQKProjectionBasedTexEditTool> WeakTool(this);
     const uint32 Serial = CaptureSerial;
@@ -141,7 +146,12 @@ void UQKProjectionBasedTexEditTool::RemoveBackground()
             return;
         Tool->bBackgroundRemovalPending = false;
         if (!bSuccess)
+        {
             UE_LOG(LogTemp, Error, "UQKProjectionBasedTexEditTool: background removal failed");
+            Tool->ShowToolMessage(QK::FormatServiceFailure(LOCTEXT("RemoveBackground", "Background removal"),
+                                                           QK::DescribeServiceFailure(QK::EQKService::BackgroundRemoval)),
+                                  EToolMessageLevel::UserError);
+        }
         else if (Serial == Tool->CaptureSerial)
             Tool->ApplyEditedImage(Result);
     });

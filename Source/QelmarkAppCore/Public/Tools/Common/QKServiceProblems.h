@@ -16,6 +16,8 @@ enum class EQKService : uint8
     HostedImages,
     /** Segmentation for AI Select (the SAM 3 library and its weights). */
     Segmentation,
+    /** Background removal (ONNX Runtime and the RMBG weights). */
+    BackgroundRemoval,
 };
 
 /** What is missing before Service can run ("the fal.ai API key is not set ..."); empty when
