@@ -153,7 +153,9 @@ void ReadSectionIntoOverlay(const FGeometryBufferSection& Section, const FDynami
 {
     Overlay.ClearElements();
     const bool bPerVertex = Section.GetIndexMode() == EGeometryBufferIndexMode::PerVertex;
-    if (!IsApplied(Section))
+    // An empty section holds no values to read, whatever its mode: a per-vertex one would otherwise
+    // be read for every vertex past its end.
+    if (!IsApplied(Section) || Section.GetElementCount() == 0)
     {
         return;
     }

@@ -227,4 +227,14 @@ TEST(GeometryBufferLayout, PerVertexSectionGivesEveryCornerItsVertexElement)
     EXPECT_EQ(UVs.GetElementAtVertex(0, 1), FVector2f(1, 0));
     EXPECT_EQ(UVs.GetElementAtVertex(0, 2), FVector2f(0, 1));
 }
+
+TEST(GeometryBufferLayout, APerVertexSectionWithoutElementsLeavesItsLayerEmpty)
+{
+    const FGeometryBufferSection Empty{FGeometryBufferSection::MakeDescriptor(3, 2, 0, 0), nullptr, nullptr};
+    FDynamicMesh3 Read;
+    ASSERT_TRUE(GeometryBuffersToMesh(TriangleBlobWithUVSections({Empty}), Read));
+    ASSERT_EQ(Read.TriangleCount(), 1);
+    EXPECT_FALSE(Read.Attributes()->GetUVLayer(0)->IsSetTriangle(0));
+    EXPECT_EQ(Read.Attributes()->GetUVLayer(0)->ElementCount(), 0);
+}
 }
