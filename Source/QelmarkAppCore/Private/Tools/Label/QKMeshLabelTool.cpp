@@ -335,8 +335,8 @@ void UQKMeshLabelTool::WeldSeam(FDynamicMesh3& Mesh, const UE::Geometry::FMeshIn
         if (const int32 Appended = PatchMaps.GetNewVertex(PatchVertex); Appended >= 0 && Mesh.IsVertex(TargetVertex))
             TargetOf[Appended] = TargetVertex;
     std::vector<std::pair<int32, int32>> Pairs;
-    for (const auto& [Appended, TargetVertex] : TargetOf)
-        Mesh.EnumerateVertexEdges(Appended, [&](int32 EdgeID) {
+    for (const auto& Entry : TargetOf)
+        Mesh.EnumerateVertexEdges(Entry.first, [&, Appended = Entry.first, TargetVertex = Entry.second](int32 EdgeID) {
             if (!Mesh.IsBoundaryEdge(EdgeID))
                 return;
             const UE::Geometry::FIndex2i Ends = Mesh.GetEdgeV(EdgeID);
