@@ -1,10 +1,14 @@
 // The application's side of the Meshmixer live link: the availability probe on a worker task, the
 // links between scene objects and Meshmixer objects, and the import and sync commands of the "Sync"
-// menu. Imports and syncs wait for Meshmixer's answer on the game thread (the user asked for them);
-// the probe never does.
+// menu. An import or sync exchanges with Meshmixer on a worker task, one at a time, while the window
+// keeps drawing and the message strip says that Meshmixer is being waited for; its result is applied
+// on the game thread when it arrives, and dropped when the subsystem has ended meanwhile.
 
 #include "QelmarkAppSubsystem.h"
 
+#include "Async/Async.h"
+#include "Containers/Ticker.h"
+#include "FrameworkUI/ZVToolMessages.h"
 #include "MeshScene/DynamicMeshSO.h"
 #include "MeshmixerConnection.h"
 #include "MeshmixerLiveMesh.h"
@@ -12,6 +16,11 @@
 #include "Tasks/Task.h"
 
 #include <algorithm>
+#include <deque>
+#include <exception>
+#include <optional>
+
+#define LOCTEXT_NAMESPACE "MeshimxerSync"
 
 namespace
 {
@@ -38,6 +47,21 @@ FQKMeshmixerLink CurrentLink()
     std::lock_guard<std::mutex> Guard(GLinkMutex);
     return GMeshmixerLink;
 }
+
+/** How often the waiting notice is put back on screen once the message strip let it expire. */
+constexpr float NoticeCheckSeconds = 0.5f;
+
+void PostWarning(const FText& Text)
+{
+    FZVToolMessages::Get().Post(Text, EToolMessageLevel::UserWarning);
+}
+
+/** "Count of Total" objects that failed, or nothing when none did. */
+void WarnOfFailures(int32 Failed, int32 Total, const FText& Pattern)
+{
+    if (Failed > 0)
+        PostWarning(FText::Format(Pattern, FText::AsNumber(int64(Failed)), FText::AsNumber(int64(Total))));
+}
 } // namespace
 
 void UQelmarkAppSubsystem::SetMeshmixerLink(FQKMeshmixerLink Link)
@@ -58,6 +82,62 @@ void UQelmarkAppSubsystem::StartMeshmixerProbe()
             State->bAvailable.store(IsRunning && IsRunning(), std::memory_order_release);
         }
         State->bProbeRunning.store(false, std::memory_order_release);
+    });
+}
+
+bool UQelmarkAppSubsystem::LaunchMeshmixerOperation(const FText& Notice, std::function<FMeshmixerApply()> Exchange)
+{
+    if (bMeshmixerOperationRunning)
+    {
+        PostWarning(LOCTEXT("MeshmixerBusy", "Still waiting for Meshmixer: try again once it has answered."));
+        return false;
+    }
+    bMeshmixerOperationRunning = true;
+    KeepMeshmixerNoticeShown(Notice);
+    // The task holds no pointer to this subsystem: what it shares lives in MeshmixerState, and its
+    // result reaches the subsystem through a weak reference, which is empty once the subsystem ended.
+    TWeakObjectPtr<UQelmarkAppSubsystem> WeakThis(this);
+    UE::Tasks::Launch(
+        "MeshmixerOperation",
+        [State = MeshmixerState, WeakThis, Exchange = std::move(Exchange)] {
+            FMeshmixerApply Apply;
+            try
+            {
+                std::lock_guard<std::mutex> Guard(State->Lock);
+                Apply = Exchange();
+            }
+            catch (const std::exception&)
+            {
+                Apply = [](UQelmarkAppSubsystem&) { PostWarning(LOCTEXT("MeshmixerFailed", "The exchange with Meshmixer failed.")); };
+            }
+            AsyncTask(ENamedThreads::GameThread, [WeakThis, Apply = std::move(Apply)] {
+                UQelmarkAppSubsystem* Self = WeakThis.Get();
+                if (!Self)
+                    return;
+                Self->bMeshmixerOperationRunning = false;
+                // The waiting notice is taken back before the outcome is said.
+                FZVToolMessages::Get().Post(FText::GetEmpty(), EToolMessageLevel::UserNotification);
+                if (Apply)
+                    Apply(*Self);
+            });
+        },
+        UE::Tasks::ETaskPriority::BackgroundNormal);
+    return true;
+}
+
+void UQelmarkAppSubsystem::KeepMeshmixerNoticeShown(const FText& Notice)
+{
+    const FString Text = Notice.ToString();
+    FZVToolMessages::Get().Post(Notice, EToolMessageLevel::UserNotification);
+    TWeakObjectPtr<UQelmarkAppSubsystem> WeakThis(this);
+    FTSTicker::GetCoreTicker().AddTicker("MeshmixerNotice", NoticeCheckSeconds, [WeakThis, Notice, Text](float) {
+        const UQelmarkAppSubsystem* Self = WeakThis.Get();
+        if (!Self || !Self->bMeshmixerOperationRunning)
+            return false;
+        const std::deque<FZVToolMessage>& Shown = FZVToolMessages::Get().GetMessages();
+        if (std::none_of(Shown.begin(), Shown.end(), [&](const FZVToolMessage& Message) { return Message.Text == Text; }))
+            FZVToolMessages::Get().Post(Notice, EToolMessageLevel::UserNotification);
+        return true;
     });
 }
 
@@ -86,28 +166,47 @@ void UQelmarkAppSubsystem::UpdateMeshmixerLinks()
     bHaveMeshmixerLinkedObjects = Count > 0;
 }
 
+std::vector<UQelmarkAppSubsystem::FMeshmixerObjectLink> UQelmarkAppSubsystem::LinkedSceneObjects() const
+{
+    std::vector<FMeshmixerObjectLink> Linked;
+    if (UZVSceneSubsystem* Scene = UZVSceneSubsystem::GetInstance())
+        Scene->ForEachDynamicMeshSO([&](UDynamicMeshSO* Object) {
+            if (const int32 ObjectID = GetMeshmixerObjectID(Object); ObjectID >= 0)
+                Linked.push_back({Object, ObjectID});
+        });
+    return Linked;
+}
+
 void UQelmarkAppSubsystem::ImportFromMeshmixer(bool bSelectedOnly)
 {
-    UZVSceneSubsystem* Scene = UZVSceneSubsystem::GetInstance();
     const FQKMeshmixerLink Link = CurrentLink();
-    if (!Scene || !Link.Read)
+    if (!UZVSceneSubsystem::GetInstance() || !Link.Read)
         return;
-    std::lock_guard<std::mutex> Guard(MeshmixerState->Lock);
+    LaunchMeshmixerOperation(LOCTEXT("MeshmixerImporting", "Importing from Meshmixer..."), [Link, bSelectedOnly]() -> FMeshmixerApply {
+        std::vector<UE::Geometry::FDynamicMesh3> Meshes;
+        std::vector<int32> ObjectIDs;
+        std::vector<FString> Names;
+        if (!Link.Read(bSelectedOnly, -1, Meshes, ObjectIDs, Names))
+            Meshes.clear();
+        return [Meshes = std::move(Meshes), ObjectIDs = std::move(ObjectIDs), Names = std::move(Names)](UQelmarkAppSubsystem& Self) mutable {
+            Self.AddImportedObjects(Meshes, ObjectIDs, Names);
+        };
+    });
+}
+
+void UQelmarkAppSubsystem::AddImportedObjects(std::vector<UE::Geometry::FDynamicMesh3>& Meshes, const std::vector<int32>& ObjectIDs,
+                                              const std::vector<FString>& Names)
+{
+    // An import unlinks everything imported before, whether or not it brought anything.
     MeshmixerLinks.clear();
-    std::vector<UE::Geometry::FDynamicMesh3> Meshes;
-    std::vector<int32> ObjectIDs;
-    std::vector<FString> Names;
-    if (!Link.Read(bSelectedOnly, -1, Meshes, ObjectIDs, Names))
+    UZVSceneSubsystem* Scene = UZVSceneSubsystem::GetInstance();
+    if (Scene && Meshes.empty())
+        PostWarning(LOCTEXT("MeshmixerNothingImported", "Meshmixer sent no meshes: nothing was imported."));
+    UWorld* World = Scene ? Scene->TargetWorld.Get() : nullptr;
+    for (size_t Index = 0; Scene && Index < Meshes.size(); ++Index)
     {
-        UpdateMeshmixerLinks();
-        return;
-    }
-    UWorld* World = Scene->TargetWorld.Get();
-    for (size_t Index = 0; Index < Meshes.size(); ++Index)
-    {
-        UDynamicMeshSO* Object = Scene->CreateDynamicMeshSO([&](UDynamicMeshSO* New) {
-            New->InitializeFromMovedMesh(World, UE::Geometry::FDynamicMesh3(Meshes[Index]));
-        });
+        UDynamicMeshSO* Object = Scene->CreateDynamicMeshSO(
+            [&](UDynamicMeshSO* New) { New->InitializeFromMovedMesh(World, std::move(Meshes[Index])); });
         if (!Object)
             continue;
         SetMeshmixerObjectID(Object, Index < ObjectIDs.size() ? ObjectIDs[Index] : -1);
@@ -122,38 +221,71 @@ void UQelmarkAppSubsystem::ImportFromMeshmixer(bool bSelectedOnly)
 
 void UQelmarkAppSubsystem::SyncFromMeshmixer()
 {
-    UZVSceneSubsystem* Scene = UZVSceneSubsystem::GetInstance();
     const FQKMeshmixerLink Link = CurrentLink();
-    if (!Scene || !Link.Read)
+    if (!UZVSceneSubsystem::GetInstance() || !Link.Read)
         return;
-    std::lock_guard<std::mutex> Guard(MeshmixerState->Lock);
-    Scene->ForEachDynamicMeshSO([&](UDynamicMeshSO* Object) {
-        const int32 ObjectID = GetMeshmixerObjectID(Object);
-        if (ObjectID < 0)
-            return;
-        std::vector<UE::Geometry::FDynamicMesh3> Meshes;
-        std::vector<int32> ObjectIDs;
-        std::vector<FString> Names;
-        if (Link.Read(false, ObjectID, Meshes, ObjectIDs, Names) && Meshes.size() == 1)
-            Object->EditMesh([&](UE::Geometry::FDynamicMesh3& Mesh) { Mesh = std::move(Meshes[0]); });
+    std::vector<FMeshmixerObjectLink> Linked = LinkedSceneObjects();
+    LaunchMeshmixerOperation(LOCTEXT("MeshmixerReading", "Reading from Meshmixer..."), [Link, Linked = std::move(Linked)]() -> FMeshmixerApply {
+        // Each object's mesh, or none for an object whose read failed or brought another count.
+        std::vector<std::optional<UE::Geometry::FDynamicMesh3>> Read(Linked.size());
+        for (size_t Index = 0; Index < Linked.size(); ++Index)
+        {
+            std::vector<UE::Geometry::FDynamicMesh3> Meshes;
+            std::vector<int32> ObjectIDs;
+            std::vector<FString> Names;
+            if (Link.Read(false, Linked[Index].ObjectID, Meshes, ObjectIDs, Names) && Meshes.size() == 1)
+                Read[Index] = std::move(Meshes[0]);
+        }
+        return [Linked, Read = std::move(Read)](UQelmarkAppSubsystem&) mutable {
+            int32 Failed = 0;
+            for (size_t Index = 0; Index < Linked.size(); ++Index)
+            {
+                UDynamicMeshSO* Object = Linked[Index].Object.Get();
+                if (!Read[Index] || !Object)
+                {
+                    Failed += Read[Index] ? 0 : 1;
+                    continue;
+                }
+                Object->EditMesh([&](UE::Geometry::FDynamicMesh3& Mesh) { Mesh = std::move(*Read[Index]); });
+            }
+            WarnOfFailures(Failed, int32(Linked.size()), LOCTEXT("MeshmixerReadFailed", "{0} of {1} objects could not be read from Meshmixer."));
+        };
     });
 }
 
 void UQelmarkAppSubsystem::SyncToMeshmixer()
 {
-    UZVSceneSubsystem* Scene = UZVSceneSubsystem::GetInstance();
     const FQKMeshmixerLink Link = CurrentLink();
-    if (!Scene || !Link.Sync)
+    if (!UZVSceneSubsystem::GetInstance() || !Link.Sync)
         return;
-    std::lock_guard<std::mutex> Guard(MeshmixerState->Lock);
-    Scene->ForEachDynamicMeshSO([&](UDynamicMeshSO* Object) {
-        const int32 ObjectID = GetMeshmixerObjectID(Object);
-        if (ObjectID < 0)
-            return;
-        UE::Geometry::FDynamicMesh3 Copy;
-        Object->ProcessMesh([&](const UE::Geometry::FDynamicMesh3& Mesh) { Copy = Mesh; });
-        int32 NewObjectID = -1;
-        if (Link.Sync(Copy, ObjectID, NewObjectID))
-            SetMeshmixerObjectID(Object, NewObjectID);
-    });
+    // The meshes are copied now: the user may edit the objects while Meshmixer takes the copies.
+    std::vector<FMeshmixerObjectLink> Linked = LinkedSceneObjects();
+    std::vector<UE::Geometry::FDynamicMesh3> Copies(Linked.size());
+    for (size_t Index = 0; Index < Linked.size(); ++Index)
+        Linked[Index].Object->ProcessMesh([&](const UE::Geometry::FDynamicMesh3& Mesh) { Copies[Index] = Mesh; });
+    LaunchMeshmixerOperation(LOCTEXT("MeshmixerSending", "Sending to Meshmixer..."),
+                             [Link, Linked = std::move(Linked), Copies = std::move(Copies)]() -> FMeshmixerApply {
+                                 std::vector<int32> NewObjectIDs(Linked.size(), -1);
+                                 for (size_t Index = 0; Index < Linked.size(); ++Index)
+                                     if (!Link.Sync(Copies[Index], Linked[Index].ObjectID, NewObjectIDs[Index]))
+                                         NewObjectIDs[Index] = -1;
+                                 return [Linked, NewObjectIDs](UQelmarkAppSubsystem& Self) { Self.RelinkSyncedObjects(Linked, NewObjectIDs); };
+                             });
 }
+
+void UQelmarkAppSubsystem::RelinkSyncedObjects(const std::vector<FMeshmixerObjectLink>& Linked, const std::vector<int32>& NewObjectIDs)
+{
+    int32 Failed = 0;
+    for (size_t Index = 0; Index < Linked.size(); ++Index)
+    {
+        if (NewObjectIDs[Index] < 0)
+            ++Failed;
+        // An object deleted meanwhile has nothing left to link; a failed sync keeps the old link.
+        else if (UDynamicMeshSO* Object = Linked[Index].Object.Get())
+            SetMeshmixerObjectID(Object, NewObjectIDs[Index]);
+    }
+    WarnOfFailures(Failed, int32(Linked.size()), LOCTEXT("MeshmixerSyncFailed", "Meshmixer did not take {0} of {1} meshes."));
+    UpdateMeshmixerLinks();
+}
+
+#undef LOCTEXT_NAMESPACE

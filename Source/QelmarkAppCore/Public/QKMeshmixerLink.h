@@ -2,7 +2,8 @@
 
 // FQKMeshmixerLink: the calls of the Meshmixer live link that the application's "Sync" menu makes:
 // by default the live link over loopback UDP (MeshmixerAPI); tests stand in a fake Meshmixer.
-// IsRunning is called on a worker thread (the availability probe); Read and Sync on the game thread.
+// Every call comes on a worker thread: IsRunning from the availability probe, Read and Sync from
+// the import and sync tasks (one at a time, never together with the probe).
 
 #include "CoreMinimal.h"
 #include "DynamicMesh/DynamicMesh3.h"

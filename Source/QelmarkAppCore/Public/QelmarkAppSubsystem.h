@@ -7,8 +7,9 @@
 // the menus "Qelmark" (the dialogs) and "Sync" (the Meshmixer live link) to the main menu bar, turns
 // mesh files dropped on the window into imports, delivers confirmation answers from its tick, and
 // keeps watching whether Meshmixer runs: the probe runs on a worker task and publishes its answer
-// atomically, so a frame never waits for it. One instance per application (SetInstance / Get).
-// Game thread only, except the probe task.
+// atomically, so a frame never waits for it. Imports and syncs with Meshmixer run on a worker task
+// too, one at a time, and are applied by a later frame. One instance per application (SetInstance /
+// Get). Game thread only, except the probe and live-link tasks.
 
 #include "Dialogs/QKAPIKeysManager.h"
 #include "Dialogs/QKCSharpErrorDialog.h"
@@ -79,12 +80,16 @@ class UQelmarkAppSubsystem : public UGameInstanceSubsystem
     UZVMenu* BuildMeshmixerMenu();
 
     // ---- Meshmixer live link -----------------------------------------------------------------------
+    // Each of the three starts an exchange on a worker task and returns at once; a later frame
+    // applies its result. While one runs, another is refused with a message on screen.
     /** Links every imported object to its Meshmixer object (an import unlinks all earlier ones). */
     void ImportFromMeshmixer(bool bSelectedOnly);
     /** Replaces each linked object's mesh by its Meshmixer object's. */
     void SyncFromMeshmixer();
-    /** Sends each linked object's mesh to Meshmixer and keeps the id Meshmixer answers. */
+    /** Sends each linked object's mesh (as it is now) to Meshmixer and keeps the id Meshmixer answers. */
     void SyncToMeshmixer();
+    /** True from the start of an import or sync until the frame that applies its result. */
+    bool IsMeshmixerOperationRunning() const { return bMeshmixerOperationRunning; }
     /** The last probe's answer (published by the probe task). */
     bool IsMeshmixerAvailable() const { return MeshmixerState->bAvailable.load(std::memory_order_acquire); }
     bool HasMeshmixerLinkedObjects() const { return bHaveMeshmixerLinkedObjects; }
@@ -107,7 +112,7 @@ protected:
     /** What the probe task shares with the subsystem; it outlives a subsystem that goes first. */
     struct FMeshmixerState
     {
-        /** Serialises the probe with imports and syncs. */
+        /** Serialises the probe with the exchanges of imports and syncs. */
         std::mutex Lock;
         std::atomic<bool> bAvailable{false};
         std::atomic<bool> bProbeRunning{false};
@@ -118,7 +123,22 @@ protected:
         int32 ObjectID = -1;
     };
 
+    /** Applies a live-link exchange's result to the subsystem, on the game thread. */
+    using FMeshmixerApply = std::function<void(UQelmarkAppSubsystem&)>;
+
     void UpdateMeshmixerLinks();
+    /** The scene's dynamic-mesh objects that are linked, with their Meshmixer ids. */
+    std::vector<FMeshmixerObjectLink> LinkedSceneObjects() const;
+    /** Runs Exchange on a worker task under MeshmixerState's lock and applies what it returns on the
+        game thread while this subsystem lives, showing Notice meanwhile. False (Exchange dropped,
+        a message shown) while another exchange runs. */
+    bool LaunchMeshmixerOperation(const FText& Notice, std::function<FMeshmixerApply()> Exchange);
+    /** Shows Notice on screen, and again whenever it expired, until the running exchange ends. */
+    void KeepMeshmixerNoticeShown(const FText& Notice);
+    void AddImportedObjects(std::vector<UE::Geometry::FDynamicMesh3>& Meshes, const std::vector<int32>& ObjectIDs,
+                            const std::vector<FString>& Names);
+    /** Links each synced object to the id Meshmixer answered (-1 where its sync failed). */
+    void RelinkSyncedObjects(const std::vector<FMeshmixerObjectLink>& Linked, const std::vector<int32>& NewObjectIDs);
     void SubscribeToRuntimeErrors();
 
     TWeakObjectPtr<UWorld> TargetWorld;
@@ -137,6 +157,7 @@ protected:
     std::shared_ptr<FMeshmixerState> MeshmixerState = std::make_shared<FMeshmixerState>();
     std::vector<FMeshmixerObjectLink> MeshmixerLinks;
     bool bHaveMeshmixerLinkedObjects = false;
+    bool bMeshmixerOperationRunning = false;
     double MeshmixerPollClock = 0.0;
     double LastMeshmixerPoll = -1.0;
     double LinkPollClock = 0.0;

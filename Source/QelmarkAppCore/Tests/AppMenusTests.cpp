@@ -103,6 +103,15 @@ protected:
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     bool Probing() const { return AppSubsystem->IsMeshmixerProbeRunning(); }
+    /** Ticks until the running import or sync has been applied. */
+    void FinishOperation()
+    {
+        for (int32 Tries = 0; Tries < 20000 && AppSubsystem->IsMeshmixerOperationRunning(); ++Tries)
+        {
+            App->TickFrame();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
     std::vector<FString> ObjectNames()
     {
         std::vector<FString> Names;
@@ -169,6 +178,7 @@ TEST_F(AppMenus, SyncIsGreyedOutUntilAProbeFindsMeshmixerAndAnObjectIsLinked)
     EXPECT_FALSE(IsEnabled(*FindItem(Sync, "Sync To MM"))) << "no object is linked yet";
 
     FindItem(Sync, "All Meshes")->OnSelected();
+    FinishOperation();
     App->TickFrame(1.1f);
     EXPECT_TRUE(IsEnabled(*FindItem(Sync, "Sync From MM")));
     EXPECT_TRUE(IsEnabled(*FindItem(Sync, "Sync To MM")));
@@ -215,19 +225,23 @@ TEST_F(AppMenus, ImportsLinkOnlyTheLatestObjectsAndSyncsFollowTheLinks)
     ASSERT_TRUE(TickUntilAvailable(true));
     AddSquare();  // a scene object Meshmixer knows nothing about
     AppSubsystem->ImportFromMeshmixer(false);
+    FinishOperation();
     EXPECT_EQ(ObjectNames(), (std::vector<FString>{"Mesh#-1", "mm7#7", "mm9#9"}));
 
     Meshmixer.Objects = {{11, 3.0}};
     AppSubsystem->ImportFromMeshmixer(true);
+    FinishOperation();
     EXPECT_EQ(ObjectNames(), (std::vector<FString>{"Mesh#-1", "mm7#-1", "mm9#-1", "mm11#11"}));
 
     AppSubsystem->SyncToMeshmixer();
+    FinishOperation();
     EXPECT_EQ(Meshmixer.Synced, std::vector<int32>{11});
     EXPECT_EQ(ObjectNames().back(), "mm11#100");
 
     // Meshmixer's object 100 now holds a larger triangle: syncing from it replaces the mesh.
     Meshmixer.Objects = {{100, 5.0}};
     AppSubsystem->SyncFromMeshmixer();
+    FinishOperation();
     double MaxX = 0.0;
     Scene->ForEachDynamicMeshSO([&](UDynamicMeshSO* Object) {
         if (AppSubsystem->GetMeshmixerObjectID(Object) == 100)
