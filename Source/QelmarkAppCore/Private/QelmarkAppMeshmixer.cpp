@@ -130,9 +130,11 @@ void UQelmarkAppSubsystem::KeepMeshmixerNoticeShown(const FText& Notice)
     const FString Text = Notice.ToString();
     FZVToolMessages::Get().Post(Notice, EToolMessageLevel::UserNotification);
     TWeakObjectPtr<UQelmarkAppSubsystem> WeakThis(this);
-    FTSTicker::GetCoreTicker().AddTicker("MeshmixerNotice", NoticeCheckSeconds, [WeakThis, Notice, Text](float) {
+    const uint32 Operation = ++MeshmixerOperationSerial;
+    FTSTicker::GetCoreTicker().AddTicker("MeshmixerNotice", NoticeCheckSeconds, [WeakThis, Notice, Text, Operation](float) {
+        // Ends with its own exchange: the next one has a notice (and a ticker) of its own.
         const UQelmarkAppSubsystem* Self = WeakThis.Get();
-        if (!Self || !Self->bMeshmixerOperationRunning)
+        if (!Self || !Self->bMeshmixerOperationRunning || Self->MeshmixerOperationSerial != Operation)
             return false;
         const std::deque<FZVToolMessage>& Shown = FZVToolMessages::Get().GetMessages();
         if (std::none_of(Shown.begin(), Shown.end(), [&](const FZVToolMessage& Message) { return Message.Text == Text; }))
@@ -225,6 +227,8 @@ void UQelmarkAppSubsystem::SyncFromMeshmixer()
     if (!UZVSceneSubsystem::GetInstance() || !Link.Read)
         return;
     std::vector<FMeshmixerObjectLink> Linked = LinkedSceneObjects();
+    if (Linked.empty())
+        return;
     LaunchMeshmixerOperation(LOCTEXT("MeshmixerReading", "Reading from Meshmixer..."), [Link, Linked = std::move(Linked)]() -> FMeshmixerApply {
         // Each object's mesh, or none for an object whose read failed or brought another count.
         std::vector<std::optional<UE::Geometry::FDynamicMesh3>> Read(Linked.size());
@@ -260,6 +264,8 @@ void UQelmarkAppSubsystem::SyncToMeshmixer()
         return;
     // The meshes are copied now: the user may edit the objects while Meshmixer takes the copies.
     std::vector<FMeshmixerObjectLink> Linked = LinkedSceneObjects();
+    if (Linked.empty())
+        return;
     std::vector<UE::Geometry::FDynamicMesh3> Copies(Linked.size());
     for (size_t Index = 0; Index < Linked.size(); ++Index)
         Linked[Index].Object->ProcessMesh([&](const UE::Geometry::FDynamicMesh3& Mesh) { Copies[Index] = Mesh; });

@@ -158,6 +158,8 @@ protected:
     std::vector<FMeshmixerObjectLink> MeshmixerLinks;
     bool bHaveMeshmixerLinkedObjects = false;
     bool bMeshmixerOperationRunning = false;
+    /** Counts the exchanges started, so a notice's ticker knows when its own has ended. */
+    uint32 MeshmixerOperationSerial = 0;
     double MeshmixerPollClock = 0.0;
     double LastMeshmixerPoll = -1.0;
     double LinkPollClock = 0.0;

@@ -96,7 +96,7 @@ TEST_F(MeshmixerOperation, FramesKeepComingWhileMeshmixerIsWaitedForAndASecondRe
         ASSERT_TRUE(AppSubsystem->IsMeshmixerOperationRunning());
         ASSERT_TRUE(TickUntil([&] { return Meshmixer->Waiting > 0; })) << "the request reaches Meshmixer while frames go on";
         for (int32 i = 0; i < 20; ++i)
-            App->TickFrame(1.0f);  // long frames: the waiting notice outlives its own display time
+            App->TickFrame(1.0f);
         EXPECT_GT(Meshmixer->Waiting, 0) << "all those frames came while Meshmixer held its answer";
         EXPECT_TRUE(Shown("Meshmixer...")) << "the strip says what is waited for";
 

@@ -1,6 +1,7 @@
 // An import from a Meshmixer that takes its time, in the real window under Xvfb: the window keeps
 // drawing while Meshmixer holds its answer, the message strip says that Meshmixer is being waited
-// for, and once the answer comes the imported objects are in the scene and the notice is gone.
+// for (for longer than the strip keeps a message), and once the answer comes the imported objects
+// are in the scene and the notice is gone.
 
 #include "SlowMeshmixer.h"
 #include "TexturedSquareWindowFixture.h"
@@ -79,7 +80,9 @@ TEST_F(FMeshmixerWaitWindowTest, TheWindowDrawsAndSaysSoWhileMeshmixerTakesItsTi
     AppSubsystem->ImportFromMeshmixer(false);
     ASSERT_TRUE(RunFramesUntil([&] { return Meshmixer->Waiting > 0; }));
 
-    App->RunFrames(30);
+    // Frames of a second each: the notice outlasts the time the strip shows a message for.
+    for (int32 Frame = 0; Frame < 3 * int32(FZVToolMessages::NotificationSeconds); ++Frame)
+        App->TickFrame(1.0f);
     const std::vector<FColor> Waiting = Capture("meshmixer_waiting.png");
     EXPECT_GT(Meshmixer->Waiting, 0) << "these frames were drawn while Meshmixer held its answer";
     EXPECT_GT(StripTextPixels(Waiting), 100) << "the strip shows the notice";
