@@ -3,6 +3,7 @@
 #include "ModelGridBlockRange.h"
 #include "ModelGridChunkMeshBatchWriter.h"
 #include "ModelGridFilledNeighbourhood.h"
+#include "ModelGridOneColorBoxWriter.h"
 #include "ModelGridPreparedShape.h"
 #include "ModelGridThreadScratch.h"
 #include "ZorvaneCore/ParallelFor.h"
@@ -13,6 +14,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <optional>
 #include <vector>
 
 namespace ZV
@@ -66,6 +68,51 @@ const LinearColorTable& GetLinearColorTable()
     static const LinearColorTable table;
     return table;
 }
+
+// The one-colour Filled cells of a block, meshed as plain boxes: a cell's colour and material id
+// are read from its material word alone, the same as resolving its cell record gives. Kept in this
+// file so that the per-cell work compiles into the mesher's loop.
+class OneColorBoxMesher
+{
+public:
+    OneColorBoxMesher(const ModelGridPreparedShape& box, bool bEmitUVs, const Vector3d& cellDimensions,
+                      const IModelGridMaterialMap* materialMap)
+        : m_writer(box, bEmitUVs), m_colors(GetLinearColorTable()), m_materialMap(materialMap), m_dimensions(cellDimensions)
+    {
+    }
+
+    // Meshes the Filled cell at `key` when its material has one colour; false, adding nothing, for the others.
+    bool Append(uint64_t materialWord, const Vector3i& key, uint32_t faceMask, ModelGridChunkMeshArrays& out) const
+    {
+        const uint64_t code = materialWord & MaterialTypeMask;
+        uint32_t colorWord = uint32_t(materialWord >> 8);
+        uint8_t alpha = uint8_t(colorWord >> 24);
+        int32_t materialId = 0;
+        if (code == RGBColorPlusIndexCode)
+        {
+            if (m_materialMap)
+            {
+                // Ids above 254 would collide with the "no index" value; keep the map's answer in range.
+                const int32_t mapped =
+                    std::clamp(m_materialMap->GetMaterialIndex(EModelGridCellMaterialType::RGBColorPlusIndex, colorWord), 0, 254);
+                colorWord = (colorWord & 0x00FFFFFFu) | (uint32_t(mapped) << 24);
+            }
+            materialId = int32_t(colorWord >> 24);
+            alpha = 255;
+        }
+        else if (code != RGBAColorCode)
+            return false;
+        const Vector3d low(double(key.x) * m_dimensions.x, double(key.y) * m_dimensions.y, double(key.z) * m_dimensions.z);
+        m_writer.Append(low, m_colors.Color(colorWord, alpha), materialId, faceMask, out);
+        return true;
+    }
+
+private:
+    ModelGridOneColorBoxWriter m_writer;
+    const LinearColorTable& m_colors;
+    const IModelGridMaterialMap* m_materialMap;
+    Vector3d m_dimensions;
+};
 
 void PrefetchMaterialRow(const ModelGridBlock& block, int row)
 {
@@ -194,7 +241,9 @@ void ModelGridMesher::MeshBlock(const ModelGrid& grid, const ModelGridBlock& blo
             rowCells[y + BlockSize * z] = around->CellsToMesh(y, z);
 
     const Vector3i origin = GetBlockOrigin(grid, blockKey);
-    const bool bPlainBox = m_shapes->Box.IsPlainBox();
+    std::optional<OneColorBoxMesher> boxes;
+    if (m_shapes->Box.IsPlainBox())
+        boxes.emplace(m_shapes->Box, m_cache.bEmitUVs != 0, grid.CellDimensions, m_materialMap.get());
     for (int row = 0; row < RowsPerBlock; ++row)
     {
         if (row + MaterialPrefetchRows < RowsPerBlock && rowCells[row + MaterialPrefetchRows] != 0)
@@ -212,42 +261,12 @@ void ModelGridMesher::MeshBlock(const ModelGrid& grid, const ModelGridBlock& blo
                 continue;
             }
             const uint32_t faceMask = around->FaceMask(x, y, z);
-            if (!bPlainBox || !MeshOneColorBox(grid, block.Material[std::size_t(cellIndex)], origin + Vector3i(x, y, z), faceMask, out))
+            if (!boxes || !boxes->Append(block.Material[std::size_t(cellIndex)], origin + Vector3i(x, y, z), faceMask, out))
                 MeshCell(grid, block, blockKey, Vector3i(x, y, z), cellIndex, faceMask, builder, out, batch, scratch);
         }
     }
     if (batch)
         batch->Flush(builder);
-}
-
-bool ModelGridMesher::MeshOneColorBox(const ModelGrid& grid, uint64_t materialWord, const Vector3i& key, uint32_t faceMask,
-                                      ModelGridChunkMeshArrays& out) const
-{
-    // The same colour and material id that resolving the cell record gives, for the one-colour types.
-    const uint64_t code = materialWord & MaterialTypeMask;
-    uint32_t colorWord = uint32_t(materialWord >> 8);
-    uint8_t alpha = uint8_t(colorWord >> 24);
-    int32_t materialId = 0;
-    if (code == RGBColorPlusIndexCode)
-    {
-        if (m_materialMap)
-        {
-            // Ids above 254 would collide with the "no index" value; keep the map's answer in range.
-            const int32_t mapped =
-                std::clamp(m_materialMap->GetMaterialIndex(EModelGridCellMaterialType::RGBColorPlusIndex, colorWord), 0, 254);
-            colorWord = (colorWord & 0x00FFFFFFu) | (uint32_t(mapped) << 24);
-        }
-        materialId = int32_t(colorWord >> 24);
-        alpha = 255;
-    }
-    else if (code != RGBAColorCode)
-        return false;
-
-    const Vector3d& dimensions = grid.CellDimensions;
-    const Vector3d low(double(key.x) * dimensions.x, double(key.y) * dimensions.y, double(key.z) * dimensions.z);
-    AppendModelGridOneColorBox(m_shapes->Box, low, GetLinearColorTable().Color(colorWord, alpha), materialId, out, faceMask,
-                               m_cache.bEmitUVs != 0);
-    return true;
 }
 
 void ModelGridMesher::MeshCell(const ModelGrid& grid, const ModelGridBlock& block, const Vector3i& blockKey,

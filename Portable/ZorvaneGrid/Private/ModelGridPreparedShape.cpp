@@ -17,10 +17,6 @@
 #include <cstring>
 #include <type_traits>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 namespace ZV
 {
 namespace
@@ -147,71 +143,6 @@ void SetRelativeTriangle(int32_t* lanes, const int32_t* corners, int a, int b, i
                                            corners[a], corners[b], corners[c], a, b, c, 0};
     std::copy(values, values + TriangleLanes, lanes);
 }
-
-// Places the pairs of a cell's visible box faces: each pair is its face's relative lanes plus the
-// cell's offsets, with the normals and UVs moved on by four per face placed before it.
-class BoxPairPlacer
-{
-public:
-    static constexpr int Vectors = ModelGridPreparedShape::BoxFace::Lanes / 4;
-
-    BoxPairPlacer(int32_t v0, int32_t group0, int32_t materialId, int32_t normal0, int32_t color0, int32_t uv0, bool bUVs)
-    {
-        const int32_t s = bUVs ? 4 : 0;
-        const int32_t lanes[4 * Vectors] = {v0, v0, v0, group0, materialId, normal0, normal0, normal0, color0, color0, color0, uv0, uv0, uv0, 0,
-                                            v0, v0, v0, group0, materialId, normal0, normal0, normal0, color0, color0, color0, uv0, uv0, uv0, 0,
-                                            0, 0};
-        const int32_t steps[4 * Vectors] = {0, 0, 0, 0, 0, 4, 4, 4, 0, 0, 0, s, s, s, 0, 0, 0, 0, 0, 0, 4, 4, 4, 0, 0, 0, s, s, s, 0, 0, 0};
-#if defined(__SSE2__)
-        #pragma GCC unroll 8
-        for (int v = 0; v < Vectors; ++v)
-        {
-            m_offsets[v] = _mm_setr_epi32(lanes[4 * v], lanes[4 * v + 1], lanes[4 * v + 2], lanes[4 * v + 3]);
-            m_steps[v] = _mm_setr_epi32(steps[4 * v], steps[4 * v + 1], steps[4 * v + 2], steps[4 * v + 3]);
-        }
-#else
-        std::copy(lanes, lanes + 4 * Vectors, m_offsets);
-        std::copy(steps, steps + 4 * Vectors, m_steps);
-#endif
-    }
-
-    // Writes the next pair, from the face's relative lanes, to `out` (two triangles).
-    void Place(const int32_t* relative, ModelGridChunkTriangle* out)
-    {
-        constexpr std::size_t PairBytes = 2 * sizeof(ModelGridChunkTriangle);
-#if defined(__SSE2__)
-        // Seven whole vectors, then the last two lanes with one 8-byte store.
-        auto* bytes = reinterpret_cast<char*>(out);
-        #pragma GCC unroll 8
-        for (int v = 0; v < Vectors; ++v)
-        {
-            const __m128i placed = _mm_add_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(relative + 4 * v)), m_offsets[v]);
-            m_offsets[v] = _mm_add_epi32(m_offsets[v], m_steps[v]);
-            if (std::size_t(16 * v + 16) <= PairBytes)
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(bytes + 16 * v), placed);
-            else
-                _mm_storel_epi64(reinterpret_cast<__m128i*>(bytes + 16 * v), placed);
-        }
-#else
-        int32_t lanes[4 * Vectors];
-        for (int i = 0; i < 4 * Vectors; ++i)
-        {
-            lanes[i] = relative[i] + m_offsets[i];
-            m_offsets[i] += m_steps[i];
-        }
-        std::memcpy(out, lanes, PairBytes);
-#endif
-    }
-
-private:
-#if defined(__SSE2__)
-    __m128i m_offsets[Vectors];
-    __m128i m_steps[Vectors];
-#else
-    int32_t m_offsets[4 * Vectors];
-    int32_t m_steps[4 * Vectors];
-#endif
-};
 
 // Where the current face's elements go in the batch; each array was grown once for the cell.
 struct CellOutput
@@ -569,50 +500,6 @@ void AppendModelGridPreparedShape(const ModelGridPreparedShape& shape, const Axi
     for (std::size_t f = 0; f < shape.Faces.size(); ++f)
         if (isSelected(f))
             AppendFace<0>(shape, shape.Faces[f], material, out, transform, bUVs, at);
-}
-
-void AppendModelGridOneColorBox(const ModelGridPreparedShape& box, const Vector3d& low, const Vector4f& linearColor,
-                                int32_t materialId, ModelGridChunkMeshArrays& out, uint32_t faceMask, bool bEmitUVs)
-{
-    const bool bUVs = bEmitUVs && box.bHasUVs;
-    const uint32_t faces = faceMask & 0x3Fu;
-    const std::size_t numCorners = 4 * CountBits(faces);
-    const int32_t v0 = int32_t(out.Positions.append_n(8));
-    Vector3d* positions = out.Positions.data() + v0;
-    #pragma GCC unroll 8
-    for (int v = 0; v < 8; ++v)
-        positions[v] = box.Positions[std::size_t(v)] + low;
-    const int32_t color0 = int32_t(out.Colors.append_n(8));
-    Vector4f* colors = out.Colors.data() + color0;
-    #pragma GCC unroll 8
-    for (int v = 0; v < 8; ++v)
-        std::memcpy(colors + v, &linearColor, sizeof(Vector4f));
-    const int32_t group0 = out.NumGroups;
-    out.NumGroups += int32_t(box.Groups.size());
-
-    const int32_t normal0 = int32_t(out.Normals.append_n(numCorners));
-    const int32_t uv0 = bUVs ? int32_t(out.UVs.append_n(numCorners)) : 0;
-    const std::size_t triangle0 = out.Triangles.append_n(numCorners / 2);
-    ModelGridChunkTriangle* triangles = out.Triangles.data() + triangle0;
-    Vector3f* normals = out.Normals.data() + normal0;
-    Vector2f* uvs = out.UVs.data() + (bUVs ? uv0 : 0);
-
-    BoxPairPlacer pairs(v0, group0, materialId, normal0, color0, uv0, bUVs);
-    for (uint32_t remaining = faces; remaining != 0; remaining &= remaining - 1)
-    {
-        const ModelGridPreparedShape::BoxFace& face = box.BoxFaces[std::countr_zero(remaining)];
-        pairs.Place(face.TriangleLanes, triangles);
-        triangles[0].bHasUVs = bUVs;
-        triangles[1].bHasUVs = bUVs;
-        triangles += 2;
-        std::memcpy(normals, face.Normals, sizeof(face.Normals));
-        normals += 4;
-        if (bUVs)
-        {
-            std::memcpy(uvs, face.UVs, sizeof(face.UVs));
-            uvs += 4;
-        }
-    }
 }
 
 void AppendModelGridParametricCell(EModelGridCellType cellType, uint64_t cellData, const AxisBox3d& cellBox,

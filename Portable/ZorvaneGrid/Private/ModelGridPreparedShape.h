@@ -59,7 +59,7 @@ struct ModelGridPreparedShape
     // Reads a cached mesh; faces that name missing vertices or groups outside the scratch tables
     // are left out.
     void Prepare(const PolyMesh& mesh);
-    // Eight vertices and six quads: the shape AppendModelGridOneColorBox takes.
+    // Eight vertices and six quads: the shape ModelGridOneColorBoxWriter takes.
     bool IsPlainBox() const;
 
 private:
@@ -88,12 +88,6 @@ inline constexpr uint32_t ModelGridAllFacesMask = 0xFFFFFFFFu;
 void AppendModelGridPreparedShape(const ModelGridPreparedShape& shape, const AxisBox3d& cellBox,
                                   const ModelGridCellMeshMaterial& material, ModelGridChunkMeshArrays& out,
                                   const ModelGridCellTransform* transform, uint32_t faceMask, bool bEmitUVs);
-
-// What AppendModelGridPreparedShape adds for a plain box (IsPlainBox) without a transform in a
-// material of one colour, given as the linear vertex colour and the triangles' material id. The
-// box of most surface cells, without resolving a cell record first.
-void AppendModelGridOneColorBox(const ModelGridPreparedShape& box, const Vector3d& low, const Vector4f& linearColor,
-                                int32_t materialId, ModelGridChunkMeshArrays& out, uint32_t faceMask, bool bEmitUVs);
 
 // Appends a parametric cell (type 11 corner cut or 12 edge chamfer) from the cut depths of its
 // shape word, in one group, without UVs; collapsed polygons add nothing. Other types add nothing.

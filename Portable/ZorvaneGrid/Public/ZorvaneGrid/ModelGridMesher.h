@@ -95,10 +95,6 @@ private:
     // the Filled cells of the blocks of this pass.
     void MeshBlock(const ModelGrid& grid, const ModelGridBlock& block, const Vector3i& blockKey,
                    const ModelGridBlockBitsTable& bits, IModelGridChunkMeshBuilder& builder) const;
-    // Meshes the Filled cell at `key` as a plain box when its material has one colour; false, adding
-    // nothing, for the other materials.
-    bool MeshOneColorBox(const ModelGrid& grid, uint64_t materialWord, const Vector3i& key, uint32_t faceMask,
-                         ModelGridChunkMeshArrays& out) const;
     // Meshes the non-empty cell at `local` (0..15 per axis) of the block into `out` (the batch, or
     // the builder's own arrays when `batch` is null), or, for the parametric types, flushes the
     // batch and appends to the builder directly.

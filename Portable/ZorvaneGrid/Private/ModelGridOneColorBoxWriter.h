@@ -1,0 +1,180 @@
+// The writer of the plain boxes of one-colour Filled cells, the bulk of every surface: what
+// AppendModelGridPreparedShape adds for such a box without a transform, byte for byte, with every
+// constant of the meshing pass (corners, face lanes, steps, the UV choice) set up once per block
+// and the per-cell work inline in the mesher's loop: eight positions and colours, and for each
+// face showing its two triangles placed with vector adds, its normals and its UVs.
+#pragma once
+
+#include "ModelGridPreparedShape.h"
+#include "ZorvaneCore/Vector3.h"
+#include "ZorvaneCore/Vector4.h"
+#include "ZorvaneGrid/ModelGridChunkMeshBuilder.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <type_traits>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace ZV
+{
+
+class ModelGridOneColorBoxWriter
+{
+public:
+    // `box` must be a plain box (IsPlainBox) and outlive the writer.
+    ModelGridOneColorBoxWriter(const ModelGridPreparedShape& box, bool bEmitUVs);
+
+    // Appends the box whose low corner is `low`, with every vertex in `linearColor`, the triangles
+    // in `materialId` and the faces of `faceMask` (bits 0-5: +X, -X, +Y, -Y, +Z, -Z).
+    // Always inline: a call would go through the library's symbol table.
+    [[gnu::always_inline]] void Append(const Vector3d& low, const Vector4f& linearColor, int32_t materialId, uint32_t faceMask,
+                                       ModelGridChunkMeshArrays& out) const
+    {
+        const uint32_t faces = faceMask & 0x3Fu;
+        const int32_t numFaces = FaceCounts[faces];
+        const int32_t v0 = int32_t(out.Positions.append_n(8));
+        Vector3d* positions = out.Positions.data() + v0;
+        #pragma GCC unroll 8
+        for (int v = 0; v < 8; ++v)
+            positions[v] = m_corners[v] + low;
+        const int32_t color0 = int32_t(out.Colors.append_n(8));
+        Vector4f* colors = out.Colors.data() + color0;
+        #pragma GCC unroll 8
+        for (int v = 0; v < 8; ++v)
+            std::memcpy(colors + v, &linearColor, sizeof(Vector4f));
+        const int32_t group0 = out.NumGroups;
+        out.NumGroups += m_groupsPerCell;
+
+        const int32_t normal0 = int32_t(out.Normals.append_n(std::size_t(4 * numFaces)));
+        const int32_t uv0 = m_bUVs ? int32_t(out.UVs.append_n(std::size_t(4 * numFaces))) : 0;
+        const std::size_t triangle0 = out.Triangles.append_n(std::size_t(2 * numFaces));
+        ModelGridChunkTriangle* triangles = out.Triangles.data() + triangle0;
+        Vector3f* normals = out.Normals.data() + normal0;
+        Vector2f* uvs = out.UVs.data() + uv0;
+
+        PairOffsets offsets(v0, group0, materialId, normal0, color0, uv0, m_bUVs);
+        for (uint32_t remaining = faces; remaining != 0; remaining &= remaining - 1)
+        {
+            const ModelGridPreparedShape::BoxFace& face = m_faces[CountTrailingZeros(remaining)];
+            offsets.Place(face.TriangleLanes, m_steps, triangles);
+            triangles += 2;
+            std::memcpy(normals, face.Normals, sizeof(face.Normals));
+            normals += 4;
+            if (m_bUVs)
+            {
+                std::memcpy(uvs, face.UVs, sizeof(face.UVs));
+                uvs += 4;
+            }
+        }
+    }
+
+private:
+    // A triangle is 15 int32 lanes: vertices, group, material id, normals, colours, UVs, and the
+    // lane that holds the UV flag; a face's pair is 30 of the 32 lanes of its BoxFace.
+    static constexpr int TriangleLanes = 15;
+    static constexpr int Vectors = ModelGridPreparedShape::BoxFace::Lanes / 4;
+    static_assert(sizeof(ModelGridChunkTriangle) == TriangleLanes * sizeof(int32_t), "a triangle is 15 lanes");
+    static_assert(offsetof(ModelGridChunkTriangle, Group) == 3 * sizeof(int32_t) &&
+                      offsetof(ModelGridChunkTriangle, MaterialId) == 4 * sizeof(int32_t) &&
+                      offsetof(ModelGridChunkTriangle, Normals) == 5 * sizeof(int32_t) &&
+                      offsetof(ModelGridChunkTriangle, Colors) == 8 * sizeof(int32_t) &&
+                      offsetof(ModelGridChunkTriangle, UVs) == 11 * sizeof(int32_t) &&
+                      offsetof(ModelGridChunkTriangle, bHasUVs) == 14 * sizeof(int32_t),
+                  "triangle lanes follow the field order");
+    static_assert(std::is_trivially_copyable_v<ModelGridChunkTriangle> && std::is_trivially_copyable_v<Vector3f> &&
+                      std::is_trivially_copyable_v<Vector2f> && std::is_trivially_copyable_v<Vector4f>,
+                  "box faces are copied as bytes");
+
+    // Shown faces of each 6-bit mask: a table, since without a target flag std::popcount is a call.
+    static constexpr int8_t FaceCounts[64] = {0, 1, 1, 2, 1, 2, 2, 3, 1, 2, 2, 3, 2, 3, 3, 4, 1, 2, 2, 3, 2, 3,
+                                              3, 4, 2, 3, 3, 4, 3, 4, 4, 5, 1, 2, 2, 3, 2, 3, 3, 4, 2, 3, 3, 4,
+                                              3, 4, 4, 5, 2, 3, 3, 4, 3, 4, 4, 5, 3, 4, 4, 5, 4, 5, 5, 6};
+
+    static int CountTrailingZeros(uint32_t bits) { return __builtin_ctz(bits); }
+
+#if defined(__SSE2__)
+    using Lanes = __m128i;
+#else
+    struct Lanes
+    {
+        int32_t Lane[4];
+    };
+#endif
+
+    // The cell's offsets of the 32 lanes of a pair: its first vertex, group, material id, normal,
+    // colour and UV where each lane refers to one, and the UV flag in the flag lanes, so that a
+    // pair is its face's relative lanes plus these; each face placed moves the normals and UVs on.
+    class PairOffsets
+    {
+    public:
+        PairOffsets(int32_t v0, int32_t group0, int32_t materialId, int32_t normal0, int32_t color0, int32_t uv0, bool bUVs)
+        {
+            const int32_t flag = bUVs ? 1 : 0;
+#if defined(__SSE2__)
+            // Two seeds hold the six values and the flag; each vector of the pair is a shuffle of them.
+            const __m128i a = _mm_setr_epi32(v0, group0, materialId, normal0);
+            const __m128i b = _mm_setr_epi32(color0, uv0, flag, v0);
+            m_lanes[0] = _mm_shuffle_epi32(a, _MM_SHUFFLE(1, 0, 0, 0));  // V V V G
+            m_lanes[1] = _mm_shuffle_epi32(a, _MM_SHUFFLE(3, 3, 3, 2));  // M N N N
+            m_lanes[2] = _mm_shuffle_epi32(b, _MM_SHUFFLE(1, 0, 0, 0));  // C C C U
+            m_lanes[3] = _mm_shuffle_epi32(b, _MM_SHUFFLE(3, 2, 1, 1));  // U U F V
+            m_lanes[4] = _mm_shuffle_epi32(a, _MM_SHUFFLE(2, 1, 0, 0));  // V V G M
+            const __m128i nc = _mm_castps_si128(
+                _mm_shuffle_ps(_mm_castsi128_ps(a), _mm_castsi128_ps(b), _MM_SHUFFLE(0, 0, 3, 3)));  // N N C C
+            m_lanes[5] = _mm_shuffle_epi32(nc, _MM_SHUFFLE(2, 1, 1, 0));  // N N N C
+            m_lanes[6] = _mm_shuffle_epi32(b, _MM_SHUFFLE(1, 1, 0, 0));   // C C U U
+            m_lanes[7] = _mm_shuffle_epi32(b, _MM_SHUFFLE(2, 2, 2, 1));   // U F (the rest is not stored)
+#else
+            const int32_t lanes[4 * Vectors] = {v0, v0, v0, group0, materialId, normal0, normal0, normal0, color0, color0, color0,
+                                                uv0, uv0, uv0, flag, v0, v0, v0, group0, materialId, normal0, normal0, normal0,
+                                                color0, color0, color0, uv0, uv0, uv0, flag, 0, 0};
+            for (int v = 0; v < Vectors; ++v)
+                std::memcpy(m_lanes[v].Lane, lanes + 4 * v, sizeof(m_lanes[v].Lane));
+#endif
+        }
+
+        // Writes the next pair (two triangles) from the face's relative lanes to `out`.
+        void Place(const int32_t* relative, const Lanes* steps, ModelGridChunkTriangle* out)
+        {
+            constexpr std::size_t PairBytes = 2 * sizeof(ModelGridChunkTriangle);
+            auto* bytes = reinterpret_cast<char*>(out);
+#if defined(__SSE2__)
+            // Seven whole vectors, then the last two lanes with one 8-byte store.
+            #pragma GCC unroll 8
+            for (int v = 0; v < Vectors; ++v)
+            {
+                const __m128i placed = _mm_add_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(relative + 4 * v)), m_lanes[v]);
+                m_lanes[v] = _mm_add_epi32(m_lanes[v], steps[v]);
+                if (std::size_t(16 * v + 16) <= PairBytes)
+                    _mm_storeu_si128(reinterpret_cast<__m128i*>(bytes + 16 * v), placed);
+                else
+                    _mm_storel_epi64(reinterpret_cast<__m128i*>(bytes + 16 * v), placed);
+            }
+#else
+            int32_t lanes[4 * Vectors];
+            for (int v = 0; v < Vectors; ++v)
+                for (int i = 0; i < 4; ++i)
+                {
+                    lanes[4 * v + i] = relative[4 * v + i] + m_lanes[v].Lane[i];
+                    m_lanes[v].Lane[i] += steps[v].Lane[i];
+                }
+            std::memcpy(bytes, lanes, PairBytes);
+#endif
+        }
+
+    private:
+        Lanes m_lanes[Vectors];
+    };
+
+    Vector3d m_corners[8];
+    const ModelGridPreparedShape::BoxFace* m_faces = nullptr;
+    Lanes m_steps[Vectors];  // what one placed face adds to each lane: 4 to the normals, 4 to the UVs with UVs
+    int32_t m_groupsPerCell = 0;
+    bool m_bUVs = false;
+};
+
+} // namespace ZV
