@@ -139,12 +139,18 @@ void ModelGridFilledNeighbourhood::GatherInside(const ModelGrid& grid, const Mod
         {
             m_filled[z][y] = own->Filled[z][y];
             m_shaped[z][y] = own->Shaped[z][y];
-            if (bBlockInsideBounds)
-                m_hides[z + 1][y + 1] = m_filled[z][y] << 1;
-            else
-                for (int x = 0; x < BlockSize; ++x)
-                    SetHides(x, y, z, HidesAt(grid, origin + Vector3i(x, y, z)));
         }
+    if (bBlockInsideBounds)
+    {
+        for (int z = 0; z < BlockSize; ++z)
+            for (int y = 0; y < BlockSize; ++y)
+                m_hides[z + 1][y + 1] = m_filled[z][y] << 1;
+        return;
+    }
+    for (int z = 0; z < BlockSize; ++z)
+        for (int y = 0; y < BlockSize; ++y)
+            for (int x = 0; x < BlockSize; ++x)
+                SetHides(x, y, z, HidesAt(grid, origin + Vector3i(x, y, z)));
 }
 
 void ModelGridFilledNeighbourhood::GatherFace(const ModelGrid& grid, const Vector3i& blockKey, const Vector3i& origin,
@@ -183,11 +189,11 @@ void ModelGridFilledNeighbourhood::GatherFace(const ModelGrid& grid, const Vecto
         return;  // an unallocated block is all Empty
     const uint16_t* types = neighbour->CellType.data();
     const auto typeRow = [types](int y, int z) { return types + BlockSize * (y + BlockSize * z); };
-    if (axis == 0)  // one bit per row, at x = -1 or 16
+    if (axis == 0)  // one bit per row, at x = -1 or 16, still 0 until now
     {
         for (int z = 0; z < BlockSize; ++z)
             for (int y = 0; y < BlockSize; ++y)
-                SetHides(outside, y, z, typeRow(y, z)[across] == FilledType);
+                m_hides[z + 1][y + 1] |= uint32_t(typeRow(y, z)[across] == FilledType) << (outside + 1);
     }
     else if (axis == 1)  // whole rows at y = -1 or 16
     {
@@ -203,11 +209,11 @@ void ModelGridFilledNeighbourhood::GatherFace(const ModelGrid& grid, const Vecto
 
 void ModelGridFilledNeighbourhood::GatherFaceFromBits(const ModelGridBlockBits& neighbour, int axis, int outside, int across)
 {
-    if (axis == 0)  // one bit per row, at x = -1 or 16
+    if (axis == 0)  // one bit per row, at x = -1 or 16, still 0 until now
     {
         for (int z = 0; z < BlockSize; ++z)
             for (int y = 0; y < BlockSize; ++y)
-                SetHides(outside, y, z, ((neighbour.Filled[z][y] >> across) & 1u) != 0);
+                m_hides[z + 1][y + 1] |= ((uint32_t(neighbour.Filled[z][y]) >> across) & 1u) << (outside + 1);
     }
     else if (axis == 1)  // whole rows at y = -1 or 16
     {

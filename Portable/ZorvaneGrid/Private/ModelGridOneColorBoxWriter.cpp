@@ -1,5 +1,5 @@
-// Set-up of the one-colour box writer: the box's corners, its prepared faces and the lane steps of
-// a placed face, taken once per meshed block.
+// Set-up of the one-colour box writer: the box's corners and its prepared faces, taken once per
+// meshed block.
 #include "ModelGridOneColorBoxWriter.h"
 
 namespace ZV
@@ -10,17 +10,6 @@ ModelGridOneColorBoxWriter::ModelGridOneColorBoxWriter(const ModelGridPreparedSh
 {
     for (int v = 0; v < 8; ++v)
         m_corners[v] = box.Positions[std::size_t(v)];
-    const int32_t s = m_bUVs ? 4 : 0;
-    const int32_t steps[4 * Vectors] = {0, 0, 0, 0, 0, 4, 4, 4, 0, 0, 0, s, s, s, 0, 0,
-                                        0, 0, 0, 0, 4, 4, 4, 0, 0, 0, s, s, s, 0, 0, 0};
-    for (int v = 0; v < Vectors; ++v)
-    {
-#if defined(__SSE2__)
-        m_steps[v] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(steps + 4 * v));
-#else
-        std::memcpy(m_steps[v].Lane, steps + 4 * v, sizeof(m_steps[v].Lane));
-#endif
-    }
 }
 
 } // namespace ZV

@@ -57,19 +57,10 @@ public:
         Vector2f* uvs = out.UVs.data() + uv0;
 
         PairOffsets offsets(v0, group0, materialId, normal0, color0, uv0, m_bUVs);
-        for (uint32_t remaining = faces; remaining != 0; remaining &= remaining - 1)
-        {
-            const ModelGridPreparedShape::BoxFace& face = m_faces[CountTrailingZeros(remaining)];
-            offsets.Place(face.TriangleLanes, m_steps, triangles);
-            triangles += 2;
-            std::memcpy(normals, face.Normals, sizeof(face.Normals));
-            normals += 4;
-            if (m_bUVs)
-            {
-                std::memcpy(uvs, face.UVs, sizeof(face.UVs));
-                uvs += 4;
-            }
-        }
+        if (m_bUVs)
+            PlaceFaces<true>(faces, offsets, triangles, normals, uvs);
+        else
+            PlaceFaces<false>(faces, offsets, triangles, normals, uvs);
     }
 
 private:
@@ -95,6 +86,27 @@ private:
                                               3, 4, 4, 5, 2, 3, 3, 4, 3, 4, 4, 5, 3, 4, 4, 5, 4, 5, 5, 6};
 
     static int CountTrailingZeros(uint32_t bits) { return __builtin_ctz(bits); }
+
+    class PairOffsets;
+    // Each face of `faces` in turn: its pair of triangles, its corner normals and, with UVs, its UVs.
+    template <bool bUVs>
+    [[gnu::always_inline]] void PlaceFaces(uint32_t faces, PairOffsets& offsets, ModelGridChunkTriangle* triangles, Vector3f* normals,
+                                           Vector2f* uvs) const
+    {
+        for (uint32_t remaining = faces; remaining != 0; remaining &= remaining - 1)
+        {
+            const ModelGridPreparedShape::BoxFace& face = m_faces[CountTrailingZeros(remaining)];
+            offsets.template Place<bUVs>(face.TriangleLanes, triangles);
+            triangles += 2;
+            std::memcpy(normals, face.Normals, sizeof(face.Normals));
+            normals += 4;
+            if constexpr (bUVs)
+            {
+                std::memcpy(uvs, face.UVs, sizeof(face.UVs));
+                uvs += 4;
+            }
+        }
+    }
 
 #if defined(__SSE2__)
     using Lanes = __m128i;
@@ -137,10 +149,15 @@ private:
 #endif
         }
 
-        // Writes the next pair (two triangles) from the face's relative lanes to `out`.
-        void Place(const int32_t* relative, const Lanes* steps, ModelGridChunkTriangle* out)
+        // Writes the next pair (two triangles) from the face's relative lanes to `out`, then moves the
+        // normal lanes, and with UVs the UV lanes, on by the face's four corners.
+        template <bool bUVs>
+        [[gnu::always_inline]] void Place(const int32_t* relative, ModelGridChunkTriangle* out)
         {
             constexpr std::size_t PairBytes = 2 * sizeof(ModelGridChunkTriangle);
+            constexpr int32_t s = bUVs ? 4 : 0;
+            constexpr int32_t Steps[4 * Vectors] = {0, 0, 0, 0, 0, 4, 4, 4, 0, 0, 0, s, s, s, 0, 0,
+                                                    0, 0, 0, 0, 4, 4, 4, 0, 0, 0, s, s, s, 0, 0, 0};
             auto* bytes = reinterpret_cast<char*>(out);
 #if defined(__SSE2__)
             // Seven whole vectors, then the last two lanes with one 8-byte store.
@@ -148,7 +165,8 @@ private:
             for (int v = 0; v < Vectors; ++v)
             {
                 const __m128i placed = _mm_add_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(relative + 4 * v)), m_lanes[v]);
-                m_lanes[v] = _mm_add_epi32(m_lanes[v], steps[v]);
+                if (Steps[4 * v] | Steps[4 * v + 1] | Steps[4 * v + 2] | Steps[4 * v + 3])
+                    m_lanes[v] = _mm_add_epi32(m_lanes[v], _mm_setr_epi32(Steps[4 * v], Steps[4 * v + 1], Steps[4 * v + 2], Steps[4 * v + 3]));
                 if (std::size_t(16 * v + 16) <= PairBytes)
                     _mm_storeu_si128(reinterpret_cast<__m128i*>(bytes + 16 * v), placed);
                 else
@@ -160,7 +178,7 @@ private:
                 for (int i = 0; i < 4; ++i)
                 {
                     lanes[4 * v + i] = relative[4 * v + i] + m_lanes[v].Lane[i];
-                    m_lanes[v].Lane[i] += steps[v].Lane[i];
+                    m_lanes[v].Lane[i] += Steps[4 * v + i];
                 }
             std::memcpy(bytes, lanes, PairBytes);
 #endif
@@ -172,7 +190,6 @@ private:
 
     Vector3d m_corners[8];
     const ModelGridPreparedShape::BoxFace* m_faces = nullptr;
-    Lanes m_steps[Vectors];  // what one placed face adds to each lane: 4 to the normals, 4 to the UVs with UVs
     int32_t m_groupsPerCell = 0;
     bool m_bUVs = false;
 };
