@@ -71,7 +71,8 @@ const LinearColorTable& GetLinearColorTable()
 
 // The one-colour Filled cells of a block, meshed as plain boxes: a cell's colour and material id
 // are read from its material word alone, the same as resolving its cell record gives. Kept in this
-// file so that the per-cell work compiles into the mesher's loop.
+// file, with internal linkage, so that the mesher calls it directly rather than through the
+// library's symbol table.
 class OneColorBoxMesher
 {
 public:
@@ -82,7 +83,8 @@ public:
     }
 
     // Meshes the Filled cell at `key` when its material has one colour; false, adding nothing, for the others.
-    bool Append(uint64_t materialWord, const Vector3i& key, uint32_t faceMask, ModelGridChunkMeshArrays& out) const
+    // Out of line, so that the box's registers are its own rather than spilled around the block loop.
+    [[gnu::noinline]] bool Append(uint64_t materialWord, const Vector3i& key, uint32_t faceMask, ModelGridChunkMeshArrays& out) const
     {
         const uint64_t code = materialWord & MaterialTypeMask;
         uint32_t colorWord = uint32_t(materialWord >> 8);

@@ -38,9 +38,22 @@ public:
         const int32_t numFaces = FaceCounts[faces];
         const int32_t v0 = int32_t(out.Positions.append_n(8));
         Vector3d* positions = out.Positions.data() + v0;
+#if defined(__SSE2__)
+        // x and y in one vector add, z in a scalar one: the same sums as Vector3d's operator+.
+        static_assert(sizeof(Vector3d) == 3 * sizeof(double), "positions are three packed doubles");
+        const __m128d lowXY = _mm_loadu_pd(&low.x);
+        const __m128d lowZ = _mm_load_sd(&low.z);
+        auto* coordinates = reinterpret_cast<double*>(positions);
         #pragma GCC unroll 8
         for (int v = 0; v < 8; ++v)
+        {
+            _mm_storeu_pd(coordinates + 3 * v, _mm_add_pd(_mm_loadu_pd(&m_corners[v].x), lowXY));
+            _mm_store_sd(coordinates + 3 * v + 2, _mm_add_sd(_mm_load_sd(&m_corners[v].z), lowZ));
+        }
+#else
+        for (int v = 0; v < 8; ++v)
             positions[v] = m_corners[v] + low;
+#endif
         const int32_t color0 = int32_t(out.Colors.append_n(8));
         Vector4f* colors = out.Colors.data() + color0;
         #pragma GCC unroll 8
