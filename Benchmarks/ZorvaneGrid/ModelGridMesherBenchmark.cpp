@@ -5,7 +5,8 @@
 // microseconds per block, kilobytes of output per surface block, the parallel speed-up, and how
 // long copying as many bytes as the output takes (the floor under any meshing); and, as the
 // anchor, how long OpenVDB's volume-to-mesh takes to extract the surface of the same sphere (its
-// cells as a float grid, iso-value 0.5) and the ratio of our meshing on oneTBB to it.
+// cells as a float grid, iso-value 0.5) and the ratio of our meshing on oneTBB to it; the serial
+// meshing against the copy is printed beside its goal.
 #include "ZorvaneGrid/ModelGrid.h"
 #include "ZorvaneGrid/ModelGridMesher.h"
 #include "ZorvaneCore/UnsafeVector.h"
@@ -292,6 +293,9 @@ const ModelGrid& SlabGrid()
 
 std::map<std::string, double> g_secondsPerMeshing;
 
+// One-thread meshing should take at most this many times copying the bytes it writes.
+constexpr double CopyFloorGoal = 2.0;
+
 // What the builders hold after meshing a grid: the bytes that any meshing has to write.
 struct MeshOutput
 {
@@ -450,8 +454,12 @@ int main(int argc, char** argv)
     {
         const auto serial = g_secondsPerMeshing.find(host);
         if (serial != g_secondsPerMeshing.end() && copy != g_secondsPerMeshing.end())
-            std::printf("%s: meshing takes %.2f x copying its %.1f MB of output (%.2f ms against %.2f ms)\n", host,
-                        serial->second / copy->second, double(g_output["sphere"].Bytes) / 1e6, serial->second * 1e3, copy->second * 1e3);
+        {
+            const double ratio = serial->second / copy->second;
+            std::printf("%s: meshing takes %.2f x copying its %.1f MB of output (%.2f ms against %.2f ms; goal %.1f x: %s)\n", host,
+                        ratio, double(g_output["sphere"].Bytes) / 1e6, serial->second * 1e3, copy->second * 1e3, CopyFloorGoal,
+                        ratio <= CopyFloorGoal ? "met" : "not met");
+        }
     }
     const auto ours = g_secondsPerMeshing.find("sphere tbb");
     const auto anchor = g_secondsPerMeshing.find("sphere openvdb");
