@@ -13,7 +13,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <type_traits>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -77,21 +76,8 @@ public:
     }
 
 private:
-    // A triangle is 15 int32 lanes: vertices, group, material id, normals, colours, UVs, and the
-    // lane that holds the UV flag; a face's pair is 30 of the 32 lanes of its BoxFace.
-    static constexpr int TriangleLanes = 15;
+    // A face's pair of triangles is 30 of the 32 lanes of its BoxFace, placed four at a time.
     static constexpr int Vectors = ModelGridPreparedShape::BoxFace::Lanes / 4;
-    static_assert(sizeof(ModelGridChunkTriangle) == TriangleLanes * sizeof(int32_t), "a triangle is 15 lanes");
-    static_assert(offsetof(ModelGridChunkTriangle, Group) == 3 * sizeof(int32_t) &&
-                      offsetof(ModelGridChunkTriangle, MaterialId) == 4 * sizeof(int32_t) &&
-                      offsetof(ModelGridChunkTriangle, Normals) == 5 * sizeof(int32_t) &&
-                      offsetof(ModelGridChunkTriangle, Colors) == 8 * sizeof(int32_t) &&
-                      offsetof(ModelGridChunkTriangle, UVs) == 11 * sizeof(int32_t) &&
-                      offsetof(ModelGridChunkTriangle, bHasUVs) == 14 * sizeof(int32_t),
-                  "triangle lanes follow the field order");
-    static_assert(std::is_trivially_copyable_v<ModelGridChunkTriangle> && std::is_trivially_copyable_v<Vector3f> &&
-                      std::is_trivially_copyable_v<Vector2f> && std::is_trivially_copyable_v<Vector4f>,
-                  "box faces are copied as bytes");
 
     // Shown faces of each 6-bit mask: a table, since without a target flag std::popcount is a call.
     static constexpr int8_t FaceCounts[64] = {0, 1, 1, 2, 1, 2, 2, 3, 1, 2, 2, 3, 2, 3, 3, 4, 1, 2, 2, 3, 2, 3,

@@ -121,20 +121,7 @@ std::size_t CountBits(uint32_t bits)
     return std::size_t((((bits + (bits >> 4)) & 0x0F0F0F0Fu) * 0x01010101u) >> 24);
 }
 
-// A triangle is 15 int32 lanes: vertices, group, material id, normals, colours, UVs, and the lane
-// that holds the UV flag. Placing a box face is then adding one offset per lane.
-constexpr int TriangleLanes = 15;
-static_assert(sizeof(ModelGridChunkTriangle) == TriangleLanes * sizeof(int32_t), "a triangle is 15 lanes");
-static_assert(offsetof(ModelGridChunkTriangle, Group) == 3 * sizeof(int32_t) &&
-                  offsetof(ModelGridChunkTriangle, MaterialId) == 4 * sizeof(int32_t) &&
-                  offsetof(ModelGridChunkTriangle, Normals) == 5 * sizeof(int32_t) &&
-                  offsetof(ModelGridChunkTriangle, Colors) == 8 * sizeof(int32_t) &&
-                  offsetof(ModelGridChunkTriangle, UVs) == 11 * sizeof(int32_t) &&
-                  offsetof(ModelGridChunkTriangle, bHasUVs) == 14 * sizeof(int32_t),
-              "triangle lanes follow the field order");
-static_assert(std::is_trivially_copyable_v<ModelGridChunkTriangle> && std::is_trivially_copyable_v<Vector3f> &&
-                  std::is_trivially_copyable_v<Vector2f> && std::is_trivially_copyable_v<Vector4f>,
-              "box faces are copied as bytes");
+constexpr int TriangleLanes = ModelGridPreparedShape::BoxFace::LanesPerTriangle;
 
 // Fills the lanes of one relative triangle (corners a, b, c of the face) of a box face.
 void SetRelativeTriangle(int32_t* lanes, const int32_t* corners, int a, int b, int c, int32_t groupOrdinal)

@@ -6,8 +6,11 @@
 #include "ZorvaneCore/Vector3.h"
 #include "ZorvaneCore/Vector4.h"
 #include "ZorvaneGrid/ModelGridCell.h"
+#include "ZorvaneGrid/ModelGridChunkMeshBuilder.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <type_traits>
 #include <vector>
 
 namespace ZV
@@ -40,6 +43,9 @@ struct ModelGridPreparedShape
     // and UVs in corner order.
     struct BoxFace
     {
+        // A triangle is 15 int32 lanes: vertices, group, material id, normals, colours, UVs, and
+        // the lane that holds the UV flag. Placing a face is then adding one offset per lane.
+        static constexpr int LanesPerTriangle = 15;
         static constexpr int Lanes = 32;  // 30 used; the rest pads the pair to whole vectors
         int32_t TriangleLanes[Lanes] = {};
         Vector3f Normals[4];
@@ -65,6 +71,19 @@ struct ModelGridPreparedShape
 private:
     void PrepareBoxFaces();
 };
+
+static_assert(sizeof(ModelGridChunkTriangle) == ModelGridPreparedShape::BoxFace::LanesPerTriangle * sizeof(int32_t),
+              "a triangle is 15 lanes");
+static_assert(offsetof(ModelGridChunkTriangle, Group) == 3 * sizeof(int32_t) &&
+                  offsetof(ModelGridChunkTriangle, MaterialId) == 4 * sizeof(int32_t) &&
+                  offsetof(ModelGridChunkTriangle, Normals) == 5 * sizeof(int32_t) &&
+                  offsetof(ModelGridChunkTriangle, Colors) == 8 * sizeof(int32_t) &&
+                  offsetof(ModelGridChunkTriangle, UVs) == 11 * sizeof(int32_t) &&
+                  offsetof(ModelGridChunkTriangle, bHasUVs) == 14 * sizeof(int32_t),
+              "triangle lanes follow the field order");
+static_assert(std::is_trivially_copyable_v<ModelGridChunkTriangle> && std::is_trivially_copyable_v<Vector3f> &&
+                  std::is_trivially_copyable_v<Vector2f> && std::is_trivially_copyable_v<Vector4f>,
+              "box faces are copied as bytes");
 
 // The prepared shapes of a cell mesh cache, one per cached mesh.
 struct ModelGridPreparedShapeSet
