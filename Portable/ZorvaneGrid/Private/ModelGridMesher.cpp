@@ -26,8 +26,8 @@ constexpr int BlockSize = ModelGrid::BlockDimension;
 
 constexpr std::size_t BatchFlushVertices = 4096;
 constexpr int RowsPerBlock = BlockSize * BlockSize;
-// How many rows ahead of the meshed one the material words are fetched: surface cells are sparse,
-// so the hardware's stream prefetch does not see them coming.
+// How many rows with cells ahead of the meshed one the material words are fetched: surface cells
+// are sparse, so the hardware's stream prefetch does not see them coming.
 constexpr int MaterialPrefetchRows = 2;
 
 // Material word layout (see ModelGrid): the type in bits 0-7, the colour word in bits 8-39.
@@ -236,20 +236,29 @@ void ModelGridMesher::MeshBlock(const ModelGrid& grid, const ModelGridBlock& blo
         batch->Clear();
     ModelGridCellMeshScratch scratch;
 
-    // Rows of a solid's inside have no cell to mesh; the rest go cell by cell in index order.
+    // Rows of a solid's inside and of empty space have no cell to mesh: only the rows with cells are
+    // listed, in index order, and go cell by cell.
     uint32_t rowCells[RowsPerBlock];
+    uint8_t rowsToMesh[RowsPerBlock];
+    int numRowsToMesh = 0;
     for (int z = 0; z < BlockSize; ++z)
         for (int y = 0; y < BlockSize; ++y)
             rowCells[y + BlockSize * z] = around->CellsToMesh(y, z);
+    for (int row = 0; row < RowsPerBlock; ++row)
+    {
+        rowsToMesh[numRowsToMesh] = uint8_t(row);
+        numRowsToMesh += rowCells[row] != 0 ? 1 : 0;
+    }
 
     const Vector3i origin = GetBlockOrigin(grid, blockKey);
     std::optional<OneColorBoxMesher> boxes;
     if (m_shapes->Box.IsPlainBox())
         boxes.emplace(m_shapes->Box, m_cache.bEmitUVs != 0, grid.CellDimensions, m_materialMap.get());
-    for (int row = 0; row < RowsPerBlock; ++row)
+    for (int i = 0; i < numRowsToMesh; ++i)
     {
-        if (row + MaterialPrefetchRows < RowsPerBlock && rowCells[row + MaterialPrefetchRows] != 0)
-            PrefetchMaterialRow(block, row + MaterialPrefetchRows);
+        if (i + MaterialPrefetchRows < numRowsToMesh)
+            PrefetchMaterialRow(block, rowsToMesh[i + MaterialPrefetchRows]);
+        const int row = rowsToMesh[i];
         const int y = row % BlockSize, z = row / BlockSize;
         for (uint32_t cells = rowCells[row]; cells != 0; cells &= cells - 1)
         {
