@@ -1,7 +1,7 @@
 // The writer of the plain boxes of one-colour Filled cells, the bulk of every surface: what
 // AppendModelGridPreparedShape adds for such a box without a transform, byte for byte, with every
-// constant of the meshing pass (corners, face lanes, steps, the UV choice) set up once per block
-// and the per-cell work inline in the mesher's loop: eight positions and colours, and for each
+// constant of the meshing pass (corners, prepared faces, the UV choice) set up once per block and
+// the per-cell work inline where the mesher calls it: eight positions and colours, and for each
 // face showing its two triangles placed with vector adds, its normals and its UVs.
 #pragma once
 
