@@ -148,6 +148,35 @@ TEST(ImportMeshConversion, UpAxisMirrorAndInvertMoveVerticesAndWindingAsDocument
     }
 }
 
+TEST(ImportMeshConversion, OBJFileNormalsTakeTheAxesAndPolygonsTriangulateAsInTheFileWithOrWithoutWeld)
+{
+    // A concave pentagon lying in the file's ground plane (Y up), with a file normal pointing up.
+    const std::string Text = "v 0 0 0\nv 20 0 0\nv 20 0 10\nv 10 0 5\nv 0 0 10\nvn 0 1 0\nf 1//1 2//1 3//1 4//1 5//1\n";
+    const FDynamicMesh3 AsInFile = RunOp(*MakeOBJOp(Text));
+    ASSERT_EQ(AsInFile.TriangleCount(), 3);
+    for (const bool bWeld : {false, true})
+    {
+        SCOPED_TRACE(bWeld ? "welded" : "not welded");
+        auto Op = MakeOBJOp(Text);
+        Op->UpTransform = EZVAppImportMeshUpMode::YUpToZUp;
+        Op->HandedTransform = EZVAppImportMeshHandedMode::RHStoLHS;
+        Op->bInvert = true; // with the mirror: the file's winding
+        Op->bWeldVertices = bWeld;
+        const FDynamicMesh3 Mesh = RunOp(*Op);
+        ASSERT_EQ(Mesh.VertexCount(), 5);
+        for (int32 Vid = 0; Vid < 5; ++Vid)
+        {
+            const FVector3d P = AsInFile.GetVertex(Vid);
+            EXPECT_EQ(Mesh.GetVertex(Vid), FVector3d(-P.X, -P.Z, P.Y));
+        }
+        ASSERT_EQ(Mesh.TriangleCount(), 3);
+        for (int32 Tid = 0; Tid < 3; ++Tid) EXPECT_EQ(Mesh.GetTriangle(Tid), AsInFile.GetTriangle(Tid)) << "the same ears as in the file's axes";
+        const FDynamicMeshNormalOverlay& Normals = *Mesh.Attributes()->PrimaryNormals();
+        ASSERT_EQ(Normals.ElementCount(), 5);
+        for (int32 Element : Normals.ElementIndicesItr()) EXPECT_EQ(Normals.GetElement(Element), FVector3f(0, 0, 1)) << "up is +Z";
+    }
+}
+
 TEST(ImportMeshConversion, PivotBaseStandsTheMeshOnItsOriginAndCenterCentresIt)
 {
     const std::string Offset = "v 10 20 30\nv 50 20 30\nv 10 60 30\nv 10 20 90\nf 1 3 2\nf 1 2 4\nf 1 4 3\nf 2 3 4\n";

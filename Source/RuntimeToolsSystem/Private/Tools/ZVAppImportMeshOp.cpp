@@ -176,12 +176,18 @@ bool FZVAppImportMeshOp::GenerateMesh(FDynamicMesh3& Result, FProgressCancel* Pr
 
 bool FZVAppImportMeshOp::BuildFromOBJ(FDynamicMesh3& Result)
 {
-    FDynamicMesh3 Mesh;
-    if (!ZVMeshImportUtils::BuildDynamicMeshFromOBJ(Content->OBJData, EffectiveScale, ZV::OBJBuildOptions{bWeldVertices, GroupMode}, Mesh))
+    // The up axis and the mirror only swap and negate coordinates: the builder applies them as it makes
+    // the vertices and normals, instead of a pass over the built mesh.
+    ZV::OBJBuildOptions Options{bWeldVertices, GroupMode};
+    const FAxisSwap Swap = AxisSwapOf(UpTransform, HandedTransform);
+    if (Swap.bYUpToZUp || Swap.bMirror)
     {
-        return false;
+        Options.PositionTransform = [Swap](const FVector3d& P) { return Swap(P); };
+        Options.NormalTransform = [Swap](const FVector3f& N) { return Swap(N); };
     }
-    ApplyImportTransforms(Mesh, Mesh.Attributes()->PrimaryNormals()->ElementCount() == 0);
+    FDynamicMesh3 Mesh;
+    if (!ZVMeshImportUtils::BuildDynamicMeshFromOBJ(Content->OBJData, EffectiveScale, Options, Mesh)) return false;
+    ApplyPlacementAndNormals(*this, Mesh, Mesh.Attributes()->PrimaryNormals()->ElementCount() == 0);
     Result = std::move(Mesh);
     return true;
 }

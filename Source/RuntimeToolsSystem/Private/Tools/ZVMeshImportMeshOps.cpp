@@ -1,5 +1,5 @@
-// Whole-mesh steps shared by the import builders: polygroups from connectivity, the edge weld and
-// polygon triangulation.
+// Whole-mesh steps shared by the import builders: polygroups from connectivity, vertex normals, the
+// edge weld and polygon triangulation.
 
 #include "Tools/ZVMeshImportUtils.h"
 
@@ -157,31 +157,12 @@ double ZVMeshImportUtils::FastAngle(double Sine, double Cosine)
 void ZVMeshImportUtils::InitializePerVertexNormals(FDynamicMesh3& Mesh)
 {
     if (!Mesh.HasAttributes()) Mesh.EnableAttributes();
-    // Area- and angle-weighted vertex normals. Each triangle's area normal and corner angles are found
-    // once, in parallel; then each vertex gathers them from its own triangles, in parallel too. The
-    // scratch arrays are not filled on allocation: each entry read is written first (live triangles
-    // and vertices only), so their pages are first touched by the parallel passes.
+    // Area- and angle-weighted vertex normals, each vertex gathering from its own triangles in
+    // parallel. A triangle's terms are found again at each of its corners rather than kept in arrays:
+    // the same arithmetic gives the same bits, and its three corners' positions are in cache, where
+    // per-triangle arrays would cost tens of megabytes of fresh pages and a pass of their own. The
+    // normals array is not filled on allocation: the pass writes every entry first.
     const size_t MaxTriangle = size_t(Mesh.MaxTriangleID()), MaxVertex = size_t(Mesh.MaxVertexID());
-    TUnfilledArray<FVector3d> AreaNormals = MakeUnfilledArray<FVector3d>(MaxTriangle);
-    TUnfilledArray<float> CornerAngles = MakeUnfilledArray<float>(MaxTriangle * 3);
-    tbb::parallel_for(tbb::blocked_range<int32>(0, Mesh.MaxTriangleID(), 4096), [&](const tbb::blocked_range<int32>& Range) {
-        for (int32 Tid = Range.begin(); Tid != Range.end(); ++Tid)
-        {
-            if (!Mesh.IsTriangle(Tid)) continue;
-            const FIndex3i T = Mesh.GetTriangle(Tid);
-            const FVector3d P[3] = {Mesh.GetVertex(T.A), Mesh.GetVertex(T.B), Mesh.GetVertex(T.C)};
-            // Twice the area along the triangle's normal, in the mesh's winding convention.
-            AreaNormals[size_t(Tid)] = FVector3d::CrossProduct(P[2] - P[0], P[1] - P[0]);
-            // Every corner's edge pair spans the same parallelogram: one cross product serves all three.
-            const double DoubleArea = AreaNormals[size_t(Tid)].Size();
-            for (int32 Corner = 0; Corner < 3; ++Corner)
-            {
-                const FVector3d& At = P[Corner];
-                const double Cosine = FVector3d::DotProduct(P[(Corner + 1) % 3] - At, P[(Corner + 2) % 3] - At);
-                CornerAngles[size_t(Tid) * 3 + size_t(Corner)] = float(ZVMeshImportUtils::FastAngle(DoubleArea, Cosine));
-            }
-        }
-    });
     TUnfilledArray<FVector3f> Normals = MakeUnfilledArray<FVector3f>(MaxVertex);
     tbb::parallel_for(tbb::blocked_range<int32>(0, Mesh.MaxVertexID(), 4096), [&](const tbb::blocked_range<int32>& Range) {
         for (int32 Vid = Range.begin(); Vid != Range.end(); ++Vid)
@@ -190,15 +171,23 @@ void ZVMeshImportUtils::InitializePerVertexNormals(FDynamicMesh3& Mesh)
             if (!Mesh.IsVertex(Vid)) continue;
             FVector3d Sum(0, 0, 0);
             Mesh.EnumerateVertexTriangles(Vid, [&](int32 Tid) {
-                const int32 Corner = Mesh.GetTriangle(Tid).IndexOf(Vid);
-                Sum += AreaNormals[size_t(Tid)] * (0.5 * double(CornerAngles[size_t(Tid) * 3 + size_t(Corner)]));
+                const FIndex3i T = Mesh.GetTriangle(Tid);
+                const FVector3d P[3] = {Mesh.GetVertex(T.A), Mesh.GetVertex(T.B), Mesh.GetVertex(T.C)};
+                // Twice the area along the triangle's normal, in the mesh's winding convention.
+                const FVector3d AreaNormal = FVector3d::CrossProduct(P[2] - P[0], P[1] - P[0]);
+                // Every corner's edge pair spans the same parallelogram: its length is the angle's sine part.
+                const double DoubleArea = AreaNormal.Size();
+                const int32 Corner = T.IndexOf(Vid);
+                const FVector3d& At = P[Corner];
+                const double Cosine = FVector3d::DotProduct(P[(Corner + 1) % 3] - At, P[(Corner + 2) % 3] - At);
+                // The angle is rounded to a float, as the weights have always been.
+                const float Angle = float(ZVMeshImportUtils::FastAngle(DoubleArea, Cosine));
+                Sum += AreaNormal * (0.5 * double(Angle));
             });
             const double Length = Sum.Size();
             if (Length > 1e-30) Normals[size_t(Vid)] = FVector3f(float(Sum.X / Length), float(Sum.Y / Length), float(Sum.Z / Length));
         }
     });
-    AreaNormals.reset();
-    CornerAngles.reset();
     // One element per live vertex in vertex order, loaded in bulk: the ids that appending one by one
     // gives. Without free vertex ids, element and vertex ids are the same, and the elements of a
     // triangle are its vertices: the mesh's own triangle array serves as the element triangles.

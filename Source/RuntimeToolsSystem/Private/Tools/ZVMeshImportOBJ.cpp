@@ -1,8 +1,11 @@
 // The OBJ records as a dynamic mesh for the application's import: the shared OBJ mesh builder with
-// material IDs, then the optional weld and the group recomputation of the import options.
+// material IDs, then the optional weld, the change of axes and the group recomputation of the import
+// options. Without a weld the builder makes the vertices in the new axes at once; the weld searches
+// the file's own coordinates, so after it the axes change in a pass over the welded mesh.
 
 #include "Tools/ZVMeshImportUtils.h"
 
+#include "MeshTransforms.h"
 #include "Tools/ImportMesh/OBJMeshBuilder.h"
 
 using namespace UE::Geometry;
@@ -13,12 +16,24 @@ bool ZVMeshImportUtils::BuildDynamicMeshFromOBJ(const ZV::OBJFormatData& Data, d
     FOBJMeshBuildOptions BuildOptions;
     BuildOptions.bPerPolygonGroups = Options.GroupMode == EZVAppImportMeshGroupLayerType::PerPolygon;
     BuildOptions.bMaterialIDs = true;
+    if (!Options.bWeldVertices)
+    {
+        BuildOptions.PositionTransform = Options.PositionTransform;
+        BuildOptions.NormalTransform = Options.NormalTransform;
+    }
     FDynamicMesh3 Mesh;
     if (!BuildDynamicMeshFromOBJData(Data, Scale, BuildOptions, Mesh))
     {
         return false;
     }
-    if (Options.bWeldVertices) WeldCoincidentEdges(Mesh, true);
+    if (Options.bWeldVertices)
+    {
+        WeldCoincidentEdges(Mesh, true);
+        if (Options.PositionTransform || Options.NormalTransform)
+        {
+            MeshTransforms::ApplyTransform(Mesh, Options.PositionTransform, Options.NormalTransform);
+        }
+    }
     if (Options.GroupMode == EZVAppImportMeshGroupLayerType::ConnectedComponents) SetGroupsFromConnectedTriangles(Mesh, false);
     else if (Options.GroupMode == EZVAppImportMeshGroupLayerType::UVIslands) SetGroupsFromConnectedTriangles(Mesh, !Data.UVs.empty());
     Out = std::move(Mesh);

@@ -13,6 +13,7 @@
 #include "ZorvaneIO/STLReader.h"
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 enum class EZVAppImportMeshFormatType : uint8
@@ -92,6 +93,10 @@ struct OBJBuildOptions
 {
     bool bWeldVertices = false;
     EZVAppImportMeshGroupLayerType GroupMode = EZVAppImportMeshGroupLayerType::FromFile;
+    /** A change of axes for the scaled positions and for the file's normals, applied to the finished
+        mesh (after the weld, which works in the file's axes). */
+    std::function<FVector3d(const FVector3d&)> PositionTransform;
+    std::function<FVector3f(const FVector3f&)> NormalTransform;
 };
 } // namespace ZV
 

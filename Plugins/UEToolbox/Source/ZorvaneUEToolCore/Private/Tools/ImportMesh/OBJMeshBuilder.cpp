@@ -151,7 +151,8 @@ void SetTakenTriangles(const std::vector<int32>& TriangleIDs, const std::vector<
     Overlay.SetTriangles(Targets, Elements);
 }
 
-void AppendFaceTriangles(const FFaceCorners& Corners, const FDynamicMesh3& Mesh, std::vector<FVector3d>& CornerPoints,
+template <typename PositionFunc>
+void AppendFaceTriangles(const FFaceCorners& Corners, PositionFunc&& PositionOf, std::vector<FVector3d>& CornerPoints,
                          std::vector<FIndex3i>& TrianglesOut)
 {
     TrianglesOut.clear();
@@ -165,7 +166,7 @@ void AppendFaceTriangles(const FFaceCorners& Corners, const FDynamicMesh3& Mesh,
     else if (Count >= 5)
     {
         CornerPoints.clear();
-        for (int32 P : Corners.Positions) CornerPoints.push_back(Mesh.GetVertex(P));
+        for (int32 P : Corners.Positions) CornerPoints.push_back(PositionOf(P));
         TriangulateSimplePolygon(CornerPoints, TrianglesOut);
     }
 }
@@ -286,7 +287,8 @@ bool BuildDynamicMeshFromOBJData(const ZV::OBJFormatData& Data, double Scale, co
             for (size_t I = size_t(C) * PositionChunk, End = std::min(NumPositions, I + PositionChunk); I < End; ++I)
             {
                 const ZV::Vector3d& P = Data.Positions[I];
-                ::new (Positions.get() + I) FVector3d(FVector3d(P.x, P.y, P.z) * Scale);
+                const FVector3d Scaled = FVector3d(P.x, P.y, P.z) * Scale;
+                ::new (Positions.get() + I) FVector3d(Options.PositionTransform ? Options.PositionTransform(Scaled) : Scaled);
             }
         });
         Mesh.AppendVertices(std::span<const FVector3d>(Positions.get(), NumPositions));
@@ -295,7 +297,15 @@ bool BuildDynamicMeshFromOBJData(const ZV::OBJFormatData& Data, double Scale, co
     const bool bAnyNormals = !Data.Normals.empty(), bAnyUVs = !Data.UVs.empty();
     // A map holds a list head per vertex; files without normals or UVs need none.
     FCornerElementMap NormalMap{bAnyNormals ? int32(NumPositions) : 0}, UVMap{bAnyUVs ? int32(NumPositions) : 0};
-    const auto NormalOf = [&Data](int32 I) { return FVector3f(float(Data.Normals[size_t(I)].x), float(Data.Normals[size_t(I)].y), float(Data.Normals[size_t(I)].z)); };
+    const auto NormalOf = [&Data, &Options](int32 I) {
+        const FVector3f N(float(Data.Normals[size_t(I)].x), float(Data.Normals[size_t(I)].y), float(Data.Normals[size_t(I)].z));
+        return Options.NormalTransform ? Options.NormalTransform(N) : N;
+    };
+    // The position a polygon face is triangulated with: the file's, scaled, before any transform.
+    const auto FilePositionOf = [&Data, Scale](int32 I) {
+        const ZV::Vector3d& P = Data.Positions[size_t(I)];
+        return FVector3d(P.x, P.y, P.z) * Scale;
+    };
     const auto UVOf = [&Data](int32 I) { return FVector2f(float(Data.UVs[size_t(I)].x), float(Data.UVs[size_t(I)].y)); };
 
     // The faces become one triangle list, appended at once; elements are made per face as they come,
@@ -326,7 +336,7 @@ bool BuildDynamicMeshFromOBJData(const ZV::OBJFormatData& Data, double Scale, co
         ++PassedFaces;
         const int32 MaterialID = std::clamp(Face.MaterialID, 0, MaxMaterialID);
 
-        AppendFaceTriangles(Corners, Mesh, CornerPoints, FaceTriangles);
+        AppendFaceTriangles(Corners, FilePositionOf, CornerPoints, FaceTriangles);
         for (const FIndex3i& T : FaceTriangles)
         {
             const auto Pick = [&T](const std::vector<int32>& Values) { return FIndex3i(Values[size_t(T.A)], Values[size_t(T.B)], Values[size_t(T.C)]); };

@@ -8,6 +8,7 @@
 #include "CoreMinimal.h"
 #include "DynamicMesh/DynamicMesh3.h"
 
+#include <functional>
 #include <vector>
 
 namespace ZV
@@ -21,6 +22,11 @@ struct FOBJMeshBuildOptions
     bool bPerPolygonGroups = false;
     /** Each triangle gets its face's material index, clamped to 0..64. */
     bool bMaterialIDs = false;
+    /** When set, every position after the scale, and every file normal, goes through these as the
+        vertices and elements are made: a change of axes costs no pass over the built mesh. Polygon
+        faces are still triangulated in the file's own axes, so the triangles do not depend on them. */
+    std::function<FVector3d(const FVector3d&)> PositionTransform;
+    std::function<FVector3f(const FVector3f&)> NormalTransform;
 };
 
 /** Builds the mesh of Data with positions times Scale. Faces with a position index outside the
