@@ -13,6 +13,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <unistd.h>
 
 using namespace UE::Geometry;
@@ -258,6 +259,31 @@ TEST(ImportMeshConversion, UVIslandGroupsWithoutUVsAreConnectedComponentsAndWeld
     EXPECT_EQ(Welded.TriangleCount(), 5);
     EXPECT_TRUE(Welded.CheckValidity());
     EXPECT_EQ(Welded.MaxGroupID(), 2) << "the welded squares form one component";
+}
+
+TEST(ImportMeshConversion, WeldJoinsSeamsAndKeepsNarrowGapsOpenAtEveryModelSize)
+{
+    // Three unit squares in a row, scaled by Size: the first two meet at a seam of duplicated
+    // vertices a hair apart (1e-10 of the size), the third stands beside the second across a gap of
+    // 1e-5 of the size. The weld joins the seam and keeps the gap open, whatever the model's units.
+    for (const double Size : {100.0, 1.0, 0.01})
+    {
+        SCOPED_TRACE("size " + std::to_string(Size));
+        const double Xs[3][2] = {{0.0, 1.0}, {1.0 + 1e-10, 2.0}, {2.0 + 1e-5, 3.0}};
+        std::ostringstream Text;
+        Text.precision(17);
+        for (const auto& X : Xs)
+        {
+            const double Corners[4][2] = {{X[0], 0.0}, {X[1], 0.0}, {X[1], 1.0}, {X[0], 1.0}};
+            for (const auto& Corner : Corners) Text << "v " << Corner[0] * Size << " " << Corner[1] * Size << " 0\n";
+        }
+        Text << "f 1 2 3 4\nf 5 6 7 8\nf 9 10 11 12\n";
+        FDynamicMesh3 Welded;
+        ASSERT_TRUE(ZVMeshImportUtils::BuildDynamicMeshFromOBJ(ParseOBJ(Text.str()), 1.0, {true, EZVAppImportMeshGroupLayerType::ConnectedComponents}, Welded));
+        EXPECT_EQ(Welded.VertexCount(), 10) << "the seam's two vertices join, the gap's four stay";
+        EXPECT_EQ(Welded.MaxGroupID(), 2) << "the seamed squares are one component, the third another";
+        EXPECT_TRUE(Welded.CheckValidity());
+    }
 }
 
 namespace

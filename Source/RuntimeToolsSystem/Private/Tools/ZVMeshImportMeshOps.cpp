@@ -1,5 +1,5 @@
 // Whole-mesh steps shared by the import builders: polygroups from connectivity, vertex normals, the
-// edge weld and polygon triangulation.
+// edge weld (its tolerance relative to the mesh's size) and polygon triangulation.
 
 #include "Tools/ZVMeshImportUtils.h"
 
@@ -7,6 +7,7 @@
 #include "Operations/MergeCoincidentMeshEdges.h"
 #include "Tools/ImportMesh/OBJMeshBuilder.h"
 #include "Tools/UnfilledArray.h"
+#include "Util/ToleranceScale.h"
 
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
@@ -21,6 +22,9 @@ using namespace UE::Geometry;
 namespace
 {
 constexpr int32 ComponentChunk = 65536;
+/** Edges weld where their ends lie within this fraction of the mesh's size: the same file welds the
+    same way in millimetres and in metres. */
+constexpr double RelativeWeldTolerance = 1e-9;
 
 // Every interior edge joins its two triangles: a union-find over the edge array, which reads memory in
 // order, gives the components without walking neighbourhoods. Links run in parallel and always hang
@@ -233,7 +237,7 @@ void ZVMeshImportUtils::InitializePerVertexNormals(FDynamicMesh3& Mesh)
 void ZVMeshImportUtils::WeldCoincidentEdges(FDynamicMesh3& Mesh, bool bWeldAttributes)
 {
     FMergeCoincidentMeshEdges Merge(&Mesh);
-    Merge.MergeVertexTolerance = double(1e-6f);
+    Merge.MergeVertexTolerance = RelativeWeldTolerance * ToleranceScaleOf(Mesh);
     Merge.MergeSearchTolerance = 0.0;
     Merge.OnlyUniquePairs = false;
     Merge.bWeldAttrsOnMergedEdges = bWeldAttributes;

@@ -72,7 +72,8 @@ void InitializePerVertexNormals(UE::Geometry::FDynamicMesh3& Mesh);
     radians: a corner's weight in the vertex normals. */
 double FastAngle(double Sine, double Cosine);
 
-/** Welds coincident boundary edges (tolerance 1e-6) and compacts the mesh. */
+/** Welds coincident boundary edges (ends within 1e-9 of the mesh's size: the larger of its extent and
+    its largest coordinate) and compacts the mesh. */
 void WeldCoincidentEdges(UE::Geometry::FDynamicMesh3& Mesh, bool bWeldAttributes);
 
 /** Triangulates one polygon face (3 or more corners) by ear clipping in the polygon's own plane,

@@ -6,6 +6,7 @@
 #include "Operations/Boolean/PieceClassifier.h"
 #include "Operations/Boolean/SeamHoleFill.h"
 #include "Operations/CollapseSeamVertices.h"
+#include "Util/ToleranceScale.h"
 #include "Util/ProgressCancel.h"
 
 #include <algorithm>
@@ -58,14 +59,12 @@ void JudgeClosedResult(const FDynamicMesh3& Mesh, bool bSurfacesCross, FMeshBool
     Result.Message = "Not a closed solid: " + Problem + ".";
 }
 
-// What the snap is measured against: rounding in the constructed cut points grows with the size of the
-// coordinates, the features with the extent of the inputs; the larger of the two stands for both.
+// What the snap is measured against: the tolerance scale of both inputs together.
 double InputSize(const FDynamicMesh3& First, const FDynamicMesh3* Second)
 {
     FAxisAlignedBox3d Box = First.GetBounds(true);
     if (Second) Box.Contain(Second->GetBounds(true));
-    if (Box.IsEmpty()) return 0.0;
-    return std::max({Box.MaxDim(), Box.Min.GetAbsMax(), Box.Max.GetAbsMax()});
+    return ToleranceScaleOf(Box);
 }
 } // namespace
 
