@@ -26,6 +26,9 @@ void UInputRouter::Initialize(IToolsContextTransactionsAPI* InTransactionsAPI)
 
 void UInputRouter::Shutdown()
 {
+    // Kept actions belong to a session that is ending; running them inside the tear-down would
+    // edit a scene that is going away.
+    ActionsAfterCapture.clear();
     ForceTerminateAll();
     Sources.clear();
     TransactionsAPI = nullptr;
@@ -60,6 +63,39 @@ void UInputRouter::PostInputEvent(const FInputDeviceState& Input)
     {
         BeginNewCapture(Input);
     }
+    RunActionsAfterCapture();
+}
+
+void UInputRouter::RunWhenCaptureEnds(std::function<void()> Action)
+{
+    if (!Action)
+    {
+        return;
+    }
+    if (!ActiveCapture.Behavior && !bRunningActionsAfterCapture && ActionsAfterCapture.empty())
+    {
+        Action();
+        return;
+    }
+    ActionsAfterCapture.push_back(std::move(Action));
+}
+
+void UInputRouter::RunActionsAfterCapture()
+{
+    if (bRunningActionsAfterCapture)
+    {
+        return;
+    }
+    bRunningActionsAfterCapture = true;
+    // One at a time from the front: an action may start a new capture (the rest wait for it too)
+    // or hand in further actions, which queue behind the ones already waiting.
+    while (!ActiveCapture.Behavior && !ActionsAfterCapture.empty())
+    {
+        std::function<void()> Action = std::move(ActionsAfterCapture.front());
+        ActionsAfterCapture.erase(ActionsAfterCapture.begin());
+        Action();
+    }
+    bRunningActionsAfterCapture = false;
 }
 
 void UInputRouter::UpdateActiveCapture(const FInputDeviceState& Input)

@@ -5,9 +5,14 @@
 // the nearest hit depth, then the earliest registered. A capture is held until the behaviour
 // answers End (on release, for the button behaviours) or is taken away. Hover events go through
 // the same choice on their own track, and never while a capture is held.
+//
+// Work that would change what a held stroke is editing (undo, redo, commands that record changes)
+// is handed to RunWhenCaptureEnds: it runs at once without a capture, else after the release, in
+// the order handed in, so every stroke is recorded whole before anything else touches the history.
 
 #include "InputBehaviorSet.h"
 
+#include <functional>
 #include <vector>
 
 class IToolsContextTransactionsAPI;
@@ -40,6 +45,13 @@ class UInputRouter : public UObject
     void ForceTerminateSource(IInputBehaviorSource* Source);
     void ForceTerminateAll();
 
+    /** Runs Action now when no capture is held; otherwise keeps it until the capture ends. */
+    void RunWhenCaptureEnds(std::function<void()> Action);
+    /** Runs the kept actions in order once no capture is held (the router does so after a release;
+        the owner calls it each frame for captures that ended by force). */
+    void RunActionsAfterCapture();
+    bool HasActionsAfterCapture() const { return !ActionsAfterCapture.empty(); }
+
 private:
     struct FActiveBehavior
     {
@@ -66,4 +78,6 @@ private:
     FActiveBehavior ActiveCapture;
     FActiveBehavior ActiveHover;
     UInputBehavior* BehaviorInCallback = nullptr;
+    std::vector<std::function<void()>> ActionsAfterCapture;
+    bool bRunningActionsAfterCapture = false;
 };

@@ -1,6 +1,7 @@
 // The input router's capture protocol: who wins a press (priority first, then hit depth, then
 // registration order), that the winner keeps every event until its release, how hover yields to a
-// capture, and how captures end when their source goes.
+// capture, how captures end when their source goes, and that work handed in during a capture
+// waits for its end.
 
 #include "BaseBehaviors/ClickDragBehavior.h"
 #include "BaseBehaviors/MouseHoverBehavior.h"
@@ -129,6 +130,36 @@ TEST_F(FTwoSources, SourceThatEndsItselfOnReleaseIsNotTerminatedAgain)
 
     EXPECT_EQ(Targets[0].Log, (std::vector<std::string>{"press", "release"}));
     EXPECT_EQ(Targets[1].Log, (std::vector<std::string>{"press"}));
+}
+
+TEST_F(FTwoSources, WorkHandedInDuringACaptureRunsInOrderOnceTheCaptureEnds)
+{
+    std::vector<std::string> Ran;
+    Router->RunWhenCaptureEnds([&] { Ran.push_back("idle"); });
+    EXPECT_EQ(Ran, (std::vector<std::string>{"idle"})) << "without a capture it runs at once";
+
+    // Ended by the release: after the target's release, in the order handed in.
+    Targets[0].OnRelease = [&] { Ran.push_back("release"); };
+    Post(E::Press, 10);
+    Router->RunWhenCaptureEnds([&] { Ran.push_back("first"); });
+    Post(E::Drag, 20);
+    Router->RunWhenCaptureEnds([&] { Ran.push_back("second"); });
+    EXPECT_EQ(Ran.size(), 1u);
+    Post(E::Release, 20);
+    EXPECT_EQ(Ran, (std::vector<std::string>{"idle", "release", "first", "second"}));
+
+    // Ended by force: the owner's next call runs it; a shut-down router drops what waits.
+    Ran.clear();
+    Post(E::Press, 10);
+    Router->RunWhenCaptureEnds([&] { Ran.push_back("after terminate"); });
+    Router->ForceTerminateAll();
+    Router->RunActionsAfterCapture();
+    EXPECT_EQ(Ran, (std::vector<std::string>{"after terminate"}));
+    Post(E::Press, 10);
+    Router->RunWhenCaptureEnds([&] { Ran.push_back("never"); });
+    Router->Shutdown();
+    Router->RunActionsAfterCapture();
+    EXPECT_EQ(Ran.size(), 1u);
 }
 
 TEST_F(FTwoSources, HoverYieldsToCaptureAndToStrongerHover)

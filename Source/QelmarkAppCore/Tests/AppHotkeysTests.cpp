@@ -18,6 +18,7 @@
 #include "Misc/ConfigFile.h"
 #include "RuntimeToolsFramework/ToolsContextActor.h"
 #include "RuntimeToolsFramework/ZVToolManager.h"
+#include "Tools/Selection/QKMeshSelectionTool.h"
 #include "Tools/ZVAppImportMeshTool.h"
 #include "UObject/Reflection.h"
 #include "ZorvaneUI/ControlPanel.h"
@@ -175,6 +176,27 @@ TEST_F(FAppHotkeysTest, EscapeClearsTheSelectionWithoutAToolAndEndsARunningToolF
         EXPECT_EQ(UHotkeyTestTool::LastShutdown, int32(Case.Expected)) << Case.Tool;
         EXPECT_TRUE(Scene->HasSelection()) << "a running tool is ended and the selection kept: " << Case.Tool;
     }
+}
+
+TEST_F(FAppHotkeysTest, EscapeInTheSelectToolClearsItsTrianglesUndoablyThenEndsTheTool)
+{
+    UDynamicMeshSO* Object = AddSquare();
+    Scene->SetSelected(Object);
+    auto* Select = Cast<UQKMeshSelectionTool>(Tools->BeginToolByName("Select"));
+    ASSERT_NE(Select, nullptr);
+    Select->SelectAll();
+    ASSERT_TRUE(Object->HasElementSelection());
+
+    Press(EKeys::Escape);
+    EXPECT_TRUE(Tools->HaveActiveTool()) << "the first Escape only clears the triangles";
+    EXPECT_FALSE(Object->HasElementSelection());
+    Press(EKeys::Z, Ctrl);
+    EXPECT_TRUE(Object->HasElementSelection()) << "the clear is one undoable step";
+
+    Select->ClearSelection();
+    Press(EKeys::Escape);
+    EXPECT_FALSE(Tools->HaveActiveTool()) << "with nothing selected Escape ends the tool";
+    EXPECT_EQ(Scene->GetNumObjects(), 1);
 }
 
 TEST_F(FAppHotkeysTest, AAcceptsAnAcceptCancelToolAndCompletesAnyOther)

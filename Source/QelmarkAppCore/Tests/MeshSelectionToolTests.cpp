@@ -110,6 +110,14 @@ TEST_F(FMeshSelectionToolTest, AStrokeIsOneUndoStepAndShiftRemoves)
     EXPECT_EQ(Selected(Object), Painted);
 }
 
+TEST_F(FMeshSelectionToolTest, AnUndoWhileAStrokeIsHeldTakesBackThatStrokeWhole)
+{
+    ASSERT_NE(Begin(EQKMeshSelectionBrushMode::Sphere, 0.0f), nullptr);
+    ExpectUndoDuringAStrokeWaitsForItsRelease(
+        PixelAt(-85, 5), PixelAt(35, 5), PixelAt(-85, 45), PixelAt(35, 45), [this] { return Selected(Object); },
+        [](const auto& A, const auto& B) { return A == B; });
+}
+
 TEST_F(FMeshSelectionToolTest, UnwrapStaysOnTheNearSideAndStopsAtCreases)
 {
     Scene->DeleteSceneObject(Object);

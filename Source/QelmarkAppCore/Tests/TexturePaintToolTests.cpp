@@ -97,6 +97,16 @@ TEST_F(FTexturePaintToolTest, StrokePaintsUnderThePointerAsOneExactUndoStep)
     EXPECT_EQ(PixelOf(MaterialOf(Object)->BaseColorImage, 32, 32), White);
 }
 
+TEST_F(FTexturePaintToolTest, AnUndoWhileAStrokeIsHeldTakesBackThatStrokeWhole)
+{
+    UDynamicMeshSO* Object = nullptr;
+    UQKRuntimeTexturePaintTool* Tool = StartTexturePaint(Object);
+    ASSERT_NE(Tool, nullptr);
+    ExpectUndoDuringAStrokeWaitsForItsRelease(
+        PixelAt(-10, 0), PixelAt(10, 0), PixelAt(-10, 20), PixelAt(10, 20), [Tool] { return Tool->GetTexturePixels(); },
+        [](const auto& A, const auto& B) { return A == B; });
+}
+
 TEST_F(FTexturePaintToolTest, StrokesNeverCoverMoreThanTheirAlpha)
 {
     // Alpha 0.5 over white: one stroke leaves linear (1, 0.5, 0.5), sRGB 188, however many of its

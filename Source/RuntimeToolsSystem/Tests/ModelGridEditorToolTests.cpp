@@ -227,6 +227,16 @@ TEST_F(FModelGridEditorFixture, CtrlDragErasesWallCells)
     ExpectOneUndoStep();
 }
 
+TEST_F(FModelGridEditorFixture, AnUndoWhileAStrokeIsHeldTakesBackThatStrokeWhole)
+{
+    // Four cells drawn, then a Ctrl-drag erasing two of them with an undo asked for halfway.
+    ExpectUndoDuringAStrokeWaitsForItsRelease(
+        PixelOfCell(-2, 1), PixelOfCell(1, 1), PixelOfCell(-2, 1), PixelOfCell(-1, 1), [this] { return Snapshot(); },
+        [](const auto& A, const auto& B) { return A == B; }, "LeftControl");
+    History()->Undo();
+    EXPECT_TRUE(DrawnKeys().empty());
+}
+
 TEST_F(FModelGridEditorFixture, EditsAtChunkBordersKeepThePreviewClosed)
 {
     // Cell (0, 0, 0) has its -X, -Y and -Z neighbours in other 16-cell chunks; erasing it must bring

@@ -131,6 +131,18 @@ TEST_F(FSculptToolFixture, EachStrokeChangesTheMeshNearTheHitAsOneUndoStep)
     }
 }
 
+TEST_F(FSculptToolFixture, AnUndoWhileAStrokeIsHeldTakesBackThatStrokeWhole)
+{
+    for (const bool bRemesh : {false, true})
+    {
+        SCOPED_TRACE(bRemesh ? "remeshing" : "fixed topology");
+        ASSERT_NE(Begin(EDynamicMeshSculptBrushType::Offset, bRemesh), nullptr);
+        ExpectUndoDuringAStrokeWaitsForItsRelease(Center, Center + FVector2D(40, 0), Center + FVector2D(0, 30),
+                                                  Center + FVector2D(30, 30), [this] { return CurrentMesh(); }, &SameMesh);
+        ASSERT_TRUE(Tools->AcceptActiveTool());
+    }
+}
+
 TEST_F(FSculptToolFixture, ADragThatMissesTheMeshChangesNothing)
 {
     ASSERT_NE(Begin(EDynamicMeshSculptBrushType::Offset, false), nullptr);

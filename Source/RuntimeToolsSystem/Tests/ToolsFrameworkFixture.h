@@ -177,6 +177,56 @@ protected:
             });
     }
 
+    /** Two strokes; an undo asked for halfway through the second, while its button is held. The undo
+        waits for the release, so the held stroke is recorded whole and is what it takes back; every
+        later undo and redo lands on a state the history names. Snapshot pictures what the strokes
+        edit; Same compares two pictures; HeldKey (Ctrl, say) is held through the second stroke. */
+    template <typename SnapshotType, typename SameType>
+    void ExpectUndoDuringAStrokeWaitsForItsRelease(FVector2D FirstFrom, FVector2D FirstTo, FVector2D SecondFrom,
+                                                   FVector2D SecondTo, SnapshotType Snapshot, SameType Same,
+                                                   const char* HeldKey = nullptr)
+    {
+        const auto Initial = Snapshot();
+        // The first stroke drops any redo tail, so counts start from the current position.
+        const int32 Steps = History()->GetCurrentIndex();
+        Move(FirstFrom);
+        Drag("LeftMouseButton", FirstFrom, FirstTo, 8);
+        const auto First = Snapshot();
+        ASSERT_EQ(NumTransactions(), Steps + 1);
+        ASSERT_FALSE(Same(First, Initial)) << "the first stroke edits something";
+
+        if (HeldKey)
+            KeyDown(HeldKey);
+        Move(SecondFrom);
+        Press("LeftMouseButton", SecondFrom);
+        constexpr int32 Moves = 8;
+        for (int32 Step = 1; Step <= Moves; ++Step)
+        {
+            Move(SecondFrom + (SecondTo - SecondFrom) * (double(Step) / Moves));
+            if (Step == Moves / 2)
+            {
+                History()->Undo();
+                EXPECT_EQ(History()->GetCurrentIndex(), Steps + 1) << "nothing steps while the stroke is held";
+            }
+        }
+        Release("LeftMouseButton", SecondTo);
+        if (HeldKey)
+            KeyUp(HeldKey);
+        Frame();
+        EXPECT_EQ(NumTransactions(), Steps + 2) << "the held stroke is recorded whole";
+        EXPECT_EQ(History()->GetCurrentIndex(), Steps + 1) << "and the waiting undo took it back";
+        EXPECT_TRUE(Same(Snapshot(), First));
+
+        History()->Undo();
+        EXPECT_TRUE(Same(Snapshot(), Initial)) << "undoing everything leaves nothing of either stroke";
+        History()->Redo();
+        EXPECT_TRUE(Same(Snapshot(), First));
+        History()->Redo();
+        EXPECT_FALSE(Same(Snapshot(), First)) << "redo brings the held stroke back";
+        History()->Undo();
+        EXPECT_TRUE(Same(Snapshot(), First));
+    }
+
     // With the camera at (-500, 0, 0) and a 90 degree view, y = 200 on the plane x = 0 is at pixel 560.
     const FVector2D Center = FVector2D(400, 300);
     const FVector2D RightOfCenter = FVector2D(560, 300);

@@ -3,7 +3,8 @@
 // after accept the grid object itself is drawn there and the tool's frame is gone. The grid editor,
 // started from the palette's row: a Shift+click selects a cell, and the part of its box gizmo under
 // the pointer lights up yellow; a second Shift+click on that cell deselects it and leaves its shape
-// alone. Screenshots go to Screenshots/.
+// alone. Ctrl+Z pressed while a stroke is held waits for the release and then takes back that
+// stroke whole, so undoing everything leaves the grid as it was. Screenshots go to Screenshots/.
 
 #include "WindowTestApplication.h"
 #include "XvfbDisplay.h"
@@ -15,10 +16,14 @@
 #include "RuntimeToolsFramework/ZVToolManager.h"
 #include "ScreenshotFiles.h"
 #include "Tools/ModelGridCreate/RuntimeCreateModelGridTool.h"
+#include "Tools/ModelGridEditor/ModelGridEditorState.h"
+#include "Tools/ModelGridEditor/ModelGridEditorTool.h"
+#include "ZorvaneGrid/ModelGrid.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 
 namespace
 {
@@ -58,6 +63,37 @@ protected:
     {
         SendWindowInput(Type, Key, Pixel);
         App->RunFrames(2);
+    }
+    /** Ctrl+Z as the keyboard sends it: the key events carry the Control modifier. */
+    void PressCtrlZ(FVector2D Pixel)
+    {
+        for (const EApplicationInputEventType Type : {EApplicationInputEventType::KeyDown, EApplicationInputEventType::KeyUp})
+        {
+            FApplicationInputEvent Event;
+            Event.Type = Type;
+            Event.Key = FName("Z");
+            Event.CursorPosition = Pixel;
+            Event.bFocused = true;
+            Event.Modifiers.bControl = true;
+            AsyncTask(ENamedThreads::GameThread, [Event] {
+                FApplicationWindowHooks& Hooks = FApplicationWindowHooks::Get();
+                Hooks.GetInputState().ApplyEvent(Event, Hooks.PreprocessInput(Event));
+            });
+            App->RunFrames(2);
+        }
+    }
+    /** A left-button drag from From to To in Steps moves; Between runs at the middle move. */
+    void DragThrough(FVector2D From, FVector2D To, int32 Steps, const std::function<void()>& Between = {})
+    {
+        Send(EApplicationInputEventType::MouseMove, "", From);
+        Send(EApplicationInputEventType::MouseButtonDown, "LeftMouseButton", From);
+        for (int32 Step = 1; Step <= Steps; ++Step)
+        {
+            Send(EApplicationInputEventType::MouseMove, "", From + (To - From) * (double(Step) / Steps));
+            if (Step == Steps / 2 && Between)
+                Between();
+        }
+        Send(EApplicationInputEventType::MouseButtonUp, "LeftMouseButton", To);
     }
     /** Shift+click at Pixel, then the pointer rests there (moved off and back, so hover is fresh). */
     void ShiftClick(FVector2D Pixel)
@@ -210,4 +246,49 @@ TEST_F(FModelGridWindowTest, AShiftClickOnTheSelectedCellDeselectsItInsteadOfRes
     const std::vector<FColor> Deselected = Capture("modelgrid_editor_deselected.png");
     EXPECT_LT(CountYellow(Deselected) - CountYellow(Before), 10) << "neither the selection's frame nor its gizmo is drawn";
     EXPECT_LT(ChangedAround(Before, Deselected, TopFace, 6), 5) << "the cell is drawn as before, still a full cell";
+}
+
+TEST_F(FModelGridWindowTest, CtrlZDuringAHeldEraseStrokeWaitsForTheReleaseAndUndoingAllLeavesTheGridAsItWas)
+{
+    const FVector Origin = CreateBoxGrid();
+    ASSERT_EQ(Scene->GetNumObjects(), 1);
+    auto* Tool = Cast<UModelGridEditorTool>(Tools->BeginToolByName("Edit Grid"));
+    ASSERT_NE(Tool, nullptr);
+    App->RunFrames(3);
+    const auto FilledCells = [Tool] {
+        int32 Count = 0;
+        bool bInside = false;
+        for (int32 X = -3; X <= 7; ++X)
+            for (int32 Y = -3; Y <= 7; ++Y)
+                for (int32 Z = -2; Z <= 5; ++Z)
+                    Count += Tool->GetEditorState()->WorkingGrid.GetCellInfo(ZV::Vector3i{X, Y, Z}, bInside).CellType !=
+                             ZV::EModelGridCellType::Empty;
+        return Count;
+    };
+    const auto TopOfCell = [&](int32 I, double Height) { return Tools->GetCurrentViewInfo().WorldToPixel(Origin + FVector(25 + 50 * I, 25, Height)); };
+    const FVector2D OffView(20, 20);
+    const int32 BoxCells = FilledCells();
+    Send(EApplicationInputEventType::MouseMove, "", OffView);
+    const std::vector<FColor> Before = Capture("modelgrid_heldundo_before.png");
+
+    DragThrough(TopOfCell(0, 100), TopOfCell(3, 100), 12);
+    ASSERT_EQ(FilledCells(), BoxCells + 4) << "four cells drawn on the box";
+    const std::vector<FColor> Drawn = Capture("modelgrid_heldundo_drawn.png");
+    const FVector DrawnRow = Origin + FVector(100, 25, 150);
+
+    Send(EApplicationInputEventType::KeyDown, "LeftControl", TopOfCell(0, 150));
+    DragThrough(TopOfCell(0, 150), TopOfCell(1, 150), 8, [&] {
+        ASSERT_LT(FilledCells(), BoxCells + 4) << "the erase stroke is under way";
+        PressCtrlZ(TopOfCell(1, 150));
+        EXPECT_LT(FilledCells(), BoxCells + 4) << "the undo waits while the button is held";
+    });
+    Send(EApplicationInputEventType::KeyUp, "LeftControl", TopOfCell(1, 150));
+    EXPECT_EQ(FilledCells(), BoxCells + 4) << "after the release the undo took back the whole erase stroke";
+
+    PressCtrlZ(OffView);
+    EXPECT_EQ(FilledCells(), BoxCells) << "undoing the drawing too leaves no drawn cell";
+    Send(EApplicationInputEventType::MouseMove, "", OffView);
+    const std::vector<FColor> After = Capture("modelgrid_heldundo_after.png");
+    EXPECT_GT(ChangedAround(Before, Drawn, DrawnRow, 6), 20) << "the drawn cells were seen";
+    EXPECT_LT(ChangedAround(Before, After, DrawnRow, 6), 5) << "and nothing of them is left on screen";
 }

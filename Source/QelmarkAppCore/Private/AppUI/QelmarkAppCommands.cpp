@@ -8,6 +8,7 @@
 #include "Misc/Paths.h"
 #include "RuntimeToolsFramework/RuntimeToolsFrameworkSubsystem.h"
 #include "RuntimeToolsFramework/ToolsContextActor.h"
+#include "Tools/Selection/QKMeshSelectionTool.h"
 
 namespace
 {
@@ -33,22 +34,40 @@ AToolsContextActor* ContextActor()
     return Framework ? Framework->ContextActor.Get() : nullptr;
 }
 
-void BeginTool(const char* Name)
+/** Runs Command now, or after the stroke the mouse holds: a command that edits the scene, saves it
+    or starts and ends tools in the middle of a stroke would land outside the stroke's record. */
+void AfterStroke(std::function<void()> Command)
 {
     if (URuntimeToolsFrameworkSubsystem* Framework = Tools())
     {
-        Framework->BeginToolByName(Name);
+        Framework->RunWhenInputReleased(std::move(Command));
+    }
+    else
+    {
+        Command();
     }
 }
 
-/** Runs Operation on the scene when there is one. */
+void BeginTool(const char* Name)
+{
+    AfterStroke([Name] {
+        if (URuntimeToolsFrameworkSubsystem* Framework = Tools())
+        {
+            Framework->BeginToolByName(Name);
+        }
+    });
+}
+
+/** Runs Operation on the scene when there is one, once no stroke holds the mouse. */
 template <typename OperationType>
 void WithScene(OperationType&& Operation)
 {
-    if (UZVSceneSubsystem* Subsystem = Scene())
-    {
-        Operation(*Subsystem);
-    }
+    AfterStroke([Operation = std::forward<OperationType>(Operation)] {
+        if (UZVSceneSubsystem* Subsystem = Scene())
+        {
+            Operation(*Subsystem);
+        }
+    });
 }
 } // namespace
 
@@ -196,14 +215,17 @@ void CenterCamera()
 
 bool ClearToolOwnSelection(UInteractiveTool* Tool)
 {
-    // The mesh selection tool (UQKMeshSelectionTool) answers here: when its has-selection query is
-    // true it runs its clear-selection command and returns true. No other tool keeps a selection
-    // that Escape should clear before ending the tool.
-    (void)Tool;
-    return false;
+    // Only the mesh selection tool keeps a selection that Escape clears before it ends the tool.
+    UQKMeshSelectionTool* SelectionTool = Cast<UQKMeshSelectionTool>(Tool);
+    if (!SelectionTool || !SelectionTool->HasSelection())
+    {
+        return false;
+    }
+    SelectionTool->ClearSelection();
+    return true;
 }
 
-void Escape()
+static void EscapeNow()
 {
     URuntimeToolsFrameworkSubsystem* Framework = Tools();
     if (Framework && Framework->HaveActiveTool())
@@ -221,7 +243,7 @@ void Escape()
     }
 }
 
-void AcceptTool()
+static void AcceptToolNow()
 {
     URuntimeToolsFrameworkSubsystem* Framework = Tools();
     if (!Framework)
@@ -236,6 +258,16 @@ void AcceptTool()
     {
         Framework->CancelOrCompleteActiveTool(false);
     }
+}
+
+void Escape()
+{
+    AfterStroke(&EscapeNow);
+}
+
+void AcceptTool()
+{
+    AfterStroke(&AcceptToolNow);
 }
 
 void BeginSelectTool()

@@ -156,6 +156,32 @@ int32 USceneHistoryManager::StepTransaction(FChangeHistoryTransaction& Transacti
 
 void USceneHistoryManager::Undo()
 {
+    ScheduleStep(&USceneHistoryManager::StepBack);
+}
+
+void USceneHistoryManager::Redo()
+{
+    ScheduleStep(&USceneHistoryManager::StepForward);
+}
+
+void USceneHistoryManager::ScheduleStep(void (USceneHistoryManager::*Step)())
+{
+    if (!StepScheduler)
+    {
+        (this->*Step)();
+        return;
+    }
+    const TWeakObjectPtr<USceneHistoryManager> Self(this);
+    StepScheduler([Self, Step] {
+        if (USceneHistoryManager* History = Self.Get())
+        {
+            (History->*Step)();
+        }
+    });
+}
+
+void USceneHistoryManager::StepBack()
+{
     int32 Processed = 0;
     while (CurrentIndex > 0)
     {
@@ -176,7 +202,7 @@ void USceneHistoryManager::Undo()
     }
 }
 
-void USceneHistoryManager::Redo()
+void USceneHistoryManager::StepForward()
 {
     int32 Processed = 0;
     while (CurrentIndex < static_cast<int32>(Transactions.size()))

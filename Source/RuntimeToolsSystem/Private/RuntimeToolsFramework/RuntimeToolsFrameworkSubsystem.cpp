@@ -116,6 +116,18 @@ void URuntimeToolsFrameworkSubsystem::InitializeToolsContext(UWorld* World)
     ToolsContext->ToolManager->OnToolStarted.AddUObject(this, &URuntimeToolsFrameworkSubsystem::HandleToolStarted);
     ToolsContext->ToolManager->OnToolEnded.AddUObject(this, &URuntimeToolsFrameworkSubsystem::HandleToolEnded);
     SceneHistory->OnHistoryModified.AddUObject(this, &URuntimeToolsFrameworkSubsystem::HandleHistoryModified);
+    SceneHistory->SetStepScheduler(
+        [Router = TWeakObjectPtr<UInputRouter>(ToolsContext->InputRouter.Get())](std::function<void()> Step)
+        {
+            if (UInputRouter* InputRouter = Router.Get())
+            {
+                InputRouter->RunWhenCaptureEnds(std::move(Step));
+            }
+            else
+            {
+                Step();
+            }
+        });
 
     auto CanChange = [this] { return CanChangeSelection(); };
     SelectionInteraction = NewObject<USceneObjectSelectionInteraction>(GetTransientPackage());
@@ -244,6 +256,8 @@ void URuntimeToolsFrameworkSubsystem::Tick(float DeltaTime)
         State.Mouse.WorldRay = View.PixelToWorldRay(Cursor.Position);
         RouteMouseState(State, View);
     }
+    // A capture that a tool's end took away leaves its waiting actions for this point.
+    ToolsContext->InputRouter->RunActionsAfterCapture();
 
     ToolsContext->ToolManager->Tick(DeltaTime);
     ToolsContext->GizmoManager->Tick(DeltaTime);

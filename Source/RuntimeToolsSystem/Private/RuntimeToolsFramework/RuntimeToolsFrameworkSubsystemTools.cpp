@@ -132,6 +132,18 @@ bool URuntimeToolsFrameworkSubsystem::IsCapturingMouse() const
     return ToolsContext && ToolsContext->InputRouter && ToolsContext->InputRouter->HasActiveMouseCapture();
 }
 
+void URuntimeToolsFrameworkSubsystem::RunWhenInputReleased(std::function<void()> Command)
+{
+    if (ToolsContext && ToolsContext->InputRouter)
+    {
+        ToolsContext->InputRouter->RunWhenCaptureEnds(std::move(Command));
+    }
+    else if (Command)
+    {
+        Command();
+    }
+}
+
 bool URuntimeToolsFrameworkSubsystem::GetActiveToolWorldFocusBox(FBox& BoxOut) const
 {
     auto* Focus = dynamic_cast<IInteractiveToolCameraFocusAPI*>(GetActiveTool());

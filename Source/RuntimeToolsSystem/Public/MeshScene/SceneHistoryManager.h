@@ -10,6 +10,7 @@
 #include "Internationalization/Text.h"
 #include "UObject/ObjectGlobals.h"
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -55,6 +56,12 @@ class USceneHistoryManager : public UObject
     /** Re-applies the next live transaction, passing over fully expired ones; broadcasts as Undo. */
     void Redo();
 
+    /** Takes every undo and redo step and runs it when the edit in progress allows: the tools
+        context keeps steps asked for while a stroke holds the mouse until the stroke is recorded,
+        because a step taken under a stroke lands outside the stroke's record. Unset: steps run at once. */
+    using FStepScheduler = std::function<void(std::function<void()>)>;
+    void SetStepScheduler(FStepScheduler Scheduler) { StepScheduler = std::move(Scheduler); }
+
     /** Drops every closed transaction; the open one and the nesting depth are left alone. */
     void ResetHistory();
     /** Drops the transactions whose records have all expired; does nothing inside a transaction. */
@@ -85,6 +92,13 @@ protected:
     static inline uint64 NextTransactionSerial = 1;
 
 private:
+    void StepBack();
+    void StepForward();
+    /** Runs Step through the scheduler when there is one, else at once. */
+    void ScheduleStep(void (USceneHistoryManager::*Step)());
+
+    FStepScheduler StepScheduler;
+
     /** Reverts (bRevert) or applies one transaction's live records; returns how many records it took. */
     int32 StepTransaction(FChangeHistoryTransaction& Transaction, bool bRevert);
 };

@@ -19,6 +19,7 @@
 #include "Subsystems/GameInstanceSubsystem.h"
 #include "ToolContextInterfaces.h"
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -84,6 +85,10 @@ class URuntimeToolsFrameworkSubsystem : public UGameInstanceSubsystem
         tool keeps running. Otherwise ends the tool (Cancel, or Completed) and returns false. */
     bool CancelOrCompleteActiveTool(bool bForceShutdown);
     bool IsCapturingMouse() const;
+    /** Runs Command now, or, while a stroke holds the mouse, right after that stroke is recorded (in
+        the order asked). Commands that change the scene or step the history go through here, so a
+        stroke's record never misses or swallows their edits. */
+    void RunWhenInputReleased(std::function<void()> Command);
     bool IsWorldCoordinateSystem() const { return CurrentCoordinateSystem == EToolContextCoordinateSystem::World; }
     /** Switches World/Local in the scene settings and reads it back. */
     void CycleCurrentCoordinateSystem();
