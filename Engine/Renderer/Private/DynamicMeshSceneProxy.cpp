@@ -23,6 +23,18 @@ void UploadStream(GLenum Target, GLuint Buffer, const std::vector<T>& Data, size
         glBufferSubData(Target, 0, Bytes, Data.data());
     }
 }
+/** Sends elements [First, End) of Data into a buffer that already holds all of it. */
+template <typename T>
+void UploadStreamRange(GLuint Buffer, const std::vector<T>& Data, int32 First, int32 End)
+{
+    End = std::min(End, int32(Data.size()));
+    if (First >= End)
+    {
+        return;
+    }
+    glBindBuffer(GL_ARRAY_BUFFER, Buffer);
+    glBufferSubData(GL_ARRAY_BUFFER, GLintptr(size_t(First) * sizeof(T)), GLsizeiptr(size_t(End - First) * sizeof(T)), &Data[size_t(First)]);
+}
 } // namespace
 
 FDynamicMeshSceneProxy::FDynamicMeshSceneProxy(UBaseDynamicMeshComponent* InComponent, FMeshRenderBuildOptions InOptions)
@@ -110,6 +122,24 @@ void FDynamicMeshSceneProxy::UploadPending()
     const size_t Vertices = size_t(Buffers.GetVertexCount());
     const bool bResized = Vertices != UploadedVertices;
     auto Wants = [&](EMeshRenderAttributeFlags Flag) { return bResized || HasAnyFlags(PendingStreams, Flag); };
+    if (!bResized)
+    {
+        const struct
+        {
+            EMeshRenderAttributeFlags Flag;
+            EStream Stream;
+        } Partial[] = {{EMeshRenderAttributeFlags::Positions, PositionStream}, {EMeshRenderAttributeFlags::VertexNormals, NormalStream}};
+        for (const auto& Entry : Partial)
+        {
+            if (HasAnyFlags(PartialStreams, Entry.Flag) && !Wants(Entry.Flag))
+            {
+                Entry.Stream == PositionStream ? UploadStreamRange(Vbos[PositionStream], Buffers.GetPositions(), PartialFirst, PartialEnd)
+                                               : UploadStreamRange(Vbos[NormalStream], Buffers.GetNormals(), PartialFirst, PartialEnd);
+            }
+        }
+    }
+    PartialStreams = EMeshRenderAttributeFlags::None;
+    PartialFirst = PartialEnd = 0;
     if (Wants(EMeshRenderAttributeFlags::Positions))
     {
         UploadStream(GL_ARRAY_BUFFER, Vbos[PositionStream], Buffers.GetPositions(), UploadedVertices);
@@ -179,6 +209,35 @@ void FDynamicMeshSceneProxy::UpdateFromComponent(EMeshRenderAttributeFlags Flags
         return;
     }
     QueueUpload(Streams, false);
+}
+
+void FDynamicMeshSceneProxy::UpdateVerticesFromComponent(EMeshRenderAttributeFlags Flags, const std::vector<int32>& MeshVertices)
+{
+    const UE::Geometry::FDynamicMesh3* Mesh = MeshComponent ? MeshComponent->GetMesh() : nullptr;
+    EMeshRenderAttributeFlags Streams = Flags & (EMeshRenderAttributeFlags::Positions | EMeshRenderAttributeFlags::VertexNormals);
+    if (Options.bFlatShading)
+    {
+        Streams = Streams & EMeshRenderAttributeFlags::Positions;
+    }
+    const EMeshRenderAttributeFlags WholeStreams =
+        EMeshRenderAttributeFlags::VertexColors | EMeshRenderAttributeFlags::VertexUVs | EMeshRenderAttributeFlags::SecondaryIndexBuffers;
+    if (!Mesh || Streams == EMeshRenderAttributeFlags::None || HasAnyFlags(Flags, WholeStreams))
+    {
+        UpdateFromComponent(Flags);  // colours, UVs and the index split are rewritten whole
+        return;
+    }
+    if (PartialStreams == EMeshRenderAttributeFlags::None)
+    {
+        PartialFirst = Buffers.GetVertexCount();
+        PartialEnd = 0;
+    }
+    if (!Buffers.UpdateVertices(*Mesh, Options, Streams, MeshVertices, PartialFirst, PartialEnd))
+    {
+        MeshComponent->MarkRenderStateDirty();
+        return;
+    }
+    PartialStreams = PartialStreams | Streams;
+    QueueUpload(EMeshRenderAttributeFlags::None, false);
 }
 
 const UMaterial* FDynamicMeshSceneProxy::MaterialForRange(const FMeshDrawRange& Range) const

@@ -21,6 +21,8 @@ public:
     void Draw(const FMeshDrawContext& Context, bool bTranslucentPass) override;
     void ReleaseResources() override;
     void UpdateFromComponent(EMeshRenderAttributeFlags Flags) override;
+    /** Rewrites and uploads the streams of those vertices' render vertices only. */
+    void UpdateVerticesFromComponent(EMeshRenderAttributeFlags Flags, const std::vector<int32>& MeshVertices) override;
 
     const FMeshRenderBuffers& GetBuffers() const { return Buffers; }
 
@@ -54,6 +56,10 @@ private:
     bool bShowSecondary = true;
 
     EMeshRenderAttributeFlags PendingStreams = EMeshRenderAttributeFlags::None;
+    /** Streams of which only the render vertices [PartialFirst, PartialEnd) changed. */
+    EMeshRenderAttributeFlags PartialStreams = EMeshRenderAttributeFlags::None;
+    int32 PartialFirst = 0;
+    int32 PartialEnd = 0;
     bool bPendingIndices = false;
     bool bUploadQueued = false;
     GLuint Vao = 0;

@@ -364,34 +364,45 @@ bool FMeshRenderBuffers::MatchesMesh(const FDynamicMesh3& Mesh, const FMeshRende
     return bMatches.load();
 }
 
-void FMeshRenderBuffers::WriteStreams(const FDynamicMesh3& Mesh, const FMeshRenderBuildOptions& Options,
-                                      EMeshRenderAttributeFlags Flags)
+namespace
 {
-    const FOverlays Overlays(Mesh, Options);
-    const bool bPositions = HasAnyFlags(Flags, EMeshRenderAttributeFlags::Positions);
-    const bool bNormals = HasAnyFlags(Flags, EMeshRenderAttributeFlags::VertexNormals) && !Options.bFlatShading;
-    const bool bUVs = HasAnyFlags(Flags, EMeshRenderAttributeFlags::VertexUVs);
-    const bool bColors = HasAnyFlags(Flags, EMeshRenderAttributeFlags::VertexColors);
-    const bool bVertexColors = ShowsVertexColors(Options);
-    const bool bGroupColors = ShowsGroupColors(Options);
+/** Writes the named streams of one render vertex from the mesh; shared by the whole and the partial rewrite. */
+struct FStreamWriter
+{
+    const FDynamicMesh3& Mesh;
+    const FMeshRenderBuildOptions& Options;
+    FOverlays Overlays;
+    bool bPositions, bNormals, bUVs, bColors, bVertexColors, bGroupColors;
 
-    ParallelFor("FMeshRenderBuffers::WriteStreams", int32(Keys.size()), StreamBatch, [&](int32 Index) {
-        const FVertexKey& Key = Keys[size_t(Index)];
-        if (bPositions)
+    FStreamWriter(const FDynamicMesh3& InMesh, const FMeshRenderBuildOptions& InOptions, EMeshRenderAttributeFlags Flags)
+        : Mesh(InMesh), Options(InOptions), Overlays(InMesh, InOptions),
+          bPositions(HasAnyFlags(Flags, EMeshRenderAttributeFlags::Positions)),
+          bNormals(HasAnyFlags(Flags, EMeshRenderAttributeFlags::VertexNormals) && !InOptions.bFlatShading),
+          bUVs(HasAnyFlags(Flags, EMeshRenderAttributeFlags::VertexUVs)),
+          bColors(HasAnyFlags(Flags, EMeshRenderAttributeFlags::VertexColors)), bVertexColors(ShowsVertexColors(InOptions)),
+          bGroupColors(ShowsGroupColors(InOptions))
+    {
+    }
+
+    /** Streams a build left empty (normals under flat shading) are passed as null and not written. */
+    void Write(const FMeshRenderBuffers::FVertexKey& Key, FVector3f* Position, FVector3f* Normal, FVector2f* UV,
+               FMeshRenderColor* ColorOut) const
+    {
+        if (bPositions && Position)
         {
-            Positions[size_t(Index)] = FVector3f(Mesh.GetVertexRef(Key.Vertex));
+            *Position = FVector3f(Mesh.GetVertexRef(Key.Vertex));
         }
-        if (bNormals)
+        if (bNormals && Normal)
         {
-            Normals[size_t(Index)] = Key.Normal >= 0 ? Overlays.Normals->GetElement(Key.Normal) : Mesh.GetVertexNormal(Key.Vertex);
+            *Normal = Key.Normal >= 0 ? Overlays.Normals->GetElement(Key.Normal) : Mesh.GetVertexNormal(Key.Vertex);
         }
-        if (bUVs)
+        if (bUVs && UV)
         {
-            UVs[size_t(Index)] = Key.UV >= 0 ? Overlays.UVs->GetElement(Key.UV) : Mesh.GetVertexUV(Key.Vertex);
+            *UV = Key.UV >= 0 ? Overlays.UVs->GetElement(Key.UV) : Mesh.GetVertexUV(Key.Vertex);
         }
-        if (bColors)
+        if (bColors && ColorOut)
         {
-            FColor Color = bGroupColors ? GetGroupColor(Key.Group) : Options.ConstantColor;
+            FColor Color = bGroupColors ? FMeshRenderBuffers::GetGroupColor(Key.Group) : Options.ConstantColor;
             if (bVertexColors)
             {
                 FVector4f Linear(1, 1, 1, 1);
@@ -408,7 +419,75 @@ void FMeshRenderBuffers::WriteStreams(const FDynamicMesh3& Mesh, const FMeshRend
                                ToByte(TransformColorChannel(Linear.Y, Options.ColorSpace)),
                                ToByte(TransformColorChannel(Linear.Z, Options.ColorSpace)), ToByte(Linear.W));
             }
-            Colors[size_t(Index)] = {Color.R, Color.G, Color.B, Color.A};
+            *ColorOut = {Color.R, Color.G, Color.B, Color.A};
+        }
+    }
+};
+template <typename T>
+T* At(std::vector<T>& Stream, size_t Index)
+{
+    return Index < Stream.size() ? &Stream[Index] : nullptr;
+}
+} // namespace
+
+void FMeshRenderBuffers::WriteStreams(const FDynamicMesh3& Mesh, const FMeshRenderBuildOptions& Options,
+                                      EMeshRenderAttributeFlags Flags)
+{
+    const FStreamWriter Writer(Mesh, Options, Flags);
+    ParallelFor("FMeshRenderBuffers::WriteStreams", int32(Keys.size()), StreamBatch, [&](int32 Index) {
+        const size_t I = size_t(Index);
+        Writer.Write(Keys[I], At(Positions, I), At(Normals, I), At(UVs, I), At(Colors, I));
+    });
+}
+
+void FMeshRenderBuffers::EnsureVertexChains(const FDynamicMesh3& Mesh)
+{
+    if (!FirstOfVertex.empty() || Keys.empty())
+    {
+        return;
+    }
+    FirstOfVertex.assign(size_t(std::max(0, Mesh.MaxVertexID())), -1);
+    NextOfVertex.assign(Keys.size(), -1);
+    for (size_t Index = 0; Index < Keys.size(); ++Index)
+    {
+        NextOfVertex[Index] = FirstOfVertex[size_t(Keys[Index].Vertex)];
+        FirstOfVertex[size_t(Keys[Index].Vertex)] = int32(Index);
+    }
+}
+
+bool FMeshRenderBuffers::UpdateVertices(const FDynamicMesh3& Mesh, const FMeshRenderBuildOptions& Options,
+                                        EMeshRenderAttributeFlags Flags, const std::vector<int32>& MeshVertices,
+                                        int32& DirtyFirst, int32& DirtyEnd)
+{
+    if (Mesh.TriangleCount() != BuiltTriangleCount || Mesh.MaxTriangleID() != BuiltMaxTriangleID)
+    {
+        return false;
+    }
+    EnsureVertexChains(Mesh);
+    const FStreamWriter Writer(Mesh, Options, Flags);
+    std::atomic<int32> First{DirtyFirst}, End{DirtyEnd};
+    ParallelFor("FMeshRenderBuffers::UpdateVertices", int32(MeshVertices.size()), StreamBatch, [&](int32 Index) {
+        const int32 VertexID = MeshVertices[size_t(Index)];
+        if (VertexID < 0 || size_t(VertexID) >= FirstOfVertex.size())
+        {
+            return;
+        }
+        int32 LocalFirst = First.load(std::memory_order_relaxed), LocalEnd = End.load(std::memory_order_relaxed);
+        for (int32 Render = FirstOfVertex[size_t(VertexID)]; Render >= 0; Render = NextOfVertex[size_t(Render)])
+        {
+            const size_t I = size_t(Render);
+            Writer.Write(Keys[I], At(Positions, I), At(Normals, I), At(UVs, I), At(Colors, I));
+            LocalFirst = std::min(LocalFirst, Render);
+            LocalEnd = std::max(LocalEnd, Render + 1);
+        }
+        for (int32 Seen = First.load(); LocalFirst < Seen && !First.compare_exchange_weak(Seen, LocalFirst);)
+        {
+        }
+        for (int32 Seen = End.load(); LocalEnd > Seen && !End.compare_exchange_weak(Seen, LocalEnd);)
+        {
         }
     });
+    DirtyFirst = First.load();
+    DirtyEnd = End.load();
+    return true;
 }

@@ -45,6 +45,12 @@ public:
         of the named attributes, are no longer the ones built: that needs a full Build. */
     bool UpdateVertexData(const UE::Geometry::FDynamicMesh3& Mesh, const FMeshRenderBuildOptions& Options,
                           EMeshRenderAttributeFlags Flags);
+    /** Rewrites the streams Flags names for the render vertices of the listed mesh vertices only
+        (their triangles and seams unchanged, as in a deformation), and widens [DirtyFirst, DirtyEnd)
+        to cover them. False (nothing changed) when the triangles are no longer the ones built. */
+    bool UpdateVertices(const UE::Geometry::FDynamicMesh3& Mesh, const FMeshRenderBuildOptions& Options,
+                        EMeshRenderAttributeFlags Flags, const std::vector<int32>& MeshVertices, int32& DirtyFirst,
+                        int32& DirtyEnd);
     /** Re-sorts the triangles into draw ranges with Options' secondary filter; the vertex streams stay.
         False (nothing changed) when the mesh's triangles are no longer the ones built. */
     bool UpdateTriangleOrder(const UE::Geometry::FDynamicMesh3& Mesh, const FMeshRenderBuildOptions& Options);
@@ -91,6 +97,8 @@ private:
                      EMeshRenderAttributeFlags Flags) const;
     void WriteStreams(const UE::Geometry::FDynamicMesh3& Mesh, const FMeshRenderBuildOptions& Options,
                       EMeshRenderAttributeFlags Flags);
+    /** The chains from mesh vertices to their render vertices, made again after a build. */
+    void EnsureVertexChains(const UE::Geometry::FDynamicMesh3& Mesh);
 
     std::vector<FVertexKey> Keys;
     std::vector<FVector3f> Positions;

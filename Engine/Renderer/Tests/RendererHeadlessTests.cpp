@@ -322,6 +322,49 @@ TEST(MeshRenderBuffers, PartialUpdatesRefuseChangedSeamsAndTriangles)
     EXPECT_FALSE(Buffers.UpdateVertexData(Flipped, Options, EMeshRenderAttributeFlags::Positions));
 }
 
+TEST(MeshRenderBuffers, AVertexUpdateRewritesTheListedVerticesAloneWithinItsDirtyRange)
+{
+    // A panel whose middle column is a normal seam: its vertices each have two render vertices.
+    FDynamicMesh3 Panel = PanelMesh::MakePanel();
+    PanelMesh::SplitOverlay(Panel, *Panel.Attributes()->PrimaryNormals(), FVector3f(-1, 0, 0), FVector3f(0, -1, 0));
+    FMeshRenderBuffers Buffers;
+    Buffers.Build(Panel, FMeshRenderBuildOptions());
+    const std::vector<FVector3f> PositionsBefore = Buffers.GetPositions();
+
+    std::vector<int32> Moved;
+    for (const int32 VertexID : Panel.VertexIndicesItr())
+        if (VertexID % 2 == 0)
+        {
+            Panel.SetVertex(VertexID, Panel.GetVertex(VertexID) + FVector(0, 0, 3));
+            Moved.push_back(VertexID);
+        }
+    auto* Normals = Panel.Attributes()->PrimaryNormals();
+    for (const int32 ElementID : Normals->ElementIndicesItr())
+        Normals->SetElement(ElementID, FVector3f(0, 0, 1));
+    int32 First = Buffers.GetVertexCount(), End = 0;
+    ASSERT_TRUE(Buffers.UpdateVertices(Panel, FMeshRenderBuildOptions(),
+                                       EMeshRenderAttributeFlags::Positions | EMeshRenderAttributeFlags::VertexNormals, Moved, First,
+                                       End));
+    ExpectCornersAtMeshPositions(Buffers, Panel);
+    for (int32 Render = 0; Render < Buffers.GetVertexCount(); ++Render)
+    {
+        const bool bChanged = Buffers.GetPositions()[size_t(Render)] != PositionsBefore[size_t(Render)];
+        if (bChanged)
+        {
+            EXPECT_GE(Render, First);
+            EXPECT_LT(Render, End);
+            EXPECT_EQ(Buffers.GetNormals()[size_t(Render)], FVector3f(0, 0, 1)) << "listed vertices get their new normals";
+        }
+        else
+        {
+            EXPECT_NE(Buffers.GetNormals()[size_t(Render)], FVector3f(0, 0, 1)) << "other vertices keep theirs";
+        }
+    }
+    Panel.RemoveTriangle(0);
+    EXPECT_FALSE(Buffers.UpdateVertices(Panel, FMeshRenderBuildOptions(), EMeshRenderAttributeFlags::Positions, Moved, First, End))
+        << "changed triangles need a build";
+}
+
 TEST(MeshRenderBuffers, PolygroupColoursDifferBetweenGroups)
 {
     FDynamicMesh3 Mesh = MakeBox();

@@ -137,6 +137,31 @@ void UDynamicMeshComponent::FastNotifyPositionsUpdated(bool bNormals, bool bColo
     InvalidateCollision();
 }
 
+void UDynamicMeshComponent::FastNotifyVerticesUpdated(const std::vector<int32>& Vertices, bool bNormals)
+{
+    ++FastUpdateCount;
+    EMeshRenderAttributeFlags Flags = EMeshRenderAttributeFlags::Positions;
+    if (bNormals) Flags = Flags | EMeshRenderAttributeFlags::VertexNormals;
+    if (RenderProxy && !IsRenderStateDirty())
+    {
+        RenderProxy->UpdateVerticesFromComponent(Flags, Vertices);
+    }
+    // The bounds grow to take in the moved vertices; walking the whole mesh for them would cost as
+    // much as the update saves, and bounds a little too large still cull correctly.
+    const FDynamicMesh3* Mesh = GetMesh();
+    FBox Box = Bounds.GetBox();
+    const FTransform& ToWorld = GetComponentTransform();
+    for (const int32 VertexID : Vertices)
+    {
+        if (Mesh && Mesh->IsVertex(VertexID))
+        {
+            Box += ToWorld.TransformPosition(Mesh->GetVertex(VertexID));
+        }
+    }
+    Bounds = FBoxSphereBounds(Box);
+    InvalidateCollision();
+}
+
 void UDynamicMeshComponent::FastNotifyVertexAttributesUpdated(bool bNormals, bool bColors, bool bUVs)
 {
     EMeshRenderAttributeFlags Flags = EMeshRenderAttributeFlags::None;

@@ -37,6 +37,9 @@ class UDynamicMeshComponent : public UBaseDynamicMeshComponent
 
     /** Vertex positions (and the named attributes) changed, triangles did not. */
     void FastNotifyPositionsUpdated(bool bNormals = false, bool bColors = false, bool bUVs = false);
+    /** Only these vertices moved (and, with bNormals, their normals changed): the renderer rewrites
+        and uploads their render data alone. */
+    void FastNotifyVerticesUpdated(const std::vector<int32>& Vertices, bool bNormals);
     /** Vertex attributes changed, positions and triangles did not. */
     void FastNotifyVertexAttributesUpdated(bool bNormals, bool bColors, bool bUVs);
     void FastNotifyVertexAttributesUpdated(EMeshRenderAttributeFlags UpdatedAttributes);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <vector>
+
 // Display settings and render-update kinds of dynamic-mesh components, and the interface through
 // which a component hands partial updates to its renderer proxy.
 
@@ -76,4 +78,10 @@ public:
     virtual ~IDynamicMeshRenderProxy() = default;
     /** Re-reads the named vertex data (or the secondary index split) from the component's mesh. */
     virtual void UpdateFromComponent(EMeshRenderAttributeFlags Flags) = 0;
+    /** Re-reads the named vertex data of the listed mesh vertices only (a deformation of them). */
+    virtual void UpdateVerticesFromComponent(EMeshRenderAttributeFlags Flags, const std::vector<int32>& MeshVertices)
+    {
+        (void)MeshVertices;
+        UpdateFromComponent(Flags);
+    }
 };
