@@ -1,16 +1,23 @@
 // Sculpt stamps on a sphere of about two million triangles, with a brush that covers about 2% of
 // its surface: a single stamp (with and without remeshing the touched region), and a 200-stamp
 // stroke around the sphere, whose time per stamp must not grow along the stroke, and what a stroke
-// costs besides its stamps.
+// costs besides its stamps: its begin and end, the undo and redo of its recorded region and that
+// record's memory. The floor beside them rewrites the stroke's touched vertices' positions and
+// normals once, the least any undo must do; the ratios to it are printed after the runs.
 
+#include "BenchmarkRatios.h"
+#include "Changes/MeshRegionChange.h"
 #include "Sculpting/MeshSculptStamper.h"
 
+#include "DynamicMesh/DynamicMeshAttributeSet.h"
 #include "Generators/SphereGenerator.h"
 
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <cmath>
+#include <memory>
+#include <unordered_set>
 
 namespace
 {
@@ -98,18 +105,115 @@ void BM_SculptStroke200(benchmark::State& State)
     State.counters["ms_per_stamp_last20"] = 1000.0 * Last / (20.0 * double(State.iterations()));
 }
 BENCHMARK(BM_SculptStroke200)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
-// What a stroke costs besides its stamps: a mesh copy for its undo step at the press and another at
-// the release; and the spatial index rebuild, which strokes pay only once the index is worn.
-void BM_SculptStrokeMeshCopy(benchmark::State& State)
+// ---- A recorded stroke: begin, end, undo, redo and memory -------------------------------------------
+
+double SecondsSince(std::chrono::steady_clock::time_point Start)
 {
-    const FDynamicMesh3& Mesh = LargeSphere();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - Start).count();
+}
+
+/** A stroke of Stamps stamps recorded for undo on a copy of the large sphere. */
+struct FRecordedStroke
+{
+    FDynamicMesh3 Mesh;
+    std::unique_ptr<FMeshRegionChange> Change;
+    std::vector<int32> MovedVertices;
+    double BeginSeconds = 0.0;
+    double EndSeconds = 0.0;
+};
+
+const FRecordedStroke& RecordedStroke(bool bRemesh)
+{
+    // Remeshing stamps take long, so that stroke is shorter; each is recorded once per run.
+    static std::unique_ptr<FRecordedStroke> Strokes[2];
+    std::unique_ptr<FRecordedStroke>& Stroke = Strokes[bRemesh ? 1 : 0];
+    if (Stroke)
+        return *Stroke;
+    Stroke = std::make_unique<FRecordedStroke>();
+    Stroke->Mesh = LargeSphere();
+    FMeshSculptStamper Stamper(&Stroke->Mesh);
+    const double EdgeLength = Stamper.GetInitialMeanEdgeLength();
+    FMeshRegionChangeRecorder Recorder;
+    auto Start = std::chrono::steady_clock::now();
+    Recorder.Begin(&Stroke->Mesh);
+    Stamper.SetChangeRecorder(&Recorder);
+    Stroke->BeginSeconds = SecondsSince(Start);
+    std::unordered_set<int32> Moved;
+    for (int32 Index = 0; Index < (bRemesh ? 20 : 200); ++Index)
+    {
+        const std::vector<int32> Stamped = Stamper.ApplyStamp(StampAt(0.01 * Index, bRemesh, EdgeLength)).MovedVertices;
+        Moved.insert(Stamped.begin(), Stamped.end());
+    }
+    Start = std::chrono::steady_clock::now();
+    Stamper.SetChangeRecorder(nullptr);
+    Stroke->Change = Recorder.End();
+    Stroke->EndSeconds = SecondsSince(Start);
+    Stroke->MovedVertices.assign(Moved.begin(), Moved.end());
+    return *Stroke;
+}
+
+/** One iteration undoes and redoes the stroke; the manual time is the undo (bUndo) or the redo. */
+void SculptStrokeStep(benchmark::State& State, bool bUndo)
+{
+    const bool bRemesh = State.range(0) != 0;
+    const FRecordedStroke& Stroke = RecordedStroke(bRemesh);
+    FDynamicMesh3 Mesh = Stroke.Mesh;
     for (auto _ : State)
     {
-        FDynamicMesh3 Copy = Mesh;
-        benchmark::DoNotOptimize(Copy);
+        auto Start = std::chrono::steady_clock::now();
+        Stroke.Change->ApplyToMesh(Mesh, true);
+        const double Undo = SecondsSince(Start);
+        Start = std::chrono::steady_clock::now();
+        Stroke.Change->ApplyToMesh(Mesh, false);
+        State.SetIterationTime(bUndo ? Undo : SecondsSince(Start));
     }
+    // The touched vertices' own data is a position and a normal each.
+    const double TouchedBytes = double(Stroke.MovedVertices.size()) * (sizeof(FVector3d) + sizeof(FVector3f));
+    State.counters["stroke_begin_ms"] = 1000.0 * Stroke.BeginSeconds;
+    State.counters["stroke_end_ms"] = 1000.0 * Stroke.EndSeconds;
+    State.counters["touched_vertices"] = double(Stroke.MovedVertices.size());
+    State.counters["region_vertices"] = double(Stroke.Change->GetNumVertices());
+    State.counters["undo_MB"] = double(Stroke.Change->GetByteCount()) / (1024.0 * 1024.0);
+    State.counters["undo_bytes_per_touched_data"] = double(Stroke.Change->GetByteCount()) / TouchedBytes;
 }
-BENCHMARK(BM_SculptStrokeMeshCopy)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_SculptStrokeUndo(benchmark::State& State) { SculptStrokeStep(State, true); }
+void BM_SculptStrokeRedo(benchmark::State& State) { SculptStrokeStep(State, false); }
+BENCHMARK(BM_SculptStrokeUndo)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(BM_SculptStrokeRedo)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseManualTime();
+
+// The floor: the 200-stamp stroke's moved vertices get their positions and overlay normals written
+// once, from values at hand.
+void BM_SculptTouchedRewriteFloor(benchmark::State& State)
+{
+    const FRecordedStroke& Stroke = RecordedStroke(false);
+    FDynamicMesh3 Mesh = Stroke.Mesh;
+    UE::Geometry::FDynamicMeshNormalOverlay* Normals = Mesh.Attributes()->PrimaryNormals();
+    std::vector<FVector3d> Positions;
+    std::vector<int32> Elements;
+    std::vector<FVector3f> ElementNormals;
+    for (int32 VertexID : Stroke.MovedVertices)
+    {
+        Positions.push_back(Mesh.GetVertex(VertexID));
+        std::vector<int32> VertexElements;
+        Normals->GetVertexElements(VertexID, VertexElements);
+        for (int32 ElementID : VertexElements)
+        {
+            Elements.push_back(ElementID);
+            ElementNormals.push_back(Normals->GetElement(ElementID));
+        }
+    }
+    for (auto _ : State)
+    {
+        for (size_t Index = 0; Index < Positions.size(); ++Index)
+            Mesh.SetVertex(Stroke.MovedVertices[Index], Positions[Index]);
+        for (size_t Index = 0; Index < Elements.size(); ++Index)
+            Normals->SetElement(Elements[Index], ElementNormals[Index]);
+        benchmark::DoNotOptimize(Mesh);
+    }
+    State.counters["vertices"] = double(Positions.size());
+}
+BENCHMARK(BM_SculptTouchedRewriteFloor)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_SculptSpatialRebuild(benchmark::State& State)
 {
@@ -121,4 +225,9 @@ void BM_SculptSpatialRebuild(benchmark::State& State)
 BENCHMARK(BM_SculptSpatialRebuild)->Unit(benchmark::kMillisecond)->UseRealTime();
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int Argc, char** Argv)
+{
+    return QelmarkBench::RunWithRatios(Argc, Argv,
+                                       {{"BM_SculptStrokeUndo/0", "BM_SculptTouchedRewriteFloor", 4.0},
+                                        {"BM_SculptStrokeRedo/0", "BM_SculptTouchedRewriteFloor", 4.0}});
+}

@@ -1,6 +1,7 @@
 // The sculpt stamper on a sphere: each brush moves the vertices under it the way it should (and
 // nothing outside the brush), smoothing lowers roughness, flattening and planes bring the surface
-// to a plane, and remeshing the touched region keeps the mesh closed and manifold.
+// to a plane, remeshing the touched region keeps the mesh closed and manifold, and a frozen target
+// stops repeated strokes at one height above the surface it froze.
 
 #include "Sculpting/MeshSculptStamper.h"
 
@@ -10,6 +11,7 @@
 
 #include <cmath>
 #include <functional>
+#include <string>
 #include <unordered_set>
 
 namespace
@@ -179,6 +181,49 @@ TEST(MeshSculptStamperTest, LaterStampsAndHitsFindVerticesThatEarlierStampsMoved
     ASSERT_TRUE(Stamper.FindHit(FRay(FVector3d(0, 0, 100), FVector3d(0, 0, -1)), false, Hit, Normal));
     EXPECT_NEAR(Hit.Z, Mesh.GetVertex(0).Z, 1e-6);
     EXPECT_GT(Normal.Z, 0.0);
+}
+
+TEST(MeshSculptStamperTest, AFrozenTargetStopsRepeatedStrokesAtOneHeightAboveItsBase)
+{
+    // Five strokes of ten stamps on the top; unfrozen they pile up, frozen they stop at Strength * Radius.
+    const double Strength = 0.5, Radius = 3.0;
+    for (const EMeshSculptStampKind Kind : {EMeshSculptStampKind::Offset, EMeshSculptStampKind::OffsetCapped})
+        for (const bool bFrozen : {false, true})
+        {
+            SCOPED_TRACE(std::string(Kind == EMeshSculptStampKind::Offset ? "Sculpt (Normal)" : "Sculpt Max") +
+                         (bFrozen ? ", frozen" : ""));
+            FDynamicMesh3 Mesh = MakeSphere();
+            FMeshSculptStamper Stamper(&Mesh);
+            double TopAfterFirstStroke = 0.0;
+            for (int32 Stroke = 0; Stroke < 5; ++Stroke)
+            {
+                Stamper.SetFrozenTarget(bFrozen);
+                // Each stroke starts on the surface's top as it is now; Sculpt Max measures from
+                // that stroke's own base plane through it.
+                FMeshSculptStamp Stamp;
+                Stamp.Kind = Kind;
+                Stamp.Center = Mesh.GetVertex(0);
+                Stamp.Radius = Radius;
+                Stamp.Strength = Strength;
+                Stamp.Falloff = 0.0;
+                Stamp.PlaneOrigin = Mesh.GetVertex(0);
+                Stamp.PlaneNormal = FVector3d(0, 0, 1);
+                for (int32 Index = 0; Index < 10; ++Index)
+                    Stamper.ApplyStamp(Stamp);
+                if (Stroke == 0)
+                    TopAfterFirstStroke = Mesh.GetVertex(0).Z;
+            }
+            const double Raised = Mesh.GetVertex(0).Z - SphereRadius;
+            if (bFrozen)
+            {
+                EXPECT_NEAR(Raised, Strength * Radius, 1e-9) << "repeat strokes end where the first did";
+                EXPECT_NEAR(Mesh.GetVertex(0).Z, TopAfterFirstStroke, 1e-9);
+            }
+            else
+            {
+                EXPECT_GT(Raised, 2.0 * Strength * Radius) << "without the freeze each stroke builds on the last";
+            }
+        }
 }
 
 TEST(MeshSculptStamperTest, RemeshingTheTouchedRegionKeepsTheMeshClosedAndManifold)

@@ -49,14 +49,17 @@ private:
 };
 
 /** Hands one input event to the window's input state on the game thread, as the platform does;
-    it takes effect at the next frame (the caller runs frames). */
-inline void SendWindowInput(EApplicationInputEventType Type, const char* Key, FVector2D Pixel)
+    it takes effect at the next frame (the caller runs frames). Modifiers are the keys the event
+    carries as held, as the keyboard reports them with a key (Ctrl for a Ctrl+Z, say). */
+inline void SendWindowInput(EApplicationInputEventType Type, const char* Key, FVector2D Pixel,
+                            FApplicationModifierState Modifiers = {})
 {
     FApplicationInputEvent Event;
     Event.Type = Type;
     Event.Key = FName(Key);
     Event.CursorPosition = Pixel;
     Event.bFocused = true;
+    Event.Modifiers = Modifiers;
     AsyncTask(ENamedThreads::GameThread, [Event] {
         FApplicationWindowHooks& Hooks = FApplicationWindowHooks::Get();
         Hooks.GetInputState().ApplyEvent(Event, Hooks.PreprocessInput(Event));

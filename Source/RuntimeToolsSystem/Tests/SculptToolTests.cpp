@@ -19,9 +19,11 @@ namespace
 {
 using UE::Geometry::FDynamicMesh3;
 
+/** The same live vertex and triangle ids with the same positions and corners. (Ids a remeshing
+    stroke allocated stay free after its undo, so the id range may be longer.) */
 bool SameMesh(const FDynamicMesh3& A, const FDynamicMesh3& B)
 {
-    if (A.VertexCount() != B.VertexCount() || A.TriangleCount() != B.TriangleCount() || A.MaxVertexID() != B.MaxVertexID())
+    if (A.VertexCount() != B.VertexCount() || A.TriangleCount() != B.TriangleCount())
         return false;
     for (int32 VertexID : A.VertexIndicesItr())
         if (!B.IsVertex(VertexID) || A.GetVertex(VertexID) != B.GetVertex(VertexID))
@@ -140,6 +142,32 @@ TEST_F(FSculptToolFixture, AnUndoWhileAStrokeIsHeldTakesBackThatStrokeWhole)
         ExpectUndoDuringAStrokeWaitsForItsRelease(Center, Center + FVector2D(40, 0), Center + FVector2D(0, 30),
                                                   Center + FVector2D(30, 30), [this] { return CurrentMesh(); }, &SameMesh);
         ASSERT_TRUE(Tools->AcceptActiveTool());
+    }
+}
+
+TEST_F(FSculptToolFixture, FreezeTargetStopsRepeatedStrokesAtOneHeightAboveTheFrozenSurface)
+{
+    for (const bool bFreeze : {false, true})
+    {
+        SCOPED_TRACE(bFreeze ? "frozen" : "not frozen");
+        UZVDynamicMeshSculptTool* Tool = Begin(EDynamicMeshSculptBrushType::Offset, false);
+        ASSERT_NE(Tool, nullptr);
+        Tool->SculptProperties->bFreezeTarget = bFreeze;
+        const FDynamicMesh3 Base = CurrentMesh();
+        for (int32 Stroke = 0; Stroke < 6; ++Stroke)
+            Drag("LeftMouseButton", Center, Center + FVector2D(20, 0), 8);
+        double Highest = 0.0;
+        const FDynamicMesh3 After = CurrentMesh();
+        for (int32 VertexID : Base.VertexIndicesItr())
+            Highest = std::max(Highest, FVector3d::Distance(After.GetVertex(VertexID), Base.GetVertex(VertexID)));
+        const double Cap = Tool->SculptProperties->PrimaryBrushSpeed * Tool->GetBrushRadius();
+        if (bFreeze)
+            EXPECT_LE(Highest, Cap + 1e-6) << "no vertex rises past strength times radius above the frozen surface";
+        else
+            EXPECT_GT(Highest, Cap) << "unfrozen, the strokes pile up";
+        ASSERT_TRUE(Tools->AcceptActiveTool());
+        for (int32 Stroke = 0; Stroke < 6; ++Stroke)
+            History()->Undo();
     }
 }
 

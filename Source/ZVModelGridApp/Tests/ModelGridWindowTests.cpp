@@ -67,18 +67,11 @@ protected:
     /** Ctrl+Z as the keyboard sends it: the key events carry the Control modifier. */
     void PressCtrlZ(FVector2D Pixel)
     {
+        FApplicationModifierState Control;
+        Control.bControl = true;
         for (const EApplicationInputEventType Type : {EApplicationInputEventType::KeyDown, EApplicationInputEventType::KeyUp})
         {
-            FApplicationInputEvent Event;
-            Event.Type = Type;
-            Event.Key = FName("Z");
-            Event.CursorPosition = Pixel;
-            Event.bFocused = true;
-            Event.Modifiers.bControl = true;
-            AsyncTask(ENamedThreads::GameThread, [Event] {
-                FApplicationWindowHooks& Hooks = FApplicationWindowHooks::Get();
-                Hooks.GetInputState().ApplyEvent(Event, Hooks.PreprocessInput(Event));
-            });
+            SendWindowInput(Type, "Z", Pixel, Control);
             App->RunFrames(2);
         }
     }

@@ -1,7 +1,7 @@
 #include "BaseTools/DynamicMeshSculptTool.h"
 
 #include "BaseTools/ToolBuilderUtil.h"
-#include "Changes/MeshReplacementChange.h"
+#include "Changes/MeshRegionChange.h"
 #include "Components/DynamicMeshComponent.h"
 #include "InputState.h"
 #include "InteractiveToolManager.h"
@@ -102,7 +102,7 @@ UDynamicMeshSculptTool* UDynamicMeshSculptToolBuilder::CreateNewTool(const FTool
     return Tool;
 }
 
-UDynamicMeshSculptTool::UDynamicMeshSculptTool() = default;
+UDynamicMeshSculptTool::UDynamicMeshSculptTool() : StrokeRecorder(std::make_unique<FMeshRegionChangeRecorder>()) {}
 UDynamicMeshSculptTool::~UDynamicMeshSculptTool() = default;
 
 // ---- Set-up ------------------------------------------------------------------------------------------
@@ -252,8 +252,12 @@ void UDynamicMeshSculptTool::BeginStroke(const FVector3d& Position, const FVecto
     if (!Component || !SyncWithMesh())
         return;
     CalculateBrushRadius();
-    // The whole mesh before the stroke is what undo brings back, bit for bit.
-    StrokeStartMesh = std::make_shared<FDynamicMesh3>(*Component->GetMesh());
+    // The stamps save each vertex and triangle before they first change it: undo brings those back,
+    // bit for bit, without a copy of the rest.
+    StrokeRecorder->Begin(Component->GetMesh());
+    Stamper->SetChangeRecorder(StrokeRecorder.get());
+    // Switched on, the freeze keeps the surface its first stroke met for every stroke after it.
+    Stamper->SetFrozenTarget(SculptProperties->bFreezeTarget);
     bInStroke = true;
     bStrokeTopologyChanged = false;
     StrokePlaneOrigin = Position;
@@ -293,7 +297,10 @@ void UDynamicMeshSculptTool::EndStroke()
     bInStroke = false;
     UDynamicMeshComponent* Component = GetComponent();
     auto* Source = Cast<IPersistentDynamicMeshSource>(Target.Get());
-    if (!Component || !Component->GetMesh() || !Source || !StrokeStartMesh)
+    if (Stamper)
+        Stamper->SetChangeRecorder(nullptr);
+    std::unique_ptr<FMeshRegionChange> Change = StrokeRecorder->End();
+    if (!Component || !Component->GetMesh() || !Source || !Change)
         return;
     // Whoever watches the mesh (caches, spatial indices of the scene) learns of the stroke once, here.
     if (UDynamicMesh* Container = Component->GetDynamicMesh())
@@ -305,10 +312,7 @@ void UDynamicMeshSculptTool::EndStroke()
             Container->BroadcastChange(EDynamicMeshChangeType::DeformationEdit,
                                        EFlags(uint8(EFlags::VertexPositions) | uint8(EFlags::NormalsTangents)));
     }
-    auto After = std::make_shared<FDynamicMesh3>(*Component->GetMesh());
-    Source->CommitDynamicMeshChange(std::make_unique<FMeshReplacementChange>(std::move(StrokeStartMesh), std::move(After)),
-                                    NSLOCTEXT("UDynamicMeshSculptTool", "SculptStroke", "Sculpt Stroke"));
-    StrokeStartMesh.reset();
+    Source->CommitDynamicMeshChange(std::move(Change), NSLOCTEXT("UDynamicMeshSculptTool", "SculptStroke", "Sculpt Stroke"));
     Stamper->RebuildSpatialIfWorn();
     KnownChangeStamp = Component->GetMesh()->GetChangeStamp();
 }
@@ -413,6 +417,6 @@ void UDynamicMeshSculptTool::Stamp(const FVector3d& Position, const FVector3d& N
     }
     else if (!Result.MovedVertices.empty())
     {
-        Component->FastNotifyPositionsUpdated(true, false, false);
+        Component->FastNotifyVerticesUpdated(Result.UpdatedVertices, true);
     }
 }

@@ -1,6 +1,7 @@
 #include "Sculpting/MeshSculptStamper.h"
 
 #include "Async/ParallelFor.h"
+#include "Changes/MeshRegionChange.h"
 #include "DynamicMesh/DynamicMeshAttributeSet.h"
 #include "DynamicMesh/MeshNormals.h"
 #include "Intersection/IntrRay3Triangle3.h"
@@ -179,15 +180,34 @@ FMeshSculptStampResult FMeshSculptStamper::ApplyStamp(const FMeshSculptStamp& St
 {
     FMeshSculptStampResult Result;
     FindVerticesInSphere(Stamp.Center, Stamp.Radius, Result.MovedVertices);
+    if (Recorder)
+        Recorder->SaveVertices(Result.MovedVertices);
     if (Stamp.Kind == EMeshSculptStampKind::Smooth)
         SmoothVertices(Stamp, Result.MovedVertices);
     else if (Stamp.Kind != EMeshSculptStampKind::None)
         MoveVertices(Stamp, Result.MovedVertices);
     CollectTriangles(Result.MovedVertices, Result.TouchedTriangles);
-    if (Stamp.RemeshEdgeLength > 0.0 && !Result.TouchedTriangles.empty())
+    // The normals are redone at these triangles' corners and elements; remeshing edits the triangles
+    // and may report those around them.
+    const bool bRemesh = Stamp.RemeshEdgeLength > 0.0 && !Result.TouchedTriangles.empty();
+    if (Recorder)
+        bRemesh ? Recorder->SaveTrianglesAround(Result.TouchedTriangles) : Recorder->SaveTriangles(Result.TouchedTriangles);
+    if (bRemesh)
         RemeshRegion(Stamp, Result);
-    UpdateNormals(Result.TouchedTriangles);
+    if (Recorder && Result.bTopologyChanged)
+    {
+        Recorder->NoteTriangles(Result.TouchedTriangles);
+        Recorder->NoteTopologyChange();
+    }
+    UpdateNormals(Result.TouchedTriangles, Result.UpdatedVertices);
     return Result;
+}
+
+void FMeshSculptStamper::SetFrozenTarget(bool bFrozen)
+{
+    if (!bFrozen)
+        FrozenBase.clear();
+    bTargetFrozen = bFrozen;
 }
 
 void FMeshSculptStamper::MoveVertices(const FMeshSculptStamp& Stamp, const std::vector<int32>& Vertices)
@@ -210,11 +230,32 @@ void FMeshSculptStamper::MoveVertices(const FMeshSculptStamp& Stamp, const std::
         if (FlattenNormal.SizeSquared() == 0.0)
             FlattenNormal = Stamp.Direction;
     }
+    const bool bFrozen = bTargetFrozen && (Stamp.Kind == EMeshSculptStampKind::Offset || Stamp.Kind == EMeshSculptStampKind::OffsetCapped);
+    if (bFrozen)
+    {
+        // The base meets new vertices here, in order, so the parallel pass below only reads it.
+        for (int32 VertexID : Vertices)
+            if (!FrozenBase.count(VertexID))
+                FrozenBase.emplace(VertexID, FBasePoint{Mesh->GetVertex(VertexID), FMeshNormals::ComputeVertexNormal(*Mesh, VertexID)});
+    }
     ParallelFor("SculptStamp", Count, ParallelBatch, [&](int32 Index) {
         const int32 VertexID = Vertices[size_t(Index)];
         const FVector3d P = Mesh->GetVertex(VertexID);
         const double W = FalloffWeight(FVector3d::Distance(P, Stamp.Center), Stamp.Radius, Stamp.Falloff);
         FVector3d Out = P;
+        if (bFrozen)
+        {
+            // Towards, never past, Strength * Radius above the frozen base: Sculpt Max along its
+            // stroke's direction, the offset brushes along the frozen surface's own normal (shaped by
+            // the fall-off), so stamps whose directions differ cannot add up past the height.
+            const FBasePoint& Base = FrozenBase.at(VertexID);
+            const bool bCapped = Stamp.Kind == EMeshSculptStampKind::OffsetCapped;
+            const FVector3d Along = bCapped ? Stamp.Direction : Base.Normal;
+            const double Height = (P - Base.Position).Dot(Along);
+            const double Cap = Stamp.Strength * Stamp.Radius * (bCapped ? 1.0 : W);
+            NewPositions[size_t(Index)] = P + Along * std::clamp(Step * W, 0.0, std::max(0.0, Cap - Height));
+            return;
+        }
         switch (Stamp.Kind)
         {
         case EMeshSculptStampKind::Move: Out = P + Stamp.MoveDelta * W; break;
@@ -339,10 +380,10 @@ void FMeshSculptStamper::CollectTriangles(const std::vector<int32>& Vertices, st
     }
 }
 
-void FMeshSculptStamper::UpdateNormals(const std::vector<int32>& Triangles)
+void FMeshSculptStamper::UpdateNormals(const std::vector<int32>& Triangles, std::vector<int32>& Corners)
 {
     // A vertex's normal depends on its triangles, so every corner of a touched triangle is redone.
-    std::vector<int32> Corners;
+    Corners.clear();
     if (VertexVisit.size() < size_t(Mesh->MaxVertexID()))
         VertexVisit.resize(size_t(Mesh->MaxVertexID()) * 5 / 4 + 16, 0);
     ++VisitStamp;

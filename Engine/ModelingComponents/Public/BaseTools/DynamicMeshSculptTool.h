@@ -4,8 +4,8 @@
 // Stamps follow the drag at the brush's spacing; each moves the vertices under the brush (in
 // parallel, found through a spatial index) and refreshes only the render data of vertices, not the
 // mesh's index buffers, unless dynamic remeshing of the touched region changed its triangles. Every
-// stroke, press to release, becomes one undoable mesh update of the target; nothing is left to do
-// when the tool ends. Holding Shift smooths instead of using the primary brush.
+// stroke, press to release, becomes one undoable mesh update of the target that holds only what the
+// stroke touched, before and after; nothing is left to do when the tool ends. Holding Shift smooths instead of using the primary brush.
 
 #include "BaseBehaviors/ClickDragBehavior.h"
 #include "BehaviorTargetInterfaces.h"
@@ -17,6 +17,7 @@
 
 #include <memory>
 
+class FMeshRegionChangeRecorder;
 class FMeshSculptStamper;
 class UDynamicMeshComponent;
 struct FMeshSculptStamp;
@@ -89,7 +90,8 @@ class UDynamicMeshBrushSculptProperties : public UInteractiveToolPropertySet
     float PrimaryBrushSpeed = 0.5f;
     /** Kept for the panels; UVs are not carried along by this sculpting. */
     bool bPreserveUVFlow = false;
-    /** Sculpt strokes measure from the surface as it was when this was switched on. */
+    /** Sculpt (Normal, View, Max) strokes measure from the surface as it was when this was switched
+        on, so strokes repeated over one place stop at the same height instead of piling up. */
     bool bFreezeTarget = false;
     float SmoothBrushSpeed = 0.25f;
     /** Shift-smoothing leaves the triangles alone (no remeshing while smoothing). */
@@ -170,7 +172,8 @@ protected:
     double BoundsMaxDim = 1.0;
     FTransform TargetTransform = FTransform::Identity;
     std::unique_ptr<FMeshSculptStamper> Stamper;
-    std::shared_ptr<UE::Geometry::FDynamicMesh3> StrokeStartMesh;
+    /** Saves what the stroke's stamps change, for its undo step. */
+    std::unique_ptr<FMeshRegionChangeRecorder> StrokeRecorder;
     FVector3d LastStampPosition = FVector3d(0, 0, 0);
     FVector3d StrokePlaneOrigin = FVector3d(0, 0, 0);
     FVector3d StrokePlaneNormal = FVector3d(0, 0, 1);

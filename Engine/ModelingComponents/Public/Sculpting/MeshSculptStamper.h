@@ -6,14 +6,18 @@
 // slack since the build, and the triangles remeshing made, are checked besides. It then moves
 // them in parallel, recomputes the normals of the touched vertices only and, when asked, remeshes
 // the touched region. Each stamp reports the triangles it touched so the caller can update its
-// render buffers for those alone. The stamper never copies the mesh.
+// render buffers for those alone. The stamper never copies the mesh; with a change recorder it hands
+// over each vertex and triangle before it first changes, so a stroke's undo holds only its region.
 
 #include "DynamicMesh/DynamicMesh3.h"
 #include "Operations/Remesh/SubRegionRemesher.h"
 #include "Spatial/DynamicMeshAABBTree3.h"
 
 #include <memory>
+#include <unordered_map>
 #include <vector>
+
+class FMeshRegionChangeRecorder;
 
 enum class EMeshSculptStampKind : uint8
 {
@@ -59,6 +63,8 @@ struct FMeshSculptStampResult
     std::vector<int32> MovedVertices;
     /** Live triangles whose corners moved or that remeshing made or changed. */
     std::vector<int32> TouchedTriangles;
+    /** The corners of the touched triangles: every vertex whose position or normal the stamp changed. */
+    std::vector<int32> UpdatedVertices;
     bool bTopologyChanged = false;
 };
 
@@ -77,6 +83,15 @@ public:
         Triangles that moved far or were remeshed since the build are tested as they are now. */
     bool FindHit(const FRay& Ray, bool bHitBackFaces, FVector3d& PositionOut, FVector3d& NormalOut) const;
     FMeshSculptStampResult ApplyStamp(const FMeshSculptStamp& Stamp);
+    /** While frozen, Offset and OffsetCapped stamps measure each vertex's height from the surface as
+        it was when the freeze began (each vertex's position and normal the first time a stamp meets
+        it) and raise it towards Strength * Radius above that base, never past it (Offset along the
+        base's normal, OffsetCapped along its direction): repeated strokes over one place stop at
+        the same surface instead of piling up. Unfreezing forgets the base. */
+    void SetFrozenTarget(bool bFrozen);
+    bool IsTargetFrozen() const { return bTargetFrozen; }
+    /** Stamps from now on save what they are about to change into Recorder (null: no recording). */
+    void SetChangeRecorder(FMeshRegionChangeRecorder* InRecorder) { Recorder = InRecorder; }
 
     /** Vertices within Radius of Center, by the spatial index (current positions decide). */
     void FindVerticesInSphere(const FVector3d& Center, double Radius, std::vector<int32>& VerticesOut);
@@ -90,10 +105,20 @@ private:
     void MoveVertices(const FMeshSculptStamp& Stamp, const std::vector<int32>& Vertices);
     void SmoothVertices(const FMeshSculptStamp& Stamp, const std::vector<int32>& Vertices);
     void CollectTriangles(const std::vector<int32>& Vertices, std::vector<int32>& TrianglesOut);
-    void UpdateNormals(const std::vector<int32>& Triangles);
+    /** Recomputes the normals at the triangles' corners, which it lists in CornersOut. */
+    void UpdateNormals(const std::vector<int32>& Triangles, std::vector<int32>& CornersOut);
     void RemeshRegion(const FMeshSculptStamp& Stamp, FMeshSculptStampResult& Result);
 
     UE::Geometry::FDynamicMesh3* Mesh;
+    FMeshRegionChangeRecorder* Recorder = nullptr;
+    struct FBasePoint
+    {
+        FVector3d Position;
+        FVector3d Normal;
+    };
+    bool bTargetFrozen = false;
+    /** The frozen surface, per vertex a stamp has met since the freeze. */
+    std::unordered_map<int32, FBasePoint> FrozenBase;
     UE::Geometry::FDynamicMeshAABBTree3 Tree;
     std::unique_ptr<UE::Geometry::FSubRegionRemesher> Remesher;
     void AddDrift(int32 VertexID, double Distance);

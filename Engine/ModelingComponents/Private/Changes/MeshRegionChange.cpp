@@ -1,0 +1,484 @@
+#include "Changes/MeshRegionChange.h"
+
+#include "Components/DynamicMeshComponent.h"
+#include "DynamicMesh/DynamicMeshAttributeSet.h"
+
+#include <algorithm>
+
+using namespace UE::Geometry;
+
+namespace
+{
+/** Func(Overlay, Index) for every overlay of the mesh: UV layers, normal layers, colours. */
+template <typename FuncType>
+void ForEachOverlay(FDynamicMesh3& Mesh, FuncType&& Func)
+{
+    if (!Mesh.HasAttributes())
+        return;
+    FDynamicMeshAttributeSet& Attributes = *Mesh.Attributes();
+    size_t Index = 0;
+    for (int32 Layer = 0; Layer < Attributes.NumUVLayers(); ++Layer)
+        Func(*Attributes.GetUVLayer(Layer), Index++);
+    for (int32 Layer = 0; Layer < Attributes.NumNormalLayers(); ++Layer)
+        Func(*Attributes.GetNormalLayer(Layer), Index++);
+    if (Attributes.HasPrimaryColors())
+        Func(*Attributes.PrimaryColors(), Index++);
+}
+
+/** Func(Attribute, Index) for the material ids and every polygroup layer. */
+template <typename FuncType>
+void ForEachTriangleAttribute(FDynamicMesh3& Mesh, FuncType&& Func)
+{
+    if (!Mesh.HasAttributes())
+        return;
+    FDynamicMeshAttributeSet& Attributes = *Mesh.Attributes();
+    size_t Index = 0;
+    if (Attributes.HasMaterialID())
+        Func(*Attributes.GetMaterialID(), Index++);
+    for (int32 Layer = 0; Layer < Attributes.NumPolygroupLayers(); ++Layer)
+        Func(*Attributes.GetPolygroupLayer(Layer), Index++);
+}
+
+template <int N>
+constexpr int32 ElementSizeOf(const TDynamicMeshOverlay<float, N>&)
+{
+    return N;
+}
+
+template <int N>
+void ReadElement(const TDynamicMeshOverlay<float, N>& Overlay, int32 ElementID, FMeshRegionState::FOverlay& Out)
+{
+    const bool bLive = Overlay.IsElement(ElementID);
+    Out.ElementIDs.push_back(ElementID);
+    Out.ElementLive.push_back(bLive ? 1 : 0);
+    float Value[N] = {};
+    if (bLive)
+        Overlay.GetElement(ElementID, Value);
+    Out.Values.insert(Out.Values.end(), Value, Value + N);
+}
+
+FVertexInfo ReadVertex(const FDynamicMesh3& Mesh, int32 VertexID, bool& bLiveOut)
+{
+    FVertexInfo Info;
+    bLiveOut = Mesh.IsVertex(VertexID);
+    if (bLiveOut)
+        Mesh.GetVertexInfo(VertexID, Info, Mesh.HasVertexNormals(), Mesh.HasVertexColors(), Mesh.HasVertexUVs());
+    return Info;
+}
+
+/** Appends the triangle's current state (its corners and elements are read by the caller). */
+void ReadTriangle(FDynamicMesh3& Mesh, int32 TriangleID, FMeshRegionState& State)
+{
+    const bool bLive = Mesh.IsTriangle(TriangleID);
+    State.TriangleIDs.push_back(TriangleID);
+    State.TriangleLive.push_back(bLive ? 1 : 0);
+    State.Triangles.push_back(bLive ? Mesh.GetTriangle(TriangleID) : FIndex3i::Invalid());
+    State.Groups.push_back(bLive ? Mesh.GetTriangleGroup(TriangleID) : 0);
+    ForEachOverlay(Mesh, [&](auto& Overlay, size_t Index) {
+        State.Overlays[Index].TriangleElements.push_back(bLive && Overlay.IsSetTriangle(TriangleID) ? Overlay.GetTriangle(TriangleID)
+                                                                                                     : FIndex3i::Invalid());
+    });
+    ForEachTriangleAttribute(Mesh, [&](auto& Attribute, size_t Index) {
+        State.TriangleValues[Index].push_back(bLive ? Attribute.GetValue(TriangleID) : 0);
+    });
+}
+
+/** An empty state shaped for the mesh's overlays and triangle attributes. */
+FMeshRegionState ShapedFor(FDynamicMesh3& Mesh)
+{
+    FMeshRegionState State;
+    ForEachOverlay(Mesh, [&](auto& Overlay, size_t) {
+        State.Overlays.emplace_back();
+        State.Overlays.back().ElementSize = ElementSizeOf(Overlay);
+    });
+    size_t Count = 0;
+    ForEachTriangleAttribute(Mesh, [&](auto&, size_t) { ++Count; });
+    State.TriangleValues.resize(Count);
+    return State;
+}
+
+/** Puts back the triangles of State: the region's current triangles go, State's come in under their ids. */
+void RestoreTopology(FDynamicMesh3& Mesh, const FMeshRegionState& State)
+{
+    for (int32 TriangleID : State.TriangleIDs)
+        if (Mesh.IsTriangle(TriangleID))
+            Mesh.RemoveTriangle(TriangleID, false, false);
+    for (size_t Index = 0; Index < State.VertexIDs.size(); ++Index)
+    {
+        const int32 VertexID = State.VertexIDs[Index];
+        if (!State.VertexLive[Index] && Mesh.IsVertex(VertexID))
+            Mesh.RemoveVertex(VertexID);
+        else if (State.VertexLive[Index] && !Mesh.IsVertex(VertexID))
+            Mesh.InsertVertex(VertexID, State.Vertices[Index]);
+    }
+    // Elements only the region used were freed with its triangles; those State had come back.
+    ForEachOverlay(Mesh, [&](auto& Overlay, size_t OverlayIndex) {
+        const FMeshRegionState::FOverlay& Saved = State.Overlays[OverlayIndex];
+        for (size_t Index = 0; Index < Saved.ElementIDs.size(); ++Index)
+            if (Saved.ElementLive[Index] && !Overlay.IsElement(Saved.ElementIDs[Index]))
+                Overlay.InsertElement(Saved.ElementIDs[Index], &Saved.Values[Index * size_t(Saved.ElementSize)]);
+    });
+    for (size_t Index = 0; Index < State.TriangleIDs.size(); ++Index)
+    {
+        if (!State.TriangleLive[Index])
+            continue;
+        const int32 TriangleID = State.TriangleIDs[Index];
+        Mesh.InsertTriangle(TriangleID, State.Triangles[Index], State.Groups[Index]);
+        ForEachOverlay(Mesh, [&](auto& Overlay, size_t OverlayIndex) {
+            const FIndex3i& Elements = State.Overlays[OverlayIndex].TriangleElements[Index];
+            if (Elements.A >= 0)
+                Overlay.SetTriangle(TriangleID, Elements);
+        });
+        ForEachTriangleAttribute(Mesh, [&](auto& Attribute, size_t AttributeIndex) {
+            Attribute.SetValue(TriangleID, State.TriangleValues[AttributeIndex][Index]);
+        });
+    }
+}
+
+void RestoreValues(FDynamicMesh3& Mesh, const FMeshRegionState& State)
+{
+    for (size_t Index = 0; Index < State.VertexIDs.size(); ++Index)
+    {
+        if (!State.VertexLive[Index])
+            continue;
+        const int32 VertexID = State.VertexIDs[Index];
+        const FVertexInfo& Info = State.Vertices[Index];
+        Mesh.SetVertex(VertexID, Info.Position);
+        if (Info.bHaveN)
+            Mesh.SetVertexNormal(VertexID, Info.Normal);
+        if (Info.bHaveC)
+            Mesh.SetVertexColor(VertexID, Info.Color);
+        if (Info.bHaveUV)
+            Mesh.SetVertexUV(VertexID, Info.UV);
+    }
+    ForEachOverlay(Mesh, [&](auto& Overlay, size_t OverlayIndex) {
+        const FMeshRegionState::FOverlay& Saved = State.Overlays[OverlayIndex];
+        for (size_t Index = 0; Index < Saved.ElementIDs.size(); ++Index)
+            if (Saved.ElementLive[Index])
+                Overlay.SetElement(Saved.ElementIDs[Index], &Saved.Values[Index * size_t(Saved.ElementSize)]);
+    });
+}
+
+bool SameVertex(const FVertexInfo& A, const FVertexInfo& B)
+{
+    return A.Position == B.Position && A.Normal == B.Normal && A.Color == B.Color && A.UV == B.UV;
+}
+
+/** A deformation keeps every triangle, so only the vertices and elements whose values changed
+    are kept (on both sides alike); the rest of the record is dropped. */
+void KeepOnlyChangedValues(FMeshRegionState& Before, FMeshRegionState& After)
+{
+    size_t Kept = 0;
+    for (size_t Index = 0; Index < Before.VertexIDs.size(); ++Index)
+    {
+        if (SameVertex(Before.Vertices[Index], After.Vertices[Index]))
+            continue;
+        for (FMeshRegionState* State : {&Before, &After})
+        {
+            State->VertexIDs[Kept] = State->VertexIDs[Index];
+            State->VertexLive[Kept] = State->VertexLive[Index];
+            State->Vertices[Kept] = State->Vertices[Index];
+        }
+        ++Kept;
+    }
+    for (FMeshRegionState* State : {&Before, &After})
+    {
+        State->VertexIDs.resize(Kept);
+        State->VertexLive.resize(Kept);
+        State->Vertices.resize(Kept);
+        State->TriangleIDs.clear();
+        State->TriangleLive.clear();
+        State->Triangles.clear();
+        State->Groups.clear();
+        for (std::vector<int32>& Values : State->TriangleValues)
+            Values.clear();
+    }
+    for (size_t Overlay = 0; Overlay < Before.Overlays.size(); ++Overlay)
+    {
+        FMeshRegionState::FOverlay& A = Before.Overlays[Overlay];
+        FMeshRegionState::FOverlay& B = After.Overlays[Overlay];
+        const size_t Size = size_t(A.ElementSize);
+        size_t KeptElements = 0;
+        for (size_t Index = 0; Index < A.ElementIDs.size(); ++Index)
+        {
+            if (std::equal(&A.Values[Index * Size], &A.Values[Index * Size] + Size, &B.Values[Index * Size]))
+                continue;
+            for (FMeshRegionState::FOverlay* State : {&A, &B})
+            {
+                State->ElementIDs[KeptElements] = State->ElementIDs[Index];
+                State->ElementLive[KeptElements] = State->ElementLive[Index];
+                std::copy_n(&State->Values[Index * Size], Size, &State->Values[KeptElements * Size]);
+            }
+            ++KeptElements;
+        }
+        for (FMeshRegionState::FOverlay* State : {&A, &B})
+        {
+            State->ElementIDs.resize(KeptElements);
+            State->ElementLive.resize(KeptElements);
+            State->Values.resize(KeptElements * Size);
+            State->TriangleElements.clear();
+        }
+    }
+    for (FMeshRegionState* State : {&Before, &After})
+        State->ShrinkToFit();
+}
+
+template <typename T>
+size_t BytesOf(const std::vector<T>& Values)
+{
+    return Values.capacity() * sizeof(T);
+}
+} // namespace
+
+void FMeshRegionState::ShrinkToFit()
+{
+    for (auto* Array : {&VertexIDs, &TriangleIDs, &Groups})
+        Array->shrink_to_fit();
+    VertexLive.shrink_to_fit();
+    Vertices.shrink_to_fit();
+    TriangleLive.shrink_to_fit();
+    Triangles.shrink_to_fit();
+    for (FOverlay& Overlay : Overlays)
+    {
+        Overlay.TriangleElements.shrink_to_fit();
+        Overlay.ElementIDs.shrink_to_fit();
+        Overlay.ElementLive.shrink_to_fit();
+        Overlay.Values.shrink_to_fit();
+    }
+    for (std::vector<int32>& Values : TriangleValues)
+        Values.shrink_to_fit();
+}
+
+size_t FMeshRegionState::GetByteCount() const
+{
+    size_t Bytes = BytesOf(VertexIDs) + BytesOf(VertexLive) + BytesOf(Vertices) + BytesOf(TriangleIDs) +
+                   BytesOf(TriangleLive) + BytesOf(Triangles) + BytesOf(Groups);
+    for (const FOverlay& Overlay : Overlays)
+        Bytes += BytesOf(Overlay.TriangleElements) + BytesOf(Overlay.ElementIDs) + BytesOf(Overlay.ElementLive) +
+                 BytesOf(Overlay.Values);
+    for (const std::vector<int32>& Values : TriangleValues)
+        Bytes += BytesOf(Values);
+    return Bytes;
+}
+
+// ---- The change ----------------------------------------------------------------------------------
+
+FMeshRegionChange::FMeshRegionChange(FMeshRegionState InBefore, FMeshRegionState InAfter, bool bInTopologyChanged)
+    : Before(std::move(InBefore)), After(std::move(InAfter)), bTopologyChanged(bInTopologyChanged)
+{
+}
+
+void FMeshRegionChange::ApplyToMesh(FDynamicMesh3& Mesh, bool bRevert) const
+{
+    const FMeshRegionState& State = bRevert ? Before : After;
+    if (bTopologyChanged)
+        RestoreTopology(Mesh, State);
+    RestoreValues(Mesh, State);
+}
+
+void FMeshRegionChange::Apply(UObject* Object)
+{
+    ApplyTo(Object, false);
+}
+
+void FMeshRegionChange::Revert(UObject* Object)
+{
+    ApplyTo(Object, true);
+}
+
+void FMeshRegionChange::ApplyTo(UObject* Object, bool bRevert) const
+{
+    UDynamicMeshComponent* Component = Cast<UDynamicMeshComponent>(Object);
+    UDynamicMesh* Container = Component ? Component->GetDynamicMesh() : nullptr;
+    if (!Container)
+        return;
+    using EFlags = EDynamicMeshAttributeChangeFlags;
+    const EDynamicMeshChangeType Type = bTopologyChanged ? EDynamicMeshChangeType::GeneralEdit : EDynamicMeshChangeType::DeformationEdit;
+    const EFlags Flags = bTopologyChanged ? EFlags::Unknown : EFlags(uint8(EFlags::VertexPositions) | uint8(EFlags::NormalsTangents));
+    Container->EditMesh([&](FDynamicMesh3& Mesh) { ApplyToMesh(Mesh, bRevert); }, Type, Flags);
+}
+
+// ---- Recording -----------------------------------------------------------------------------------
+
+void FMeshRegionChangeRecorder::Begin(FDynamicMesh3* InMesh)
+{
+    ClearMarks();
+    Mesh = InMesh;
+    Before = Mesh ? ShapedFor(*Mesh) : FMeshRegionState();
+    ElementMarks.resize(Before.Overlays.size());
+    MarkedElements.resize(Before.Overlays.size());
+    bTopologyChanged = false;
+}
+
+bool FMeshRegionChangeRecorder::Mark(std::vector<uint8>& Marks, std::vector<int32>& Marked, int32 ID)
+{
+    if (ID < 0)
+        return false;
+    if (Marks.size() <= size_t(ID))
+        Marks.resize(size_t(ID) * 5 / 4 + 16, 0);
+    if (Marks[size_t(ID)])
+        return false;
+    Marks[size_t(ID)] = 1;
+    Marked.push_back(ID);
+    return true;
+}
+
+void FMeshRegionChangeRecorder::ClearMarks()
+{
+    for (int32 ID : MarkedVertices)
+        VertexMarks[size_t(ID)] = 0;
+    for (int32 ID : MarkedTriangles)
+        TriangleMarks[size_t(ID)] = 0;
+    for (size_t Overlay = 0; Overlay < MarkedElements.size(); ++Overlay)
+        for (int32 ID : MarkedElements[Overlay])
+            ElementMarks[Overlay][size_t(ID)] = 0;
+    MarkedVertices.clear();
+    MarkedTriangles.clear();
+    for (std::vector<int32>& Marked : MarkedElements)
+        Marked.clear();
+}
+
+void FMeshRegionChangeRecorder::SaveVertices(const std::vector<int32>& VertexIDs)
+{
+    if (!Mesh)
+        return;
+    for (int32 VertexID : VertexIDs)
+    {
+        if (!Mark(VertexMarks, MarkedVertices, VertexID))
+            continue;
+        bool bLive = false;
+        Before.Vertices.push_back(ReadVertex(*Mesh, VertexID, bLive));
+        Before.VertexIDs.push_back(VertexID);
+        Before.VertexLive.push_back(bLive ? 1 : 0);
+    }
+}
+
+void FMeshRegionChangeRecorder::SaveElementsOfLastTriangle()
+{
+    ForEachOverlay(*Mesh, [&](auto& Overlay, size_t Index) {
+        const FIndex3i Elements = Before.Overlays[Index].TriangleElements.back();
+        for (int32 Corner = 0; Corner < 3; ++Corner)
+            if (Mark(ElementMarks[Index], MarkedElements[Index], Elements[Corner]))
+                ReadElement(Overlay, Elements[Corner], Before.Overlays[Index]);
+    });
+}
+
+void FMeshRegionChangeRecorder::SaveTriangles(const std::vector<int32>& TriangleIDs)
+{
+    if (!Mesh)
+        return;
+    std::vector<int32> Corners;
+    for (int32 TriangleID : TriangleIDs)
+    {
+        if (!Mark(TriangleMarks, MarkedTriangles, TriangleID))
+            continue;
+        ReadTriangle(*Mesh, TriangleID, Before);
+        SaveElementsOfLastTriangle();
+        const FIndex3i& Triangle = Before.Triangles.back();
+        if (Before.TriangleLive.back())
+            Corners.insert(Corners.end(), {Triangle.A, Triangle.B, Triangle.C});
+    }
+    SaveVertices(Corners);
+}
+
+void FMeshRegionChangeRecorder::SaveTrianglesAround(const std::vector<int32>& TriangleIDs)
+{
+    if (!Mesh)
+        return;
+    std::vector<int32> Around;
+    for (int32 TriangleID : TriangleIDs)
+    {
+        if (!Mesh->IsTriangle(TriangleID))
+            continue;
+        const FIndex3i Triangle = Mesh->GetTriangle(TriangleID);
+        for (int32 Corner = 0; Corner < 3; ++Corner)
+            Mesh->EnumerateVertexTriangles(Triangle[Corner], [&](int32 Neighbour) { Around.push_back(Neighbour); });
+    }
+    SaveTriangles(Around);
+}
+
+void FMeshRegionChangeRecorder::NoteTriangles(const std::vector<int32>& TriangleIDs)
+{
+    if (!Mesh)
+        return;
+    // Everything that existed before was saved before the edit reached it, so a triangle, vertex or
+    // element seen here for the first time was made by the edit: it did not exist before. Marking it
+    // now keeps later stamps from saving it as if it had.
+    // A triangle id the edit freed may come back on a new triangle, whose corners are looked at too.
+    for (int32 TriangleID : TriangleIDs)
+    {
+        if (Mark(TriangleMarks, MarkedTriangles, TriangleID))
+        {
+            Before.TriangleIDs.push_back(TriangleID);
+            Before.TriangleLive.push_back(0);
+            Before.Triangles.push_back(FIndex3i::Invalid());
+            Before.Groups.push_back(0);
+            for (FMeshRegionState::FOverlay& Overlay : Before.Overlays)
+                Overlay.TriangleElements.push_back(FIndex3i::Invalid());
+            for (std::vector<int32>& Values : Before.TriangleValues)
+                Values.push_back(0);
+        }
+        if (!Mesh->IsTriangle(TriangleID))
+            continue;
+        const FIndex3i Triangle = Mesh->GetTriangle(TriangleID);
+        for (int32 Corner = 0; Corner < 3; ++Corner)
+        {
+            if (!Mark(VertexMarks, MarkedVertices, Triangle[Corner]))
+                continue;
+            Before.VertexIDs.push_back(Triangle[Corner]);
+            Before.VertexLive.push_back(0);
+            Before.Vertices.emplace_back();
+        }
+        ForEachOverlay(*Mesh, [&](auto& Overlay, size_t Index) {
+            if (!Overlay.IsSetTriangle(TriangleID))
+                return;
+            const FIndex3i Elements = Overlay.GetTriangle(TriangleID);
+            for (int32 Corner = 0; Corner < 3; ++Corner)
+            {
+                if (!Mark(ElementMarks[Index], MarkedElements[Index], Elements[Corner]))
+                    continue;
+                FMeshRegionState::FOverlay& Saved = Before.Overlays[Index];
+                Saved.ElementIDs.push_back(Elements[Corner]);
+                Saved.ElementLive.push_back(0);
+                Saved.Values.insert(Saved.Values.end(), size_t(Saved.ElementSize), 0.0f);
+            }
+        });
+    }
+}
+
+std::unique_ptr<FMeshRegionChange> FMeshRegionChangeRecorder::End()
+{
+    if (!Mesh)
+        return nullptr;
+    FDynamicMesh3& Edited = *Mesh;
+    FMeshRegionState After = ShapedFor(Edited);
+    for (int32 TriangleID : Before.TriangleIDs)
+        ReadTriangle(Edited, TriangleID, After);
+    for (int32 VertexID : Before.VertexIDs)
+    {
+        bool bLive = false;
+        After.Vertices.push_back(ReadVertex(Edited, VertexID, bLive));
+        After.VertexIDs.push_back(VertexID);
+        After.VertexLive.push_back(bLive ? 1 : 0);
+    }
+    ForEachOverlay(Edited, [&](auto& Overlay, size_t Index) {
+        for (int32 ElementID : Before.Overlays[Index].ElementIDs)
+            ReadElement(Overlay, ElementID, After.Overlays[Index]);
+    });
+    if (bTopologyChanged)
+    {
+        Before.ShrinkToFit();
+        After.ShrinkToFit();
+    }
+    else
+    {
+        KeepOnlyChangedValues(Before, After);
+    }
+    const bool bEmpty = Before.VertexIDs.empty() && Before.TriangleIDs.empty();
+    std::unique_ptr<FMeshRegionChange> Change =
+        bEmpty ? nullptr : std::make_unique<FMeshRegionChange>(std::move(Before), std::move(After), bTopologyChanged);
+    ClearMarks();
+    Before = FMeshRegionState();
+    Mesh = nullptr;
+    return Change;
+}

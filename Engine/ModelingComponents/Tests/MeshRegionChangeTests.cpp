@@ -1,0 +1,109 @@
+// Region changes recorded while sculpting: strokes of stamps, with and without remeshing, on a
+// sphere with normal and UV overlays; reverting gives back the mesh as it was before, reapplying
+// the mesh as it was after, bit for bit, and the change holds about the touched region only.
+
+#include "Changes/MeshRegionChange.h"
+#include "Sculpting/MeshSculptStamper.h"
+
+#include "DynamicMesh/DynamicMeshAttributeSet.h"
+#include "Generators/SphereGenerator.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace
+{
+using UE::Geometry::FDynamicMesh3;
+
+FDynamicMesh3 MakeSphere()
+{
+    UE::Geometry::FSphereGenerator Sphere;
+    Sphere.Radius = 10.0;
+    Sphere.NumPhi = 40;
+    Sphere.NumTheta = 60;
+    FDynamicMesh3 Mesh(&Sphere.Generate());
+    Mesh.EnableVertexNormals(FVector3f(0, 0, 1));
+    return Mesh;
+}
+
+/** Where two meshes differ in anything a region change restores (empty when they are the same). */
+std::string Difference(const FDynamicMesh3& A, const FDynamicMesh3& B)
+{
+    if (A.VertexCount() != B.VertexCount() || A.TriangleCount() != B.TriangleCount())
+        return "counts";
+    for (int32 V : A.VertexIndicesItr())
+        if (!B.IsVertex(V) || A.GetVertex(V) != B.GetVertex(V) || A.GetVertexNormal(V) != B.GetVertexNormal(V))
+            return "vertex " + std::to_string(V);
+    for (int32 T : A.TriangleIndicesItr())
+    {
+        if (!B.IsTriangle(T) || A.GetTriangle(T) != B.GetTriangle(T) || A.GetTriangleGroup(T) != B.GetTriangleGroup(T))
+            return "triangle " + std::to_string(T);
+        const auto* NormalsA = A.Attributes()->PrimaryNormals();
+        const auto* NormalsB = B.Attributes()->PrimaryNormals();
+        const auto* UVsA = A.Attributes()->PrimaryUV();
+        const auto* UVsB = B.Attributes()->PrimaryUV();
+        if (NormalsA->GetTriangle(T) != NormalsB->GetTriangle(T) || UVsA->GetTriangle(T) != UVsB->GetTriangle(T))
+            return "overlay triangle " + std::to_string(T);
+        for (int32 Corner = 0; Corner < 3; ++Corner)
+        {
+            const int32 N = NormalsA->GetTriangle(T)[Corner];
+            const int32 U = UVsA->GetTriangle(T)[Corner];
+            if (N >= 0 && NormalsA->GetElement(N) != NormalsB->GetElement(N))
+                return "normal element " + std::to_string(N);
+            if (U >= 0 && UVsA->GetElement(U) != UVsB->GetElement(U))
+                return "uv element " + std::to_string(U);
+        }
+    }
+    return "";
+}
+} // namespace
+
+TEST(MeshRegionChangeTest, ARecordedStrokeRevertsAndReappliesBitForBit)
+{
+    for (const bool bRemesh : {false, true})
+    {
+        SCOPED_TRACE(bRemesh ? "remeshing" : "fixed topology");
+        FDynamicMesh3 Mesh = MakeSphere();
+        FMeshSculptStamper Stamper(&Mesh);
+        FMeshRegionChangeRecorder Recorder;
+        std::vector<std::unique_ptr<FMeshRegionChange>> Strokes;
+        std::vector<FDynamicMesh3> States{Mesh};
+        for (int32 Stroke = 0; Stroke < 3; ++Stroke)
+        {
+            Recorder.Begin(&Mesh);
+            Stamper.SetChangeRecorder(&Recorder);
+            for (int32 Index = 0; Index < 12; ++Index)
+            {
+                const double Angle = 0.3 * Stroke + 0.05 * Index;  // overlapping strokes
+                FMeshSculptStamp Stamp;
+                Stamp.Direction = FVector3d(std::cos(Angle), std::sin(Angle), 0.3).GetSafeNormal();
+                Stamp.Center = Stamp.Direction * 10.0;
+                Stamp.Radius = 3.0;
+                Stamp.RemeshEdgeLength = bRemesh ? 0.4 : 0.0;
+                Stamper.ApplyStamp(Stamp);
+            }
+            Stamper.SetChangeRecorder(nullptr);
+            Strokes.push_back(Recorder.End());
+            ASSERT_NE(Strokes.back(), nullptr);
+            EXPECT_EQ(Strokes.back()->ChangesTopology(), bRemesh);
+            States.push_back(Mesh);
+            ASSERT_FALSE(Difference(States.back(), States[States.size() - 2]).empty());
+        }
+        for (int32 Stroke = 2; Stroke >= 0; --Stroke)
+        {
+            Strokes[size_t(Stroke)]->ApplyToMesh(Mesh, true);
+            EXPECT_EQ(Difference(Mesh, States[size_t(Stroke)]), "") << "undo of stroke " << Stroke;
+            EXPECT_TRUE(Mesh.CheckValidity());
+        }
+        for (int32 Stroke = 0; Stroke < 3; ++Stroke)
+        {
+            Strokes[size_t(Stroke)]->ApplyToMesh(Mesh, false);
+            EXPECT_EQ(Difference(Mesh, States[size_t(Stroke + 1)]), "") << "redo of stroke " << Stroke;
+        }
+        // The change holds the region only, at a few hundred bytes a vertex (both sides, with the
+        // triangles and elements around each).
+        EXPECT_LT(Strokes[0]->GetNumVertices(), Mesh.VertexCount() / 2);
+        EXPECT_LT(Strokes[0]->GetByteCount(), size_t(Strokes[0]->GetNumVertices()) * 800);
+    }
+}
