@@ -1,5 +1,6 @@
 #include "Changes/MeshRegionChange.h"
 
+#include "Async/ParallelFor.h"
 #include "Components/DynamicMeshComponent.h"
 #include "DynamicMesh/DynamicMeshAttributeSet.h"
 
@@ -452,18 +453,34 @@ std::unique_ptr<FMeshRegionChange> FMeshRegionChangeRecorder::End()
         return nullptr;
     FDynamicMesh3& Edited = *Mesh;
     FMeshRegionState After = ShapedFor(Edited);
-    for (int32 TriangleID : Before.TriangleIDs)
-        ReadTriangle(Edited, TriangleID, After);
-    for (int32 VertexID : Before.VertexIDs)
-    {
+    // A deformation keeps its triangles, whose records are dropped below: they are not read again.
+    if (bTopologyChanged)
+        for (int32 TriangleID : Before.TriangleIDs)
+            ReadTriangle(Edited, TriangleID, After);
+    // The after side of a large region is read in parallel; each entry has its own slot.
+    const size_t NumVertices = Before.VertexIDs.size();
+    After.VertexIDs = Before.VertexIDs;
+    After.VertexLive.assign(NumVertices, 0);
+    After.Vertices.resize(NumVertices);
+    ParallelFor("MeshRegionChangeVertices", int32(NumVertices), 1024, [&](int32 Index) {
         bool bLive = false;
-        After.Vertices.push_back(ReadVertex(Edited, VertexID, bLive));
-        After.VertexIDs.push_back(VertexID);
-        After.VertexLive.push_back(bLive ? 1 : 0);
-    }
+        After.Vertices[size_t(Index)] = ReadVertex(Edited, After.VertexIDs[size_t(Index)], bLive);
+        After.VertexLive[size_t(Index)] = bLive ? 1 : 0;
+    });
     ForEachOverlay(Edited, [&](auto& Overlay, size_t Index) {
-        for (int32 ElementID : Before.Overlays[Index].ElementIDs)
-            ReadElement(Overlay, ElementID, After.Overlays[Index]);
+        const FMeshRegionState::FOverlay& Saved = Before.Overlays[Index];
+        FMeshRegionState::FOverlay& Read = After.Overlays[Index];
+        const size_t Size = size_t(Read.ElementSize);
+        Read.ElementIDs = Saved.ElementIDs;
+        Read.ElementLive.assign(Saved.ElementIDs.size(), 0);
+        Read.Values.assign(Saved.ElementIDs.size() * Size, 0.0f);
+        ParallelFor("MeshRegionChangeElements", int32(Saved.ElementIDs.size()), 1024, [&](int32 Element) {
+            const int32 ElementID = Read.ElementIDs[size_t(Element)];
+            if (!Overlay.IsElement(ElementID))
+                return;
+            Read.ElementLive[size_t(Element)] = 1;
+            Overlay.GetElement(ElementID, &Read.Values[size_t(Element) * Size]);
+        });
     });
     if (bTopologyChanged)
     {
