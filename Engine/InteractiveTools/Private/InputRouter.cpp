@@ -55,6 +55,7 @@ bool UInputRouter::IsSourceRegistered(const IInputBehaviorSource* Source) const
 
 void UInputRouter::PostInputEvent(const FInputDeviceState& Input)
 {
+    LastInput = Input;
     if (ActiveCapture.Behavior)
     {
         UpdateActiveCapture(Input);
@@ -187,6 +188,7 @@ std::vector<UInputRouter::FCandidate> UInputRouter::CollectCandidates(const FInp
 
 void UInputRouter::PostHoverInputEvent(const FInputDeviceState& Input)
 {
+    LastInput = Input;
     if (ActiveCapture.Behavior)
     {
         return;

@@ -37,6 +37,9 @@ class UInputRouter : public UObject
     void PostHoverInputEvent(const FInputDeviceState& Input);
 
     bool HasActiveMouseCapture() const { return ActiveCapture.Behavior != nullptr; }
+    /** The last event posted (capture or hover), as the behaviours it reached saw it: what modifier
+        keys a drag holds, for those that ask between events. */
+    const FInputDeviceState& GetLastInputState() const { return LastInput; }
     /** The behaviour holding the capture, or null. */
     UInputBehavior* GetActiveCaptureBehavior() const { return ActiveCapture.Behavior; }
     UInputBehavior* GetActiveHoverBehavior() const { return ActiveHover.Behavior; }
@@ -80,4 +83,5 @@ private:
     UInputBehavior* BehaviorInCallback = nullptr;
     std::vector<std::function<void()>> ActionsAfterCapture;
     bool bRunningActionsAfterCapture = false;
+    FInputDeviceState LastInput;
 };

@@ -1,9 +1,15 @@
-// View-angle proximity for hit tests of thin things (edges, points) that have no area to hit.
+// View-angle proximity for hit tests of thin things (edges, points) that have no area to hit, and the
+// ray query against everything the world draws.
 
 #include "ToolSceneQueriesUtil.h"
 
+#include "Components/PrimitiveComponent.h"
+#include "Engine/World.h"
+#include "GameFramework/Actor.h"
+
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace ToolSceneQueriesUtil
 {
@@ -32,5 +38,36 @@ bool PointSnapQuery(const FViewCameraState& CameraState, const FVector& A, const
 {
     const double Threshold = VisualAngleThreshold > 0.0 ? VisualAngleThreshold : GetDefaultVisualAngleSnapThreshD();
     return CalculateNormalizedViewVisualAngleD(CameraState, A, B) < Threshold;
+}
+
+bool FindNearestVisibleObjectHit(const UWorld* World, FHitResult& OutHit, const FRay& WorldRay, const FVisibleObjectQueryIgnore& Ignore)
+{
+    if (!World)
+        return false;
+    const auto Contains = [](const auto& List, const auto* Item) { return std::find(List.begin(), List.end(), Item) != List.end(); };
+    bool bHit = false;
+    double Nearest = std::numeric_limits<double>::max();
+    std::vector<UPrimitiveComponent*> Components;
+    for (const TObjectPtr<AActor>& ActorPtr : World->GetActors())
+    {
+        const AActor* Actor = ActorPtr.Get();
+        if (!Actor || Actor->IsActorBeingDestroyed() || Actor->IsHidden() || Contains(Ignore.Actors, Actor))
+            continue;
+        Components.clear();
+        Actor->GetComponents(Components);
+        for (const UPrimitiveComponent* Component : Components)
+        {
+            if (!Component->IsRegistered() || !Component->IsVisible() || Contains(Ignore.Components, Component))
+                continue;
+            FHitResult Hit;
+            if (Component->LineTraceComponent(Hit, WorldRay, Nearest) && Hit.Distance < Nearest)
+            {
+                Nearest = Hit.Distance;
+                OutHit = Hit;
+                bHit = true;
+            }
+        }
+    }
+    return bHit;
 }
 }

@@ -10,6 +10,7 @@
 #include "GridActor/ZVModelGrid.h"
 #include "GridActor/ZVModelGridActor.h"
 #include "GridActor/ZVModelGridComponent.h"
+#include "BaseGizmos/CombinedTransformGizmo.h"
 #include "Mechanics/ConstructionPlaneMechanic.h"
 #include "MeshScene/ModelGridSO.h"
 #include "PreviewMesh.h"
@@ -19,7 +20,10 @@
 #include "ZorvaneUI/Checkbox.h"
 #include "ZorvaneUI/EnumWidgets.h"
 #include "ZorvaneUI/RangeWidgets.h"
+#include "ZorvaneUI/TextWidgets.h"
 
+#include <cmath>
+#include <optional>
 #include <set>
 #include <tuple>
 
@@ -247,4 +251,94 @@ TEST_F(FCreateModelGridToolFixture, PanelEnablesWhatTheShapeUsesAndClampsTypedVa
     NumX->SetValue(10);
     Frame();
     EXPECT_EQ(FilledKeys(Tool->GetGrid()).size(), 10u * 4u * 4u) << "the tool follows the panel";
+}
+
+TEST_F(FCreateModelGridToolFixture, PanelSaysWhenACountReachesPastTheGridKeys)
+{
+    URuntimeCreateModelGridTool* Tool = Begin();
+    ASSERT_NE(Tool, nullptr);
+    UZVToolSettingsPanel* Settings = NewObject<UZVToolSettingsPanel>(GetTransientPackage());
+    Settings->Panel = std::make_shared<ZV::ControlPanel>("Tool Settings");
+    Settings->OnToolStarted(Tool);
+    auto Message = FindWidget<ZV::TextView>(*Settings->Panel, "Key Range");
+    ASSERT_TRUE(Message);
+    struct FCase
+    {
+        ECreateModelGridInitialGrid Type;
+        int X, Z;
+        ECreateModelGridOrigin Origin;
+        const char* Expected;  // empty: no message
+        size_t Columns;        // cells along X actually made
+    };
+    const FCase Cases[] = {
+        {ECreateModelGridInitialGrid::Plane, 400, 1, ECreateModelGridOrigin::Zero, "Num X is 400, but only 128 columns fit in the grid's keys -128..127.", 128},
+        {ECreateModelGridInitialGrid::Plane, 256, 1, ECreateModelGridOrigin::Center, "", 256},
+        {ECreateModelGridInitialGrid::Plane, 257, 1, ECreateModelGridOrigin::Center, "Num X is 257, but only 256 columns fit in the grid's keys -128..127.", 256},
+        {ECreateModelGridInitialGrid::Box, 4, 300, ECreateModelGridOrigin::BaseZ, "Num Z is 300, but only 128 layers fit in the grid's keys -128..127.", 4},
+        // Counts that a shape does not use never warn.
+        {ECreateModelGridInitialGrid::SingleCell, 400, 400, ECreateModelGridOrigin::Zero, "", 1},
+    };
+    for (const FCase& Case : Cases)
+    {
+        Tool->Settings->GridType = Case.Type;
+        Tool->Settings->NumCellsX = Case.X;
+        Tool->Settings->NumCellsY = 1;
+        Tool->Settings->NumCellsZ = Case.Z;
+        Tool->Settings->Origin = Case.Origin;
+        Frame();
+        EXPECT_EQ(Message->IsVisible(), Case.Expected[0] != 0) << Case.X;
+        EXPECT_EQ(Message->GetValue(), Case.Expected);
+        std::set<int> Columns;
+        for (const FCellKey& Key : FilledKeys(Tool->GetGrid()))
+            Columns.insert(std::get<0>(Key));
+        EXPECT_EQ(Columns.size(), Case.Columns) << "the message names what is made";
+    }
+}
+
+TEST_F(FCreateModelGridToolFixture, CtrlDraggingThePlaneGizmoAlignsTheGridToTheSceneSurface)
+{
+    // An upright square facing the camera, its front at x = 300; the drag ends over its point
+    // (300, 20, 60). Aligned, the grid lands on the square (kept on its own ground plane); otherwise
+    // it follows the ground plane under the pointer, far behind the square.
+    ASSERT_NE(AddSquare(FVector(300, 0, 50)), nullptr);
+    struct FCase
+    {
+        bool bCtrl;
+        bool bOnSurface;
+    };
+    for (const FCase Case : {FCase{true, true}, FCase{false, false}})
+    {
+        URuntimeCreateModelGridTool* Tool = Begin();
+        ASSERT_NE(Tool, nullptr);
+        UCombinedTransformGizmo* Gizmo = Tool->PlaneMechanic->PlaneTransformGizmo.Get();
+        ASSERT_NE(Gizmo, nullptr);
+        const FZVSceneViewInfo View = Tools->GetCurrentViewInfo();
+        const FVector Origin = Tool->GetGridFrame().Origin;
+        std::optional<FVector2D> Handle;
+        const FVector2D OriginPixel = View.WorldToPixel(Origin);
+        for (int32 DY = -80; DY <= 80 && !Handle; DY += 2)
+            for (int32 DX = -80; DX <= 80 && !Handle; DX += 2)
+            {
+                const FVector2D Pixel = OriginPixel + FVector2D(DX, DY);
+                double Depth = 0.0;
+                if (Gizmo->HitTestHandles(View.PixelToWorldRay(Pixel), Depth) == ETransformGizmoHandle::TranslateXY)
+                    Handle = Pixel;
+            }
+        ASSERT_TRUE(Handle.has_value()) << "a pixel on the gizmo's XY handle";
+        const FVector2D Target = View.WorldToPixel(FVector(300, 20, 60));
+        if (Case.bCtrl)
+            KeyDown("LeftControl");
+        Move(*Handle);
+        Move(*Handle);
+        Drag("LeftMouseButton", *Handle, Target, 8);
+        if (Case.bCtrl)
+            KeyUp("LeftControl");
+        Frame();
+        const FVector Moved = Tool->GetGridFrame().Origin;
+        EXPECT_EQ(std::abs(Moved.X - 300.0) < 2.0, Case.bOnSurface) << Moved.ToString();
+        EXPECT_GT(Moved.X, Origin.X + 50.0) << "the drag moved the grid";
+        EXPECT_NEAR(Moved.Z, Origin.Z, 1e-6) << "kept on the dragged plane";
+        Tools->CancelOrCompleteActiveTool(true);
+        Frame();
+    }
 }

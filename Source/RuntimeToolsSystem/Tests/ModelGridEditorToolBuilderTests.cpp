@@ -1,10 +1,11 @@
 // The scene's ModelGrid editor builder: which grid it hands the editor (the selected grid, else the
-// first grid of the world) and that it builds nothing without a grid.
+// first grid of the world), and that without a grid it builds an editor of a new grid.
 
 #include "ToolsFrameworkFixture.h"
 
 #include "GridActor/ZVModelGridActor.h"
 #include "MeshScene/ModelGridSO.h"
+#include "Tools/ModelGridEditor/ModelGridEditorTool.h"
 #include "Tools/ModelGridEditor/ZVModelGridEditorToolBuilder.h"
 #include "ZorvaneGrid/ModelGrid.h"
 
@@ -35,7 +36,11 @@ protected:
 TEST_F(FModelGridEditorBuilderFixture, TheSelectedGridElseTheFirstGridOfTheWorld)
 {
     UZVModelGridEditorToolBuilder* Builder = NewObject<UZVModelGridEditorToolBuilder>(GetTransientPackage());
-    EXPECT_FALSE(Builder->CanBuildTool(State({})));
+    ASSERT_TRUE(Builder->CanBuildTool(State({})));
+    auto* NewGridTool = Cast<UModelGridEditorTool>(Builder->BuildTool(State({})));
+    ASSERT_NE(NewGridTool, nullptr);
+    EXPECT_FALSE(NewGridTool->ExistingActor.IsValid()) << "no grid: the editor makes a new one";
+    NewGridTool->MarkAsGarbage();
 
     UModelGridSO* First = AddGrid();
     UModelGridSO* Second = AddGrid();
@@ -57,6 +62,6 @@ TEST_F(FModelGridEditorBuilderFixture, TheSelectedGridElseTheFirstGridOfTheWorld
     }
     UInteractiveTool* Tool = Builder->BuildTool(State({Second->GetGridActor()}));
     ASSERT_NE(Tool, nullptr);
-    EXPECT_EQ(Tool->GetClass()->GetName(), "ModelGridEditorTool");
+    EXPECT_EQ(Tool->GetClass()->GetName(), "RuntimeModelGridEditorTool");
     Tool->MarkAsGarbage();
 }

@@ -17,7 +17,9 @@
 #include "Gizmos/BoxRegionClickGizmo.h"
 #include "Gizmos/EdgeOnAxisGizmo.h"
 #include "Gizmos/UnitCellRotationGizmo.h"
+#include "GridActor/ZVGridMaterialSet.h"
 #include "GridActor/ZVModelGrid.h"
+#include "GridActor/ZVModelGridComponent.h"
 #include "BaseGizmos/TransformProxy.h"
 #include "Components/DynamicMeshComponent.h"
 #include "GridActor/ZVModelGridPreview.h"
@@ -509,4 +511,75 @@ TEST_F(FModelGridEditorFixture, MovingThePlaneGizmoMovesTheGridAndAcceptPlacesTh
     ASSERT_TRUE(Tools->AcceptActiveTool());
     EXPECT_EQ(GridObject->GetGridActor()->GetActorLocation(), FVector(0, 0, 100));
     EXPECT_EQ(GridObject->GetGridActor()->GetActorScale3D(), FVector(1, 1, 1));
+}
+
+TEST_F(FModelGridEditorFixture, EachMaterialListEntryPaintsWithItsOwnTableEntry)
+{
+    // Ids that do not run from 0: entry i of the list must still be what a painted cell draws with.
+    Tools->CancelOrCompleteActiveTool(true);
+    ASSERT_FALSE(Tools->HaveActiveTool());
+    UZVGridMaterialSet* Materials = GridObject->GetGridActor()->GetGridComponent()->GetGridMaterials();
+    ASSERT_NE(Materials, nullptr);
+    Materials->ExternalMaterials = {{nullptr, "Red", FZVGridMaterialID{1, 3}}, {nullptr, "Blue", FZVGridMaterialID{1, 7}}};
+    Tool = Cast<UModelGridEditorTool>(Tools->BeginToolByName("Model Grid Editor"));
+    ASSERT_NE(Tool, nullptr);
+    Frame();
+    const std::vector<FGridMaterialListItem>& List = Tool->ColorSettings->AvailableMaterials;
+    ASSERT_EQ(List.size(), 3u);
+    Tool->Settings->EditingMode = EModelGridEditorToolType::Paint;
+    Frame();
+    const FZVGridMaterialTable& Table = *Tool->GetEditorState()->MaterialTable;
+    for (const int32 Entry : {1, 2})
+    {
+        Tool->ColorSettings->SelectedMaterialIndex = Entry;
+        Move(PixelOfCell(Entry, 0));
+        Click(PixelOfCell(Entry, 0));
+        const ZV::ModelGridCell Cell = CellAt(0, Entry, 0);
+        const int32 Slot = Table.GetMaterialIndex(Cell.MaterialType, Cell.Color.ToWord());
+        EXPECT_EQ(Slot, Entry);
+        EXPECT_EQ(Table.Names[size_t(Slot)], List[size_t(Entry)].Name);
+    }
+}
+
+TEST_F(FModelGridEditorFixture, RotatingTheSelectedCellDuringAStrokeWaitsForTheRelease)
+{
+    // Raised above the ground, the camera sees the ground in front of the wall.
+    Actor->SetCameraTransform(FTransform(FQuat::Identity, FVector(-500, 0, 150)));
+    Frame();
+    const auto FaceOf = [this](int32 J, int32 K) { return Tools->GetCurrentViewInfo().WorldToPixel(FVector(0, 50 * J + 25, 50 * K + 25)); };
+    ShiftClick(FaceOf(2, 0));
+    Click(FaceOf(2, 0));
+    ASSERT_EQ(CellAt(0, 2, 0).CellType, EModelGridCellType::Slab);
+    const uint64 Original = CellAt(0, 2, 0).CellData;
+    Before = Snapshot();
+    TransactionsBefore = NumTransactions();
+
+    // An erase stroke that starts on the ground beside the wall (no cell along that ray) keeps the
+    // selection until it meets a cell. The stroke is driven as the tool's drag target drives it.
+    const FVector2D Ground = Tools->GetCurrentViewInfo().WorldToPixel(FVector(-150, 400, 0));
+    const auto RayAt = [this](FVector2D Pixel) { return Tools->GetCurrentViewInfo().PixelToWorldRay(Pixel); };
+    KeyDown("LeftControl");
+    Move(Ground);
+    Move(Ground);
+    Tool->OnStrokeBegin(RayAt(Ground), Ground, false);
+    ASSERT_TRUE(Tool->IsStrokeHeld());
+    ASSERT_TRUE(Tool->IsCellSelected());
+    ASSERT_TRUE(Tool->ExecuteAction(10530));
+    EXPECT_EQ(CellAt(0, 2, 0).CellData, Original) << "the shape edit waits for the release";
+    for (int32 J = -3; J <= -1; ++J)
+        Tool->OnStrokeUpdate(RayAt(FaceOf(J, 3)), FaceOf(J, 3));
+    Tool->OnStrokeEnd(RayAt(FaceOf(-1, 3)), FaceOf(-1, 3));
+    KeyUp("LeftControl");
+    Frame();
+    EXPECT_EQ(CellAt(0, -2, 3).CellType, EModelGridCellType::Empty) << "the stroke erased";
+    EXPECT_FALSE(Tool->IsStrokeHeld());
+    EXPECT_NE(CellAt(0, 2, 0).CellData, Original) << "turned once the stroke was released";
+
+    // Every edit since is in the history: undoing its steps brings back every cell.
+    const int32 Steps = NumTransactions() - TransactionsBefore;
+    EXPECT_GE(Steps, 1);
+    for (int32 Step = 0; Step < Steps; ++Step)
+        History()->Undo();
+    EXPECT_TRUE(Snapshot() == Before);
+    EXPECT_EQ(CellAt(0, 2, 0).CellData, Original);
 }

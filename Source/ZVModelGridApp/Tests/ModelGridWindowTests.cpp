@@ -285,3 +285,38 @@ TEST_F(FModelGridWindowTest, CtrlZDuringAHeldEraseStrokeWaitsForTheReleaseAndUnd
     EXPECT_GT(ChangedAround(Before, Drawn, DrawnRow, 6), 20) << "the drawn cells were seen";
     EXPECT_LT(ChangedAround(Before, After, DrawnRow, 6), 5) << "and nothing of them is left on screen";
 }
+
+TEST_F(FModelGridWindowTest, FromAnEmptySceneTheEditorDrawsCellsThatAcceptMakesAGridObject)
+{
+    ASSERT_EQ(Scene->GetNumObjects(), 0);
+    const FVector2D OffView(20, 20);
+    Send(EApplicationInputEventType::MouseMove, "", OffView);
+    const std::vector<FColor> Empty = Capture("modelgrid_new_empty.png");
+    ASSERT_NE(Tools->BeginToolByName("Edit Grid"), nullptr) << "the editor starts without a grid";
+    App->RunFrames(3);
+
+    // Two clicks on the ground draw cells (1, 0, 0) and (1, 1, 0).
+    for (const FVector& Ground : {FVector(75, 25, 0), FVector(75, 75, 0)})
+    {
+        const FVector2D Pixel = Tools->GetCurrentViewInfo().WorldToPixel(Ground);
+        Send(EApplicationInputEventType::MouseMove, "", Pixel);
+        Send(EApplicationInputEventType::MouseMove, "", Pixel + FVector2D(1, 0));
+        Send(EApplicationInputEventType::MouseButtonDown, "LeftMouseButton", Pixel + FVector2D(1, 0));
+        Send(EApplicationInputEventType::MouseButtonUp, "LeftMouseButton", Pixel + FVector2D(1, 0));
+    }
+    ASSERT_TRUE(Tools->AcceptActiveTool());
+    Send(EApplicationInputEventType::MouseMove, "", OffView);
+    ASSERT_EQ(Scene->GetNumObjects(), 1);
+    EXPECT_EQ(Scene->GetAllObjects()[0]->GetClass()->GetName(), "ModelGridSO");
+    EXPECT_EQ(Scene->GetSelection(), Scene->GetAllObjects()) << "the new object is the selection";
+    const FVector CellCenter(75, 50, 25);
+    const std::vector<FColor> Accepted = Capture("modelgrid_new_accepted.png");
+    EXPECT_GT(ChangedAround(Empty, Accepted, CellCenter, 4), 40) << "the new grid object is drawn";
+
+    Tools->GetSceneHistory()->Undo();
+    EXPECT_EQ(Scene->GetNumObjects(), 0);
+    EXPECT_LT(ChangedAround(Empty, Capture("modelgrid_new_undone.png"), CellCenter, 4), 5) << "undo takes it away";
+    Tools->GetSceneHistory()->Redo();
+    EXPECT_EQ(Scene->GetNumObjects(), 1);
+    EXPECT_GT(ChangedAround(Empty, Capture("modelgrid_new_redone.png"), CellCenter, 4), 40) << "redo brings it back";
+}

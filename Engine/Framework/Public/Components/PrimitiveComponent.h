@@ -4,7 +4,9 @@
 // renderer) and collide. UMeshComponent adds per-slot override materials.
 
 #include "Components/SceneComponent.h"
+#include "Engine/HitResult.h"
 #include "Materials/MaterialInterface.h"
+#include "Math/Ray.h"
 
 class FPrimitiveSceneProxy;
 
@@ -35,6 +37,16 @@ class UPrimitiveComponent : public USceneComponent
     FPrimitiveSceneProxy* SceneProxy = nullptr;
 
     FBoxSphereBounds CalcBounds(const FTransform& LocalToWorld) const override;
+
+    /** The nearest hit of the ray (unit direction) with this component's collision geometry within
+        MaxDistance, filling OutHit; false when it has none. Components without geometry never hit. */
+    virtual bool LineTraceComponent(FHitResult& OutHit, const FRay& WorldRay, double MaxDistance) const
+    {
+        (void)OutHit;
+        (void)WorldRay;
+        (void)MaxDistance;
+        return false;
+    }
 
 protected:
     bool ShouldCreateRenderState() const override { return true; }

@@ -1,5 +1,7 @@
 #include "Components/BaseDynamicMeshComponent.h"
 
+#include "GameFramework/Actor.h"
+#include "Spatial/DynamicMeshAABBTree3.h"
 #include "UObject/Reflection.h"
 #include "UObject/WeakObjectPtr.h"
 
@@ -26,8 +28,61 @@ bool Assign(T& Field, const T& Value)
 }
 } // namespace
 
+UBaseDynamicMeshComponent::UBaseDynamicMeshComponent() = default;
+
+UBaseDynamicMeshComponent::~UBaseDynamicMeshComponent() = default;
+
+bool UBaseDynamicMeshComponent::LineTraceComponent(FHitResult& OutHit, const FRay& WorldRay, double MaxDistance) const
+{
+    const UE::Geometry::FDynamicMesh3* Mesh = GetMesh();
+    if (!Mesh || Mesh->TriangleCount() == 0)
+    {
+        return false;
+    }
+    // The tree copies the corners it needs, so a stale tree is detected by the mesh's change stamp.
+    if (!TraceTree || TraceTree->GetMesh() != Mesh || !TraceTree->IsValid())
+    {
+        TraceTree = std::make_unique<UE::Geometry::FDynamicMeshAABBTree3>(Mesh, true);
+    }
+    const FTransform& Transform = GetComponentTransform();
+    FVector LocalDirection = Transform.InverseTransformVector(WorldRay.Direction);
+    const double LocalLength = LocalDirection.Size();
+    if (LocalLength <= 0.0)
+    {
+        return false;
+    }
+    LocalDirection /= LocalLength;
+    const UE::Geometry::FRay3d LocalRay(Transform.InverseTransformPosition(WorldRay.Origin), LocalDirection, true);
+    double LocalT = 0.0;
+    int32 Triangle = -1;
+    if (!TraceTree->FindNearestHitTriangle(LocalRay, LocalT, Triangle))
+    {
+        return false;
+    }
+    const FVector WorldPoint = Transform.TransformPosition(LocalRay.PointAt(LocalT));
+    const double Distance = (WorldPoint - WorldRay.Origin) | WorldRay.Direction;
+    if (Distance < 0.0 || Distance > MaxDistance)
+    {
+        return false;
+    }
+    // Normals go through the inverse transpose: the inverse scale, then the rotation.
+    const FVector LocalNormal = Mesh->GetTriNormal(Triangle);
+    const FVector InverseScaled = Transform.InverseTransformVector(Transform.TransformVectorNoScale(LocalNormal));
+    const FVector WorldNormal = Transform.TransformVectorNoScale(InverseScaled).GetSafeNormal();
+    OutHit = FHitResult();
+    OutHit.bBlockingHit = true;
+    OutHit.Distance = Distance;
+    OutHit.Location = OutHit.ImpactPoint = WorldPoint;
+    OutHit.Normal = OutHit.ImpactNormal = WorldNormal;
+    OutHit.FaceIndex = Triangle;
+    OutHit.Component = const_cast<UBaseDynamicMeshComponent*>(this);
+    OutHit.HitActor = GetOwner();
+    return true;
+}
+
 void UBaseDynamicMeshComponent::NotifyMeshUpdated()
 {
+    TraceTree.reset();
     UpdateBounds();
     MarkRenderStateDirty();
     InvalidateCollision();
@@ -213,6 +268,7 @@ void UBaseDynamicMeshComponent::UpdateCollision(bool bOnlyIfPending)
 
 void UBaseDynamicMeshComponent::InvalidateCollision()
 {
+    TraceTree.reset();
     bCollisionDirty = true;
     if (!bDeferCollisionUpdates && bEnableComplexCollision)
     {

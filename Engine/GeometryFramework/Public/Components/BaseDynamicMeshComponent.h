@@ -9,9 +9,23 @@
 #include "Components/PrimitiveComponent.h"
 #include "DynamicMesh/DynamicMesh3.h"
 
+#include <memory>
+
+namespace UE::Geometry
+{
+class FDynamicMeshAABBTree3;
+}
+
 class UBaseDynamicMeshComponent : public UMeshComponent
 {
     OBJECT_BODY(UBaseDynamicMeshComponent, UMeshComponent)
+
+    UBaseDynamicMeshComponent();
+    ~UBaseDynamicMeshComponent() override;
+
+    /** Traces the mesh's triangles (either side), through a tree built on the first trace after the
+        mesh changed. Game thread. */
+    bool LineTraceComponent(FHitResult& OutHit, const FRay& WorldRay, double MaxDistance) const override;
 
     /** The mesh drawn, or null when there is none. */
     virtual const UE::Geometry::FDynamicMesh3* GetMesh() const { return nullptr; }
@@ -85,6 +99,9 @@ class UBaseDynamicMeshComponent : public UMeshComponent
     int32 CollisionBuildCount = 0;
 
 protected:
+    /** The trace tree of the mesh, null until the first trace and after every mesh change. */
+    mutable std::unique_ptr<UE::Geometry::FDynamicMeshAABBTree3> TraceTree;
+
     /** Marks the collision out of date, rebuilding at once unless updates are deferred. */
     void InvalidateCollision();
 

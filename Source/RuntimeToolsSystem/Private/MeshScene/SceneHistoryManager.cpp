@@ -154,6 +154,51 @@ int32 USceneHistoryManager::StepTransaction(FChangeHistoryTransaction& Transacti
     return Count;
 }
 
+void USceneHistoryManager::SetOlderHistoryBarrier(uint64 FirstOwnSerial, std::function<void()> BeforeCrossing)
+{
+    BarrierSerial = FirstOwnSerial;
+    BeforeCrossingBarrier = std::move(BeforeCrossing);
+}
+
+void USceneHistoryManager::ClearOlderHistoryBarrier()
+{
+    BarrierSerial = 0;
+    BeforeCrossingBarrier = nullptr;
+}
+
+bool USceneHistoryManager::WouldCrossBarrier(bool bRevert) const
+{
+    if (!BeforeCrossingBarrier)
+    {
+        return false;
+    }
+    // The step takes the expired transactions on its way and the first live one, as Undo and Redo do.
+    const int32 Count = static_cast<int32>(Transactions.size());
+    for (int32 Index = bRevert ? CurrentIndex - 1 : CurrentIndex; Index >= 0 && Index < Count; Index += bRevert ? -1 : 1)
+    {
+        const FChangeHistoryTransaction& Transaction = Transactions[static_cast<size_t>(Index)];
+        if (Transaction.Serial < BarrierSerial && !Transaction.HasExpired())
+        {
+            return true;
+        }
+        if (!Transaction.HasExpired())
+        {
+            return false;
+        }
+    }
+    return false;
+}
+
+void USceneHistoryManager::StopAtBarrier(bool bRevert)
+{
+    if (WouldCrossBarrier(bRevert))
+    {
+        // The callback usually clears the barrier (its tool ends); a copy keeps it alive meanwhile.
+        const std::function<void()> Callback = BeforeCrossingBarrier;
+        Callback();
+    }
+}
+
 void USceneHistoryManager::Undo()
 {
     ScheduleStep(&USceneHistoryManager::StepBack);
@@ -182,6 +227,7 @@ void USceneHistoryManager::ScheduleStep(void (USceneHistoryManager::*Step)())
 
 void USceneHistoryManager::StepBack()
 {
+    StopAtBarrier(true);
     int32 Processed = 0;
     while (CurrentIndex > 0)
     {
@@ -204,6 +250,7 @@ void USceneHistoryManager::StepBack()
 
 void USceneHistoryManager::StepForward()
 {
+    StopAtBarrier(false);
     int32 Processed = 0;
     while (CurrentIndex < static_cast<int32>(Transactions.size()))
     {

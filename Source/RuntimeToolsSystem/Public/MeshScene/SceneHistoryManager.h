@@ -79,6 +79,15 @@ class USceneHistoryManager : public UObject
     int32 GetCurrentIndex() const { return CurrentIndex; }
     const std::vector<FChangeHistoryTransaction>& GetTransactions() const { return Transactions; }
 
+    /** While a barrier is set, an undo or redo that would step a transaction older than FirstOwnSerial
+        (one begun before the barrier's owner started) first calls BeforeCrossing, once per step; the
+        owner, a running tool, ends there, so older history never moves under its working copy. A new
+        barrier replaces the old one. */
+    void SetOlderHistoryBarrier(uint64 FirstOwnSerial, std::function<void()> BeforeCrossing);
+    void ClearOlderHistoryBarrier();
+    /** The serial the next transaction will get: a barrier set now counts every later one as own. */
+    static uint64 GetNextTransactionSerial() { return NextTransactionSerial; }
+
     /** Sent after an undo or redo step changed something. */
     TMulticastDelegate<void()> OnHistoryModified;
 
@@ -98,6 +107,14 @@ private:
     void ScheduleStep(void (USceneHistoryManager::*Step)());
 
     FStepScheduler StepScheduler;
+
+    /** True when the next undo (bRevert) or redo would step a transaction older than the barrier. */
+    bool WouldCrossBarrier(bool bRevert) const;
+    /** Calls the barrier's callback when the next step would cross it. */
+    void StopAtBarrier(bool bRevert);
+
+    uint64 BarrierSerial = 0;
+    std::function<void()> BeforeCrossingBarrier;
 
     /** Reverts (bRevert) or applies one transaction's live records; returns how many records it took. */
     int32 StepTransaction(FChangeHistoryTransaction& Transaction, bool bRevert);

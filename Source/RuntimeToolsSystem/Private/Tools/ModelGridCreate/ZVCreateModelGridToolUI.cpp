@@ -1,5 +1,6 @@
 // The create-grid panel. Cell counts only mean something for a plane or a box (and layers only for
 // a box), and the per-axis sizes only when the size is non-uniform; the other widgets are disabled.
+// Below the counts, a message appears while a count reaches past the keys a grid can hold.
 
 #include "Tools/ModelGridCreate/ZVCreateModelGridToolUI.h"
 
@@ -34,6 +35,12 @@ void UZVCreateModelGridToolUI::Initialize(URuntimeCreateModelGridTool* Tool, std
     Panel->AddWidget(SliderInt32("Num Y", &Settings->NumCellsY, {1, 100}, {1, 512}, IsPlaneOrBox).Get());
     Panel->AddWidget(SliderInt32("Num Z", &Settings->NumCellsZ, {1, 100}, {1, 512}, IsBox).Get());
     Panel->AddWidget(EnumDropDown("Origin", &Settings->Origin, {{0, "Center"}, {1, "BaseZ"}, {2, "Zero"}}, IsPlaneOrBox).Get());
+    // Counts are allowed up to 512, but a grid holds 256 keys per axis: say which cells are not made.
+    TWeakObjectPtr<URuntimeCreateModelGridTool> WeakTool(Tool);
+    const auto KeyRangeMessage = [WeakTool]() { return WeakTool.IsValid() ? std::string(WeakTool->GetKeyRangeMessage()) : std::string(); };
+    Panel->AddWidget(TextView("Key Range", KeyRangeMessage, true)
+                         .SetVisibleIf([KeyRangeMessage]() { return !KeyRangeMessage().empty(); })
+                         .Get());
 
     Panel->AddSection("Grid Cell Size");
     Panel->AddWidget(Checkbox("NonUniform", &Settings->bNonUniform, {}).Get());

@@ -1,11 +1,11 @@
-// Finding the grid the scene's ModelGrid editor works on.
+// Finding the grid the scene's ModelGrid editor works on; without one it starts on a new grid.
 
 #include "Tools/ModelGridEditor/ZVModelGridEditorToolBuilder.h"
 
 #include "Engine/World.h"
 #include "GridActor/ZVModelGridActor.h"
 #include "InteractiveToolManager.h"
-#include "Tools/ModelGridEditor/ModelGridEditorTool.h"
+#include "Tools/ModelGridEditor/RuntimeModelGridEditorTool.h"
 #include "UObject/Reflection.h"
 
 BEGIN_OBJECT_CLASS(UZVModelGridEditorToolBuilder, "RuntimeToolsSystem")
@@ -28,7 +28,9 @@ AZVModelGridActor* UZVModelGridEditorToolBuilder::FindTargetGridActor(const FToo
     for (const TObjectPtr<AActor>& Actor : SceneState.World->GetActors())
     {
         AZVModelGridActor* GridActor = Cast<AZVModelGridActor>(Actor.Get());
-        if (GridActor && !GridActor->IsActorBeingDestroyed())
+        // An object that undo took out of the scene keeps its actor, unregistered, for a redo.
+        const USceneComponent* Root = GridActor ? GridActor->GetRootComponent() : nullptr;
+        if (GridActor && !GridActor->IsActorBeingDestroyed() && Root && Root->IsRegistered())
         {
             return GridActor;
         }
@@ -38,12 +40,13 @@ AZVModelGridActor* UZVModelGridEditorToolBuilder::FindTargetGridActor(const FToo
 
 bool UZVModelGridEditorToolBuilder::CanBuildTool(const FToolBuilderState& SceneState) const
 {
-    return FindTargetGridActor(SceneState) != nullptr;
+    (void)SceneState;
+    return true;
 }
 
 UInteractiveTool* UZVModelGridEditorToolBuilder::BuildTool(const FToolBuilderState& SceneState) const
 {
-    UModelGridEditorTool* Tool = NewObject<UModelGridEditorTool>(SceneState.ToolManager);
+    UModelGridEditorTool* Tool = NewObject<URuntimeModelGridEditorTool>(SceneState.ToolManager);
     Tool->SetWorld(SceneState.World);
     if (AZVModelGridActor* Target = FindTargetGridActor(SceneState))
     {

@@ -1,7 +1,8 @@
 #pragma once
 
-// UZVModelGridEditorToolBuilder: the scene's builder of the ModelGrid editor. The editor needs a grid
-// to edit: the one selected grid actor, or else the first grid actor of the world.
+// UZVModelGridEditorToolBuilder: the scene's builder of the ModelGrid editor. The editor edits the one
+// selected grid actor, or else the first grid actor of the world; with none it starts on a new empty
+// grid, which accept turns into a grid scene object.
 
 #include "InteractiveToolBuilder.h"
 
@@ -11,11 +12,12 @@ class UZVModelGridEditorToolBuilder : public UInteractiveToolBuilder
 {
     OBJECT_BODY(UZVModelGridEditorToolBuilder, UInteractiveToolBuilder)
 
-    /** True when a target grid actor is found. */
+    /** Always true: without a grid actor the editor makes a new grid. */
     bool CanBuildTool(const FToolBuilderState& SceneState) const override;
-    /** A new editor (outer: the tool manager) on the world and the found grid actor. */
+    /** A new scene editor (outer: the tool manager) on the world and the found grid actor, if any. */
     UInteractiveTool* BuildTool(const FToolBuilderState& SceneState) const override;
 
-    /** The single selected grid actor, else the first grid actor of the world not being destroyed. */
+    /** The single selected grid actor, else the first grid actor of the world that is in the scene (not
+        being destroyed, components registered). */
     static AZVModelGridActor* FindTargetGridActor(const FToolBuilderState& SceneState);
 };

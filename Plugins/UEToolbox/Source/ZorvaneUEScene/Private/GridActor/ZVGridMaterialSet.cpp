@@ -30,6 +30,24 @@ uint32 MakeGridMaterialKeyForCellIndex(uint32 CellMaterialIndex)
     return MakeGridMaterialKey(FZVGridMaterialID{1, static_cast<int32>(CellMaterialIndex - 1)});
 }
 
+bool FindCellIndexForGridMaterialKey(uint32 Key, uint32& OutCellMaterialIndex)
+{
+    if (Key == 0)
+    {
+        OutCellMaterialIndex = 0;
+        return true;
+    }
+    // A cell keeps its material index in one byte, 255 excluded.
+    constexpr uint32 MaxCellMaterialIndex = 254;
+    const uint32 Index = Key >> 8;
+    if ((Key & 0xFFu) != 1u || Index + 1 > MaxCellMaterialIndex)
+    {
+        return false;
+    }
+    OutCellMaterialIndex = Index + 1;
+    return true;
+}
+
 void FZVGridMaterialTable::AddMaterial(uint32 Key, UMaterialInterface* Material, const FString& Name)
 {
     KeyToSlot[Key] = int32(Keys.size());

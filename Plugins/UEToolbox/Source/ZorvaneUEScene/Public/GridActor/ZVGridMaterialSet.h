@@ -23,6 +23,9 @@ uint32 MakeGridMaterialKey(const FZVGridMaterialID& MaterialID);
 /** The key a cell's material index names: 0 is the default entry (key 0), n > 0 the external material
     with id n - 1, so that index n paints with entry n of a set whose ids run from 0. */
 uint32 MakeGridMaterialKeyForCellIndex(uint32 CellMaterialIndex);
+/** The reverse: the cell material index (0..254, what a cell can store) whose key is Key. False for a
+    key no cell index names (another reference type, or an id beyond 253). */
+bool FindCellIndexForGridMaterialKey(uint32 Key, uint32& OutCellMaterialIndex);
 
 /** Slots of a grid mesh's materials, in insertion order. Read-only once built: any thread may read it. */
 class FZVGridMaterialTable : public ZV::IModelGridMaterialMap

@@ -12,6 +12,7 @@
 #include "InteractiveToolManager.h"
 #include "Materials/Material.h"
 #include "Mechanics/ConstructionPlaneMechanic.h"
+#include "Mechanics/DragAlignmentMechanic.h"
 #include "PreviewMesh.h"
 #include "SceneView/ZVAutoPlacement.h"
 #include "ToolDataVisualizer.h"
@@ -23,6 +24,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #define LOCTEXT_NAMESPACE "UCreateModelGridTool"
 
@@ -54,6 +56,7 @@ BEGIN_OBJECT_CLASS(UCreateModelGridTool, "ZorvaneUEToolCore")
     OBJECT_PROPERTY(ActiveMaterial)
     OBJECT_PROPERTY(PreviewMesh)
     OBJECT_PROPERTY(PlaneMechanic)
+    OBJECT_PROPERTY(DragAlignmentMechanic)
 END_OBJECT_CLASS()
 
 BEGIN_OBJECT_CLASS(UCreateModelGridToolBuilder, "ZorvaneUEToolCore")
@@ -163,6 +166,16 @@ void UCreateModelGridTool::Setup()
         Gizmo->SetIsNonUniformScaleAllowedFunction([] { return false; });
         Gizmo->SetVisibility(true);
     }
+    // Aligned to what the scene draws, less the grid's own preview.
+    DragAlignmentMechanic = NewObject<UDragAlignmentMechanic>(this);
+    DragAlignmentMechanic->Setup(this);
+    TWeakObjectPtr<UCreateModelGridTool> WeakThis(this);
+    DragAlignmentMechanic->AddToGizmo(PlaneMechanic->PlaneTransformGizmo.Get(), [WeakThis] {
+        ToolSceneQueriesUtil::FVisibleObjectQueryIgnore Ignore;
+        if (WeakThis.IsValid() && WeakThis->PreviewMesh && WeakThis->PreviewMesh->GetActor())
+            Ignore.Actors.push_back(WeakThis->PreviewMesh->GetActor());
+        return Ignore;
+    });
     bPlacementPending = !bReadExisting;
 }
 
@@ -192,6 +205,11 @@ void UCreateModelGridTool::Shutdown(EToolShutdownType ShutdownType)
     if (Settings)
     {
         Settings->SaveProperties(this);
+    }
+    if (DragAlignmentMechanic)
+    {
+        DragAlignmentMechanic->Shutdown();
+        DragAlignmentMechanic = nullptr;
     }
     if (PlaneMechanic)
     {
@@ -235,6 +253,44 @@ void UCreateModelGridTool::RebuildGrid()
     }
     Grid->CopyFrom(NewGrid);
     UpdateGridPreview();
+}
+
+FString UCreateModelGridTool::GetKeyRangeMessage() const
+{
+    const ECreateModelGridInitialGrid Type = Settings ? Settings->GridType : ECreateModelGridInitialGrid::SingleCell;
+    if (Type != ECreateModelGridInitialGrid::Plane && Type != ECreateModelGridInitialGrid::Box)
+        return FString();
+    // The same runs of keys RebuildGrid writes, measured against the keys a grid can hold.
+    const ZV::AxisBox3i& Keys = Grid->CellIndexBounds;
+    const int32 Layers = Type == ECreateModelGridInitialGrid::Box ? Settings->NumCellsZ : 1;
+    const bool bZero = Settings->Origin == ECreateModelGridOrigin::Zero;
+    struct FAxisRun
+    {
+        const char* Label;
+        const char* Unit;
+        int32 Count;
+        int32 First;
+        int32 MinKey;
+        int32 MaxKey;
+    };
+    const FAxisRun Runs[] = {
+        {"Num X", "columns", Settings->NumCellsX, bZero ? 0 : -(Settings->NumCellsX / 2), Keys.Min.x, Keys.Max.x},
+        {"Num Y", "rows", Settings->NumCellsY, bZero ? 0 : -(Settings->NumCellsY / 2), Keys.Min.y, Keys.Max.y},
+        {"Num Z", "layers", Layers, Settings->Origin == ECreateModelGridOrigin::Center ? -(Layers / 2) : 0, Keys.Min.z, Keys.Max.z},
+    };
+    FString Message;
+    for (const FAxisRun& Run : Runs)
+    {
+        const int64 Last = int64(Run.First) + Run.Count - 1;
+        const int64 Fitting = std::max<int64>(0, std::min<int64>(Last, Run.MaxKey) - std::max<int64>(Run.First, Run.MinKey) + 1);
+        if (Fitting == Run.Count)
+            continue;
+        char Line[200];
+        std::snprintf(Line, sizeof(Line), "%s is %d, but only %lld %s fit in the grid's keys %d..%d.", Run.Label, Run.Count,
+                      static_cast<long long>(Fitting), Run.Unit, Run.MinKey, Run.MaxKey);
+        Message += Message.empty() ? FString(Line) : FString("\n") + Line;
+    }
+    return Message;
 }
 
 void UCreateModelGridTool::UpdateGridPreview()

@@ -18,6 +18,7 @@
 #include "BaseGizmos/CombinedTransformGizmo.h"
 #include "InteractiveToolManager.h"
 #include "Mechanics/ConstructionPlaneMechanic.h"
+#include "Mechanics/DragAlignmentMechanic.h"
 #include "Materials/Material.h"
 #include "Misc/DateTime.h"
 #include "PreviewMesh.h"
@@ -49,6 +50,7 @@ BEGIN_OBJECT_CLASS(UModelGridEditorTool, "ZorvaneUEToolCore")
     OBJECT_PROPERTY(GridMaterialSet)
     OBJECT_PROPERTY(ActiveMaterial)
     OBJECT_PROPERTY(PlaneMechanic)
+    OBJECT_PROPERTY(DragAlignmentMechanic)
     OBJECT_PROPERTY(DrawPreviewMesh)
     OBJECT_PROPERTY(UnitCellRotationGizmo)
     OBJECT_PROPERTY(EdgeGizmoA)
@@ -289,6 +291,11 @@ void UModelGridEditorTool::SetupPlaneMechanic()
         Gizmo->SetIsNonUniformScaleAllowedFunction([] { return false; });
         Gizmo->SetVisibility(false);
     }
+    DragAlignmentMechanic = NewObject<UDragAlignmentMechanic>(this);
+    DragAlignmentMechanic->Setup(this);
+    DragAlignmentMechanic->AddToGizmo(PlaneMechanic->PlaneTransformGizmo.Get(), [WeakThis] {
+        return WeakThis.IsValid() ? WeakThis->GetOwnPreviewObjects() : ToolSceneQueriesUtil::FVisibleObjectQueryIgnore();
+    });
 }
 
 void UModelGridEditorTool::SetupPropertySets()
@@ -495,6 +502,7 @@ bool UModelGridEditorTool::CanAccept() const
 void UModelGridEditorTool::Shutdown(EToolShutdownType ShutdownType)
 {
     bRunning = false;
+    EditsAfterStroke.clear();
     const std::vector<UInteractiveToolPropertySet*> Saved = {Settings.Get(), ModelSettings.Get(), PaintSettings.Get(), BrushSettings.Get(),
                                                             ColorSettings.Get(), FillLayerSettings.Get(), MiscSettings.Get()};
     for (UInteractiveToolPropertySet* Set : Saved)
@@ -506,6 +514,11 @@ void UModelGridEditorTool::Shutdown(EToolShutdownType ShutdownType)
     {
         DrawPreviewMesh->Disconnect();
         DrawPreviewMesh = nullptr;
+    }
+    if (DragAlignmentMechanic)
+    {
+        DragAlignmentMechanic->Shutdown();
+        DragAlignmentMechanic = nullptr;
     }
     if (PlaneMechanic)
     {
@@ -551,15 +564,20 @@ void UModelGridEditorTool::WriteBackOnAccept()
     }
     // Also the path of an edited actor that was destroyed while the tool ran: nothing is lost.
     Manager->BeginUndoTransaction(LOCTEXT("ShutdownEdit", "New Grid Actor"));
+    if (AZVModelGridActor* NewActor = EmitNewGridActor(EditorState->WorkingGrid, Placement))
+        Manager->RequestSelectionChange(FSelectedObjectsChangeList{ESelectedObjectsModificationType::Replace, {NewActor}, {}});
+    Manager->EndUndoTransaction();
+}
+
+AZVModelGridActor* UModelGridEditorTool::EmitNewGridActor(const ZV::ModelGrid& Grid, const FTransform& Placement)
+{
     UWorld* World = TargetWorld.Get();
     AZVModelGridActor* NewActor = World ? World->SpawnActor<AZVModelGridActor>() : nullptr;
-    if (NewActor && NewActor->GetGrid())
-    {
-        NewActor->GetGrid()->EditGrid(CopyWorkingGrid, false);
-        NewActor->SetActorTransform(Placement, false, nullptr, ETeleportType::None);
-        Manager->RequestSelectionChange(FSelectedObjectsChangeList{ESelectedObjectsModificationType::Replace, {NewActor}, {}});
-    }
-    Manager->EndUndoTransaction();
+    if (!NewActor || !NewActor->GetGrid())
+        return nullptr;
+    NewActor->GetGrid()->EditGrid([&Grid](ZV::ModelGrid& Target) { Target.CopyFrom(Grid); }, false);
+    NewActor->SetActorTransform(Placement, false, nullptr, ETeleportType::None);
+    return NewActor;
 }
 
 // ---- Nested cancel and toggles -----------------------------------------------------------------

@@ -1,10 +1,14 @@
 // How the ModelGrid editor receives pointer input and finds the cell under the pointer: the input
-// targets, the choice of sub-tool, the host's ray tests (preview surface, chunk set, ground plane),
-// the hover searches and the camera focus.
+// targets, the choice of sub-tool, the host's ray tests (preview surface, chunk set, other objects
+// of the world, ground plane), the hover searches and the camera focus.
 
 #include "Tools/ModelGridEditor/ModelGridEditorTool.h"
 
+#include "Components/DynamicMeshComponent.h"
+#include "Engine/World.h"
 #include "GridActor/ZVModelGridPreview.h"
+#include "PreviewMesh.h"
+#include "ToolSceneQueriesUtil.h"
 #include "Tools/ModelGridEditor/ModelGridEditorState.h"
 
 #include "ModelGridEditSubTools.h"
@@ -111,10 +115,13 @@ bool FModelGridEditorSubToolHost::FindGridMeshHit(const FRay& WorldRay, FModelGr
     return true;
 }
 
-bool FModelGridEditorSubToolHost::FindWorldHit(const FRay&, FModelGridEditorHit&)
+bool FModelGridEditorSubToolHost::FindWorldHit(const FRay& WorldRay, FModelGridEditorHit& OutHit)
 {
-    // The engine offers no scene-wide ray query yet, so other objects are never hit.
-    return false;
+    FHitResult EngineHit;
+    if (!ToolSceneQueriesUtil::FindNearestVisibleObjectHit(Tool->TargetWorld.Get(), EngineHit, WorldRay, Tool->GetOwnPreviewObjects()))
+        return false;
+    const FVector Pushed = EngineHit.Location + WorldRay.Direction * PushDistance;
+    return FinishHit(WorldRay, EngineHit.Location, Pushed, EngineHit.Normal, EModelGridEditorHitKind::World, OutHit);
 }
 
 bool FModelGridEditorSubToolHost::FindGroundPlaneHit(const FRay& WorldRay, FModelGridEditorHit& OutHit)
@@ -129,6 +136,18 @@ bool FModelGridEditorSubToolHost::FindGroundPlaneHit(const FRay& WorldRay, FMode
         return false;
     const FVector Point = WorldRay.PointAt(T);
     return FinishHit(WorldRay, Point, Point + Normal * PushDistance, Normal, EModelGridEditorHitKind::GroundPlane, OutHit);
+}
+
+ToolSceneQueriesUtil::FVisibleObjectQueryIgnore UModelGridEditorTool::GetOwnPreviewObjects() const
+{
+    // The one-cell preview stands at the hovered target and would otherwise be hit in front of it.
+    ToolSceneQueriesUtil::FVisibleObjectQueryIgnore Ignore;
+    if (PreviewGeometry)
+        for (const TObjectPtr<UDynamicMeshComponent>& Chunk : PreviewGeometry->GetChunkComponents())
+            Ignore.Components.push_back(Chunk.Get());
+    if (DrawPreviewMesh && DrawPreviewMesh->GetActor())
+        Ignore.Actors.push_back(DrawPreviewMesh->GetActor());
+    return Ignore;
 }
 
 FIntVector FModelGridEditorSubToolHost::PointToCellKey(const FVector& Point, bool bPointIsWorld, bool& bInside) const

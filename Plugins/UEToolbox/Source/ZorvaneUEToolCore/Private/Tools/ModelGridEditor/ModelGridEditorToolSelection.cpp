@@ -210,10 +210,15 @@ bool UModelGridEditorTool::ReadSelectedCell(ZV::ModelGridCell& OutCell) const
 
 void UModelGridEditorTool::WriteSelectedCell(const ZV::ModelGridCell& Cell)
 {
-    // A shape edit concerns the selected cell alone, not its mirror images; the next stroke sets
-    // the symmetry again.
+    WriteCellAt(SelectedKey, Cell);
+}
+
+void UModelGridEditorTool::WriteCellAt(const FIntVector& Key, const ZV::ModelGridCell& Cell)
+{
+    // A shape edit concerns the one cell alone, not its mirror images; the next stroke sets the
+    // symmetry again.
     EditorState->EditMachine.SetSymmetry(ZV::ModelGridSymmetryAxis(), ZV::ModelGridSymmetryAxis());
-    EditorState->EditMachine.ApplyCellAtKey(ToZV(SelectedKey), Cell);
+    EditorState->EditMachine.ApplyCellAtKey(ToZV(Key), Cell);
     AccumulateDirtyBounds();
 }
 
@@ -293,10 +298,23 @@ void UModelGridEditorTool::PlaceSelectionGizmos(const ZV::ModelGridCell& Cell)
 
 void UModelGridEditorTool::RotateSelectedCell(int32 Axis, int32 Direction)
 {
+    // Asked for during a stroke, the turn is of the cell selected now, even when the stroke's first
+    // sample has cleared the selection by the time it is made.
+    const FIntVector Key = SelectedKey;
+    const bool bSelected = bCellSelected;
+    if (DeferWhileStrokeHeld([this, Key, bSelected, Axis, Direction] { RotateCellAt(Key, bSelected, Axis, Direction); }))
+        return;
+    RotateCellAt(Key, bSelected, Axis, Direction);
+}
+
+void UModelGridEditorTool::RotateCellAt(const FIntVector& Key, bool bSelected, int32 Axis, int32 Direction)
+{
     EditorState->EditMachine.BeginChange();
-    ZV::ModelGridCell Cell;
-    if (ReadSelectedCell(Cell) && ZV::ModelGridCell::RotateOrientation(Cell, Axis, Direction))
-        WriteSelectedCell(Cell);
+    bool bInside = false;
+    ZV::ModelGridCell Cell = EditorState->WorkingGrid.GetCellInfo(ToZV(Key), bInside);
+    if (bSelected && bInside && Cell.CellType != ZV::EModelGridCellType::Empty &&
+        ZV::ModelGridCell::RotateOrientation(Cell, Axis, Direction))
+        WriteCellAt(Key, Cell);
     EmitGridChange();
     RefreshSelectionGizmos();
 }
@@ -422,6 +440,8 @@ void UModelGridEditorTool::MakeCellShapeFromRSTProperties(ZV::ModelGridCell& Cel
 
 void UModelGridEditorTool::OnRSTPropertiesModified()
 {
+    if (DeferWhileStrokeHeld([this] { OnRSTPropertiesModified(); }))
+        return;
     ZV::ModelGridCell Cell;
     if (!bCellSelected || RSTEditedKey != SelectedKey || !CellSettings_StandardRST->IsPropertySetEnabled() || !ReadSelectedCell(Cell))
         return;

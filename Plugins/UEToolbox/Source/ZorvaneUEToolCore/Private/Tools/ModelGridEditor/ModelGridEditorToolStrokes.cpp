@@ -4,6 +4,7 @@
 
 #include "Tools/ModelGridEditor/ModelGridEditorTool.h"
 
+#include "GridActor/ZVGridMaterialSet.h"
 #include "GridActor/ZVModelGridPreview.h"
 #include "InteractiveToolManager.h"
 #include "Materials/Material.h"
@@ -113,14 +114,7 @@ void UModelGridEditorTool::OnStrokeBegin(const FRay& WorldRay, const FVector2D&,
     Machine.SetSecondaryColor(Erase.R, Erase.G, Erase.B);
     Machine.SetUseSecondaryColor(bCtrlDown);
 
-    Machine.SetPaintMaterialIndexMode(0);
-    const int32 MaterialIndex =
-        std::max(0, std::min(ColorSettings->SelectedMaterialIndex, int32(ColorSettings->AvailableMaterials.size()) - 1));
-    if (MaterialIndex > 0)
-    {
-        Machine.SetPaintMaterialIndexMode(1);
-        Machine.SetPaintMaterialIndex(MaterialIndex);
-    }
+    ApplyPaintMaterialToEditMachine();
     ZV::ModelGridColorVariation& Randomizer = EditorState->ColorRandomizer;
     Randomizer.HueRange = double(ColorSettings->HueRange);
     Randomizer.SaturationRange = double(ColorSettings->SaturationRange);
@@ -135,6 +129,29 @@ void UModelGridEditorTool::OnStrokeBegin(const FRay& WorldRay, const FVector2D&,
     if (ActiveSubTool)
         ActiveSubTool->BeginStroke(WorldRay);
     AccumulateDirtyBounds();
+}
+
+void UModelGridEditorTool::ApplyPaintMaterialToEditMachine()
+{
+    ZV::ModelGridEditMachine& Machine = EditorState->EditMachine;
+    Machine.SetPaintMaterialIndexMode(0);
+    const std::vector<FGridMaterialListItem>& List = ColorSettings->AvailableMaterials;
+    const int32 Selected = ColorSettings->SelectedMaterialIndex;
+    if (Selected <= 0 || Selected >= int32(List.size()))
+        return;
+    // A cell names its material by the index the table resolves to that entry's id, not by the
+    // entry's place in the list: ids need not run from 0.
+    uint32 CellIndex = 0;
+    if (!FindCellIndexForGridMaterialKey(uint32(List[size_t(Selected)].MaterialID), CellIndex) || CellIndex == 0)
+    {
+        GetToolManager()->DisplayMessage(
+            FText::Format(LOCTEXT("MaterialNotPaintable", "The material \"{0}\" has an id no cell can store; painting with the colour."),
+                          FText::FromString(List[size_t(Selected)].Name)),
+            EToolMessageLevel::UserWarning);
+        return;
+    }
+    Machine.SetPaintMaterialIndexMode(1);
+    Machine.SetPaintMaterialIndex(int32(CellIndex));
 }
 
 int32 UModelGridEditorTool::GetStrokeOperationCode(bool bFromClick) const
@@ -216,6 +233,29 @@ void UModelGridEditorTool::OnStrokeEnd(const FRay&, const FVector2D&)
     PreviewGeometry->UpdateCollisionAsync();
     UpdateDirtyChunks();
     UpdateActiveSubTool();
+    RunEditsAfterStroke();
+}
+
+bool UModelGridEditorTool::IsStrokeHeld() const
+{
+    return EditorState && EditorState->EditMachine.IsModeActive();
+}
+
+bool UModelGridEditorTool::DeferWhileStrokeHeld(std::function<void()> Edit)
+{
+    if (!IsStrokeHeld())
+        return false;
+    EditsAfterStroke.push_back(std::move(Edit));
+    return true;
+}
+
+void UModelGridEditorTool::RunEditsAfterStroke()
+{
+    // An edit may start nothing that queues again (no stroke is held now), so one pass empties the list.
+    std::vector<std::function<void()>> Edits;
+    Edits.swap(EditsAfterStroke);
+    for (const std::function<void()>& Edit : Edits)
+        Edit();
 }
 
 void UModelGridEditorTool::FlushStrokeCells()

@@ -23,6 +23,7 @@ class ModelGrid;
 
 class AZVModelGridActor;
 class UConstructionPlaneMechanic;
+class UDragAlignmentMechanic;
 class UMaterialInstanceDynamic;
 class UMaterialInterface;
 class UPreviewMesh;
@@ -96,6 +97,10 @@ class UCreateModelGridTool : public UInteractiveTool, public IInteractiveToolCam
     /** Applies the cell size to the grid and re-meshes the preview. */
     virtual void UpdateGridPreview();
 
+    /** One line for each cell count whose run of keys leaves the grid's key range (those cells are
+        not made), naming how many fit; empty while every count fits or the shape has no counts. */
+    FString GetKeyRangeMessage() const;
+
     const ZV::ModelGrid& GetGrid() const { return *Grid; }
     const UE::Geometry::FFrame3d& GetGridFrame() const { return GridFrame; }
     bool IsPlacementPending() const { return bPlacementPending; }
@@ -106,6 +111,7 @@ class UCreateModelGridTool : public UInteractiveTool, public IInteractiveToolCam
     TObjectPtr<UMaterialInstanceDynamic> ActiveMaterial;
     TObjectPtr<UPreviewMesh> PreviewMesh;
     TObjectPtr<UConstructionPlaneMechanic> PlaneMechanic;
+    TObjectPtr<UDragAlignmentMechanic> DragAlignmentMechanic;
 
 protected:
     /** Copies cell size and frame from ExistingActor's grid; false when it has none. */

@@ -18,8 +18,10 @@
 #include "Tools/ModelGridEditor/ModelGridEditSubToolHost.h"
 #include "Tools/ModelGridEditor/ModelGridEditorToolProperties.h"
 #include "ToolContextInterfaces.h"
+#include "ToolSceneQueriesUtil.h"
 #include "UObject/WeakObjectPtr.h"
 
+#include <functional>
 #include <limits>
 #include <memory>
 #include <vector>
@@ -27,6 +29,7 @@
 class AZVModelGridActor;
 class UBoxRegionClickGizmo;
 class UConstructionPlaneMechanic;
+class UDragAlignmentMechanic;
 class UEdgeOnAxisGizmo;
 class UUnitCellRotationGizmo;
 class UMaterialInstanceDynamic;
@@ -37,6 +40,7 @@ class UZVModelGridPreview;
 struct FModelGridEditorState;
 namespace ZV
 {
+class ModelGrid;
 struct ModelGridCell;
 }
 
@@ -139,6 +143,11 @@ public:
     void OnEdgeGizmoEndDrag();
     void OnRSTPropertiesModified();
 
+    /** The grid object of an accepted new grid: an actor in TargetWorld holding a copy of Grid, placed
+        at Placement; null when none could be made. Runs inside the accept's undo transaction.
+        Applications that keep grids as scene objects override it. */
+    virtual AZVModelGridActor* EmitNewGridActor(const ZV::ModelGrid& Grid, const FTransform& Placement);
+
     /** Records the machine's open change, if any, as one undo step, and merges its dirty keys. */
     void EmitGridChange();
     void UpdatePreviews();
@@ -148,6 +157,10 @@ public:
     /** Re-meshes what the last changes touched and refreshes collision and chunks (undo, redo). */
     void OnGridDeltaApplied();
 
+    /** What world queries pass over: the tool's own drawings (the chunk preview, the one-cell preview). */
+    ToolSceneQueriesUtil::FVisibleObjectQueryIgnore GetOwnPreviewObjects() const;
+    /** True while a stroke holds the edit machine's change open (press to release). */
+    bool IsStrokeHeld() const;
     /** True from Setup to Shutdown: only then does the working grid take edits. */
     bool IsEditingGrid() const { return EditorState && bRunning; }
     FModelGridEditorState* GetEditorState() const { return EditorState.get(); }
@@ -174,6 +187,7 @@ public:
     TObjectPtr<UZVGridMaterialSet> GridMaterialSet;
     TObjectPtr<UMaterialInstanceDynamic> ActiveMaterial;
     TObjectPtr<UConstructionPlaneMechanic> PlaneMechanic;
+    TObjectPtr<UDragAlignmentMechanic> DragAlignmentMechanic;
     TObjectPtr<UPreviewMesh> DrawPreviewMesh;
     TObjectPtr<UUnitCellRotationGizmo> UnitCellRotationGizmo;
     TObjectPtr<UEdgeOnAxisGizmo> EdgeGizmoA;
@@ -208,6 +222,8 @@ protected:
 
     // Stroke support.
     void ApplySettingsToEditMachine(const FRay& WorldRay);
+    /** The selected list entry's material, as the cell index the material table resolves to it. */
+    void ApplyPaintMaterialToEditMachine();
     int32 GetStrokeOperationCode(bool bFromClick) const;
     void FlushStrokeCells();
     void ApplyModeSwitch(EModelGridEditorToolType NewMode);
@@ -235,6 +251,9 @@ protected:
     // Selection support.
     bool ReadSelectedCell(ZV::ModelGridCell& OutCell) const;
     void WriteSelectedCell(const ZV::ModelGridCell& Cell);
+    void WriteCellAt(const FIntVector& Key, const ZV::ModelGridCell& Cell);
+    /** One undo step turning the cell at Key (when it was selected and holds a shape). */
+    void RotateCellAt(const FIntVector& Key, bool bSelected, int32 Axis, int32 Direction);
     void ApplyCellShapeToRSTProperties(const ZV::ModelGridCell& Cell);
     void MakeCellShapeFromRSTProperties(ZV::ModelGridCell& Cell) const;
 
@@ -262,6 +281,13 @@ protected:
     bool bPreviewDirty = false;
     int32 GridChangeCount = -1;
     int32 NestedCancelCount = 0;
+
+    /** Shape edits asked for while a stroke was held: each would close the stroke's change, so they
+        run, in order, once the stroke's own step is recorded. */
+    std::vector<std::function<void()>> EditsAfterStroke;
+    /** Queues Edit after the held stroke and answers true; false (nothing queued) when none is held. */
+    bool DeferWhileStrokeHeld(std::function<void()> Edit);
+    void RunEditsAfterStroke();
 
     std::vector<FModelGridStrokeCell> StrokeCells;
     std::shared_ptr<IModelGridEditSubToolHost> SubToolHost;
