@@ -3,6 +3,7 @@
 // step, the cell size taken from a selected grid, and its settings panel. Nothing registers the tool
 // in the palette, so the fixture registers it by name.
 
+#include "GizmoHandlePixel.h"
 #include "PanelTestUtils.h"
 #include "ToolsFrameworkFixture.h"
 
@@ -10,7 +11,6 @@
 #include "GridActor/ZVModelGrid.h"
 #include "GridActor/ZVModelGridActor.h"
 #include "GridActor/ZVModelGridComponent.h"
-#include "BaseGizmos/CombinedTransformGizmo.h"
 #include "Mechanics/ConstructionPlaneMechanic.h"
 #include "MeshScene/ModelGridSO.h"
 #include "PreviewMesh.h"
@@ -314,16 +314,7 @@ TEST_F(FCreateModelGridToolFixture, CtrlDraggingThePlaneGizmoAlignsTheGridToTheS
         ASSERT_NE(Gizmo, nullptr);
         const FZVSceneViewInfo View = Tools->GetCurrentViewInfo();
         const FVector Origin = Tool->GetGridFrame().Origin;
-        std::optional<FVector2D> Handle;
-        const FVector2D OriginPixel = View.WorldToPixel(Origin);
-        for (int32 DY = -80; DY <= 80 && !Handle; DY += 2)
-            for (int32 DX = -80; DX <= 80 && !Handle; DX += 2)
-            {
-                const FVector2D Pixel = OriginPixel + FVector2D(DX, DY);
-                double Depth = 0.0;
-                if (Gizmo->HitTestHandles(View.PixelToWorldRay(Pixel), Depth) == ETransformGizmoHandle::TranslateXY)
-                    Handle = Pixel;
-            }
+        const std::optional<FVector2D> Handle = FindGizmoHandlePixel(*Gizmo, View, Origin, ETransformGizmoHandle::TranslateXY);
         ASSERT_TRUE(Handle.has_value()) << "a pixel on the gizmo's XY handle";
         const FVector2D Target = View.WorldToPixel(FVector(300, 20, 60));
         if (Case.bCtrl)

@@ -1,12 +1,15 @@
 // The scene's ModelGrid editor on the headless application: started with no grid it draws on a new
 // grid that accept makes a selected grid scene object (undo removes it, redo brings it back); an
 // undo or redo reaching history older than the editor ends the editor first, so it never writes
-// into an object that history took away; and "Hit World" draws on the scene's meshes.
+// into an object that history took away; "Hit World" draws on the scene's meshes; and a Ctrl-drag of
+// the shown plane gizmo puts the grid onto the surface under the pointer.
 
+#include "GizmoHandlePixel.h"
 #include "ToolsFrameworkFixture.h"
 
 #include "GridActor/ZVModelGrid.h"
 #include "GridActor/ZVModelGridActor.h"
+#include "Mechanics/ConstructionPlaneMechanic.h"
 #include "MeshScene/ModelGridSO.h"
 #include "Tools/ModelGridEditor/ModelGridEditorState.h"
 #include "Tools/ModelGridEditor/ModelGridEditorTool.h"
@@ -150,4 +153,31 @@ TEST_F(FModelGridEditorSceneFixture, HitWorldDrawsOnTheSceneMeshInFrontOfTheCame
         Tools->CancelOrCompleteActiveTool(true);
         Frame();
     }
+}
+
+TEST_F(FModelGridEditorSceneFixture, CtrlDraggingTheShownPlaneGizmoAlignsTheGridToTheSceneSurface)
+{
+    // Looking down at the grid's origin, with an upright square ahead whose front is at x = 300.
+    Actor->SetCameraTransform(FTransform(FRotator(-20, 0, 0).Quaternion(), FVector(-500, 0, 400)));
+    ASSERT_NE(AddSquare(FVector(300, 0, 50)), nullptr);
+    UModelGridEditorTool* Tool = BeginEditor();
+    ASSERT_NE(Tool, nullptr);
+    Tool->MiscSettings->bShowGizmo = true;
+    Frame();
+    UCombinedTransformGizmo* Gizmo = Tool->PlaneMechanic->PlaneTransformGizmo.Get();
+    ASSERT_TRUE(Gizmo && Gizmo->IsVisible());
+    const FZVSceneViewInfo View = Tools->GetCurrentViewInfo();
+    const std::optional<FVector2D> Handle = FindGizmoHandlePixel(*Gizmo, View, FVector(0, 0, 0), ETransformGizmoHandle::TranslateXY);
+    ASSERT_TRUE(Handle.has_value()) << "a pixel on the gizmo's XY handle";
+
+    KeyDown("LeftControl");
+    Move(*Handle);
+    Move(*Handle);
+    Drag("LeftMouseButton", *Handle, View.WorldToPixel(FVector(300, 20, 60)), 8);
+    KeyUp("LeftControl");
+    Frame();
+    const FVector Moved = Tool->GetEditorState()->GridFrame.Origin;
+    EXPECT_NEAR(Moved.X, 300.0, 2.0) << Moved.ToString();
+    EXPECT_NEAR(Moved.Z, 0.0, 1e-6) << "kept on the dragged plane";
+    EXPECT_TRUE(Tool->GetEditorState()->WorkingGrid.GetModifiedKeyBounds(0).IsEmpty()) << "the drag drew no cells";
 }
