@@ -4,59 +4,38 @@
 // started from the palette's row: a Shift+click selects a cell, and the part of its box gizmo under
 // the pointer lights up yellow; a second Shift+click on that cell deselects it and leaves its shape
 // alone. Ctrl+Z pressed while a stroke is held waits for the release and then takes back that
-// stroke whole, so undoing everything leaves the grid as it was. Screenshots go to Screenshots/.
+// stroke whole, so undoing everything leaves the grid as it was. From an empty scene the editor
+// draws cells on the ground, and accept makes them a selected grid object that undo takes away and
+// redo brings back. Screenshots go to Screenshots/.
 
-#include "WindowTestApplication.h"
-#include "XvfbDisplay.h"
-#include "Application/EngineApplication.h"
-#include "MeshScene/ZVSceneSubsystem.h"
-#include "OpenGLRenderer.h"
-#include "RuntimeToolsFramework/RuntimeToolsFrameworkSubsystem.h"
+#include "ToolWindowTest.h"
 #include "RuntimeToolsFramework/ToolsContextActor.h"
 #include "RuntimeToolsFramework/ZVToolManager.h"
-#include "ScreenshotFiles.h"
 #include "Tools/ModelGridCreate/RuntimeCreateModelGridTool.h"
 #include "Tools/ModelGridEditor/ModelGridEditorState.h"
 #include "Tools/ModelGridEditor/ModelGridEditorTool.h"
 #include "ZorvaneGrid/ModelGrid.h"
 
-#include <gtest/gtest.h>
-
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 
 namespace
 {
-class FModelGridWindowTest : public ::testing::Test
+class FModelGridWindowTest : public FToolWindowTest
 {
 protected:
+    FModelGridWindowTest() : FToolWindowTest("modelgrid") {}
     void SetUp() override
     {
-        if (!Display.Start())
-            GTEST_SKIP() << "No Xvfb binary or display";
-        Folders = std::make_unique<FWindowTestUserFolders>("modelgrid");
-        App = StartWindowApplication();
-        ASSERT_NE(App, nullptr);
-        App->RunFrames(10);
-        Tools = URuntimeToolsFrameworkSubsystem::GetInstance();
-        Scene = UZVSceneSubsystem::GetInstance();
-        Renderer = FOpenGLRenderer::Get();
-        ASSERT_TRUE(Tools && Scene && Renderer && Tools->ContextActor);
+        FToolWindowTest::SetUp();
+        if (!IsStarted())
+            return;
         // Nothing registers the create-grid tool in the palette; the test starts it by name.
         Tools->GetToolManager()->RegisterToolTypeWithInfo(GetMutableDefault<URuntimeCreateModelGridTool>(), "Create ModelGrid",
                                                           NewObject<URuntimeCreateModelGridToolBuilder>(GetTransientPackage()));
         Tools->ContextActor->SetCameraTransform(FTransform(FRotator(-30, 0, 0).Quaternion(), FVector(-700, 0, 450)));
         App->RunFrames(3);
-    }
-    void TearDown() override
-    {
-        if (App)
-        {
-            if (Tools && Tools->HaveActiveTool())
-                Tools->CancelOrCompleteActiveTool(true);
-            App->Shutdown();
-        }
-        Folders.reset();
     }
 
     void Send(EApplicationInputEventType Type, const char* Key, FVector2D Pixel)
@@ -116,20 +95,6 @@ protected:
         return Origin;
     }
 
-    std::vector<FColor> Capture(const char* Name)
-    {
-        App->RunFrames(3);
-        std::vector<FColor> Result;
-        Renderer->RequestPixelCapture(FIntRect(0, 0, 1 << 16, 1 << 16), [&](const std::vector<FColor>& Pixels, FIntPoint Size) {
-            Result = Pixels;
-            CaptureSize = Size;
-        });
-        App->RunFrames(1);
-        EXPECT_EQ(Result.size(), size_t(CaptureSize.X) * size_t(CaptureSize.Y));
-        std::filesystem::create_directories("Screenshots");
-        SaveScreenshotPng(FString((std::filesystem::path("Screenshots") / Name).string()), Result, CaptureSize);
-        return Result;
-    }
     /** Pixels within Radius of the world point's pixel that differ clearly from Before. */
     int32 ChangedAround(const std::vector<FColor>& Before, const std::vector<FColor>& After, const FVector& World, int32 Radius) const
     {
@@ -159,13 +124,6 @@ protected:
         return Count;
     }
 
-    FXvfbDisplay Display;
-    std::unique_ptr<FWindowTestUserFolders> Folders;
-    std::unique_ptr<FEngineApplication> App;
-    URuntimeToolsFrameworkSubsystem* Tools = nullptr;
-    UZVSceneSubsystem* Scene = nullptr;
-    FOpenGLRenderer* Renderer = nullptr;
-    FIntPoint CaptureSize = FIntPoint(0, 0);
 };
 } // namespace
 
