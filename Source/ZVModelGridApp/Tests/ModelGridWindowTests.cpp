@@ -9,6 +9,7 @@
 // redo brings back. Screenshots go to Screenshots/.
 
 #include "ToolWindowTest.h"
+#include "FrameworkUI/ZVToolMessages.h"
 #include "RuntimeToolsFramework/ToolsContextActor.h"
 #include "RuntimeToolsFramework/ZVToolManager.h"
 #include "Tools/ModelGridCreate/RuntimeCreateModelGridTool.h"
@@ -31,6 +32,8 @@ protected:
         FToolWindowTest::SetUp();
         if (!IsStarted())
             return;
+        // Messages live for seconds across windows: an earlier test's would lie over the menu bar.
+        FZVToolMessages::Get().Clear();
         // Nothing registers the create-grid tool in the palette; the test starts it by name.
         Tools->GetToolManager()->RegisterToolTypeWithInfo(GetMutableDefault<URuntimeCreateModelGridTool>(), "Create ModelGrid",
                                                           NewObject<URuntimeCreateModelGridToolBuilder>(GetTransientPackage()));
