@@ -82,4 +82,6 @@ function(qelmark_fuzzer name)
   target_compile_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
   target_link_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
   target_link_libraries(${name} PRIVATE ${ARG_USES})
+  # The fuzz preset builds only the fuzzers and what they read with (target QelmarkFuzzers).
+  set_property(GLOBAL APPEND PROPERTY QELMARK_FUZZERS ${name})
 endfunction()

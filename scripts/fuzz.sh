@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the fuzz preset and runs every libFuzzer target for a bounded time each
-# (FUZZ_SECONDS, default 60). Exits non-zero when a target finds a crash.
+# (FUZZ_SECONDS, default 60). Exits non-zero when a target finds a crash, a leak, a time-out or an
+# allocation past its bound.
 set -euo pipefail
 top="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 "$top/scripts/setup.sh"
@@ -8,6 +9,9 @@ cd "$top"
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz -j "$(nproc)"
 seconds="${FUZZ_SECONDS:-60}"
+# Readers whose output is small by nature get a tighter memory bound: whatever one live-link
+# datagram or live-mesh file of at most 64 KiB holds fits in a few megabytes.
+declare -A rss_limit_mb=([FuzzLiveLink]=256)
 shopt -s nullglob
 for target in build/fuzz/Fuzz/*/Fuzz*; do
   [ -x "$target" ] || continue
@@ -17,6 +21,6 @@ for target in build/fuzz/Fuzz/*/Fuzz*; do
   seeds=()
   [ -d "Fuzz/Seeds/$name" ] && seeds=("Fuzz/Seeds/$name")
   echo "== $name for ${seconds}s"
-  "$target" -max_total_time="$seconds" -max_len=65536 -rss_limit_mb=2048 \
+  "$target" -max_total_time="$seconds" -max_len=65536 -rss_limit_mb="${rss_limit_mb[$name]:-2048}" -timeout=30 \
     -artifact_prefix="build/fuzz/$name-" "$corpus" "${seeds[@]}"
 done

@@ -1,0 +1,89 @@
+// Writes the seed inputs of the service fuzzers into <seed root>/<target>: for FuzzLiveLink a
+// request datagram in the reply's layout, a reply flooded with empty commands and the live-mesh
+// file of a small sphere, each behind the byte that picks its reader; for FuzzImageDecode small
+// PNG and JPEG images as the encoders write them. Run by hand when a format grows.
+#include "MeshmixerCommands.h"
+#include "MeshmixerLiveMesh.h"
+
+#include "DynamicMesh/DynamicMesh3.h"
+
+#include "Generators/SphereGenerator.h"
+#include "ImageWrapper/IImageWrapperModule.h"
+#include "Modules/ModuleManager.h"
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+namespace
+{
+void Write(const std::filesystem::path& Path, uint8 Selector, const std::vector<uint8>& Bytes, bool bWithSelector = true)
+{
+    std::ofstream File(Path, std::ios::binary);
+    if (bWithSelector)
+        File.put(char(Selector));
+    File.write(reinterpret_cast<const char*>(Bytes.data()), std::streamsize(Bytes.size()));
+}
+
+std::vector<uint8> ReadAll(const std::filesystem::path& Path)
+{
+    std::ifstream File(Path, std::ios::binary);
+    return std::vector<uint8>(std::istreambuf_iterator<char>(File), std::istreambuf_iterator<char>());
+}
+
+void WriteLiveLinkSeeds(const std::filesystem::path& Folder)
+{
+    FMeshmixerCommandList Request;
+    Request.ListAllObjects();
+    Request.GetObjectName(3);
+    Request.SelectObjects({1, 2, 3});
+    Write(Folder / "reply.bin", 0, Request.Pack());
+    // As many empty commands as a datagram holds: its records must cost no more than its bytes.
+    const int32 EmptyCommands = 16382;
+    std::vector<uint8> Flood(4 + size_t(EmptyCommands) * 4, 0);
+    std::memcpy(Flood.data(), &EmptyCommands, 4);
+    Write(Folder / "reply-many-empty-commands.bin", 0, Flood);
+
+    UE::Geometry::FSphereGenerator Sphere;
+    Sphere.NumPhi = 4;
+    Sphere.NumTheta = 5;
+    const UE::Geometry::FDynamicMesh3 Mesh(&Sphere.Generate());
+    FPackedLiveMesh Packed;
+    ToPackedLiveMesh(Mesh, Packed);
+    const std::filesystem::path Temporary = Folder / "live.tmp";
+    WritePackedLiveMesh(Temporary.c_str(), Packed);
+    Write(Folder / "live-mesh.bin", 1, ReadAll(Temporary));
+    std::filesystem::remove(Temporary);
+}
+
+void WriteImageSeeds(const std::filesystem::path& Folder)
+{
+    auto& Module = FModuleManager::Get().LoadModuleChecked<IImageWrapperModule>(FName("ImageWrapper"));
+    std::vector<uint8> Pixels(5 * 3 * 4);
+    for (size_t Index = 0; Index < Pixels.size(); ++Index)
+        Pixels[Index] = uint8(Index * 37);
+    for (const auto& [Format, Name] : {std::pair{EImageFormat::PNG, "image.png"}, std::pair{EImageFormat::JPEG, "image.jpg"}})
+    {
+        const std::shared_ptr<IImageWrapper> Encoder = Module.CreateImageWrapper(Format);
+        if (Encoder && Encoder->SetRaw(Pixels.data(), int64(Pixels.size()), 5, 3, ERGBFormat::BGRA, 8))
+            Write(Folder / Name, 0, Encoder->GetCompressed(90), false);
+    }
+}
+} // namespace
+
+int main(int ArgumentCount, char** Arguments)
+{
+    if (ArgumentCount != 2)
+    {
+        std::fprintf(stderr, "usage: %s <seed root, e.g. Fuzz/Seeds>\n", Arguments[0]);
+        return 2;
+    }
+    const std::filesystem::path Root = Arguments[1];
+    std::filesystem::create_directories(Root / "FuzzLiveLink");
+    std::filesystem::create_directories(Root / "FuzzImageDecode");
+    WriteLiveLinkSeeds(Root / "FuzzLiveLink");
+    WriteImageSeeds(Root / "FuzzImageDecode");
+    return 0;
+}
