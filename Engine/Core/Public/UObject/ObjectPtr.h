@@ -67,6 +67,8 @@ public:
     friend bool operator==(const TObjectPtr& A, const TObjectPtr& B) { return A.Handle == B.Handle; }
     friend bool operator==(const TObjectPtr& A, std::nullptr_t) { return A.Handle == nullptr; }
     friend bool operator==(const TObjectPtr& A, const T* B) { return A.Get() == B; }
+    // An exact match for a plain pointer, so that no compiler weighs it against the conversion to T*.
+    friend bool operator==(const TObjectPtr& A, T* B) { return A.Get() == B; }
 
 private:
     static UObject* ToObject(T* Object) { return Object ? static_cast<UObject*>(Object) : nullptr; }

@@ -48,7 +48,7 @@ void ResetSceneObjectIDCounter()
 
 FString FZVSceneObjectName::GetDisplayText() const
 {
-    return Suffix > 0 ? FString(BaseName + std::to_string(Suffix)) : BaseName;
+    return Suffix > 0 ? BaseName + FString(std::to_string(Suffix)) : BaseName;
 }
 
 UZVSceneObject::UZVSceneObject() : ObjectID(TakeNextSceneObjectID())
