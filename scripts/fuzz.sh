@@ -10,8 +10,10 @@ cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz -j "$(nproc)"
 seconds="${FUZZ_SECONDS:-60}"
 # Readers whose output is small by nature get a tighter memory bound: whatever one live-link
-# datagram or live-mesh file of at most 64 KiB holds fits in a few megabytes.
-declare -A rss_limit_mb=([FuzzLiveLink]=256)
+# datagram or live-mesh file of at most 64 KiB holds fits in a few megabytes, well inside the
+# fuzzer's own memory and the sanitizer's quarantine of freed blocks (kept small here).
+declare -A rss_limit_mb=([FuzzLiveLink]=512)
+export ASAN_OPTIONS="quarantine_size_mb=64${ASAN_OPTIONS:+:$ASAN_OPTIONS}"
 shopt -s nullglob
 for target in build/fuzz/Fuzz/*/Fuzz*; do
   [ -x "$target" ] || continue

@@ -14,9 +14,15 @@ namespace
 {
 void ParseReply(const uint8* Data, size_t Size)
 {
+    // A reply may answer only the commands sent: send enough of each kind for long replies.
     FMeshmixerCommandList Request;
-    Request.ListAllObjects();
-    Request.GetObjectName(1);
+    for (int32 Round = 0; Round < 4; ++Round)
+    {
+        Request.ListAllObjects();
+        Request.GetObjectName(Round);
+        Request.SelectObjects({1, 2, Round});
+        Request.IsMeshObject(Round);
+    }
     if (!Request.ParseReply(Data, Size))
         return;
     for (int32 Index = 0; Index < Request.Num(); ++Index)

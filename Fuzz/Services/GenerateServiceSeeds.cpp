@@ -1,7 +1,9 @@
 // Writes the seed inputs of the service fuzzers into <seed root>/<target>: for FuzzLiveLink a
 // request datagram in the reply's layout, a reply flooded with empty commands and the live-mesh
-// file of a small sphere, each behind the byte that picks its reader; for FuzzImageDecode small
-// PNG and JPEG images as the encoders write them. Run by hand when a format grows.
+// file of a small sphere, each behind the byte that picks its reader; for FuzzWeightsDownload a
+// fresh answer, resumes of the same and of another version and an error page; for
+// FuzzImageDecode small PNG and JPEG images as the encoders write them. Run by hand when a format
+// grows.
 #include "MeshmixerCommands.h"
 #include "MeshmixerLiveMesh.h"
 
@@ -58,6 +60,19 @@ void WriteLiveLinkSeeds(const std::filesystem::path& Folder)
     std::filesystem::remove(Temporary);
 }
 
+void WriteDownloadSeeds(const std::filesystem::path& Folder)
+{
+    // <status choice><resume flag>, Content-Range line, ETag line, body.
+    const auto Answer = [](uint8 Status, uint8 Resume, const std::string& Range, const std::string& ETag, const std::string& Body) {
+        const std::string Text = std::string{char(Status), char(Resume)} + Range + "\n" + ETag + "\n" + Body;
+        return std::vector<uint8>(Text.begin(), Text.end());
+    };
+    Write(Folder / "fresh.bin", 0, Answer(0, 0, "", "\"v2\"", "the whole file"), false);
+    Write(Folder / "resume.bin", 0, Answer(1, 1, "bytes 7-20/21", "\"v1\"", "the rest of it"), false);
+    Write(Folder / "resume-other-version.bin", 0, Answer(1, 1, "bytes 7-20/21", "\"v2\"", "another file"), false);
+    Write(Folder / "error-page.bin", 0, Answer(5, 1, "", "", "<html>Service Unavailable</html>"), false);
+}
+
 void WriteImageSeeds(const std::filesystem::path& Folder)
 {
     auto& Module = FModuleManager::Get().LoadModuleChecked<IImageWrapperModule>(FName("ImageWrapper"));
@@ -83,6 +98,8 @@ int main(int ArgumentCount, char** Arguments)
     const std::filesystem::path Root = Arguments[1];
     std::filesystem::create_directories(Root / "FuzzLiveLink");
     std::filesystem::create_directories(Root / "FuzzImageDecode");
+    std::filesystem::create_directories(Root / "FuzzWeightsDownload");
+    WriteDownloadSeeds(Root / "FuzzWeightsDownload");
     WriteLiveLinkSeeds(Root / "FuzzLiveLink");
     WriteImageSeeds(Root / "FuzzImageDecode");
     return 0;
