@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <random>
 
 using namespace UE::Geometry;
@@ -291,4 +292,32 @@ TEST(DynamicMesh3, ChangeStampMovesOnEveryEdit)
     EXPECT_TRUE(Moved());
     (void)Mesh.GetBounds();
     EXPECT_FALSE(Moved());
+}
+
+TEST(DynamicMesh3, TheLargestGroupIdIsKeptWithoutTheCounterOverflowing)
+{
+    // Files from outside may name any group; the counter stays one past the largest it can.
+    const int32_t Largest = std::numeric_limits<int32_t>::max();
+    FDynamicMesh3 Mesh;
+    Mesh.EnableTriangleGroups();
+    for (int32_t I = 0; I < 4; ++I)
+        Mesh.AppendVertex(FVector3d(I % 2, I / 2, 0));
+    const int32_t First = Mesh.AppendTriangle(FIndex3i(0, 1, 2), Largest);
+    ASSERT_GE(First, 0);
+    EXPECT_EQ(Mesh.GetTriangleGroup(First), Largest);
+    EXPECT_EQ(Mesh.MaxGroupID(), Largest);
+    EXPECT_EQ(Mesh.AllocateTriangleGroup(), Largest);
+    const int32_t Second = Mesh.AppendTriangle(FIndex3i(1, 3, 2), 5);
+    Mesh.SetTriangleGroup(Second, Largest);
+    EXPECT_TRUE(Mesh.CheckValidity());
+
+    std::vector<int32_t> Results;
+    FDynamicMesh3 Bulk;
+    Bulk.EnableTriangleGroups();
+    for (int32_t I = 0; I < 4; ++I)
+        Bulk.AppendVertex(FVector3d(I % 2, I / 2, 0));
+    Bulk.AppendTriangles({FIndex3i(0, 1, 2), FIndex3i(1, 3, 2)}, {3, Largest}, Results);
+    EXPECT_EQ(Bulk.TriangleCount(), 2);
+    EXPECT_EQ(Bulk.MaxGroupID(), Largest);
+    EXPECT_TRUE(Bulk.CheckValidity());
 }

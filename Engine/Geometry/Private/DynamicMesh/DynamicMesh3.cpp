@@ -219,7 +219,7 @@ void FDynamicMesh3::EnableTriangleGroups(int32_t InitialGroup)
     if (bHasTriangleGroups) return;
     TriangleGroups.assign(Triangles.size(), InitialGroup);
     bHasTriangleGroups = true;
-    GroupIDCounter = InitialGroup + 1 > 0 ? InitialGroup + 1 : 0;
+    GroupIDCounter = InitialGroup >= 0 ? GroupCounterPast(InitialGroup) : 0;
 }
 
 void FDynamicMesh3::DiscardTriangleGroups()
@@ -503,7 +503,7 @@ void FDynamicMesh3::AddTriangleInternal(int32_t TriangleID, const FIndex3i& T, i
     if (bHasTriangleGroups)
     {
         TriangleGroups[size_t(TriangleID)] = GroupID;
-        if (GroupID >= GroupIDCounter) GroupIDCounter = GroupID + 1;
+        if (GroupID >= GroupIDCounter) GroupIDCounter = GroupCounterPast(GroupID);
     }
     VertexRefCounts.Increment(T.A);
     VertexRefCounts.Increment(T.B);
@@ -730,7 +730,7 @@ void FDynamicMesh3::SetTriangleGroup(int32_t TriangleID, int32_t GroupID)
 {
     if (!bHasTriangleGroups) return;
     TriangleGroups[size_t(TriangleID)] = GroupID;
-    if (GroupID >= GroupIDCounter) GroupIDCounter = GroupID + 1;
+    if (GroupID >= GroupIDCounter) GroupIDCounter = GroupCounterPast(GroupID);
     UpdateChangeStamps(false, true);
 }
 

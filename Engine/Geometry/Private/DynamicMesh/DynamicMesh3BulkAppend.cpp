@@ -380,7 +380,7 @@ void FDynamicMesh3::AppendTriangles(const std::vector<FIndex3i>& NewTriangles, c
         }
         for (int32_t Seen = MaxGroup.load(); ChunkMaxGroup > Seen && !MaxGroup.compare_exchange_weak(Seen, ChunkMaxGroup);) {}
     }, 1);
-    if (bHasTriangleGroups) GroupIDCounter = MaxGroup.load() + 1;
+    if (bHasTriangleGroups) GroupIDCounter = GroupCounterPast(MaxGroup.load());
 
     // Every corner of an accepted triangle is set here: it is among the first two accepted on each edge.
     // Each vertex tallies its edges and their triangles on the way, for its edge list and use count.

@@ -134,7 +134,7 @@ bool FDynamicMesh3::CheckValidity(bool bAllowNonManifoldVertices) const
             if (E.Tri.A != Tid && E.Tri.B != Tid) return Fail("edge triangles");
         }
         if (T.A == T.B || T.B == T.C || T.C == T.A) return Fail("degenerate triangle");
-        if (bHasTriangleGroups && TriangleGroups[size_t(Tid)] >= GroupIDCounter) return Fail("group counter");
+        if (bHasTriangleGroups && TriangleGroups[size_t(Tid)] >= GroupIDCounter && GroupIDCounter < INT32_MAX) return Fail("group counter");
     }
     for (int32_t Eid : EdgeIndicesItr())
     {

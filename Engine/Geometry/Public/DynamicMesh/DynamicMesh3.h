@@ -249,7 +249,9 @@ public:
     int32_t GetTriangleGroup(int32_t TriangleID) const { return bHasTriangleGroups ? TriangleGroups[size_t(TriangleID)] : 0; }
     void SetTriangleGroup(int32_t TriangleID, int32_t GroupID);
     // A group id no triangle uses yet (advances the counter).
-    int32_t AllocateTriangleGroup() { return GroupIDCounter++; }
+    /** A new group id; once the counter reaches the largest id it stays there (files from outside
+        may name any group). */
+    int32_t AllocateTriangleGroup() { return GroupIDCounter < INT32_MAX ? GroupIDCounter++ : INT32_MAX; }
     // Makes the next free group id at least MinGroupID.
     void SetGroupIDCounterAtLeast(int32_t MinGroupID) { if (GroupIDCounter < MinGroupID) GroupIDCounter = MinGroupID; }
     // Replaces a triangle's vertices (same refusals as AppendTriangle); optionally frees vertices that became unused.
@@ -365,6 +367,8 @@ private:
     std::vector<FIndex3i> TriangleEdges;
     std::vector<int32_t> TriangleGroups;
     bool bHasTriangleGroups = false;
+    /** One past the largest group id in use, saturating at INT32_MAX. */
+    static int32_t GroupCounterPast(int32_t GroupID) { return GroupID < INT32_MAX ? GroupID + 1 : INT32_MAX; }
     int32_t GroupIDCounter = 0;
 
     std::vector<FEdge> Edges;
