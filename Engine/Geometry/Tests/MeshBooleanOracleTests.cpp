@@ -21,16 +21,7 @@ using FKernel = CGAL::Exact_predicates_inexact_constructions_kernel;
 using FCgalMesh = CGAL::Surface_mesh<FKernel::Point_3>;
 namespace PMP = CGAL::Polygon_mesh_processing;
 
-FDynamicMesh3 MakeSphere(const FVector3d& Centre, double Radius, int32_t Rings)
-{
-    FSphereGenerator Sphere;
-    Sphere.Radius = Radius;
-    Sphere.NumPhi = Rings;
-    Sphere.NumTheta = 2 * Rings;
-    FDynamicMesh3 Mesh(&Sphere.Generate());
-    for (int32_t V : Mesh.VertexIndicesItr()) Mesh.SetVertex(V, Mesh.GetVertex(V) + Centre);
-    return Mesh;
-}
+using MeshTestUtil::MakeSphere;
 
 FDynamicMesh3 MakeBox(const FVector3d& Centre, const FVector3d& HalfSize)
 {

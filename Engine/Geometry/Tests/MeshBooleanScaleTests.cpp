@@ -19,16 +19,7 @@ namespace
 using namespace UE::Geometry;
 constexpr double Pi = std::numbers::pi;
 
-FDynamicMesh3 MakeSphere(const FVector3d& Centre, double Radius, int32_t Rings)
-{
-    FSphereGenerator Sphere;
-    Sphere.Radius = Radius;
-    Sphere.NumPhi = Rings;
-    Sphere.NumTheta = 2 * Rings;
-    FDynamicMesh3 Mesh(&Sphere.Generate());
-    for (int32_t V : Mesh.VertexIndicesItr()) Mesh.SetVertex(V, Mesh.GetVertex(V) + Centre);
-    return Mesh;
-}
+using MeshTestUtil::MakeSphere;
 
 FDynamicMesh3 MakeBox(const FVector3d& Min, const FVector3d& Max)
 {

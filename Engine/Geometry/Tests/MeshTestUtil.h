@@ -3,6 +3,7 @@
 
 #include "DynamicMesh/DynamicMesh3.h"
 #include "DynamicMesh/DynamicMeshAttributeSet.h"
+#include "Generators/SphereGenerator.h"
 #include "Math/VectorUtil.h"
 
 namespace MeshTestUtil
@@ -29,6 +30,18 @@ inline FDynamicMesh3 MakeGrid(int32_t Cols, int32_t Rows, bool bWithGroups = fal
 
 // Gives every triangle UV elements shared per vertex (UV = position XY), per-triangle normal elements
 // (so every interior edge is a normal seam), colours, and material ids by triangle id parity.
+/** A UV sphere of Rings rings and twice as many points a ring, moved to Centre. */
+inline FDynamicMesh3 MakeSphere(const FVector3d& Centre, double Radius, int32_t Rings)
+{
+    FSphereGenerator Sphere;
+    Sphere.Radius = Radius;
+    Sphere.NumPhi = Rings;
+    Sphere.NumTheta = 2 * Rings;
+    FDynamicMesh3 Mesh(&Sphere.Generate());
+    for (int32_t V : Mesh.VertexIndicesItr()) Mesh.SetVertex(V, Mesh.GetVertex(V) + Centre);
+    return Mesh;
+}
+
 inline void AddTestAttributes(FDynamicMesh3& Mesh)
 {
     Mesh.EnableAttributes();
