@@ -76,12 +76,11 @@ std::map<std::string, FFigures> GFigures; // "<engine> <pair> <op>"
 
 std::string FigureKey(const char* Engine, int32_t Pair, int32_t Op) { return std::string(Engine) + "|" + PairNames[Pair] + "|" + OpNames[Op]; }
 
-void BM_OursBoolean(benchmark::State& State)
+/** Times our boolean Op on the pair into F, the fastest run kept; bClosedOnlyOnSuccess counts a
+    result as closed only when the boolean also reported success. */
+void RunOurBoolean(benchmark::State& State, const FPair& P, int32_t Op, FFigures& F, bool bClosedOnlyOnSuccess)
 {
-    const int32_t PairIndex = int32_t(State.range(0)), Op = int32_t(State.range(1));
-    const FPair& P = SharedPair(PairIndex);
     const EMeshBooleanOperation Ops[] = {EMeshBooleanOperation::Union, EMeshBooleanOperation::Difference, EMeshBooleanOperation::Intersect};
-    FFigures& F = GFigures[FigureKey("ours", PairIndex, Op)];
     F.Seconds = 1e30;
     for (auto _ : State)
     {
@@ -93,11 +92,17 @@ void BM_OursBoolean(benchmark::State& State)
         State.SetIterationTime(Seconds);
         F.Seconds = std::min(F.Seconds, Seconds);
         F.Volume = std::fabs(GeometryBenchmarks::SignedVolume(Out));
-        F.bClosed = Out.IsClosed();
+        F.bClosed = Out.IsClosed() && (!bClosedOnlyOnSuccess || Result.Status == EMeshBooleanStatus::Succeeded);
         F.bRan = true;
         F.Note = Result.Succeeded() ? "" : Result.Message;
         State.counters["triangles"] = double(Out.TriangleCount());
     }
+}
+
+void BM_OursBoolean(benchmark::State& State)
+{
+    const int32_t PairIndex = int32_t(State.range(0)), Op = int32_t(State.range(1));
+    RunOurBoolean(State, SharedPair(PairIndex), Op, GFigures[FigureKey("ours", PairIndex, Op)], false);
 }
 
 void BM_CgalBoolean(benchmark::State& State)
@@ -249,24 +254,7 @@ std::string TableKey(const char* Engine, int32_t ScaleIndex, int32_t DensityInde
 void BM_OursTable(benchmark::State& State)
 {
     const int32_t ScaleIndex = int32_t(State.range(0)), DensityIndex = int32_t(State.range(1)), Op = int32_t(State.range(2));
-    const FPair& P = TablePair(ScaleIndex, DensityIndex);
-    const EMeshBooleanOperation Ops[] = {EMeshBooleanOperation::Union, EMeshBooleanOperation::Difference, EMeshBooleanOperation::Intersect};
-    FFigures& F = GFigures[TableKey("ours", ScaleIndex, DensityIndex, Op)];
-    F.Seconds = 1e30;
-    for (auto _ : State)
-    {
-        FDynamicMesh3 Out;
-        const auto Start = std::chrono::steady_clock::now();
-        FMeshBoolean Boolean(&P.A, &P.B, &Out, Ops[Op]);
-        const FMeshBooleanResult Result = Boolean.Compute();
-        const double Seconds = GeometryBenchmarks::SecondsSince(Start);
-        State.SetIterationTime(Seconds);
-        F.Seconds = std::min(F.Seconds, Seconds);
-        F.Volume = std::fabs(GeometryBenchmarks::SignedVolume(Out));
-        F.bClosed = Out.IsClosed() && Result.Status == EMeshBooleanStatus::Succeeded;
-        F.bRan = true;
-        F.Note = Result.Succeeded() ? "" : Result.Message;
-    }
+    RunOurBoolean(State, TablePair(ScaleIndex, DensityIndex), Op, GFigures[TableKey("ours", ScaleIndex, DensityIndex, Op)], true);
 }
 
 void BM_CgalTable(benchmark::State& State)
