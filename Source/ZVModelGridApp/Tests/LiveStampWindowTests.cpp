@@ -3,7 +3,7 @@
 // around the click, and only there, while the texture stays white; "Apply Stamp" then presses it into the texture,
 // which keeps showing it after the tool is accepted.
 
-#include "ToolWindowTest.h"
+#include "TextureToolWindowTest.h"
 #include "XvfbDisplay.h"
 #include "Application/EngineApplication.h"
 #include "DynamicMesh/DynamicMeshAttributeSet.h"
@@ -32,27 +32,6 @@ namespace
 constexpr double Half = 60.0;
 constexpr double Distance = 300.0;
 
-/** A square in the plane spanned by Right and Up with u along Right and v along Up. */
-UE::Geometry::FDynamicMesh3 MakeSquare(const FVector& Right, const FVector& Up)
-{
-    UE::Geometry::FDynamicMesh3 Mesh;
-    const double Signs[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
-    for (const auto& S : Signs)
-        Mesh.AppendVertex(Right * (S[0] * Half) + Up * (S[1] * Half));
-    Mesh.AppendTriangle(0, 1, 2);
-    Mesh.AppendTriangle(0, 2, 3);
-    Mesh.EnableAttributes();
-    UE::Geometry::FDynamicMeshUVOverlay* UVs = Mesh.Attributes()->PrimaryUV();
-    UVs->ClearElements();
-    for (const auto& S : Signs)
-    {
-        const float UV[2] = {float(0.5 + 0.5 * S[0]), float(0.5 + 0.5 * S[1])};
-        UVs->AppendElement(UV);
-    }
-    UVs->SetTriangle(0, UE::Geometry::FIndex3i(0, 1, 2));
-    UVs->SetTriangle(1, UE::Geometry::FIndex3i(0, 2, 3));
-    return Mesh;
-}
 
 bool IsReddish(const FColor& C) { return C.R > C.G + 80 && C.R > C.B + 80; }
 
@@ -94,7 +73,7 @@ TEST_F(FLiveStampWindowTest, ClickShowsTheStampPreviewAndApplyKeepsIt)
 
     const FTransform Camera = Tools->ContextActor->GetCameraTransform();
     const FQuat Q = Camera.GetRotation();
-    const UE::Geometry::FDynamicMesh3 Square = MakeSquare(Q.GetAxisY(), Q.GetAxisZ());
+    const UE::Geometry::FDynamicMesh3 Square = MakeTexturedSquare(Q.GetAxisY(), Q.GetAxisZ(), Half);
     UDynamicMeshSO* Object = Scene->CreateDynamicMeshSO([&](UDynamicMeshSO* Created) {
         Created->InitializeFromMesh(App->GetWorld(), Square);
         Created->SetTransform(FTransform(Camera.GetLocation() + Q.GetAxisX() * Distance));

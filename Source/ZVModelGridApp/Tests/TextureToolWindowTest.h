@@ -17,6 +17,28 @@
 #include <cstring>
 #include <cstdlib>
 
+/** A square of side 2 x HalfSide in the plane spanned by Right and Up, u along Right and v along Up. */
+inline UE::Geometry::FDynamicMesh3 MakeTexturedSquare(const FVector& Right, const FVector& Up, double HalfSide)
+{
+    UE::Geometry::FDynamicMesh3 Mesh;
+    const double Signs[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
+    for (const auto& S : Signs)
+        Mesh.AppendVertex(Right * (S[0] * HalfSide) + Up * (S[1] * HalfSide));
+    Mesh.AppendTriangle(0, 1, 2);
+    Mesh.AppendTriangle(0, 2, 3);
+    Mesh.EnableAttributes();
+    UE::Geometry::FDynamicMeshUVOverlay* UVs = Mesh.Attributes()->PrimaryUV();
+    UVs->ClearElements();
+    for (const auto& S : Signs)
+    {
+        const float UV[2] = {float(0.5 + 0.5 * S[0]), float(0.5 + 0.5 * S[1])};
+        UVs->AppendElement(UV);
+    }
+    UVs->SetTriangle(0, UE::Geometry::FIndex3i(0, 1, 2));
+    UVs->SetTriangle(1, UE::Geometry::FIndex3i(0, 2, 3));
+    return Mesh;
+}
+
 class FTextureToolWindowTest : public FToolWindowTest
 {
 protected:
@@ -31,7 +53,7 @@ protected:
     {
         const FTransform Camera = Tools->ContextActor->GetCameraTransform();
         const FQuat Q = Camera.GetRotation();
-        const UE::Geometry::FDynamicMesh3 Square = MakeSquare(Q.GetAxisY(), Q.GetAxisZ());
+        const UE::Geometry::FDynamicMesh3 Square = MakeTexturedSquare(Q.GetAxisY(), Q.GetAxisZ(), Half);
         UDynamicMeshSO* Object = Scene->CreateDynamicMeshSO([&](UDynamicMeshSO* Created) {
             Created->InitializeFromMesh(App->GetWorld(), Square);
             Created->SetTransform(FTransform(Camera.GetLocation() + Q.GetAxisX() * Distance));
@@ -115,27 +137,5 @@ protected:
                 Count += Distance <= Tolerance ? 1 : 0;
             }
         return Count;
-    }
-
-private:
-    static UE::Geometry::FDynamicMesh3 MakeSquare(const FVector& Right, const FVector& Up)
-    {
-        UE::Geometry::FDynamicMesh3 Mesh;
-        const double Signs[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
-        for (const auto& S : Signs)
-            Mesh.AppendVertex(Right * (S[0] * Half) + Up * (S[1] * Half));
-        Mesh.AppendTriangle(0, 1, 2);
-        Mesh.AppendTriangle(0, 2, 3);
-        Mesh.EnableAttributes();
-        UE::Geometry::FDynamicMeshUVOverlay* UVs = Mesh.Attributes()->PrimaryUV();
-        UVs->ClearElements();
-        for (const auto& S : Signs)
-        {
-            const float UV[2] = {float(0.5 + 0.5 * S[0]), float(0.5 + 0.5 * S[1])};
-            UVs->AppendElement(UV);
-        }
-        UVs->SetTriangle(0, UE::Geometry::FIndex3i(0, 1, 2));
-        UVs->SetTriangle(1, UE::Geometry::FIndex3i(0, 2, 3));
-        return Mesh;
     }
 };
