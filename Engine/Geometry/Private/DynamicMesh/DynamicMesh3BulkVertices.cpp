@@ -2,9 +2,13 @@
 // that appending them one by one would give on a mesh without free vertex ids.
 //
 // The id space and the per-vertex arrays grow once; the values are then copied in chunks, on the
-// worker pool only when there are enough of them to pay for waking it.
+// worker pool only when there are enough of them to pay for waking it. A large append faults the
+// positions' fresh pages in on all workers first: the kernel zeroing them one page at a time on the
+// thread that grows the array was most of the time a million vertices took.
 
 #include "DynamicMesh/DynamicMesh3.h"
+
+#include "BulkAppendParallel.h"
 
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
@@ -54,7 +58,11 @@ int32_t FDynamicMesh3::AppendVertices(std::span<const FVector3d> Positions, std:
     const size_t End = size_t(First) + Count;
 
     VertexRefCounts.AppendRange(int32_t(Count));
-    if (Vertices.size() < End) Vertices.resize(End);
+    if (Vertices.size() < End)
+    {
+        if (Count < ParallelVertexThreshold) Vertices.resize(End);
+        else BulkAppend::ResizeFaulted(Vertices, End);
+    }
     VertexEdgeLists.Resize(int32_t(End));
     FillRange(Vertices, size_t(First), Count, [&](size_t I) { return Positions[I]; });
     if (bHasVertexNormals) FillLayer(VertexNormals, size_t(First), Count, Normals, FVector3f(0, 0, 1));
