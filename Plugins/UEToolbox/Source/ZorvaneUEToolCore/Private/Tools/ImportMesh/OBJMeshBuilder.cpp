@@ -274,7 +274,7 @@ bool BuildDynamicMeshFromOBJData(const ZV::OBJFormatData& Data, double Scale, co
     if (Options.bMaterialIDs) Attributes.EnableMaterialID();
 
     Mesh.ReserveTriangles(int32(Data.Faces.size()));
-    {
+    const auto AppendPositionVertices = [&] {
         // Every position becomes a vertex, ids in file order, in one bulk append.
         // The staging array is constructed in place by the parallel pass: a filled vector would first
         // zero its tens of megabytes on one thread.
@@ -292,7 +292,7 @@ bool BuildDynamicMeshFromOBJData(const ZV::OBJFormatData& Data, double Scale, co
             }
         });
         Mesh.AppendVertices(std::span<const FVector3d>(Positions.get(), NumPositions));
-    }
+    };
 
     const bool bAnyNormals = !Data.Normals.empty(), bAnyUVs = !Data.UVs.empty();
     // A map holds a list head per vertex; files without normals or UVs need none.
@@ -312,8 +312,20 @@ bool BuildDynamicMeshFromOBJData(const ZV::OBJFormatData& Data, double Scale, co
     // and set on the triangles the mesh takes.
     FFaceTriangles Pending;
     const bool bPlainFaces = !bAnyNormals && !bAnyUVs && Data.Polygons.empty();
-    if (bPlainFaces) GatherPlainFaceTriangles(Data, Options.bPerPolygonGroups, Pending);
-    else Pending.Reserve(Data.Faces.size(), bAnyNormals, bAnyUVs);
+    if (bPlainFaces)
+    {
+        // Plain faces read only the file's records, never the mesh: they are gathered while the
+        // vertices are appended, each filling the workers the other leaves idle.
+        ParallelFor(2, [&](int32 Job) {
+            if (Job == 0) AppendPositionVertices();
+            else GatherPlainFaceTriangles(Data, Options.bPerPolygonGroups, Pending);
+        });
+    }
+    else
+    {
+        AppendPositionVertices();
+        Pending.Reserve(Data.Faces.size(), bAnyNormals, bAnyUVs);
+    }
     FFaceCorners Corners;
     std::vector<int32> NormalElements, UVElements;
     std::vector<FIndex3i> FaceTriangles;
