@@ -481,6 +481,52 @@ TEST(ImportMeshConversion, ImportedNormalsAreTheAngleWeightedVertexNormals)
     EXPECT_TRUE(Normals.CheckValidity());
 }
 
+TEST(ImportMeshConversion, VertexNormalsAreTheSameWithAndWithoutFreeVertexIds)
+{
+    // A compact mesh's normals are written while their triangles are set, on a mesh large enough for
+    // the bulk passes; a free vertex id takes the element-by-element path. Each corner must see the
+    // same normal, bit for bit, and both overlays must hold together.
+    constexpr int32 Quads = 170;
+    const auto BumpyGrid = [](bool bLeadingFreeVertex) {
+        FDynamicMesh3 Mesh;
+        if (bLeadingFreeVertex) Mesh.AppendVertex(FVector3d(0, 0, 0));
+        const int32 First = Mesh.MaxVertexID();
+        for (int32 Y = 0; Y <= Quads; ++Y)
+        {
+            for (int32 X = 0; X <= Quads; ++X) Mesh.AppendVertex(FVector3d(X, Y, 0.37 * std::sin(0.7 * X) * std::cos(1.3 * Y)));
+        }
+        for (int32 Y = 0; Y < Quads; ++Y)
+        {
+            for (int32 X = 0; X < Quads; ++X)
+            {
+                const int32 A = First + Y * (Quads + 1) + X;
+                Mesh.AppendTriangle(FIndex3i(A, A + 1, A + Quads + 2));
+                Mesh.AppendTriangle(FIndex3i(A, A + Quads + 2, A + Quads + 1));
+            }
+        }
+        if (bLeadingFreeVertex) Mesh.RemoveVertex(0);
+        return Mesh;
+    };
+    FDynamicMesh3 Compact = BumpyGrid(false), WithFreeId = BumpyGrid(true);
+    ASSERT_TRUE(Compact.IsCompactV());
+    ASSERT_FALSE(WithFreeId.IsCompactV());
+    ZVMeshImportUtils::InitializePerVertexNormals(Compact);
+    ZVMeshImportUtils::InitializePerVertexNormals(WithFreeId);
+    const FDynamicMeshNormalOverlay& A = *Compact.Attributes()->PrimaryNormals();
+    const FDynamicMeshNormalOverlay& B = *WithFreeId.Attributes()->PrimaryNormals();
+    EXPECT_EQ(A.ElementCount(), Compact.VertexCount());
+    EXPECT_EQ(B.ElementCount(), WithFreeId.VertexCount());
+    for (int32 Tid = 0; Tid < Compact.MaxTriangleID(); ++Tid)
+    {
+        FVector3f CornersA[3], CornersB[3];
+        A.GetTriElements(Tid, CornersA[0], CornersA[1], CornersA[2]);
+        B.GetTriElements(Tid, CornersB[0], CornersB[1], CornersB[2]);
+        ASSERT_EQ(std::memcmp(CornersA, CornersB, sizeof(CornersA)), 0) << Tid;
+    }
+    EXPECT_TRUE(A.CheckValidity());
+    EXPECT_TRUE(B.CheckValidity());
+}
+
 TEST(ImportMeshConversion, AnOperatorWithoutContentFailsWithAnEmptyMesh)
 {
     FZVAppImportMeshOp Op;

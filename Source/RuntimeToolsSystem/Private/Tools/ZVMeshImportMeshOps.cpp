@@ -11,6 +11,7 @@
 
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
+#include <tbb/parallel_invoke.h>
 
 #include <algorithm>
 #include <atomic>
@@ -89,6 +90,50 @@ void SetGroupsFromEdgeComponents(FDynamicMesh3& Mesh)
     }
     Mesh.SetGroupIDCounterAtLeast(RootsBefore.back());
 }
+
+/** Body(Vid) for every vertex id below the largest, in parallel chunks. */
+template <typename BodyType> void ForEachVertexChunk(const FDynamicMesh3& Mesh, BodyType&& Body)
+{
+    tbb::parallel_for(tbb::blocked_range<int32>(0, Mesh.MaxVertexID(), 4096), [&](const tbb::blocked_range<int32>& Range) {
+        for (int32 Vid = Range.begin(); Vid != Range.end(); ++Vid) Body(Vid);
+    });
+}
+
+/** Body(Tid) for every triangle id below the largest, in parallel chunks. */
+template <typename BodyType> void ForEachTriangleChunk(const FDynamicMesh3& Mesh, BodyType&& Body)
+{
+    tbb::parallel_for(tbb::blocked_range<int32>(0, Mesh.MaxTriangleID(), 16384), [&](const tbb::blocked_range<int32>& Range) {
+        for (int32 Tid = Range.begin(); Tid != Range.end(); ++Tid) Body(Tid);
+    });
+}
+
+/** The area- and angle-weighted normal of a vertex, gathered from its own triangles; (0, 0, 1) for a
+    free id or a vertex whose triangles have no area. A triangle's terms are found again at each of its
+    corners rather than kept in arrays: the same arithmetic gives the same bits, and its three corners'
+    positions are in cache, where per-triangle arrays would cost tens of megabytes of fresh pages and a
+    pass of their own. */
+FVector3f VertexNormalOf(const FDynamicMesh3& Mesh, int32 Vid)
+{
+    if (!Mesh.IsVertex(Vid)) return FVector3f(0, 0, 1);
+    FVector3d Sum(0, 0, 0);
+    Mesh.EnumerateVertexTriangles(Vid, [&](int32 Tid) {
+        const FIndex3i T = Mesh.GetTriangle(Tid);
+        const FVector3d P[3] = {Mesh.GetVertex(T.A), Mesh.GetVertex(T.B), Mesh.GetVertex(T.C)};
+        // Twice the area along the triangle's normal, in the mesh's winding convention.
+        const FVector3d AreaNormal = FVector3d::CrossProduct(P[2] - P[0], P[1] - P[0]);
+        // Every corner's edge pair spans the same parallelogram: its length is the angle's sine part.
+        const double DoubleArea = AreaNormal.Size();
+        const int32 Corner = T.IndexOf(Vid);
+        const FVector3d& At = P[Corner];
+        const double Cosine = FVector3d::DotProduct(P[(Corner + 1) % 3] - At, P[(Corner + 2) % 3] - At);
+        // The angle is rounded to a float, as the weights have always been.
+        const float Angle = float(ZVMeshImportUtils::FastAngle(DoubleArea, Cosine));
+        Sum += AreaNormal * (0.5 * double(Angle));
+    });
+    const double Length = Sum.Size();
+    if (!(Length > 1e-30)) return FVector3f(0, 0, 1);
+    return FVector3f(float(Sum.X / Length), float(Sum.Y / Length), float(Sum.Z / Length));
+}
 } // namespace
 
 void ZVMeshImportUtils::SetGroupsFromConnectedTriangles(FDynamicMesh3& Mesh, bool bSplitAtUVSeams)
@@ -161,77 +206,54 @@ double ZVMeshImportUtils::FastAngle(double Sine, double Cosine)
 void ZVMeshImportUtils::InitializePerVertexNormals(FDynamicMesh3& Mesh)
 {
     if (!Mesh.HasAttributes()) Mesh.EnableAttributes();
-    // Area- and angle-weighted vertex normals, each vertex gathering from its own triangles in
-    // parallel. A triangle's terms are found again at each of its corners rather than kept in arrays:
-    // the same arithmetic gives the same bits, and its three corners' positions are in cache, where
-    // per-triangle arrays would cost tens of megabytes of fresh pages and a pass of their own. The
-    // normals array is not filled on allocation: the pass writes every entry first.
     const size_t MaxTriangle = size_t(Mesh.MaxTriangleID()), MaxVertex = size_t(Mesh.MaxVertexID());
-    TUnfilledArray<FVector3f> Normals = MakeUnfilledArray<FVector3f>(MaxVertex);
-    tbb::parallel_for(tbb::blocked_range<int32>(0, Mesh.MaxVertexID(), 4096), [&](const tbb::blocked_range<int32>& Range) {
-        for (int32 Vid = Range.begin(); Vid != Range.end(); ++Vid)
-        {
-            Normals[size_t(Vid)] = FVector3f(0, 0, 1);
-            if (!Mesh.IsVertex(Vid)) continue;
-            FVector3d Sum(0, 0, 0);
-            Mesh.EnumerateVertexTriangles(Vid, [&](int32 Tid) {
-                const FIndex3i T = Mesh.GetTriangle(Tid);
-                const FVector3d P[3] = {Mesh.GetVertex(T.A), Mesh.GetVertex(T.B), Mesh.GetVertex(T.C)};
-                // Twice the area along the triangle's normal, in the mesh's winding convention.
-                const FVector3d AreaNormal = FVector3d::CrossProduct(P[2] - P[0], P[1] - P[0]);
-                // Every corner's edge pair spans the same parallelogram: its length is the angle's sine part.
-                const double DoubleArea = AreaNormal.Size();
-                const int32 Corner = T.IndexOf(Vid);
-                const FVector3d& At = P[Corner];
-                const double Cosine = FVector3d::DotProduct(P[(Corner + 1) % 3] - At, P[(Corner + 2) % 3] - At);
-                // The angle is rounded to a float, as the weights have always been.
-                const float Angle = float(ZVMeshImportUtils::FastAngle(DoubleArea, Cosine));
-                Sum += AreaNormal * (0.5 * double(Angle));
-            });
-            const double Length = Sum.Size();
-            if (Length > 1e-30) Normals[size_t(Vid)] = FVector3f(float(Sum.X / Length), float(Sum.Y / Length), float(Sum.Z / Length));
-        }
-    });
-    // One element per live vertex in vertex order, loaded in bulk: the ids that appending one by one
-    // gives. Without free vertex ids, element and vertex ids are the same, and the elements of a
-    // triangle are its vertices: the mesh's own triangle array serves as the element triangles.
     FDynamicMeshNormalOverlay& Overlay = *Mesh.Attributes()->PrimaryNormals();
     Overlay.ClearElements();
     static_assert(sizeof(FVector3f) == 3 * sizeof(float));
-    const bool bCompact = Mesh.IsCompactV();
-    std::vector<int32> ElementOf;
-    if (bCompact)
+    // One element per live vertex in vertex order, loaded in bulk: the ids that appending one by one
+    // gives. Without free vertex ids, element and vertex ids are the same, and the elements of a
+    // triangle are its vertices: the mesh's own triangle array serves as the element triangles.
+    if (Mesh.IsCompactV())
     {
-        Overlay.AppendElements(Normals.get(), Mesh.MaxVertexID());
-    }
-    else
-    {
-        ElementOf.assign(MaxVertex, -1);
-        std::vector<FVector3f> Packed;
-        Packed.reserve(size_t(Mesh.VertexCount()));
-        for (int32 Vid : Mesh.VertexIndicesItr())
+        // The elements' triangles depend on the topology alone, not on the normals: the elements are
+        // made with placeholder values, and their triangles are set while the normals are found and
+        // written into them, each filling the workers the other leaves idle.
         {
-            ElementOf[size_t(Vid)] = int32(Packed.size());
-            Packed.push_back(Normals[size_t(Vid)]);
+            TUnfilledArray<FVector3f> Placeholders = MakeUnfilledArray<FVector3f>(MaxVertex);
+            ForEachVertexChunk(Mesh, [&](int32 Vid) { Placeholders[size_t(Vid)] = FVector3f(0, 0, 1); });
+            Overlay.AppendElements(Placeholders.get(), Mesh.MaxVertexID());
         }
-        Overlay.AppendElements(Packed.data(), int32(Packed.size()));
+        tbb::parallel_invoke([&] { ForEachVertexChunk(Mesh, [&](int32 Vid) { Overlay.SetElement(Vid, VertexNormalOf(Mesh, Vid)); }); },
+                             [&] {
+                                 std::vector<int32> TriangleIDs(MaxTriangle);
+                                 ForEachTriangleChunk(Mesh, [&](int32 Tid) { TriangleIDs[size_t(Tid)] = Mesh.IsTriangle(Tid) ? Tid : -1; });
+                                 Overlay.SetTriangles(TriangleIDs, Mesh.GetTrianglesBuffer());
+                             });
+        return;
     }
+    // The normals array is not filled on allocation: the pass writes every entry first.
+    TUnfilledArray<FVector3f> Normals = MakeUnfilledArray<FVector3f>(MaxVertex);
+    ForEachVertexChunk(Mesh, [&](int32 Vid) { Normals[size_t(Vid)] = VertexNormalOf(Mesh, Vid); });
+    std::vector<int32> ElementOf(MaxVertex, -1);
+    std::vector<FVector3f> Packed;
+    Packed.reserve(size_t(Mesh.VertexCount()));
+    for (int32 Vid : Mesh.VertexIndicesItr())
+    {
+        ElementOf[size_t(Vid)] = int32(Packed.size());
+        Packed.push_back(Normals[size_t(Vid)]);
+    }
+    Overlay.AppendElements(Packed.data(), int32(Packed.size()));
     Normals.reset();
     std::vector<int32> TriangleIDs(MaxTriangle);
-    std::vector<FIndex3i> Corners(bCompact ? 0 : MaxTriangle);
-    tbb::parallel_for(tbb::blocked_range<int32>(0, Mesh.MaxTriangleID(), 16384), [&](const tbb::blocked_range<int32>& Range) {
-        for (int32 Tid = Range.begin(); Tid != Range.end(); ++Tid)
-        {
-            const bool bLive = Mesh.IsTriangle(Tid);
-            TriangleIDs[size_t(Tid)] = bLive ? Tid : -1;
-            if (bLive && !bCompact)
-            {
-                const FIndex3i T = Mesh.GetTriangle(Tid);
-                Corners[size_t(Tid)] = FIndex3i(ElementOf[size_t(T.A)], ElementOf[size_t(T.B)], ElementOf[size_t(T.C)]);
-            }
-        }
+    std::vector<FIndex3i> Corners(MaxTriangle);
+    ForEachTriangleChunk(Mesh, [&](int32 Tid) {
+        const bool bLive = Mesh.IsTriangle(Tid);
+        TriangleIDs[size_t(Tid)] = bLive ? Tid : -1;
+        if (!bLive) return;
+        const FIndex3i T = Mesh.GetTriangle(Tid);
+        Corners[size_t(Tid)] = FIndex3i(ElementOf[size_t(T.A)], ElementOf[size_t(T.B)], ElementOf[size_t(T.C)]);
     });
-    Overlay.SetTriangles(TriangleIDs, bCompact ? Mesh.GetTrianglesBuffer() : Corners);
+    Overlay.SetTriangles(TriangleIDs, Corners);
 }
 
 void ZVMeshImportUtils::WeldCoincidentEdges(FDynamicMesh3& Mesh, bool bWeldAttributes)
