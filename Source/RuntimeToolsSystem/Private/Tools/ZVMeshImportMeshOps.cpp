@@ -107,6 +107,25 @@ template <typename BodyType> void ForEachTriangleChunk(const FDynamicMesh3& Mesh
     });
 }
 
+/** Func(Triangle, Corner) for the triangles at a vertex, each once, in the order the mesh's own
+    enumeration gives: by edge in the vertex's list, a triangle at the edge whose winding leaves the
+    vertex along it. The edge's far vertex says that without the triangle's edge ids: a mesh has one
+    edge per vertex pair, so the edge after the vertex's corner is this one exactly when it ends there. */
+template <typename FuncType> void ForEachVertexTriangle(const FDynamicMesh3& Mesh, int32 Vid, FuncType&& Func)
+{
+    Mesh.EnumerateVertexEdges(Vid, [&](int32 Eid) {
+        const FDynamicMesh3::FEdge Edge = Mesh.GetEdge(Eid);
+        const int32 Far = Edge.Vert.A == Vid ? Edge.Vert.B : Edge.Vert.A;
+        for (int32 J = 0; J < 2; ++J)
+        {
+            if (Edge.Tri[J] < 0) continue;
+            const FIndex3i& T = Mesh.GetTriangleRef(Edge.Tri[J]);
+            const int32 Corner = T.IndexOf(Vid);
+            if (T[(Corner + 1) % 3] == Far) Func(T, Corner);
+        }
+    });
+}
+
 /** The area- and angle-weighted normal of a vertex, gathered from its own triangles; (0, 0, 1) for a
     free id or a vertex whose triangles have no area. A triangle's terms are found again at each of its
     corners rather than kept in arrays: the same arithmetic gives the same bits, and its three corners'
@@ -116,14 +135,12 @@ FVector3f VertexNormalOf(const FDynamicMesh3& Mesh, int32 Vid)
 {
     if (!Mesh.IsVertex(Vid)) return FVector3f(0, 0, 1);
     FVector3d Sum(0, 0, 0);
-    Mesh.EnumerateVertexTriangles(Vid, [&](int32 Tid) {
-        const FIndex3i T = Mesh.GetTriangle(Tid);
+    ForEachVertexTriangle(Mesh, Vid, [&](const FIndex3i& T, int32 Corner) {
         const FVector3d P[3] = {Mesh.GetVertex(T.A), Mesh.GetVertex(T.B), Mesh.GetVertex(T.C)};
         // Twice the area along the triangle's normal, in the mesh's winding convention.
         const FVector3d AreaNormal = FVector3d::CrossProduct(P[2] - P[0], P[1] - P[0]);
         // Every corner's edge pair spans the same parallelogram: its length is the angle's sine part.
         const double DoubleArea = AreaNormal.Size();
-        const int32 Corner = T.IndexOf(Vid);
         const FVector3d& At = P[Corner];
         const double Cosine = FVector3d::DotProduct(P[(Corner + 1) % 3] - At, P[(Corner + 2) % 3] - At);
         // The angle is rounded to a float, as the weights have always been.
