@@ -4,6 +4,8 @@
 
 #include "Tools/ImportMesh/OBJMeshBuilder.h"
 
+#include "Tools/ImportMesh/OBJCornerElements.h"
+
 #include "Async/ParallelFor.h"
 #include "DynamicMesh/DynamicMeshAttributeSet.h"
 #include "Polygon/Polygon2.h"
@@ -170,14 +172,80 @@ void AppendFaceTriangles(const FFaceCorners& Corners, PositionFunc&& PositionOf,
         TriangulateSimplePolygon(CornerPoints, TrianglesOut);
     }
 }
-/** Chunks of faces for the parallel passes of the plain-face path. */
+/** Chunks of faces for the parallel passes of the triangle-and-quad path. */
 constexpr size_t FaceChunk = 16384;
 
-/** The triangles of a file whose faces are all triangles and quads and carry no normals or UVs:
-    no corner element depends on an earlier face, so each face's triangles are found in parallel
-    and placed after those of the faces before it. Groups, materials and skipped faces are those
-    of the face-by-face path. */
-void GatherPlainFaceTriangles(const ZV::OBJFormatData& Data, bool bPerPolygonGroups, FFaceTriangles& Out)
+/** One attribute kind (normals or UVs) of the triangle-and-quad path: per kept corner, in face order,
+    its file index and whether the face-by-face walk looks it up (every corner before the face's first
+    index outside the values); then the elements of the corners looked up. */
+struct FFaceCornerAttribute
+{
+    /** The number of file values; none means the kind is absent and nothing below is filled. */
+    size_t NumValues = 0;
+    std::vector<int32> FileIndex;
+    std::vector<uint8> LookedUp;
+    FOBJCornerElements Elements;
+};
+
+/** The file indices of one kind at a face's corners, from its record. */
+template <typename RecordType> void CopyCornerIndices(const RecordType& Record, bool bNormals, int32 Count, int32 (&Out)[4])
+{
+    for (int32 K = 0; K < Count; ++K) Out[K] = bNormals ? Record.NormalIndices[K] : Record.UVIndices[K];
+}
+
+/** Fills each present kind's corner lists from the kept faces, in face order, and numbers their
+    elements (the kinds side by side). */
+template <typename CornersOfType>
+void NumberCornerElements(const ZV::OBJFormatData& Data, CornersOfType&& CornersOf, const std::vector<size_t>& CornersBefore,
+                          FFaceCornerAttribute& Normals, FFaceCornerAttribute& UVs)
+{
+    const size_t NumFaces = Data.Faces.size(), NumChunks = CornersBefore.size() - 1, NumCorners = CornersBefore.back();
+    std::vector<int32> CornerVertex(NumCorners);
+    for (FFaceCornerAttribute* Kind : {&Normals, &UVs})
+    {
+        if (Kind->NumValues == 0) continue;
+        Kind->FileIndex.resize(NumCorners);
+        Kind->LookedUp.resize(NumCorners);
+    }
+    const auto FillKind = [&Data](const ZV::OBJFace& Face, bool bNormals, int32 Count, size_t Corner, FFaceCornerAttribute& Kind) {
+        int32 Indices[4];
+        if (Face.Type == ZV::OBJFaceType::Triangle) CopyCornerIndices(Data.Triangles[Face.Index], bNormals, Count, Indices);
+        else CopyCornerIndices(Data.Quads[Face.Index], bNormals, Count, Indices);
+        // The walk stops at the first index outside the values: later corners are not looked up.
+        bool bLooking = true;
+        for (int32 K = 0; K < Count; ++K)
+        {
+            bLooking = bLooking && IsValidIndex(Indices[K], Kind.NumValues);
+            Kind.FileIndex[Corner + size_t(K)] = Indices[K];
+            Kind.LookedUp[Corner + size_t(K)] = bLooking ? 1 : 0;
+        }
+    };
+    ParallelFor(int32(NumChunks), [&](int32 C) {
+        size_t Corner = CornersBefore[size_t(C)];
+        for (size_t F = size_t(C) * FaceChunk, End = std::min(NumFaces, F + FaceChunk); F < End; ++F)
+        {
+            const ZV::OBJFace& Face = Data.Faces[F];
+            int32 P[4];
+            const int32 Count = CornersOf(Face, P);
+            if (Count == 0) continue;
+            for (int32 K = 0; K < Count; ++K) CornerVertex[Corner + size_t(K)] = P[K];
+            if (Normals.NumValues > 0) FillKind(Face, true, Count, Corner, Normals);
+            if (UVs.NumValues > 0) FillKind(Face, false, Count, Corner, UVs);
+            Corner += size_t(Count);
+        }
+    });
+    ParallelFor(2, [&](int32 K) {
+        FFaceCornerAttribute& Kind = K == 0 ? Normals : UVs;
+        if (Kind.NumValues > 0) NumberOBJCornerElements(Data.Positions.size(), CornerVertex, Kind.FileIndex, Kind.LookedUp, Kind.Elements);
+    });
+}
+
+/** The triangles of a file whose faces are all triangles and quads: no corner element depends on an
+    earlier face but through the elements' numbering, which runs in corner order, so each face's
+    triangles are found in parallel and placed after those of the faces before it. Groups, materials,
+    elements and skipped faces are those of the face-by-face path. */
+void GatherFaceTriangles(const ZV::OBJFormatData& Data, bool bPerPolygonGroups, FFaceTriangles& Out, FFaceCornerAttribute& Normals,
+                         FFaceCornerAttribute& UVs)
 {
     const size_t NumFaces = Data.Faces.size(), NumPositions = Data.Positions.size();
     // Both passes look up every corner's position: one byte per position answers from the cache where
@@ -210,32 +278,48 @@ void GatherPlainFaceTriangles(const ZV::OBJFormatData& Data, bool bPerPolygonGro
         return Count;
     };
     const size_t NumChunks = (NumFaces + FaceChunk - 1) / FaceChunk;
-    std::vector<size_t> FacesBefore(NumChunks + 1, 0), TrianglesBefore(NumChunks + 1, 0);
+    std::vector<size_t> FacesBefore(NumChunks + 1, 0), TrianglesBefore(NumChunks + 1, 0), CornersBefore(NumChunks + 1, 0);
     ParallelFor(int32(NumChunks), [&](int32 C) {
-        size_t Faces = 0, Triangles = 0;
+        size_t Faces = 0, Triangles = 0, Corners = 0;
         for (size_t F = size_t(C) * FaceChunk, End = std::min(NumFaces, F + FaceChunk); F < End; ++F)
         {
             int32 P[4];
             const int32 Count = CornersOf(Data.Faces[F], P);
             Faces += Count > 0 ? 1 : 0;
             Triangles += Count > 0 ? size_t(Count - 2) : 0;
+            Corners += size_t(Count);
         }
         FacesBefore[size_t(C) + 1] = Faces;
         TrianglesBefore[size_t(C) + 1] = Triangles;
+        CornersBefore[size_t(C) + 1] = Corners;
     });
     for (size_t C = 0; C < NumChunks; ++C)
     {
         FacesBefore[C + 1] += FacesBefore[C];
         TrianglesBefore[C + 1] += TrianglesBefore[C];
+        CornersBefore[C + 1] += CornersBefore[C];
     }
-    // The three lists are zeroed as they grow; each on its own worker, side by side.
+    if (Normals.NumValues > 0 || UVs.NumValues > 0) NumberCornerElements(Data, CornersOf, CornersBefore, Normals, UVs);
+    // The lists are zeroed as they grow; each on its own worker, side by side.
     const size_t NumTriangles = TrianglesBefore[NumChunks];
-    ParallelFor(3, [&](int32 List) {
+    const FIndex3i NoElements(-1, -1, -1);
+    ParallelFor(5, [&](int32 List) {
         if (List == 0) Out.Triangles.resize(NumTriangles);
-        else (List == 1 ? Out.Groups : Out.MaterialIDs).resize(NumTriangles);
+        else if (List == 1) Out.Groups.resize(NumTriangles);
+        else if (List == 2) Out.MaterialIDs.resize(NumTriangles);
+        else if (List == 3 && Normals.NumValues > 0) Out.NormalElements.resize(NumTriangles);
+        else if (List == 4 && UVs.NumValues > 0) Out.UVElements.resize(NumTriangles);
     });
+    // A face's triangles take its corners' elements when it looked up all of them, else none.
+    const auto SetElements = [&](const FFaceCornerAttribute& Kind, std::vector<FIndex3i>& Elements, size_t Next, size_t Corner, int32 Count) {
+        if (Kind.NumValues == 0) return;
+        const int32* const E = Kind.Elements.ElementOfCorner.data() + Corner;
+        const bool bAll = Kind.LookedUp[Corner + size_t(Count - 1)] != 0;
+        Elements[Next] = bAll ? FIndex3i(E[0], E[1], E[2]) : NoElements;
+        if (Count == 4) Elements[Next + 1] = bAll ? FIndex3i(E[0], E[2], E[3]) : NoElements;
+    };
     ParallelFor(int32(NumChunks), [&](int32 C) {
-        size_t PassedFaces = FacesBefore[size_t(C)], Next = TrianglesBefore[size_t(C)];
+        size_t PassedFaces = FacesBefore[size_t(C)], Next = TrianglesBefore[size_t(C)], Corner = CornersBefore[size_t(C)];
         for (size_t F = size_t(C) * FaceChunk, End = std::min(NumFaces, F + FaceChunk); F < End; ++F)
         {
             const ZV::OBJFace& Face = Data.Faces[F];
@@ -247,6 +331,9 @@ void GatherPlainFaceTriangles(const ZV::OBJFormatData& Data, bool bPerPolygonGro
             const int32 MaterialID = std::clamp(Face.MaterialID, 0, MaxMaterialID);
             Out.Triangles[Next] = FIndex3i(P[0], P[1], P[2]);
             if (Count == 4) Out.Triangles[Next + 1] = FIndex3i(P[0], P[2], P[3]);
+            SetElements(Normals, Out.NormalElements, Next, Corner, Count);
+            SetElements(UVs, Out.UVElements, Next, Corner, Count);
+            Corner += size_t(Count);
             for (int32 K = 0; K < Count - 2; ++K, ++Next)
             {
                 Out.Groups[Next] = Group;
@@ -295,8 +382,11 @@ bool BuildDynamicMeshFromOBJData(const ZV::OBJFormatData& Data, double Scale, co
     };
 
     const bool bAnyNormals = !Data.Normals.empty(), bAnyUVs = !Data.UVs.empty();
-    // A map holds a list head per vertex; files without normals or UVs need none.
-    FCornerElementMap NormalMap{bAnyNormals ? int32(NumPositions) : 0}, UVMap{bAnyUVs ? int32(NumPositions) : 0};
+    // Files of triangles and quads only are converted in parallel passes; polygons face by face.
+    const bool bTrianglesAndQuads = Data.Polygons.empty();
+    // A map holds a list head per vertex; files without normals or UVs, or converted in parallel, need none.
+    FCornerElementMap NormalMap{bAnyNormals && !bTrianglesAndQuads ? int32(NumPositions) : 0};
+    FCornerElementMap UVMap{bAnyUVs && !bTrianglesAndQuads ? int32(NumPositions) : 0};
     const auto NormalOf = [&Data, &Options](int32 I) {
         const FVector3f N(float(Data.Normals[size_t(I)].x), float(Data.Normals[size_t(I)].y), float(Data.Normals[size_t(I)].z));
         return Options.NormalTransform ? Options.NormalTransform(N) : N;
@@ -308,18 +398,35 @@ bool BuildDynamicMeshFromOBJData(const ZV::OBJFormatData& Data, double Scale, co
     };
     const auto UVOf = [&Data](int32 I) { return FVector2f(float(Data.UVs[size_t(I)].x), float(Data.UVs[size_t(I)].y)); };
 
-    // The faces become one triangle list, appended at once; elements are made per face as they come,
+    // The faces become one triangle list, appended at once; elements are made per face in face order,
     // and set on the triangles the mesh takes.
     FFaceTriangles Pending;
-    const bool bPlainFaces = !bAnyNormals && !bAnyUVs && Data.Polygons.empty();
-    if (bPlainFaces)
+    if (bTrianglesAndQuads)
     {
-        // Plain faces read only the file's records, never the mesh: they are gathered while the
-        // vertices are appended, each filling the workers the other leaves idle.
+        // Triangles and quads read only the file's records, never the mesh: they are gathered while
+        // the vertices are appended, each filling the workers the other leaves idle. Their elements'
+        // values are packed in id order and appended at once.
+        FFaceCornerAttribute CornerNormals, CornerUVs;
+        CornerNormals.NumValues = Data.Normals.size();
+        CornerUVs.NumValues = Data.UVs.size();
         ParallelFor(2, [&](int32 Job) {
             if (Job == 0) AppendPositionVertices();
-            else GatherPlainFaceTriangles(Data, Options.bPerPolygonGroups, Pending);
+            else GatherFaceTriangles(Data, Options.bPerPolygonGroups, Pending, CornerNormals, CornerUVs);
         });
+        const auto AppendCornerElements = [](const FFaceCornerAttribute& Kind, auto& Overlay, auto&& ValueOf) {
+            using FValue = std::decay_t<decltype(ValueOf(0))>;
+            const std::vector<int32>& Firsts = Kind.Elements.FirstCornerOfElement;
+            std::vector<FValue> Values(Firsts.size());
+            ParallelFor(int32((Firsts.size() + FaceChunk - 1) / FaceChunk), [&](int32 C) {
+                for (size_t E = size_t(C) * FaceChunk, End = std::min(Firsts.size(), E + FaceChunk); E < End; ++E)
+                {
+                    Values[E] = ValueOf(Kind.FileIndex[size_t(Firsts[E])]);
+                }
+            });
+            Overlay.AppendElements(Values.data(), int32(Values.size()));
+        };
+        if (bAnyNormals) AppendCornerElements(CornerNormals, Normals, NormalOf);
+        if (bAnyUVs) AppendCornerElements(CornerUVs, UVs, UVOf);
     }
     else
     {
@@ -332,7 +439,7 @@ bool BuildDynamicMeshFromOBJData(const ZV::OBJFormatData& Data, double Scale, co
     std::vector<FVector3d> CornerPoints;
     const FIndex3i NoElements(-1, -1, -1);
     int32 PassedFaces = 0;
-    for (size_t F = 0; !bPlainFaces && F < Data.Faces.size(); ++F)
+    for (size_t F = 0; !bTrianglesAndQuads && F < Data.Faces.size(); ++F)
     {
         const ZV::OBJFace& Face = Data.Faces[F];
         if (!GatherCorners(Data, Face, Corners)) continue;
