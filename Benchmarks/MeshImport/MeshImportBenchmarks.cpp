@@ -1,7 +1,9 @@
 // Each stage of an import of a 2-million-triangle OBJ and binary STL (a 1000 × 1000 grid of quads,
 // generated once into the temporary folder): the raw read, the conversion to a dynamic mesh, the weld,
-// normals, and the whole preview operator. The whole STL import should stay within five times its read
-// and the whole OBJ import within one and a half times its parse; the ratios are printed after the runs.
+// normals, and the whole preview operator; and the read and whole import of the same grid as an OBJ
+// whose corners name a normal and a UV each. The whole STL import should stay within five times its
+// read and each whole OBJ import within one and a half times its parse; the ratios are printed after
+// the runs.
 
 #include "DynamicMesh/DynamicMeshAttributeSet.h"
 #include "Operations/MergeCoincidentMeshEdges.h"
@@ -52,6 +54,34 @@ const std::string& OBJPath()
     return Path;
 }
 
+/** The grid with a normal and a UV per vertex, named at every corner ("f a/a/a ..."). */
+const std::string& AttributedOBJPath()
+{
+    static const std::string Path = [] {
+        const std::string File = (std::filesystem::temp_directory_path() / "qelmark_bench_grid_vn_vt.obj").string();
+        std::FILE* Out = std::fopen(File.c_str(), "w");
+        for (int32 Y = 0; Y <= GridSize; ++Y)
+        {
+            for (int32 X = 0; X <= GridSize; ++X)
+            {
+                std::fprintf(Out, "v %d %d %.3f\nvt %.4f %.4f\nvn 0 %.3f 1\n", X, Y, Height(X, Y), double(X) / GridSize, double(Y) / GridSize,
+                             Height(X, Y));
+            }
+        }
+        for (int32 Y = 0; Y < GridSize; ++Y)
+        {
+            for (int32 X = 0; X < GridSize; ++X)
+            {
+                const int32 A = Y * (GridSize + 1) + X + 1, B = A + 1, C = A + GridSize + 2, D = A + GridSize + 1;
+                std::fprintf(Out, "f %d/%d/%d %d/%d/%d %d/%d/%d\nf %d/%d/%d %d/%d/%d %d/%d/%d\n", A, A, A, B, B, B, C, C, C, A, A, A, C, C, C, D, D, D);
+            }
+        }
+        std::fclose(Out);
+        return File;
+    }();
+    return Path;
+}
+
 const std::string& STLPath()
 {
     static const std::string Path = [] {
@@ -85,10 +115,10 @@ const std::string& STLPath()
     return Path;
 }
 
-std::shared_ptr<FZVAppImportMeshContent> ReadOBJContent()
+std::shared_ptr<FZVAppImportMeshContent> ReadOBJContent(const std::string& Path = OBJPath())
 {
     auto Content = std::make_shared<FZVAppImportMeshContent>();
-    ZV::ReadOBJFile(OBJPath(), Content->OBJData, ZV::OBJReadOptions{});
+    ZV::ReadOBJFile(Path, Content->OBJData, ZV::OBJReadOptions{});
     return Content;
 }
 
@@ -160,6 +190,18 @@ void BM_OBJ_WholeImport(benchmark::State& State)
     for (auto _ : State) RunOperator(ReadOBJContent(), State.range(0) != 0);
 }
 
+void BM_OBJ_ReadWithNormalsAndUVs(benchmark::State& State)
+{
+    WarmUpOBJRead();
+    for (auto _ : State) benchmark::DoNotOptimize(ReadOBJContent(AttributedOBJPath())->OBJData.Faces.size());
+}
+
+void BM_OBJ_WholeImportWithNormalsAndUVs(benchmark::State& State)
+{
+    WarmUpOBJRead();
+    for (auto _ : State) RunOperator(ReadOBJContent(AttributedOBJPath()), false);
+}
+
 /** One read before the timed ones. The read is kernel work on memory: copying 100 MB out of the file
     cache and zeroing the fresh 2 MB pages of the triangle array. The first such array in a process can
     take several times longer while the kernel gathers free 2 MB blocks; later ones reuse the blocks the
@@ -219,6 +261,8 @@ BENCHMARK(BM_OBJ_Convert)->Unit(benchmark::kMillisecond)->Iterations(2)->UseReal
 BENCHMARK(BM_OBJ_Weld)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
 BENCHMARK(BM_OBJ_Normals)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
 BENCHMARK(BM_OBJ_WholeImport)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_OBJ_ReadWithNormalsAndUVs)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_OBJ_WholeImportWithNormalsAndUVs)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_STL_Read)->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_STL_WeldClusterOnly)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_STL_ConvertWithoutWeld)->Unit(benchmark::kMillisecond)->Iterations(2);
@@ -231,5 +275,7 @@ int main(int argc, char** argv)
     // at start-up, so that the read and the whole import are timed as the application runs them.
     ZV::RegisterParallelForBackend(std::make_unique<FZVTaskParallelForBackend>(), 0);
     return QelmarkBench::RunWithRatios(argc, argv,
-                                       {{"BM_STL_WholeImport", "BM_STL_Read", 5.0}, {"BM_OBJ_WholeImport/0", "BM_OBJ_Read", 1.5}});
+                                       {{"BM_STL_WholeImport", "BM_STL_Read", 5.0},
+                                                  {"BM_OBJ_WholeImport/0", "BM_OBJ_Read", 1.5},
+                                                  {"BM_OBJ_WholeImportWithNormalsAndUVs", "BM_OBJ_ReadWithNormalsAndUVs", 1.5}});
 }
