@@ -1,8 +1,9 @@
-// Quadric simplification of a 2M-triangle bumpy sphere with a UV seam to 10% of its triangles: ours
-// and meshoptimizer's simplifier on the same input in the same run (meshoptimizer sees the seam as
-// split vertices). Prints both times, their ratio and the symmetric Hausdorff distance of each result
-// to the input, measured through our AABB tree, and whether the goal holds (within 1.5 x meshoptimizer's
-// time, no farther from the input, the seam kept).
+// Quadric simplification of a 2M-triangle bumpy sphere with a UV seam to 10% of its triangles: ours on
+// all threads, ours with one queue on one thread, and meshoptimizer's simplifier on the same input in
+// the same run (meshoptimizer sees the seam as split vertices). Prints the times, the time ratio to
+// meshoptimizer and the symmetric Hausdorff distance of each result to the input, measured through our
+// AABB tree, and whether the goal holds (within 1.5 x meshoptimizer's time, no farther from the input
+// than meshoptimizer's and nearly as close as the one-thread result, the seam kept).
 #include "BenchmarkMeshes.h"
 #include "DynamicMesh/DynamicMeshAttributeSet.h"
 #include "Operations/Simplify/QEMSimplification.h"
@@ -27,6 +28,10 @@ namespace
 constexpr int32_t InputTriangles = 2000000;
 constexpr double KeptShare = 0.1;
 constexpr double GoalTimeRatio = 1.5;
+// The blocks on all threads keep the one-queue result's quality: no more than a few percent farther
+// from the input, and about as many seam edges (the seam holds the same line either way).
+constexpr double GoalOneThreadHausdorffRatio = 1.05;
+constexpr double GoalSeamShortfall = 0.1;
 
 double UOf(const FVector3d& P)
 {
@@ -105,31 +110,46 @@ const FSplitBuffers& SharedSplitBuffers()
     return *Buffers;
 }
 
-// The largest distance from the sample points of From (vertices and triangle centroids) to To.
-double OneSidedDistance(const FDynamicMesh3& From, const FDynamicMeshAABBTree3& ToTree)
+// How far the sample points of From (vertices and triangle centroids) lie from To: the largest
+// distance and the sum of the distances, over Count samples.
+struct FDistances
+{
+    double Max = 0, Sum = 0;
+    size_t Count = 0;
+};
+
+FDistances OneSidedDistances(const FDynamicMesh3& From, const FDynamicMeshAABBTree3& ToTree)
 {
     std::vector<FVector3d> Samples;
     for (int32_t V : From.VertexIndicesItr()) Samples.push_back(From.GetVertex(V));
     for (int32_t T : From.TriangleIndicesItr()) Samples.push_back(From.GetTriCentroid(T));
-    return tbb::parallel_reduce(
-        tbb::blocked_range<size_t>(0, Samples.size()), 0.0,
-        [&](const tbb::blocked_range<size_t>& Range, double Max) {
+    FDistances Result = tbb::parallel_reduce(
+        tbb::blocked_range<size_t>(0, Samples.size()), FDistances(),
+        [&](const tbb::blocked_range<size_t>& Range, FDistances Partial) {
             for (size_t I = Range.begin(); I != Range.end(); ++I)
             {
                 double DistSqr = 0;
                 ToTree.FindNearestTriangle(Samples[I], DistSqr);
-                Max = std::max(Max, DistSqr);
+                Partial.Max = std::max(Partial.Max, std::sqrt(DistSqr));
+                Partial.Sum += std::sqrt(DistSqr);
             }
-            return Max;
+            return Partial;
         },
-        [](double A, double B) { return std::max(A, B); });
+        [](const FDistances& A, const FDistances& B) { return FDistances{std::max(A.Max, B.Max), A.Sum + B.Sum, 0}; });
+    Result.Count = Samples.size();
+    return Result;
 }
 
-double HausdorffToInput(const FDynamicMesh3& Result)
+// The symmetric Hausdorff distance of Result to the input, and the mean distance of both sides'
+// samples. The largest distance is one point's (on the bumpy sphere, a bump tip at a pole, where a
+// small change of collapse order moves it by a third); the mean says how close the whole surface is.
+void MeasureToInput(const FDynamicMesh3& Result, double& HausdorffOut, double& MeanOut)
 {
     static const FDynamicMeshAABBTree3 InputTree(&SharedInput());
     const FDynamicMeshAABBTree3 ResultTree(&Result);
-    return std::sqrt(std::max(OneSidedDistance(Result, InputTree), OneSidedDistance(SharedInput(), ResultTree)));
+    const FDistances Forward = OneSidedDistances(Result, InputTree), Backward = OneSidedDistances(SharedInput(), ResultTree);
+    HausdorffOut = std::max(Forward.Max, Backward.Max);
+    MeanOut = (Forward.Sum + Backward.Sum) / double(std::max<size_t>(1, Forward.Count + Backward.Count));
 }
 
 struct FRunFigures
@@ -137,6 +157,7 @@ struct FRunFigures
     double Seconds = 0;
     int32_t Triangles = 0;
     double Hausdorff = 0;
+    double MeanDistance = 0;
     int32_t SeamEdges = 0;
 };
 std::map<std::string, FRunFigures> GFigures;
@@ -150,7 +171,7 @@ int32_t CountUVSeamEdges(const FDynamicMesh3& Mesh)
     return Count;
 }
 
-void BM_SimplifyOurs(benchmark::State& State)
+FRunFigures SimplifyOurs(benchmark::State& State, bool bUseAllThreads)
 {
     const FDynamicMesh3& Input = SharedInput();
     const int32_t Target = int32_t(double(Input.TriangleCount()) * KeptShare);
@@ -161,16 +182,22 @@ void BM_SimplifyOurs(benchmark::State& State)
         FDynamicMesh3 Mesh = Input;
         State.ResumeTiming();
         FQEMSimplification Simplifier(&Mesh);
+        Simplifier.Options.bUseAllThreads = bUseAllThreads;
         Figures.Seconds = TimeSeconds([&] { Simplifier.SimplifyToTriangleCount(Target); });
         State.PauseTiming();
         Figures.Triangles = Mesh.TriangleCount();
-        Figures.Hausdorff = HausdorffToInput(Mesh);
+        MeasureToInput(Mesh, Figures.Hausdorff, Figures.MeanDistance);
         Figures.SeamEdges = CountUVSeamEdges(Mesh);
         State.ResumeTiming();
     }
-    GFigures["ours"] = Figures;
     State.counters["triangles"] = Figures.Triangles;
+    return Figures;
 }
+
+void BM_SimplifyOurs(benchmark::State& State) { GFigures["ours"] = SimplifyOurs(State, true); }
+
+// One queue over the whole mesh: the quality the blocks on all threads are measured against.
+void BM_SimplifyOursOneThread(benchmark::State& State) { GFigures["ours, one thread"] = SimplifyOurs(State, false); }
 
 void BM_SimplifyMeshoptimizer(benchmark::State& State)
 {
@@ -191,28 +218,33 @@ void BM_SimplifyMeshoptimizer(benchmark::State& State)
         Result.AppendVertex(FVector3d(Buffers.Positions[V * 3], Buffers.Positions[V * 3 + 1], Buffers.Positions[V * 3 + 2]));
     for (size_t I = 0; I + 2 < OutputCount; I += 3) Result.AppendTriangle(int32_t(Output[I]), int32_t(Output[I + 1]), int32_t(Output[I + 2]));
     Figures.Triangles = int32_t(OutputCount / 3);
-    Figures.Hausdorff = HausdorffToInput(Result);
+    MeasureToInput(Result, Figures.Hausdorff, Figures.MeanDistance);
     GFigures["meshoptimizer"] = Figures;
     State.counters["triangles"] = Figures.Triangles;
 }
 
 void PrintRatios()
 {
-    const auto Ours = GFigures.find("ours"), Theirs = GFigures.find("meshoptimizer");
-    if (Ours == GFigures.end() || Theirs == GFigures.end()) return;
+    const auto Ours = GFigures.find("ours"), OneThread = GFigures.find("ours, one thread"), Theirs = GFigures.find("meshoptimizer");
+    if (Ours == GFigures.end() || OneThread == GFigures.end() || Theirs == GFigures.end()) return;
     std::printf("\nSimplify %d triangles to %.0f%% (ours / meshoptimizer):\n", SharedInput().TriangleCount(), KeptShare * 100);
-    std::printf("  ours           %8.3f s  %8d triangles  Hausdorff %.4f  UV seam edges %d\n", Ours->second.Seconds, Ours->second.Triangles,
-                Ours->second.Hausdorff, Ours->second.SeamEdges);
-    std::printf("  meshoptimizer  %8.3f s  %8d triangles  Hausdorff %.4f\n", Theirs->second.Seconds, Theirs->second.Triangles,
-                Theirs->second.Hausdorff);
+    for (const auto& [Name, Figures] : {*Ours, *OneThread})
+        std::printf("  %-17s %8.3f s  %8d triangles  Hausdorff %.4f  mean distance %.5f  UV seam edges %d\n", Name.c_str(), Figures.Seconds,
+                    Figures.Triangles, Figures.Hausdorff, Figures.MeanDistance, Figures.SeamEdges);
+    std::printf("  %-17s %8.3f s  %8d triangles  Hausdorff %.4f  mean distance %.5f\n", "meshoptimizer", Theirs->second.Seconds,
+                Theirs->second.Triangles, Theirs->second.Hausdorff, Theirs->second.MeanDistance);
     const double TimeRatio = Ours->second.Seconds / Theirs->second.Seconds, HausdorffRatio = Ours->second.Hausdorff / Theirs->second.Hausdorff;
-    std::printf("  time ratio %.2f  Hausdorff ratio %.2f\n", TimeRatio, HausdorffRatio);
-    std::printf("  goal: time ratio <= %.1f with Hausdorff ratio <= 1 and the seam kept: %s\n", GoalTimeRatio,
-                TimeRatio <= GoalTimeRatio && HausdorffRatio <= 1.0 && Ours->second.SeamEdges > 0 ? "met" : "not met");
+    const double OneThreadRatio = Ours->second.Hausdorff / OneThread->second.Hausdorff;
+    std::printf("  time ratio %.2f  Hausdorff ratio %.2f to meshoptimizer, %.2f to one thread  mean distance ratio %.2f to one thread\n", TimeRatio,
+                HausdorffRatio, OneThreadRatio, Ours->second.MeanDistance / OneThread->second.MeanDistance);
+    const bool bSeamKept = Ours->second.SeamEdges > 0 && Ours->second.SeamEdges >= OneThread->second.SeamEdges * (1.0 - GoalSeamShortfall);
+    std::printf("  goal: time ratio <= %.1f, Hausdorff ratio <= 1 to meshoptimizer and <= %.2f to one thread, the seam kept: %s\n", GoalTimeRatio,
+                GoalOneThreadHausdorffRatio, TimeRatio <= GoalTimeRatio && HausdorffRatio <= 1.0 && OneThreadRatio <= GoalOneThreadHausdorffRatio && bSeamKept ? "met" : "not met");
 }
 } // namespace
 
 BENCHMARK(BM_SimplifyOurs)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SimplifyOursOneThread)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SimplifyMeshoptimizer)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) { return GeometryBenchmarks::RunThenSummarise(argc, argv, PrintRatios); }

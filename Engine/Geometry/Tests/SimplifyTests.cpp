@@ -7,10 +7,12 @@
 #include "Operations/Simplify/QEMSimplification.h"
 
 #include <gtest/gtest.h>
+#include <tbb/task_arena.h>
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <numeric>
 
 namespace
 {
@@ -165,6 +167,66 @@ TEST(Simplify, UVSeamEdgesStayOnTheSeam)
         }
         EXPECT_GE(MeridianEdges, 3);
     }
+}
+
+// A sphere of radius 100 with smooth bumps of different sizes, so that the error of a collapse
+// differs across the surface: a share of collapses made where the mesh is not cheap shows.
+double BumpyRadius(const FVector3d& P)
+{
+    const double Theta = std::atan2(P.Y, P.X), Phi = std::acos(std::clamp(P.Z / P.Length(), -1.0, 1.0));
+    return 100.0 + 3.0 * std::sin(3.0 * Theta) * std::sin(2.0 * Phi) + 0.8 * std::sin(11.0 * Theta) * std::sin(9.0 * Phi);
+}
+
+FDynamicMesh3 MakeBumpySphere(int32_t NumPhi, int32_t NumTheta)
+{
+    FDynamicMesh3 Mesh = MakeSphere(100.0, NumPhi, NumTheta);
+    for (int32_t V : Mesh.VertexIndicesItr()) Mesh.SetVertex(V, Mesh.GetVertex(V) * (BumpyRadius(Mesh.GetVertex(V)) / 100.0));
+    return Mesh;
+}
+
+// The largest and the mean radial distance of the vertices and triangle centroids from the surface.
+std::pair<double, double> BumpyDeviation(const FDynamicMesh3& Mesh)
+{
+    std::vector<double> Deviations;
+    for (int32_t V : Mesh.VertexIndicesItr()) Deviations.push_back(std::abs(Mesh.GetVertex(V).Length() - BumpyRadius(Mesh.GetVertex(V))));
+    for (int32_t T : Mesh.TriangleIndicesItr()) Deviations.push_back(std::abs(Mesh.GetTriCentroid(T).Length() - BumpyRadius(Mesh.GetTriCentroid(T))));
+    return {*std::max_element(Deviations.begin(), Deviations.end()), std::accumulate(Deviations.begin(), Deviations.end(), 0.0) / double(Deviations.size())};
+}
+
+// Large meshes collapse in blocks on all threads: the result is the same on any number of threads,
+// and as close to the surface as one queue over the whole mesh on one thread makes it.
+TEST(Simplify, BlocksOnAllThreadsMatchOneQueue)
+{
+    const FDynamicMesh3 Input = MakeBumpySphere(320, 400);
+    ASSERT_GE(Input.TriangleCount(), 200000);
+    const int32_t Target = Input.TriangleCount() / 10;
+    const auto Simplify = [&](int32_t Threads, bool bUseAllThreads) {
+        FDynamicMesh3 Mesh = Input;
+        tbb::task_arena(Threads).execute([&] {
+            FQEMSimplification Simplifier(&Mesh);
+            Simplifier.Options.bUseAllThreads = bUseAllThreads;
+            EXPECT_TRUE(Simplifier.SimplifyToTriangleCount(Target).IsOk());
+        });
+        return Mesh;
+    };
+    const FDynamicMesh3 Blocks = Simplify(int32_t(tbb::this_task_arena::max_concurrency()), true);
+    ASSERT_TRUE(Blocks.CheckValidity());
+    EXPECT_TRUE(Blocks.IsClosed());
+    EXPECT_NEAR(Blocks.TriangleCount(), Target, 2);
+    for (const int32_t Threads : {1, 3})
+    {
+        SCOPED_TRACE(Threads);
+        const FDynamicMesh3 Other = Simplify(Threads, true);
+        ASSERT_EQ(Other.VertexCount(), Blocks.VertexCount());
+        ASSERT_EQ(Other.TriangleCount(), Blocks.TriangleCount());
+        for (int32_t V : Blocks.VertexIndicesItr()) ASSERT_EQ(Other.GetVertex(V), Blocks.GetVertex(V));
+        for (int32_t T : Blocks.TriangleIndicesItr()) ASSERT_EQ(Other.GetTriangle(T), Blocks.GetTriangle(T));
+    }
+    const FDynamicMesh3 OneQueue = Simplify(1, false);
+    const auto [BlocksMax, BlocksMean] = BumpyDeviation(Blocks);
+    const auto [OneQueueMax, OneQueueMean] = BumpyDeviation(OneQueue);
+    EXPECT_LE(BlocksMax, 1.1 * OneQueueMax);
+    EXPECT_LE(BlocksMean, 1.03 * OneQueueMean);
 }
 
 TEST(Simplify, BoundaryAndGroupBordersKeepTheirLines)

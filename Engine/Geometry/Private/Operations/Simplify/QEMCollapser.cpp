@@ -11,7 +11,7 @@
 #include <iterator>
 #include <limits>
 #include <memory>
-#include <thread>
+#include <numeric>
 
 namespace UE::Geometry
 {
@@ -19,10 +19,17 @@ namespace
 {
 constexpr int32_t CancelCheckInterval = 4096;
 
-// Share of the collapses still to make that each round of blocks makes; the pass over the whole
-// mesh makes the rest, the last round's block borders among them.
-constexpr double BlockShare = 0.9;
-constexpr int32_t BlockRounds = 3;
+// Blocks per round: a fixed number, so that the result does not depend on the machine's threads.
+constexpr int32_t NumBlocks = 64;
+// Rounds of blocks run until what is left is below a share of all collapses; the pass over the whole
+// mesh makes those, the last round's block borders among them.
+constexpr int32_t MaxBlockRounds = 12;
+constexpr double FinalPassShare = 0.01;
+constexpr int32_t MinFinalPassCollapses = 2000;
+// Share of the collapses still to make that a round aims at, and how far the aim may be scaled up.
+constexpr double RoundShare = 0.7;
+constexpr double InitialReach = 3.0;
+constexpr double MaxReach = 8.0;
 
 // Each live vertex's block for a round: vertices in the order of their cell on a 1024^3 grid along a
 // Morton curve (its axes turned with the round, so that one round's borders lie inside the next
@@ -50,8 +57,14 @@ std::vector<int32_t> AssignBlocks(const FSimplifyWorkMesh& Work, const std::vect
         uint64_t Code = 0;
         for (int32_t A = 0; A < 3; ++A)
         {
+            // The grid spans twice the box, shifted by a share of it that changes with the round and
+            // the axis: cell borders would otherwise fall on the box's halving planes in every round,
+            // and a mesh symmetric about them (a sphere's poles on its axis) would have the same
+            // vertices on block borders each time.
             const double Extent = Max[A] - Min[A];
-            const uint64_t Cell = Extent > 0 ? uint64_t(std::clamp((Work.Positions[size_t(V)][A] - Min[A]) / Extent * 1023.0, 0.0, 1023.0)) : 0;
+            const double Offset = std::fmod(0.382 + 0.618 * double(Round) + 0.29 * double(A), 1.0) * Extent;
+            const double Along = (Work.Positions[size_t(V)][A] - Min[A] + Offset) / (2.0 * Extent);
+            const uint64_t Cell = Extent > 0 ? uint64_t(std::clamp(Along * 1023.0, 0.0, 1023.0)) : 0;
             Code |= Spread(Cell) << ((A + Round) % 3);
         }
         Keys[size_t(V)] = {Alive[size_t(V)] ? Code : std::numeric_limits<uint64_t>::max(), V};
@@ -59,7 +72,9 @@ std::vector<int32_t> AssignBlocks(const FSimplifyWorkMesh& Work, const std::vect
     tbb::parallel_sort(Keys.begin(), Keys.end());
     const size_t NumAlive = size_t(std::count(Alive.begin(), Alive.end(), uint8_t(1)));
     std::vector<int32_t> Owner(static_cast<size_t>(NumV), -1);
-    for (size_t I = 0; I < NumAlive; ++I) Owner[size_t(Keys[I].second)] = int32_t(I * size_t(NumBlocks) / NumAlive);
+    // Every other turn of the axes the cuts move by half a block, so no round reuses an earlier one's.
+    const size_t Shift = ((Round / 3) % 2) * NumAlive / 2;
+    for (size_t I = 0; I < NumAlive; ++I) Owner[size_t(Keys[I].second)] = int32_t(((I * size_t(NumBlocks) + Shift) / NumAlive) % size_t(NumBlocks));
     std::vector<uint8_t> Shared(static_cast<size_t>(NumV), 0);
     for (int32_t T = 0; T < Work.TriangleCount(); ++T)
     {
@@ -112,15 +127,11 @@ void FQEMCollapser::InitialiseStates()
             FeatureCorner[size_t(T) * 3 + size_t(J)] = IsFeatureEdge(Work, A, B, FindEdgeTriangles(Work, A, B)) ? 1 : 0;
         }
     });
-    std::vector<FQuadricErrord> Quadrics;
-    std::vector<double> Weights;
-    ComputeVertexQuadrics(Work, FeatureCorner, Options.FeatureEdgeWeight, Quadrics, Weights);
     States.assign(size_t(NumV), FVertexState());
     ParallelFor("SimplifyClassifyVertices", NumV, 1024, [&](int32_t V) {
         thread_local std::vector<int64_t> LocalScratch;
         FVertexState& State = States[size_t(V)];
-        State.Quadric = Quadrics[size_t(V)];
-        State.Weight = Weights[size_t(V)];
+        ComputeVertexQuadric(Work, FeatureCorner, Options.FeatureEdgeWeight, V, State.Quadric, State.Weight);
         State.Kind = ClassifyVertex(Work, V, Options.bLockBoundaryVertices, LocalScratch);
     });
     ElementMaps.assign(Work.Overlays.size(), {});
@@ -489,11 +500,16 @@ bool FQEMCollapser::RunInBlocks(FSimplifyWorkMesh& Work, const FQEMSimplificatio
 {
     FQEMCollapser Whole(Work, Options);
     Whole.InitialiseStates();
-    const int32_t NumBlocks = std::clamp(int32_t(2 * std::thread::hardware_concurrency()), 2, 256);
-    for (int32_t Round = 0; Round < BlockRounds; ++Round)
+    const int32_t FinalPassCollapses = std::max(MinFinalPassCollapses, int32_t(FinalPassShare * 0.5 * double(Work.LiveTriangles - TargetTriangles)));
+    double Reach = InitialReach;
+    for (int32_t Round = 0; Round < MaxBlockRounds; ++Round)
     {
-        if (!Whole.RunBlockRound(Round, NumBlocks, TargetTriangles, Progress, Result)) return false;
+        const int32_t Remaining = (Whole.LiveTriangles - TargetTriangles) / 2;
+        if (Remaining <= FinalPassCollapses) break;
+        const int32_t Made = Whole.RunBlockRound(Round, Remaining, Reach, Progress, Result);
+        if (Made < 0) return false;
         Whole.ResumeWhole();
+        if (Made == 0) break;
     }
     Whole.BuildQueue(Work.VertexCount(), nullptr);
     const bool bDone = Whole.Collapse(TargetTriangles, 0, std::numeric_limits<int32_t>::max(), 0.0, Progress, Result);
@@ -502,24 +518,32 @@ bool FQEMCollapser::RunInBlocks(FSimplifyWorkMesh& Work, const FQEMSimplificatio
     return bDone;
 }
 
-bool FQEMCollapser::RunBlockRound(int32_t Round, int32_t NumBlocks, int32_t TargetTriangles, FProgressCancel* Progress, FQEMSimplificationResult& Result)
+int32_t FQEMCollapser::RunBlockRound(int32_t Round, int32_t Remaining, double& Reach, FProgressCancel* Progress, FQEMSimplificationResult& Result)
 {
     std::vector<uint8_t> Alive(States.size());
     for (size_t V = 0; V < States.size(); ++V) Alive[V] = States[V].bAlive && Work.Lists[V].Count > 0 ? 1 : 0;
     const std::vector<int32_t> BlockOwner = AssignBlocks(Work, Alive, NumBlocks, Round);
     std::vector<std::vector<int32_t>> BlockVertices(static_cast<size_t>(NumBlocks));
     std::vector<int64_t> PoolStart(size_t(NumBlocks) + 1, int64_t(Work.ListPool.size()));
-    std::vector<int64_t> ListEntries(size_t(NumBlocks), 0);
+    std::vector<int64_t> ListEntries(size_t(NumBlocks), 0), LongestList(size_t(NumBlocks), 0);
     for (int32_t V = 0; V < Work.VertexCount(); ++V)
         if (BlockOwner[size_t(V)] >= 0)
         {
-            BlockVertices[size_t(BlockOwner[size_t(V)])].push_back(V);
-            ListEntries[size_t(BlockOwner[size_t(V)])] += Work.Lists[size_t(V)].Count;
+            const size_t B = size_t(BlockOwner[size_t(V)]);
+            BlockVertices[B].push_back(V);
+            ListEntries[B] += Work.Lists[size_t(V)].Count;
+            LongestList[B] = std::max<int64_t>(LongestList[B], Work.Lists[size_t(V)].Count);
         }
-    // Each block rewrites its lists into its own stretch, twice its lists' length: the pool is sized
-    // once here, so no block moves it under another.
-    for (int32_t B = 0; B < NumBlocks; ++B) PoolStart[size_t(B) + 1] = PoolStart[size_t(B)] + 2 * ListEntries[size_t(B)] + 64;
-    if (PoolStart.back() > std::numeric_limits<int32_t>::max()) return true;
+    // Each block rewrites its lists into its own stretch: the pool is sized once here, so no block
+    // moves it under another. Twice its lists' length, and room for a high-valence vertex (a pole)
+    // to take in its ring one collapse at a time, rewriting its long list at each; a block whose
+    // stretch is full stops for the round.
+    for (int32_t B = 0; B < NumBlocks; ++B)
+    {
+        const int64_t LongListRoom = std::min(LongestList[size_t(B)] * LongestList[size_t(B)], 4 * ListEntries[size_t(B)]);
+        PoolStart[size_t(B) + 1] = PoolStart[size_t(B)] + 2 * ListEntries[size_t(B)] + LongListRoom + 64;
+    }
+    if (PoolStart.back() > std::numeric_limits<int32_t>::max()) return 0;
     Work.ListPool.resize(size_t(PoolStart.back()), -1);
 
     std::vector<std::unique_ptr<FQEMCollapser>> Parts(static_cast<size_t>(NumBlocks));
@@ -528,52 +552,53 @@ bool FQEMCollapser::RunBlockRound(int32_t Round, int32_t NumBlocks, int32_t Targ
         Parts[size_t(B)].reset(new FQEMCollapser(Work, Options, States, BlockOwner, B, PoolStart[size_t(B)], PoolStart[size_t(B) + 1]));
         Parts[size_t(B)]->BuildQueue(int32_t(Vertices.size()), Vertices.data());
     });
-    // A collapse removes two triangles of a closed surface: the blocks share out that many collapses
-    // by their live vertices, and a block with fewer of the whole mesh's cheapest edges than its
-    // share takes only as many as it has, so detailed blocks are not collapsed past what one queue
-    // over the whole mesh would take there; later rounds and the last pass take what they leave.
-    const size_t NumAlive = std::max<size_t>(1, size_t(std::count(Alive.begin(), Alive.end(), uint8_t(1))));
-    const double Collapses = BlockShare * 0.5 * double(std::max(0, LiveTriangles - TargetTriangles));
+    // One queue over the whole mesh takes every collapse below some cost before any above it. The
+    // blocks share one cost bound, so each collapses where the mesh is cheap and no block goes
+    // further than the whole queue would there: the bound is the cost of the cheapest edges the round
+    // aims to collapse. Collapses raise the cost of the edges around them, so fewer than that many
+    // come under it; Reach, learnt from the rounds before, scales the aim to make up for that.
     std::vector<float> Costs;
     for (const std::unique_ptr<FQEMCollapser>& Part : Parts)
         for (const FCollapseEntry& Entry : Part->Queue.Entries()) Costs.push_back(Entry.Cost);
-    const size_t Cheapest = std::min(Costs.size(), size_t(Collapses));
-    float Threshold = std::numeric_limits<float>::max();
-    if (Cheapest < Costs.size())
+    const size_t Aim = std::min(Costs.size(), size_t(RoundShare * double(Remaining) * Reach));
+    double Bound = std::numeric_limits<double>::max();
+    if (Aim < Costs.size())
     {
-        std::nth_element(Costs.begin(), Costs.begin() + std::ptrdiff_t(Cheapest), Costs.end());
-        Threshold = Costs[Cheapest];
+        std::nth_element(Costs.begin(), Costs.begin() + std::ptrdiff_t(Aim), Costs.end());
+        Bound = std::max(double(Costs[Aim]), std::numeric_limits<double>::min());
     }
-    int64_t AllCheapEdges = 0;
+    // No block takes more than its share of what is left by its edges under the bound, so the blocks
+    // together never pass the target (each collapse removes at most two triangles).
     std::vector<int64_t> CheapEdges(static_cast<size_t>(NumBlocks), 0);
-    for (int32_t B = 0; B < NumBlocks; ++B)
-    {
-        for (const FCollapseEntry& Entry : Parts[size_t(B)]->Queue.Entries()) CheapEdges[size_t(B)] += Entry.Cost <= Threshold ? 1 : 0;
-        AllCheapEdges += CheapEdges[size_t(B)];
-    }
+    tbb::parallel_for(0, NumBlocks, [&](int32_t B) {
+        for (const FCollapseEntry& Entry : Parts[size_t(B)]->Queue.Entries()) CheapEdges[size_t(B)] += Entry.Cost <= Bound ? 1 : 0;
+    });
+    const double AllCheapEdges = double(std::max<int64_t>(1, std::accumulate(CheapEdges.begin(), CheapEdges.end(), int64_t(0))));
     std::vector<FQEMSimplificationResult> BlockResults(static_cast<size_t>(NumBlocks));
     std::vector<int32_t> TrianglesGone(size_t(NumBlocks), 0), VerticesGone(size_t(NumBlocks), 0);
     tbb::parallel_for(0, NumBlocks, [&](int32_t B) {
         FQEMCollapser& Part = *Parts[size_t(B)];
-        const double ByVertices = double(BlockVertices[size_t(B)].size()) / double(NumAlive);
-        const double ByCost = double(CheapEdges[size_t(B)]) / double(std::max<int64_t>(1, AllCheapEdges));
-        Part.Collapse(0, 0, int32_t(Collapses * std::min(ByVertices, ByCost)), 0.0, Progress, BlockResults[size_t(B)]);
+        const int32_t Cap = int32_t(double(Remaining) * double(CheapEdges[size_t(B)]) / AllCheapEdges);
+        Part.Collapse(0, 0, Cap, Bound, Progress, BlockResults[size_t(B)]);
         TrianglesGone[size_t(B)] = Work.LiveTriangles - Part.LiveTriangles;
         VerticesGone[size_t(B)] = Work.LiveVertices - Part.LiveVertices;
         Parts[size_t(B)].reset();
     });
-    if (Progress && Progress->Cancelled()) return false;
+    if (Progress && Progress->Cancelled()) return -1;
+    int32_t Made = 0;
     for (int32_t B = 0; B < NumBlocks; ++B)
     {
         Work.LiveTriangles -= TrianglesGone[size_t(B)];
         Work.LiveVertices -= VerticesGone[size_t(B)];
-        Result.CollapseCount += BlockResults[size_t(B)].CollapseCount;
+        Made += BlockResults[size_t(B)].CollapseCount;
         Result.MaxCollapseError = std::max(Result.MaxCollapseError, BlockResults[size_t(B)].MaxCollapseError);
     }
+    Result.CollapseCount += Made;
     LiveTriangles = Work.LiveTriangles;
     LiveVertices = Work.LiveVertices;
-    if (Progress) Progress->SetProgress(float(Round + 1) / float(BlockRounds + 1));
-    return true;
+    if (Made > 0) Reach = std::clamp(double(Aim) / double(Made), 1.0, MaxReach);
+    if (Progress) Progress->SetProgress(float(Result.CollapseCount) / float(Result.CollapseCount + Remaining - Made));
+    return Made;
 }
 
 void FQEMCollapser::ResumeWhole()

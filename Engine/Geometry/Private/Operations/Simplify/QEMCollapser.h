@@ -44,12 +44,14 @@ public:
     // more can go. False when cancelled.
     bool Run(int32_t TargetTriangles, int32_t TargetVertices, double MaxErrorSquared, FProgressCancel* Progress, FQEMSimplificationResult& Result);
 
-    // Run to a triangle count on several threads: the mesh is cut into spatial blocks that collapse
-    // at once, each leaving the vertices it shares with others alone and writing its triangle lists
-    // into its own stretch of the pool, up to its share of the collapses; each later round cuts the
-    // blocks elsewhere, so the earlier rounds' borders collapse inside blocks; one pass over the whole
-    // mesh, with the quadrics the blocks gathered, then takes the rest in cost order. False when
-    // cancelled.
+    // Run to a triangle count on several threads: in rounds, the mesh is cut into a fixed number of
+    // spatial blocks that collapse at once, each leaving the vertices it shares with others alone and
+    // writing its triangle lists into its own stretch of the pool, in cost order up to one cost bound
+    // shared by all blocks, so that every block stops where one queue over the whole mesh would have
+    // reached; each later round cuts the blocks elsewhere, so the earlier rounds' borders collapse
+    // inside blocks; one pass over the whole mesh, with the quadrics the blocks gathered, then takes
+    // the last collapses in cost order. The result does not depend on the number of threads. False
+    // when cancelled.
     static bool RunInBlocks(FSimplifyWorkMesh& Work, const FQEMSimplificationOptions& Options, int32_t TargetTriangles, FProgressCancel* Progress,
                             FQEMSimplificationResult& Result);
 
@@ -65,8 +67,10 @@ private:
                   const std::vector<int32_t>& InOwner, int32_t InBlock, int64_t PoolStart, int64_t PoolEnd);
 
     void Initialise();
-    // One round of RunInBlocks: blocks cut as Round says collapse at once; false when cancelled.
-    bool RunBlockRound(int32_t Round, int32_t NumBlocks, int32_t TargetTriangles, FProgressCancel* Progress, FQEMSimplificationResult& Result);
+    // One round of RunInBlocks: blocks cut as Round says collapse at once, below one shared cost bound,
+    // towards Remaining collapses; returns the collapses made, -1 when cancelled. Reach carries what
+    // the rounds learnt of how many collapses a bound allows.
+    int32_t RunBlockRound(int32_t Round, int32_t Remaining, double& Reach, FProgressCancel* Progress, FQEMSimplificationResult& Result);
     void ResumeWhole();
     void InitialiseStates();
     void BuildQueue(int32_t NumCandidates, const int32_t* Candidates);

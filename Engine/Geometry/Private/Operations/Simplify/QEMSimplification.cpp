@@ -9,7 +9,6 @@
 #include <cmath>
 #include <limits>
 #include <optional>
-#include <thread>
 
 namespace UE::Geometry
 {
@@ -63,7 +62,7 @@ FQEMSimplificationResult FQEMSimplification::Simplify()
     FQEMCollapser Collapser(Work, Options, Bound ? &*Bound : nullptr);
     // Large meshes to a triangle count collapse in blocks on all threads; the error-bound check keeps
     // per-collapse scratch of its own and runs on one.
-    const bool bInBlocks = !Bound && TargetVertices == 0 && Work.LiveTriangles >= MinTrianglesForBlocks && std::thread::hardware_concurrency() > 1;
+    const bool bInBlocks = Options.bUseAllThreads && !Bound && TargetVertices == 0 && Work.LiveTriangles >= MinTrianglesForBlocks;
     const bool bDone = bInBlocks ? FQEMCollapser::RunInBlocks(Work, Options, TargetTriangles, Progress, Result)
                                  : Collapser.Run(TargetTriangles, TargetVertices, MaxErrorSquared, Progress, Result);
     if (!bDone)

@@ -148,15 +148,16 @@ bool LoadSimplifyWorkMesh(const FDynamicMesh3& Mesh, const FQEMSimplificationOpt
     return true;
 }
 
-void ComputeVertexQuadrics(const FSimplifyWorkMesh& Work, const std::vector<uint8_t>& FeatureCorner, double FeatureWeight,
-                           std::vector<FQuadricErrord>& QuadricsOut, std::vector<double>& WeightsOut)
+void ComputeVertexQuadric(const FSimplifyWorkMesh& Work, const std::vector<uint8_t>& FeatureCorner, double FeatureWeight, int32_t V,
+                          FQuadricErrord& QuadricOut, double& WeightOut)
 {
-    const int32_t NumT = Work.TriangleCount();
-    // One plane quadric per triangle, then each vertex sums its own triangles: no write is shared.
-    std::vector<FQuadricErrord> TriangleQuadrics(static_cast<size_t>(NumT));
-    std::vector<double> TriangleWeights(static_cast<size_t>(NumT));
-    std::vector<FQuadricErrord> EdgeQuadrics(FeatureCorner.size());
-    ParallelFor("SimplifyTriangleQuadrics", NumT, 1024, [&](int32_t T) {
+    // Each triangle's plane is worked out again at each of its corners: a few dozen operations,
+    // cheaper than writing and reading back a quadric per triangle and per feature corner.
+    FQuadricErrord Q;
+    double W = 0;
+    for (const int32_t* It = Work.ListBegin(V); It != Work.ListEnd(V); ++It)
+    {
+        const int32_t T = *It;
         const FIndex3i& Tri = Work.Triangles[size_t(T)];
         const FVector3d& A = Work.Positions[size_t(Tri.A)];
         const FVector3d& B = Work.Positions[size_t(Tri.B)];
@@ -165,43 +166,23 @@ void ComputeVertexQuadrics(const FSimplifyWorkMesh& Work, const std::vector<uint
         const double DoubleArea = N.Length();
         if (DoubleArea > 0) N /= DoubleArea;
         const double Area = 0.5 * DoubleArea;
-        TriangleQuadrics[size_t(T)] = DoubleArea > 0 ? FQuadricErrord::FromPlane(N, -(N | A), Area) : FQuadricErrord();
-        TriangleWeights[size_t(T)] = Area;
-        for (int32_t J = 0; J < 3; ++J)
+        if (DoubleArea > 0) Q += FQuadricErrord::FromPlane(N, -(N | A), Area);
+        W += Area;
+        const int32_t Corner = Work.CornerOf(T, V);
+        // The two edges of T at V: the one leaving V (corner) and the one arriving (corner - 1).
+        for (const int32_t J : {Corner, (Corner + 2) % 3})
         {
             if (!FeatureCorner[size_t(T) * 3 + size_t(J)]) continue;
             const FVector3d& P0 = Work.Positions[size_t(Tri[J])];
             const FVector3d& P1 = Work.Positions[size_t(Tri[(J + 1) % 3])];
-            FVector3d EdgeNormal = N ^ (P1 - P0);
             const double Len = (P1 - P0).Length();
-            if (!EdgeNormal.Normalize(1e-300)) continue;
-            EdgeQuadrics[size_t(T) * 3 + size_t(J)] = FQuadricErrord::FromPlane(EdgeNormal, -(EdgeNormal | P0), FeatureWeight * Len * Len);
+            FVector3d EdgeNormal = N ^ (P1 - P0);
+            if (EdgeNormal.Normalize(1e-300)) Q += FQuadricErrord::FromPlane(EdgeNormal, -(EdgeNormal | P0), FeatureWeight * Len * Len);
+            W += FeatureWeight * Len * Len;
         }
-    });
-    QuadricsOut.assign(size_t(Work.VertexCount()), FQuadricErrord());
-    WeightsOut.assign(size_t(Work.VertexCount()), 0.0);
-    ParallelFor("SimplifyVertexQuadrics", Work.VertexCount(), 1024, [&](int32_t V) {
-        FQuadricErrord Q;
-        double W = 0;
-        for (const int32_t* It = Work.ListBegin(V); It != Work.ListEnd(V); ++It)
-        {
-            const int32_t T = *It;
-            Q += TriangleQuadrics[size_t(T)];
-            W += TriangleWeights[size_t(T)];
-            const int32_t Corner = Work.CornerOf(T, V);
-            // The two edges of T at V: the one leaving V (corner) and the one arriving (corner - 1).
-            for (const int32_t J : {Corner, (Corner + 2) % 3})
-            {
-                if (!FeatureCorner[size_t(T) * 3 + size_t(J)]) continue;
-                Q += EdgeQuadrics[size_t(T) * 3 + size_t(J)];
-                const FIndex3i& Tri = Work.Triangles[size_t(T)];
-                const double Len = (Work.Positions[size_t(Tri[J])] - Work.Positions[size_t(Tri[(J + 1) % 3])]).Length();
-                W += FeatureWeight * Len * Len;
-            }
-        }
-        QuadricsOut[size_t(V)] = Q;
-        WeightsOut[size_t(V)] = W;
-    });
+    }
+    QuadricOut = Q;
+    WeightOut = W;
 }
 
 void BuildSimplifiedMesh(const FDynamicMesh3& Mesh, const FSimplifyWorkMesh& Work, FDynamicMesh3& ResultOut)

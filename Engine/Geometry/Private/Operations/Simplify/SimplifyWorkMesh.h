@@ -64,7 +64,8 @@ struct FQEMSimplificationOptions;
 bool LoadSimplifyWorkMesh(const FDynamicMesh3& Mesh, const FQEMSimplificationOptions& Options, FSimplifyWorkMesh& Work);
 // Builds the compact mesh of the live triangles, with Mesh's optional parts and attribute layers.
 void BuildSimplifiedMesh(const FDynamicMesh3& Mesh, const FSimplifyWorkMesh& Work, FDynamicMesh3& ResultOut);
-// Area-weighted triangle-plane quadrics plus feature-edge planes, per work vertex (in parallel).
-void ComputeVertexQuadrics(const FSimplifyWorkMesh& Work, const std::vector<uint8_t>& FeatureCorner, double FeatureWeight,
-                           std::vector<FQuadricErrord>& QuadricsOut, std::vector<double>& WeightsOut);
+// The area-weighted planes of V's triangles plus the planes along its feature edges (FeatureCorner:
+// per triangle corner, whether the edge leaving it is a feature), and the weight they add up to.
+void ComputeVertexQuadric(const FSimplifyWorkMesh& Work, const std::vector<uint8_t>& FeatureCorner, double FeatureWeight, int32_t V,
+                          FQuadricErrord& QuadricOut, double& WeightOut);
 } // namespace UE::Geometry

@@ -65,6 +65,10 @@ struct FQEMSimplificationOptions
     bool bOptimalPlacement = true;
     /** A collapse is refused when a triangle's unit normal before and after has a dot product below this. */
     double MinNormalDot = 0.0;
+    /** Large meshes simplified to a triangle count collapse in spatial blocks on all threads, close
+        to what one queue over the whole mesh would make and the same whatever the number of threads;
+        off, one queue takes every collapse in cost order on one thread. */
+    bool bUseAllThreads = true;
     /** Weight of the planes that hold feature edges in place, relative to the triangle planes. */
     double FeatureEdgeWeight = 10.0;
 };
