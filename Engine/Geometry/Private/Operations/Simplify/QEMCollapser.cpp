@@ -508,7 +508,6 @@ bool FQEMCollapser::RunInBlocks(FSimplifyWorkMesh& Work, const FQEMSimplificatio
         if (Remaining <= FinalPassCollapses) break;
         const int32_t Made = Whole.RunBlockRound(Round, Remaining, Reach, Progress, Result);
         if (Made < 0) return false;
-        Whole.ResumeWhole();
         if (Made == 0) break;
     }
     Whole.BuildQueue(Work.VertexCount(), nullptr);
@@ -585,6 +584,7 @@ int32_t FQEMCollapser::RunBlockRound(int32_t Round, int32_t Remaining, double& R
         Parts[size_t(B)].reset();
     });
     if (Progress && Progress->Cancelled()) return -1;
+    ResumeWhole(BlockOwner);
     int32_t Made = 0;
     for (int32_t B = 0; B < NumBlocks; ++B)
     {
@@ -601,14 +601,14 @@ int32_t FQEMCollapser::RunBlockRound(int32_t Round, int32_t Remaining, double& R
     return Made;
 }
 
-void FQEMCollapser::ResumeWhole()
+void FQEMCollapser::ResumeWhole(const std::vector<int32_t>& BlockOwner)
 {
-    // Vertices a round's blocks shared kept their kinds while the blocks collapsed around them; a
-    // vertex whose triangles all went is dead.
+    // Vertices a round's blocks shared kept their kinds while the blocks collapsed around them; the
+    // blocks kept their own vertices' kinds up to date.
     ParallelFor("SimplifyResumeVertices", Work.VertexCount(), 1024, [&](int32_t V) {
         thread_local std::vector<int64_t> LocalScratch;
         FVertexState& State = States[size_t(V)];
-        if (!State.bAlive) return;
+        if (!State.bAlive || BlockOwner[size_t(V)] >= 0) return;
         bool bAnyLive = false;
         for (const int32_t* It = Work.ListBegin(V); It != Work.ListEnd(V) && !bAnyLive; ++It) bAnyLive = Work.IsLive(*It);
         if (bAnyLive) State.Kind = ClassifyVertex(Work, V, Options.bLockBoundaryVertices, LocalScratch);

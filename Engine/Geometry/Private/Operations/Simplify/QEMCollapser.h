@@ -71,7 +71,8 @@ private:
     // towards Remaining collapses; returns the collapses made, -1 when cancelled. Reach carries what
     // the rounds learnt of how many collapses a bound allows.
     int32_t RunBlockRound(int32_t Round, int32_t Remaining, double& Reach, FProgressCancel* Progress, FQEMSimplificationResult& Result);
-    void ResumeWhole();
+    // After a round: reclassifies the vertices no block owned (BlockOwner -1).
+    void ResumeWhole(const std::vector<int32_t>& BlockOwner);
     void InitialiseStates();
     void BuildQueue(int32_t NumCandidates, const int32_t* Candidates);
     bool Collapse(int32_t TargetTriangles, int32_t TargetVertices, int32_t MaxCollapses, double MaxErrorSquared, FProgressCancel* Progress,
