@@ -1,10 +1,13 @@
 // The sculpt stamper on a sphere: each brush moves the vertices under it the way it should (and
 // nothing outside the brush), smoothing lowers roughness, flattening and planes bring the surface
-// to a plane, remeshing the touched region keeps the mesh closed and manifold, and a frozen target
-// stops repeated strokes at one height above the surface it froze.
+// to a plane, remeshing the touched region keeps the mesh closed and manifold, brings the region's
+// edges to the target and leaves everything away from it bit for bit, remeshed triangles are still
+// found after later stamps move them, and a frozen target stops repeated strokes at one height
+// above the surface it froze.
 
 #include "Sculpting/MeshSculptStamper.h"
 
+#include "DynamicMesh/DynamicMeshAttributeSet.h"
 #include "Generators/SphereGenerator.h"
 
 #include <gtest/gtest.h>
@@ -258,4 +261,144 @@ TEST(MeshSculptStamperTest, RemeshingTheTouchedRegionKeepsTheMeshClosedAndManifo
             EXPECT_EQ(Mesh.GetVertex(VertexID), Untouched.GetVertex(VertexID));
         }
     }
+}
+
+namespace
+{
+double MeanEdgeLengthOf(const FDynamicMesh3& Mesh, const std::function<bool(int32)>& Keep)
+{
+    double Sum = 0.0;
+    int64 Count = 0;
+    for (int32 EdgeID : Mesh.EdgeIndicesItr())
+    {
+        if (!Keep(EdgeID))
+            continue;
+        const UE::Geometry::FIndex2i Ends = Mesh.GetEdgeV(EdgeID);
+        Sum += FVector3d::Distance(Mesh.GetVertex(Ends.A), Mesh.GetVertex(Ends.B));
+        ++Count;
+    }
+    return Count > 0 ? Sum / double(Count) : 0.0;
+}
+} // namespace
+
+TEST(MeshSculptStamperTest, TheRemeshTargetStartsFromTheMeanEdgeOfTheWholeMesh)
+{
+    // Rows near a pole hold the shortest edges and come first; well over the first hundred thousand
+    // triangles are pole rows here, so a mean of the first triangles alone would be far too short.
+    FDynamicMesh3 Mesh = MakeSphere(600, 400);
+    const double Expected = MeanEdgeLengthOf(Mesh, [](int32) { return true; });
+    FMeshSculptStamper Stamper(&Mesh);
+    EXPECT_NEAR(Stamper.GetInitialMeanEdgeLength(), Expected, 1e-3 * Expected);
+}
+
+TEST(MeshSculptStamperTest, RemeshStampsBringTheBrushRegionToTheTargetAndLeaveTheRestBitIdentical)
+{
+    // The sphere's triangles are long and thin; remeshing at a target shorter or longer than its own
+    // edges must split or collapse them inside the brush, and never change a triangle away from it.
+    struct FCase
+    {
+        const char* Name;
+        double TargetScale;
+    };
+    const FCase Cases[] = {{"finer than the mesh", 0.6}, {"the mesh's own mean", 1.0}, {"coarser than the mesh", 1.8}};
+    for (const FCase& Case : Cases)
+    {
+        SCOPED_TRACE(Case.Name);
+        const FDynamicMesh3 Original = MakeSphere(40, 60);
+        FDynamicMesh3 Mesh = Original;
+        FMeshSculptStamper Stamper(&Mesh);
+        const double Target = Case.TargetScale * Stamper.GetInitialMeanEdgeLength();
+        FMeshSculptStamp Stamp;
+        Stamp.Kind = EMeshSculptStampKind::Offset;
+        Stamp.Center = FVector3d(SphereRadius, 0, 0);
+        Stamp.Radius = 4.0;
+        Stamp.Strength = 0.1;
+        Stamp.RemeshEdgeLength = Target;
+        // Up and down in turn, as a brush dwelling on one place; one remesh pass per stamp converges.
+        for (int32 Index = 0; Index < 16; ++Index)
+        {
+            Stamp.Direction = FVector3d((Index % 2) ? -1.0 : 1.0, 0, 0);
+            Stamper.ApplyStamp(Stamp);
+        }
+        ASSERT_TRUE(Mesh.CheckValidity(false));
+        EXPECT_TRUE(Mesh.IsClosed());
+
+        const auto Near = [&](const FVector3d& P, double Distance) { return FVector3d::Distance(P, Stamp.Center) < Distance; };
+        const auto EdgeWithin = [&](double Distance) {
+            return [&Mesh, &Near, Distance](int32 EdgeID) {
+                const UE::Geometry::FIndex2i Ends = Mesh.GetEdgeV(EdgeID);
+                return Near(Mesh.GetVertex(Ends.A), Distance) && Near(Mesh.GetVertex(Ends.B), Distance);
+            };
+        };
+        // Away from the region's fixed border the edges are near the target.
+        EXPECT_NEAR(MeanEdgeLengthOf(Mesh, EdgeWithin(0.6 * Stamp.Radius)), Target, 0.2 * Target);
+        for (int32 EdgeID : Mesh.EdgeIndicesItr())
+        {
+            if (EdgeWithin(0.6 * Stamp.Radius)(EdgeID))
+            {
+                EXPECT_LE(FVector3d::Distance(Mesh.GetVertex(Mesh.GetEdgeV(EdgeID).A), Mesh.GetVertex(Mesh.GetEdgeV(EdgeID).B)),
+                          4.0 / 3.0 * Target * 1.0001);
+            }
+        }
+
+        // Well beyond the brush every triangle keeps its id, corners, positions and overlay values.
+        const auto* UVs = Original.Attributes()->GetUVLayer(0);
+        const auto* Normals = Original.Attributes()->PrimaryNormals();
+        int32 Compared = 0;
+        for (int32 TriangleID : Original.TriangleIndicesItr())
+        {
+            const UE::Geometry::FIndex3i Corners = Original.GetTriangle(TriangleID);
+            if (Near(Original.GetVertex(Corners.A), 1.5 * Stamp.Radius) || Near(Original.GetVertex(Corners.B), 1.5 * Stamp.Radius) ||
+                Near(Original.GetVertex(Corners.C), 1.5 * Stamp.Radius))
+                continue;
+            ++Compared;
+            ASSERT_TRUE(Mesh.IsTriangle(TriangleID));
+            ASSERT_EQ(Mesh.GetTriangle(TriangleID), Corners);
+            for (int32 K = 0; K < 3; ++K)
+                ASSERT_EQ(Mesh.GetVertex(Corners[K]), Original.GetVertex(Corners[K]));
+            const UE::Geometry::FIndex3i UVElements = UVs->GetTriangle(TriangleID);
+            const UE::Geometry::FIndex3i NormalElements = Normals->GetTriangle(TriangleID);
+            ASSERT_EQ(Mesh.Attributes()->GetUVLayer(0)->GetTriangle(TriangleID), UVElements);
+            ASSERT_EQ(Mesh.Attributes()->PrimaryNormals()->GetTriangle(TriangleID), NormalElements);
+            for (int32 K = 0; K < 3; ++K)
+            {
+                ASSERT_EQ(Mesh.Attributes()->GetUVLayer(0)->GetElement(UVElements[K]), UVs->GetElement(UVElements[K]));
+                ASSERT_EQ(Mesh.Attributes()->PrimaryNormals()->GetElement(NormalElements[K]), Normals->GetElement(NormalElements[K]));
+            }
+        }
+        EXPECT_GT(Compared, Original.TriangleCount() / 2);
+    }
+}
+
+TEST(MeshSculptStamperTest, RemeshedTrianglesAreFoundAndHitWhereLaterStampsMovedThem)
+{
+    // Remeshing makes triangles the spatial tree never saw; raising them far afterwards must not
+    // hide them from the next stamps' vertex search or from the brush's ray.
+    FDynamicMesh3 Mesh = MakeSphere(16, 24);
+    FMeshSculptStamper Stamper(&Mesh);
+    FMeshSculptStamp Stamp;
+    Stamp.Kind = EMeshSculptStampKind::Offset;
+    Stamp.Center = Top;
+    Stamp.Radius = 3.0;
+    Stamp.Strength = 1.0;
+    Stamp.Falloff = 0.0;
+    Stamp.RemeshEdgeLength = 0.5 * Stamper.GetInitialMeanEdgeLength();
+    for (int32 Index = 0; Index < 3; ++Index)
+        Stamper.ApplyStamp(Stamp);
+    Stamp.RemeshEdgeLength = 0.0;
+    double Highest = 0.0;
+    for (int32 Index = 0; Index < 20; ++Index)
+    {
+        // Each stamp is centred on the top as it is now, so it only finds it if the search does.
+        Highest = 0.0;
+        for (int32 VertexID : Mesh.VertexIndicesItr())
+            Highest = std::max(Highest, Mesh.GetVertex(VertexID).Z);
+        Stamp.Center = FVector3d(0, 0, Highest);
+        ASSERT_FALSE(Stamper.ApplyStamp(Stamp).MovedVertices.empty()) << "stamp " << Index;
+    }
+    EXPECT_GT(Highest, SphereRadius + 15 * 0.1 * 3.0);
+    FVector3d Hit, Normal;
+    ASSERT_TRUE(Stamper.FindHit(FRay(FVector3d(0, 0, 100), FVector3d(0, 0, -1)), false, Hit, Normal));
+    EXPECT_GT(Hit.Z, Highest - 0.5);
+    EXPECT_TRUE(Mesh.CheckValidity(false));
 }

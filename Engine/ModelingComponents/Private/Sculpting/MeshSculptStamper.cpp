@@ -7,6 +7,7 @@
 #include "Intersection/IntrRay3Triangle3.h"
 #include "Math/Quat.h"
 #include "Operations/Smoothing/MeshSmoothing.h"
+#include "RemeshedTriangleGrid.h"
 
 #include <algorithm>
 #include <atomic>
@@ -19,24 +20,40 @@ namespace
 {
 constexpr int32 ParallelBatch = 256;
 
+// The mean over every triangle: the first triangles alone (often a pole's fan or one end of a scan)
+// can be far from the rest, and the remeshing brush's target length comes from this. Chunks are
+// summed apart and added in order, so the result does not depend on the threads.
 double MeanEdgeLength(const FDynamicMesh3& Mesh)
 {
+    constexpr int32 ChunkSize = 16384;
+    const int32 MaxTriangle = Mesh.MaxTriangleID();
+    const int32 Chunks = (MaxTriangle + ChunkSize - 1) / ChunkSize;
+    std::vector<double> Sums(size_t(Chunks), 0.0);
+    std::vector<int64> Counts(size_t(Chunks), 0);
+    ParallelFor("SculptMeanEdgeLength", Chunks, 1, [&](int32 Chunk) {
+        const int32 End = std::min(MaxTriangle, (Chunk + 1) * ChunkSize);
+        for (int32 TriangleID = Chunk * ChunkSize; TriangleID < End; ++TriangleID)
+        {
+            if (!Mesh.IsTriangle(TriangleID))
+                continue;
+            FVector3d A, B, C;
+            Mesh.GetTriVertices(TriangleID, A, B, C);
+            Sums[size_t(Chunk)] += FVector3d::Distance(A, B) + FVector3d::Distance(B, C) + FVector3d::Distance(C, A);
+            Counts[size_t(Chunk)] += 3;
+        }
+    });
     double Sum = 0.0;
     int64 Count = 0;
-    for (int32 TriangleID : Mesh.TriangleIndicesItr())
+    for (int32 Chunk = 0; Chunk < Chunks; ++Chunk)
     {
-        FVector3d A, B, C;
-        Mesh.GetTriVertices(TriangleID, A, B, C);
-        Sum += FVector3d::Distance(A, B) + FVector3d::Distance(B, C) + FVector3d::Distance(C, A);
-        Count += 3;
-        if (Count > 300000)
-            break;  // a sample is enough for a density
+        Sum += Sums[size_t(Chunk)];
+        Count += Counts[size_t(Chunk)];
     }
     return Count > 0 && Sum > 0.0 ? Sum / double(Count) : 1.0;
 }
 } // namespace
 
-FMeshSculptStamper::FMeshSculptStamper(FDynamicMesh3* InMesh) : Mesh(InMesh)
+FMeshSculptStamper::FMeshSculptStamper(FDynamicMesh3* InMesh) : Mesh(InMesh), Remeshed(std::make_unique<FRemeshedTriangleGrid>())
 {
     InitialMeanEdgeLength = MeanEdgeLength(*Mesh);
     RebuildSpatial();
@@ -47,7 +64,7 @@ FMeshSculptStamper::~FMeshSculptStamper() = default;
 void FMeshSculptStamper::RebuildSpatial()
 {
     Tree.SetMesh(Mesh, true);
-    UnindexedTriangles.clear();
+    Remeshed->Reset(Remeshed->GetCellSize());
     DriftedVertices.clear();
     // Drift below the slack is never listed, so a fresh start must forget it all.
     std::fill(Drift.begin(), Drift.end(), 0.0f);
@@ -60,7 +77,9 @@ void FMeshSculptStamper::RebuildSpatial()
 void FMeshSculptStamper::RebuildSpatialIfWorn()
 {
     const size_t Limit = std::max<size_t>(50000, size_t(Mesh->TriangleCount()) / 50);
-    if (DirtyTriangles.size() + UnindexedTriangles.size() > Limit)
+    // Remeshed triangles cost queries only where they are; the tree's own entries for the triangles
+    // they replaced are what wears it, and that takes a good part of the mesh.
+    if (DirtyTriangles.size() > Limit || size_t(Remeshed->Num()) > size_t(Mesh->TriangleCount()) / 4)
         RebuildSpatial();
 }
 
@@ -121,7 +140,9 @@ bool FMeshSculptStamper::FindHit(const FRay& Ray, bool bHitBackFaces, FVector3d&
     };
     for (int32 TriangleID : DirtyTriangles)
         TestCurrent(TriangleID);
-    for (int32 TriangleID : UnindexedTriangles)
+    std::vector<int32> NearRay;
+    Remeshed->FindAlongRay(Ray, NearRay);
+    for (int32 TriangleID : NearRay)
         TestCurrent(TriangleID);
     if (NearestTriangle < 0)
         return false;
@@ -142,7 +163,7 @@ void FMeshSculptStamper::FindVerticesInSphere(const FVector3d& Center, double Ra
     const FAxisAlignedBox3d Box(Center - FVector3d(Grow, Grow, Grow), Center + FVector3d(Grow, Grow, Grow));
     std::vector<int32>& Candidates = LastCandidates;
     Tree.FindTrianglesInBox(Box, Candidates);
-    Candidates.insert(Candidates.end(), UnindexedTriangles.begin(), UnindexedTriangles.end());
+    Remeshed->FindInBox(Box, Candidates);
     const double RadiusSquared = Radius * Radius;
     for (int32 VertexID : DriftedVertices)
     {
@@ -199,6 +220,8 @@ FMeshSculptStampResult FMeshSculptStamper::ApplyStamp(const FMeshSculptStamp& St
         Recorder->NoteTriangles(Result.TouchedTriangles);
         Recorder->NoteTopologyChange();
     }
+    // Remeshed triangles this stamp moved are filed where they are now.
+    Remeshed->Refresh(*Mesh, Result.TouchedTriangles);
     UpdateNormals(Result.TouchedTriangles, Result.UpdatedVertices);
     return Result;
 }
@@ -449,17 +472,21 @@ void FMeshSculptStamper::RemeshRegion(const FMeshSculptStamp& Stamp, FMeshSculpt
     Remesher->bEnableFlips = Stamp.bRemeshFlips;
     Remesher->bEnableSplits = Stamp.bRemeshSplits;
     Remesher->bEnableCollapses = Stamp.bRemeshCollapses;
-    const FRegionRemeshResult Remeshed = Remesher->Remesh(Result.TouchedTriangles);
-    if (Remeshed.ChangedTriangles.empty() && Remeshed.RemovedTriangles.empty())
+    const FRegionRemeshResult Region = Remesher->Remesh(Result.TouchedTriangles);
+    if (Region.ChangedTriangles.empty() && Region.RemovedTriangles.empty())
         return;
     Result.bTopologyChanged = true;
-    UnindexedTriangles.insert(UnindexedTriangles.end(), Remeshed.ChangedTriangles.begin(), Remeshed.ChangedTriangles.end());
+    // Cells of half the brush: a stamp's query then reads a few dozen cells.
+    if (Remeshed->IsEmpty())
+        Remeshed->Reset(0.5 * Stamp.Radius);
+    Remeshed->Add(*Mesh, Region.ChangedTriangles);
+    Remeshed->Add(*Mesh, Region.RemovedTriangles);
     std::vector<int32> Touched;
-    Touched.reserve(Result.TouchedTriangles.size() + Remeshed.ChangedTriangles.size());
+    Touched.reserve(Result.TouchedTriangles.size() + Region.ChangedTriangles.size());
     for (int32 TriangleID : Result.TouchedTriangles)
         if (Mesh->IsTriangle(TriangleID))
             Touched.push_back(TriangleID);
-    Touched.insert(Touched.end(), Remeshed.ChangedTriangles.begin(), Remeshed.ChangedTriangles.end());
+    Touched.insert(Touched.end(), Region.ChangedTriangles.begin(), Region.ChangedTriangles.end());
     std::sort(Touched.begin(), Touched.end());
     Touched.erase(std::unique(Touched.begin(), Touched.end()), Touched.end());
     Result.TouchedTriangles = std::move(Touched);

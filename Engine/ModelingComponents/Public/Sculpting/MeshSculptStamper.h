@@ -18,6 +18,7 @@
 #include <vector>
 
 class FMeshRegionChangeRecorder;
+class FRemeshedTriangleGrid;
 
 enum class EMeshSculptStampKind : uint8
 {
@@ -124,8 +125,9 @@ private:
     void AddDrift(int32 VertexID, double Distance);
     void MarkDirty(int32 TriangleID);
 
-    /** Triangles that remeshing made since the last rebuild: the tree does not know them. */
-    std::vector<int32> UnindexedTriangles;
+    /** Triangles that remeshing made or rewired since the last rebuild (the tree does not know
+        them), where they are now. */
+    std::unique_ptr<FRemeshedTriangleGrid> Remeshed;
     /** How far the tree query box reaches beyond the stamp; set from the first stamp's radius. */
     double DriftSlack = 0.0;
     /** Per vertex: distance moved since the build; vertices past the slack are listed. */

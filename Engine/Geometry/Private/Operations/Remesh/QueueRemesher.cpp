@@ -2,6 +2,8 @@
 // the next pass and mark their vertices for the pass's smoothing.
 #include "Operations/Remesh/QueueRemesher.h"
 
+#include "Async/ParallelFor.h"
+
 #include <algorithm>
 
 namespace UE::Geometry
@@ -25,14 +27,17 @@ int32_t FQueueRemesher::RemeshFromEdges(const std::vector<int32_t>& SeedEdges)
         std::swap(Queue, NextQueue);
         NextQueue.clear();
         const int64_t EditsBefore = Stats.Splits + Stats.Collapses + Stats.Flips;
+        ForgetRevisits();
+        FindEdgesToVisit();
         for (size_t I = 0; I < Queue.size(); ++I)
         {
             const int32_t Eid = Queue[I];
             Queued[size_t(Eid)] = 0;
-            ProcessEdge(Eid);
+            if (MayEdit[I] || (size_t(Eid) < Revisit.size() && Revisit[size_t(Eid)])) ProcessEdge(Eid);
             if ((I & 4095) == 4095 && IsCancelled()) break;
         }
         Queue.clear();
+        ForgetRevisits();
         if (bEnableSmoothing || ProjectionTarget) SmoothAndProject(TouchedVertices);
         for (int32_t Vid : TouchedVertices) Touched[size_t(Vid)] = 0;
         TouchedVertices.clear();
@@ -42,6 +47,44 @@ int32_t FQueueRemesher::RemeshFromEdges(const std::vector<int32_t>& SeedEdges)
     for (int32_t Eid : NextQueue) Queued[size_t(Eid)] = 0;
     NextQueue.clear();
     return Passes;
+}
+
+bool FQueueRemesher::MayEditEdge(int32_t EdgeID) const
+{
+    if (!Mesh->IsEdge(EdgeID) || !CanEditEdge(EdgeID)) return false;
+    const double LenSqr = EdgeLengthSqr(EdgeID);
+    if (bEnableSplits && LenSqr > MaxEdgeLength * MaxEdgeLength) return true;
+    if (bEnableCollapses && (LenSqr < MinEdgeLength * MinEdgeLength || (bPreventTinyTriangles && IsTinyTriangleEdge(EdgeID)))) return true;
+    return bEnableFlips && (EvaluateFlip(EdgeID, false) || EvaluateFlip(EdgeID, true));
+}
+
+void FQueueRemesher::FindEdgesToVisit()
+{
+    MayEdit.assign(Queue.size(), 0);
+    ParallelFor("RemeshFindEdgesToVisit", int32_t(Queue.size()), 1024,
+                [&](int32_t I) { MayEdit[size_t(I)] = MayEditEdge(Queue[size_t(I)]) ? 1 : 0; });
+}
+
+void FQueueRemesher::ForgetRevisits()
+{
+    for (int32_t Eid : RevisitList) Revisit[size_t(Eid)] = 0;
+    RevisitList.clear();
+}
+
+void FQueueRemesher::MarkForRevisit(int32_t VertexID)
+{
+    if (VertexID < 0 || !Mesh->IsVertex(VertexID)) return;
+    Mesh->EnumerateVertexTriangles(VertexID, [&](int32_t Tid) {
+        const FIndex3i TriEdges = Mesh->GetTriEdges(Tid);
+        for (int32_t J = 0; J < 3; ++J)
+        {
+            const int32_t Eid = TriEdges[J];
+            if (size_t(Eid) >= Revisit.size()) Revisit.resize(std::max(size_t(Eid) + 1, Revisit.size() * 2), 0);
+            if (Revisit[size_t(Eid)]) continue;
+            Revisit[size_t(Eid)] = 1;
+            RevisitList.push_back(Eid);
+        }
+    });
 }
 
 bool FQueueRemesher::ProcessEdge(int32_t EdgeID)
@@ -80,13 +123,21 @@ void FQueueRemesher::TouchVertex(int32_t VertexID)
 void FQueueRemesher::OnEdgeSplit(const FEdgeSplitInfo& Info)
 {
     QueueVertexEdges(Info.NewVertex);
-    for (int32_t Vid : {Info.NewVertex, Info.OriginalVertices.A, Info.OriginalVertices.B, Info.OtherVertices.A, Info.OtherVertices.B}) TouchVertex(Vid);
+    for (int32_t Vid : {Info.NewVertex, Info.OriginalVertices.A, Info.OriginalVertices.B, Info.OtherVertices.A, Info.OtherVertices.B})
+    {
+        TouchVertex(Vid);
+        MarkForRevisit(Vid);
+    }
 }
 
 void FQueueRemesher::OnEdgeCollapse(const FEdgeCollapseInfo& Info)
 {
     QueueVertexEdges(Info.KeptVertex);
-    for (int32_t Vid : {Info.KeptVertex, Info.OpposingVerts.A, Info.OpposingVerts.B}) TouchVertex(Vid);
+    for (int32_t Vid : {Info.KeptVertex, Info.OpposingVerts.A, Info.OpposingVerts.B})
+    {
+        TouchVertex(Vid);
+        MarkForRevisit(Vid);
+    }
 }
 
 void FQueueRemesher::OnEdgeFlip(const FEdgeFlipInfo& Info)
@@ -95,6 +146,7 @@ void FQueueRemesher::OnEdgeFlip(const FEdgeFlipInfo& Info)
     {
         QueueVertexEdges(Vid);
         TouchVertex(Vid);
+        MarkForRevisit(Vid);
     }
 }
 

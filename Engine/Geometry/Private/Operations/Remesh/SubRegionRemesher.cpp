@@ -6,6 +6,7 @@
 #include "Math/VectorUtil.h"
 
 #include <algorithm>
+#include <atomic>
 
 namespace UE::Geometry
 {
@@ -60,47 +61,58 @@ bool FSubRegionRemesher::SetUpRegion(std::vector<int32_t>& InteriorEdgesOut)
 {
     RegionConstraints.Clear();
     RegionCurves.Reset();
-    GrowTo(EdgeSeen, size_t(Mesh->MaxEdgeID()));
     GrowTo(VertexSeen, size_t(Mesh->MaxVertexID()));
-    std::vector<int32_t> BorderEdges, RegionVertices;
-    for (int32_t Tid : RegionTriangles)
-    {
+    // Each triangle lists the edges it owns (those whose other side is outside the region or has a
+    // higher id) and the corners it claims first; the lists are then joined in triangle order, so the
+    // edges come in the same order whatever the threads did.
+    const int32_t Count = int32_t(RegionTriangles.size());
+    std::vector<int32_t> OwnedEdges(size_t(Count) * 3, -1), ClaimedVertices(size_t(Count) * 3, -1);
+    ParallelFor("RegionRemeshSetUp", Count, 1024, [&](int32_t I) {
+        const int32_t Tid = RegionTriangles[size_t(I)];
         const FIndex3i TriEdges = Mesh->GetTriEdges(Tid), TriVerts = Mesh->GetTriangle(Tid);
         for (int32_t J = 0; J < 3; ++J)
         {
-            const int32_t Eid = TriEdges[J], Vid = TriVerts[J];
-            if (!EdgeSeen[size_t(Eid)])
-            {
-                EdgeSeen[size_t(Eid)] = 1;
-                (CanEditEdge(Eid) ? InteriorEdgesOut : BorderEdges).push_back(Eid);
-            }
-            if (!VertexSeen[size_t(Vid)])
-            {
-                VertexSeen[size_t(Vid)] = 1;
-                RegionVertices.push_back(Vid);
-            }
+            const FIndex2i Sides = Mesh->GetEdgeT(TriEdges[J]);
+            const int32_t Other = Sides.A == Tid ? Sides.B : Sides.A;
+            if (!IsInRegion(Other) || Tid < Other) OwnedEdges[size_t(I) * 3 + size_t(J)] = TriEdges[J];
+            std::atomic_ref<uint8_t> Seen(VertexSeen[size_t(TriVerts[J])]);
+            if (Seen.load(std::memory_order_relaxed) == 0 && Seen.exchange(1) == 0) ClaimedVertices[size_t(I) * 3 + size_t(J)] = TriVerts[J];
         }
+    });
+    std::vector<int32_t> BorderEdges, RegionVertices;
+    for (int32_t Eid : OwnedEdges)
+    {
+        if (Eid >= 0) (CanEditEdge(Eid) ? InteriorEdgesOut : BorderEdges).push_back(Eid);
     }
-    for (int32_t Eid : InteriorEdgesOut) EdgeSeen[size_t(Eid)] = 0;
-    for (int32_t Eid : BorderEdges) EdgeSeen[size_t(Eid)] = 0;
+    for (int32_t Vid : ClaimedVertices)
+    {
+        if (Vid >= 0) RegionVertices.push_back(Vid);
+    }
     for (int32_t Vid : RegionVertices) VertexSeen[size_t(Vid)] = 0;
 
-    bool bFinite = true;
-    for (int32_t Vid : RegionVertices) bFinite = bFinite && !Mesh->GetVertexRef(Vid).ContainsNaN();
+    // A vertex that a triangle outside uses must not move or go, or that triangle would change.
+    std::vector<uint8_t> Pinned(RegionVertices.size(), 0);
+    std::atomic<bool> bFinite = true;
+    ParallelFor("RegionRemeshPinVertices", int32_t(RegionVertices.size()), 1024, [&](int32_t I) {
+        const int32_t Vid = RegionVertices[size_t(I)];
+        if (Mesh->GetVertexRef(Vid).ContainsNaN()) bFinite = false;
+        Pinned[size_t(I)] = HasOnlyRegionTriangles(Vid) ? 0 : 1;
+    });
     if (!bFinite) return false;
 
     FMeshConstraintsUtil::ConstrainEdges(*Mesh, ConstraintOptions, InteriorEdgesOut, RegionConstraints, RegionCurves, 0);
     RegionCurves.Build();
     for (int32_t Eid : BorderEdges) RegionConstraints.SetEdgeConstraint(Eid, FEdgeConstraint{EEdgeRefineFlags::FullyConstrained, -1});
-    // A vertex that a triangle outside uses must not move or go, or that triangle would change.
-    for (int32_t Vid : RegionVertices)
+    for (size_t I = 0; I < RegionVertices.size(); ++I)
     {
-        if (!CanMoveVertex(Vid))
+        if (!Pinned[I])
         {
-            FVertexConstraint Pinned;
-            Pinned.bFixed = Pinned.bCannotDelete = true;
-            RegionConstraints.SetVertexConstraint(Vid, Pinned);
+            SetMovable(RegionVertices[I]);
+            continue;
         }
+        FVertexConstraint Pin;
+        Pin.bFixed = Pin.bCannotDelete = true;
+        RegionConstraints.SetVertexConstraint(RegionVertices[I], Pin);
     }
     return true;
 }
@@ -112,6 +124,19 @@ bool FSubRegionRemesher::CanEditEdge(int32_t EdgeID) const
 }
 
 bool FSubRegionRemesher::CanMoveVertex(int32_t VertexID) const
+{
+    return VertexID >= 0 && size_t(VertexID) < Movable.size() && Movable[size_t(VertexID)];
+}
+
+void FSubRegionRemesher::SetMovable(int32_t VertexID)
+{
+    GrowTo(Movable, size_t(VertexID) + 1);
+    if (Movable[size_t(VertexID)]) return;
+    Movable[size_t(VertexID)] = 1;
+    MovableList.push_back(VertexID);
+}
+
+bool FSubRegionRemesher::HasOnlyRegionTriangles(int32_t VertexID) const
 {
     bool bAllInside = true;
     Mesh->EnumerateVertexTriangles(VertexID, [&](int32_t Tid) { bAllInside = bAllInside && IsInRegion(Tid); });
@@ -147,6 +172,8 @@ void FSubRegionRemesher::OnEdgeSplit(const FEdgeSplitInfo& Info)
     {
         if (Info.NewTriangles[Side] >= 0) AddToRegion(Info.NewTriangles[Side]);
     }
+    // Splits happen inside the region only, so the new vertex has no triangle outside.
+    SetMovable(Info.NewVertex);
     MarkVertexTrianglesChanged(Info.NewVertex);
     FQueueRemesher::OnEdgeSplit(Info);
 }
@@ -193,6 +220,8 @@ void FSubRegionRemesher::CollectResult(FRegionRemeshResult& Result)
     std::sort(Result.ChangedTriangles.begin(), Result.ChangedTriangles.end());
     for (int32_t Tid : RegionTriangles) InRegion[size_t(Tid)] = 0;
     RegionTriangles.clear();
+    for (int32_t Vid : MovableList) Movable[size_t(Vid)] = 0;
+    MovableList.clear();
     ChangedList.clear();
     RemovedList.clear();
     RegionConstraints.Clear();

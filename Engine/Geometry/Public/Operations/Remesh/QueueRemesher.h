@@ -3,6 +3,9 @@
 // given), and each edit or vertex move queues only the edges around it for the next pass. Smoothing
 // runs over the vertices the pass touched. It stops when a pass makes no edit or after
 // MaxRemeshIterations passes, which makes it fast on meshes that are mostly at the target already.
+// Each pass first finds, in parallel, which queued edges could need an edit at all; the serial walk
+// then looks again only at those and at the edges an edit of this pass reached (the edges of the
+// triangles around its vertices), so its result is the same as visiting every queued edge in turn.
 #pragma once
 
 #include "Operations/Remesh/Remesher.h"
@@ -32,6 +35,13 @@ protected:
 
 private:
     bool ProcessEdge(int32_t EdgeID);
+    // Whether ProcessEdge would try an edit of the edge as the mesh is now; safe from several threads.
+    bool MayEditEdge(int32_t EdgeID) const;
+    // Sets MayEdit for the queue of the pass about to run.
+    void FindEdgesToVisit();
+    // An edit changed the lengths, triangles or valences the edges around this vertex were judged by.
+    void MarkForRevisit(int32_t VertexID);
+    void ForgetRevisits();
     void QueueEdge(int32_t EdgeID);
     void QueueVertexEdges(int32_t VertexID);
     void TouchVertex(int32_t VertexID);
@@ -41,5 +51,8 @@ private:
     std::vector<uint8_t> Queued;  // by edge id: in Queue (not yet processed) or NextQueue
     std::vector<int32_t> TouchedVertices;
     std::vector<uint8_t> Touched; // by vertex id
+    std::vector<uint8_t> MayEdit; // parallel to Queue
+    std::vector<uint8_t> Revisit; // by edge id: reached by an edit of the running pass
+    std::vector<int32_t> RevisitList;
 };
 } // namespace UE::Geometry

@@ -61,6 +61,10 @@ private:
     void AddToRegion(int32_t TriangleID);
     void MarkChanged(int32_t TriangleID);
     void MarkVertexTrianglesChanged(int32_t VertexID);
+    bool HasOnlyRegionTriangles(int32_t VertexID) const;
+    // Free vertices of the running call: the region's vertices that no triangle outside uses, and
+    // those its splits made. Known at the set-up, so the edits' checks need not walk one-rings.
+    void SetMovable(int32_t VertexID);
     // Collects the region's edges and vertices and constrains them; false when a vertex is not finite.
     bool SetUpRegion(std::vector<int32_t>& InteriorEdgesOut);
     void CollectResult(FRegionRemeshResult& Result);
@@ -70,8 +74,9 @@ private:
     std::vector<uint8_t> Changed;       // by triangle id
     std::vector<int32_t> ChangedList;
     std::vector<int32_t> RemovedList;
-    std::vector<uint8_t> EdgeSeen;      // by edge id, cleared after each call
     std::vector<uint8_t> VertexSeen;    // by vertex id, cleared after each call
+    std::vector<uint8_t> Movable;       // by vertex id, cleared after each call
+    std::vector<int32_t> MovableList;
     FMeshConstraints RegionConstraints;
     FConstraintCurveSet RegionCurves;
 };
