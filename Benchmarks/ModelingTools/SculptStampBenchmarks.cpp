@@ -3,7 +3,9 @@
 // stroke around the sphere, whose time per stamp must not grow along the stroke, and what a stroke
 // costs besides its stamps: its begin and end, the undo and redo of its recorded region and that
 // record's memory. The floor beside them rewrites the stroke's touched vertices' positions and
-// normals once, the least any undo must do; the ratios to it are printed after the runs.
+// normals once, the least any undo must do; the ratios to it are printed after the runs, and so is
+// each goal of the remeshing brush (a stamp, a stamp along a stroke, the stroke's end, its undo and
+// redo) with its figure. The remesh edge length is the sculpt tool's default: the mesh's mean edge.
 
 #include "BenchmarkRatios.h"
 #include "Changes/MeshRegionChange.h"
@@ -16,7 +18,10 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstdio>
+#include <map>
 #include <memory>
+#include <string>
 #include <unordered_set>
 
 namespace
@@ -124,7 +129,7 @@ struct FRecordedStroke
 
 const FRecordedStroke& RecordedStroke(bool bRemesh)
 {
-    // Remeshing stamps take long, so that stroke is shorter; each is recorded once per run.
+    // Each stroke is recorded once per run.
     static std::unique_ptr<FRecordedStroke> Strokes[2];
     std::unique_ptr<FRecordedStroke>& Stroke = Strokes[bRemesh ? 1 : 0];
     if (Stroke)
@@ -139,14 +144,16 @@ const FRecordedStroke& RecordedStroke(bool bRemesh)
     Stamper.SetChangeRecorder(&Recorder);
     Stroke->BeginSeconds = SecondsSince(Start);
     std::unordered_set<int32> Moved;
-    for (int32 Index = 0; Index < (bRemesh ? 20 : 200); ++Index)
+    for (int32 Index = 0; Index < 200; ++Index)
     {
         const std::vector<int32> Stamped = Stamper.ApplyStamp(StampAt(0.01 * Index, bRemesh, EdgeLength)).MovedVertices;
         Moved.insert(Stamped.begin(), Stamped.end());
     }
+    // What the tool does when the stroke ends: take the record and keep the spatial index in shape.
     Start = std::chrono::steady_clock::now();
     Stamper.SetChangeRecorder(nullptr);
     Stroke->Change = Recorder.End();
+    Stamper.RebuildSpatialIfWorn();
     Stroke->EndSeconds = SecondsSince(Start);
     Stroke->MovedVertices.assign(Moved.begin(), Moved.end());
     return *Stroke;
@@ -223,11 +230,81 @@ void BM_SculptSpatialRebuild(benchmark::State& State)
         Stamper.RebuildSpatial();
 }
 BENCHMARK(BM_SculptSpatialRebuild)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+/** Prints, after the ratios, each goal of the remeshing brush in milliseconds with its figure. */
+class FSculptGoalReporter : public QelmarkBench::FRatioReporter
+{
+public:
+    struct FGoal
+    {
+        const char* What;
+        std::string Benchmark;
+        std::string Counter;  // empty: the time per iteration
+        double MostMilliseconds;
+    };
+
+    FSculptGoalReporter(std::vector<QelmarkBench::FRatioGoal> Ratios, std::vector<FGoal> InGoals)
+        : FRatioReporter(std::move(Ratios)), Goals(std::move(InGoals))
+    {
+    }
+
+    void ReportRuns(const std::vector<Run>& Runs) override
+    {
+        for (const Run& R : Runs)
+        {
+            if (R.iterations <= 0)
+                continue;
+            Figures[R.benchmark_name()][""] = 1000.0 * R.real_accumulated_time / double(R.iterations);
+            for (const auto& [Name, Counter] : R.counters)
+                Figures[R.benchmark_name()][Name] = Counter.value;
+        }
+        FRatioReporter::ReportRuns(Runs);
+    }
+
+    void PrintGoals() const
+    {
+        for (const FGoal& Goal : Goals)
+        {
+            const double* Figure = Find(Goal.Benchmark, Goal.Counter);
+            if (!Figure)
+                continue;
+            std::printf("%-44s %8.2f ms (goal <= %.0f ms: %s)\n", Goal.What, *Figure, Goal.MostMilliseconds,
+                        *Figure <= Goal.MostMilliseconds ? "met" : "not met");
+        }
+    }
+
+private:
+    const double* Find(const std::string& Prefix, const std::string& Counter) const
+    {
+        for (const auto& [Name, Values] : Figures)
+        {
+            if (Name != Prefix && Name.rfind(Prefix + "/", 0) != 0)
+                continue;
+            const auto Found = Values.find(Counter);
+            return Found == Values.end() ? nullptr : &Found->second;
+        }
+        return nullptr;
+    }
+
+    std::vector<FGoal> Goals;
+    std::map<std::string, std::map<std::string, double>> Figures;
+};
 } // namespace
 
 int main(int Argc, char** Argv)
 {
-    return QelmarkBench::RunWithRatios(Argc, Argv,
-                                       {{"BM_SculptStrokeUndo/0", "BM_SculptTouchedRewriteFloor", 4.0},
-                                        {"BM_SculptStrokeRedo/0", "BM_SculptTouchedRewriteFloor", 4.0}});
+    benchmark::Initialize(&Argc, Argv);
+    FSculptGoalReporter Reporter({{"BM_SculptStrokeUndo/0", "BM_SculptTouchedRewriteFloor", 4.0},
+                                  {"BM_SculptStrokeRedo/0", "BM_SculptTouchedRewriteFloor", 4.0}},
+                                 {{"remeshing stamp", "BM_SculptStamp/1", "", 16.0},
+                                  {"remeshing stroke: stamp, first 20", "BM_SculptStroke200/1", "ms_per_stamp_first20", 16.0},
+                                  {"remeshing stroke: stamp, last 20", "BM_SculptStroke200/1", "ms_per_stamp_last20", 16.0},
+                                  {"remeshing stroke: end", "BM_SculptStrokeUndo/1", "stroke_end_ms", 16.0},
+                                  {"remeshing stroke of 200 stamps: undo", "BM_SculptStrokeUndo/1", "", 50.0},
+                                  {"remeshing stroke of 200 stamps: redo", "BM_SculptStrokeRedo/1", "", 50.0}});
+    benchmark::RunSpecifiedBenchmarks(&Reporter);
+    Reporter.PrintRatios();
+    Reporter.PrintGoals();
+    benchmark::Shutdown();
+    return 0;
 }

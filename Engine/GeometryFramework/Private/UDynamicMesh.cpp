@@ -30,5 +30,10 @@ UDynamicMesh* UDynamicMesh::Reset()
 
 void UDynamicMesh::BroadcastChange(EDynamicMeshChangeType ChangeType, EDynamicMeshAttributeChangeFlags Flags)
 {
-    OnMeshChanged.Broadcast(this, FDynamicMeshChangeInfo{ChangeType, Flags});
+    BroadcastChange(FDynamicMeshChangeInfo{ChangeType, Flags});
+}
+
+void UDynamicMesh::BroadcastChange(const FDynamicMeshChangeInfo& Change)
+{
+    OnMeshChanged.Broadcast(this, Change);
 }

@@ -35,6 +35,13 @@ struct FDynamicMeshChangeInfo
 {
     EDynamicMeshChangeType Type = EDynamicMeshChangeType::GeneralEdit;
     EDynamicMeshAttributeChangeFlags Flags = EDynamicMeshAttributeChangeFlags::Unknown;
+    /** Set by edits that wrote only these vertices and triangles (the undo of a region edit), so
+        whoever indexes the mesh can update just those; null: anything may have changed. Valid during
+        the announcement only. */
+    const std::vector<int32>* RegionVertices = nullptr;
+    const std::vector<int32>* RegionTriangles = nullptr;
+    /** With a region: the mesh's change stamp before the edit, so an index knows it was current. */
+    uint64 ChangeStampBefore = 0;
 };
 
 class UDynamicMesh : public UObject
@@ -75,6 +82,7 @@ class UDynamicMesh : public UObject
     TMulticastDelegate<void(UDynamicMesh*, const FDynamicMeshChangeInfo&)> OnMeshChanged;
 
     void BroadcastChange(EDynamicMeshChangeType ChangeType, EDynamicMeshAttributeChangeFlags Flags);
+    void BroadcastChange(const FDynamicMeshChangeInfo& Change);
 
 private:
     std::unique_ptr<UE::Geometry::FDynamicMesh3> Mesh;

@@ -133,6 +133,12 @@ void UDynamicMeshSculptTool::Setup()
         FDynamicMesh3* Mesh = Component->GetMesh();
         Stamper = std::make_unique<FMeshSculptStamper>(Mesh);
         KnownChangeStamp = Mesh->GetChangeStamp();
+        if (UDynamicMesh* Container = Component->GetDynamicMesh())
+        {
+            WatchedMesh = Container;
+            WatchedMeshHandle = Container->OnMeshChanged.AddLambda(
+                [this](UDynamicMesh* Changed, const FDynamicMeshChangeInfo& Change) { OnTargetMeshChanged(Changed, Change); });
+        }
         UE::Geometry::FAxisAlignedBox3d Bounds = UE::Geometry::FAxisAlignedBox3d::Empty();
         for (int32 VertexID : Mesh->VertexIndicesItr())
             Bounds.Contain(TargetTransform.TransformPosition(Mesh->GetVertex(VertexID)));
@@ -149,7 +155,22 @@ void UDynamicMeshSculptTool::Shutdown(EToolShutdownType ShutdownType)
     BrushProperties->SaveProperties(this);
     SculptProperties->SaveProperties(this);
     RemeshProperties->SaveProperties(this);
+    if (UDynamicMesh* Container = WatchedMesh.Get())
+        Container->OnMeshChanged.Remove(WatchedMeshHandle);
+    WatchedMesh = nullptr;
     Stamper.reset();
+}
+
+void UDynamicMeshSculptTool::OnTargetMeshChanged(UDynamicMesh* Container, const FDynamicMeshChangeInfo& Change)
+{
+    // Any other edit, or one after an edit the stamper missed, leaves the rebuild to SyncWithMesh.
+    if (bInStroke || !Stamper || !Container || !Change.RegionVertices || !Change.RegionTriangles)
+        return;
+    FDynamicMesh3* Mesh = Container->GetMeshPtr();
+    if (Stamper->GetMesh() != Mesh || Change.ChangeStampBefore != KnownChangeStamp)
+        return;
+    Stamper->NoteRegionEdited(*Change.RegionVertices, *Change.RegionTriangles);
+    KnownChangeStamp = Mesh->GetChangeStamp();
 }
 
 void UDynamicMeshSculptTool::OnTick(float DeltaTime)

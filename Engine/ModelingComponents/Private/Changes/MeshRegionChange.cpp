@@ -84,6 +84,23 @@ void ReadTriangle(FDynamicMesh3& Mesh, int32 TriangleID, FMeshRegionState& State
     });
 }
 
+/** Reads the triangle's current state into slot Index of State's sized arrays; safe from several
+    threads for distinct slots. */
+void ReadTriangleInto(FDynamicMesh3& Mesh, int32 TriangleID, FMeshRegionState& State, size_t Index)
+{
+    const bool bLive = Mesh.IsTriangle(TriangleID);
+    State.TriangleLive[Index] = bLive ? 1 : 0;
+    State.Triangles[Index] = bLive ? Mesh.GetTriangle(TriangleID) : FIndex3i::Invalid();
+    State.Groups[Index] = bLive ? Mesh.GetTriangleGroup(TriangleID) : 0;
+    ForEachOverlay(Mesh, [&](auto& Overlay, size_t Layer) {
+        State.Overlays[Layer].TriangleElements[Index] =
+            bLive && Overlay.IsSetTriangle(TriangleID) ? Overlay.GetTriangle(TriangleID) : FIndex3i::Invalid();
+    });
+    ForEachTriangleAttribute(Mesh, [&](auto& Attribute, size_t Layer) {
+        State.TriangleValues[Layer][Index] = bLive ? Attribute.GetValue(TriangleID) : 0;
+    });
+}
+
 /** An empty state shaped for the mesh's overlays and triangle attributes. */
 FMeshRegionState ShapedFor(FDynamicMesh3& Mesh)
 {
@@ -224,6 +241,83 @@ void KeepOnlyChangedValues(FMeshRegionState& Before, FMeshRegionState& After)
         State->ShrinkToFit();
 }
 
+bool SameTriangle(const FMeshRegionState& A, const FMeshRegionState& B, size_t Index)
+{
+    if (A.TriangleLive[Index] != B.TriangleLive[Index])
+        return false;
+    if (!A.TriangleLive[Index])
+        return true;
+    if (A.Triangles[Index] != B.Triangles[Index] || A.Groups[Index] != B.Groups[Index])
+        return false;
+    for (size_t Layer = 0; Layer < A.Overlays.size(); ++Layer)
+        if (A.Overlays[Layer].TriangleElements[Index] != B.Overlays[Layer].TriangleElements[Index])
+            return false;
+    for (size_t Layer = 0; Layer < A.TriangleValues.size(); ++Layer)
+        if (A.TriangleValues[Layer][Index] != B.TriangleValues[Layer][Index])
+            return false;
+    return true;
+}
+
+/** An edit that changed topology saved a margin of triangles and vertices it then left as they
+    were; those are dropped from both sides, so undo and redo rewrite only what differs. (Overlay
+    elements all stay: an element kept only by rewritten triangles is freed with them and must come
+    back.) */
+void KeepOnlyChangedTopology(FMeshRegionState& Before, FMeshRegionState& After)
+{
+    const size_t NumTriangles = Before.TriangleIDs.size();
+    std::vector<uint8> Keep(NumTriangles, 0);
+    ParallelFor("MeshRegionChangeSameTriangles", int32(NumTriangles), 4096,
+                [&](int32 Index) { Keep[size_t(Index)] = SameTriangle(Before, After, size_t(Index)) ? 0 : 1; });
+    size_t Kept = 0;
+    for (size_t Index = 0; Index < NumTriangles; ++Index)
+    {
+        if (!Keep[Index])
+            continue;
+        for (FMeshRegionState* State : {&Before, &After})
+        {
+            State->TriangleIDs[Kept] = State->TriangleIDs[Index];
+            State->TriangleLive[Kept] = State->TriangleLive[Index];
+            State->Triangles[Kept] = State->Triangles[Index];
+            State->Groups[Kept] = State->Groups[Index];
+            for (FMeshRegionState::FOverlay& Overlay : State->Overlays)
+                Overlay.TriangleElements[Kept] = Overlay.TriangleElements[Index];
+            for (std::vector<int32>& Values : State->TriangleValues)
+                Values[Kept] = Values[Index];
+        }
+        ++Kept;
+    }
+    size_t KeptVertices = 0;
+    for (size_t Index = 0; Index < Before.VertexIDs.size(); ++Index)
+    {
+        const bool bSame = Before.VertexLive[Index] == After.VertexLive[Index] &&
+                           (!Before.VertexLive[Index] || SameVertex(Before.Vertices[Index], After.Vertices[Index]));
+        if (bSame)
+            continue;
+        for (FMeshRegionState* State : {&Before, &After})
+        {
+            State->VertexIDs[KeptVertices] = State->VertexIDs[Index];
+            State->VertexLive[KeptVertices] = State->VertexLive[Index];
+            State->Vertices[KeptVertices] = State->Vertices[Index];
+        }
+        ++KeptVertices;
+    }
+    for (FMeshRegionState* State : {&Before, &After})
+    {
+        State->TriangleIDs.resize(Kept);
+        State->TriangleLive.resize(Kept);
+        State->Triangles.resize(Kept);
+        State->Groups.resize(Kept);
+        for (FMeshRegionState::FOverlay& Overlay : State->Overlays)
+            Overlay.TriangleElements.resize(Kept);
+        for (std::vector<int32>& Values : State->TriangleValues)
+            Values.resize(Kept);
+        State->VertexIDs.resize(KeptVertices);
+        State->VertexLive.resize(KeptVertices);
+        State->Vertices.resize(KeptVertices);
+        State->ShrinkToFit();
+    }
+}
+
 template <typename T>
 size_t BytesOf(const std::vector<T>& Values)
 {
@@ -296,7 +390,13 @@ void FMeshRegionChange::ApplyTo(UObject* Object, bool bRevert) const
     using EFlags = EDynamicMeshAttributeChangeFlags;
     const EDynamicMeshChangeType Type = bTopologyChanged ? EDynamicMeshChangeType::GeneralEdit : EDynamicMeshChangeType::DeformationEdit;
     const EFlags Flags = bTopologyChanged ? EFlags::Unknown : EFlags(uint8(EFlags::VertexPositions) | uint8(EFlags::NormalsTangents));
-    Container->EditMesh([&](FDynamicMesh3& Mesh) { ApplyToMesh(Mesh, bRevert); }, Type, Flags);
+    FDynamicMeshChangeInfo Change{Type, Flags};
+    Change.ChangeStampBefore = Container->GetMeshRef().GetChangeStamp();
+    Container->EditMesh([&](FDynamicMesh3& Mesh) { ApplyToMesh(Mesh, bRevert); }, Type, Flags, true);
+    // Both sides list the same ids, so either names everything the edit wrote.
+    Change.RegionVertices = &After.VertexIDs;
+    Change.RegionTriangles = &After.TriangleIDs;
+    Container->BroadcastChange(Change);
 }
 
 // ---- Recording -----------------------------------------------------------------------------------
@@ -386,6 +486,10 @@ void FMeshRegionChangeRecorder::SaveTrianglesAround(const std::vector<int32>& Tr
 {
     if (!Mesh)
         return;
+    // A vertex is a corner of several of the triangles; its ring is walked once.
+    if (AroundVisit.size() < size_t(Mesh->MaxVertexID()))
+        AroundVisit.resize(size_t(Mesh->MaxVertexID()) * 5 / 4 + 16, 0);
+    ++AroundStamp;
     std::vector<int32> Around;
     for (int32 TriangleID : TriangleIDs)
     {
@@ -393,7 +497,12 @@ void FMeshRegionChangeRecorder::SaveTrianglesAround(const std::vector<int32>& Tr
             continue;
         const FIndex3i Triangle = Mesh->GetTriangle(TriangleID);
         for (int32 Corner = 0; Corner < 3; ++Corner)
+        {
+            if (AroundVisit[size_t(Triangle[Corner])] == AroundStamp)
+                continue;
+            AroundVisit[size_t(Triangle[Corner])] = AroundStamp;
             Mesh->EnumerateVertexTriangles(Triangle[Corner], [&](int32 Neighbour) { Around.push_back(Neighbour); });
+        }
     }
     SaveTriangles(Around);
 }
@@ -455,8 +564,19 @@ std::unique_ptr<FMeshRegionChange> FMeshRegionChangeRecorder::End()
     FMeshRegionState After = ShapedFor(Edited);
     // A deformation keeps its triangles, whose records are dropped below: they are not read again.
     if (bTopologyChanged)
-        for (int32 TriangleID : Before.TriangleIDs)
-            ReadTriangle(Edited, TriangleID, After);
+    {
+        const size_t NumTriangles = Before.TriangleIDs.size();
+        After.TriangleIDs = Before.TriangleIDs;
+        After.TriangleLive.resize(NumTriangles);
+        After.Triangles.resize(NumTriangles);
+        After.Groups.resize(NumTriangles);
+        for (FMeshRegionState::FOverlay& Overlay : After.Overlays)
+            Overlay.TriangleElements.resize(NumTriangles);
+        for (std::vector<int32>& Values : After.TriangleValues)
+            Values.resize(NumTriangles);
+        ParallelFor("MeshRegionChangeTriangles", int32(NumTriangles), 1024,
+                    [&](int32 Index) { ReadTriangleInto(Edited, After.TriangleIDs[size_t(Index)], After, size_t(Index)); });
+    }
     // The after side of a large region is read in parallel; each entry has its own slot.
     const size_t NumVertices = Before.VertexIDs.size();
     After.VertexIDs = Before.VertexIDs;
@@ -483,10 +603,7 @@ std::unique_ptr<FMeshRegionChange> FMeshRegionChangeRecorder::End()
         });
     });
     if (bTopologyChanged)
-    {
-        Before.ShrinkToFit();
-        After.ShrinkToFit();
-    }
+        KeepOnlyChangedTopology(Before, After);
     else
     {
         KeepOnlyChangedValues(Before, After);

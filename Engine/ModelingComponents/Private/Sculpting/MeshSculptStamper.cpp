@@ -83,6 +83,21 @@ void FMeshSculptStamper::RebuildSpatialIfWorn()
         RebuildSpatial();
 }
 
+void FMeshSculptStamper::NoteRegionEdited(const std::vector<int32>& Vertices, const std::vector<int32>& Triangles)
+{
+    // The triangles written and those at the moved vertices go to the grid of triangles the tree
+    // does not know where they are; those that went leave it.
+    std::vector<int32> Changed = Triangles;
+    for (int32 VertexID : Vertices)
+        if (Mesh->IsVertex(VertexID))
+            Mesh->EnumerateVertexTriangles(VertexID, [&](int32 TriangleID) { Changed.push_back(TriangleID); });
+    std::sort(Changed.begin(), Changed.end());
+    Changed.erase(std::unique(Changed.begin(), Changed.end()), Changed.end());
+    if (Remeshed->IsEmpty())
+        Remeshed->Reset(std::max(2.0 * DriftSlack, 4.0 * InitialMeanEdgeLength));
+    Remeshed->Add(*Mesh, Changed);
+}
+
 void FMeshSculptStamper::MarkDirty(int32 TriangleID)
 {
     if (DirtyTriangle.size() <= size_t(TriangleID))

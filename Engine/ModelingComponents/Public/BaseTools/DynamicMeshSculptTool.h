@@ -13,6 +13,7 @@
 #include "Engine/World.h"
 #include "InteractiveToolBuilder.h"
 #include "SingleSelectionTool.h"
+#include "UDynamicMesh.h"
 #include "UObject/WeakObjectPtr.h"
 
 #include <memory>
@@ -180,6 +181,10 @@ protected:
     bool bStrokeTopologyChanged = false;
     /** The mesh's change stamp after this tool's last edit. */
     uint64 KnownChangeStamp = 0;
+    /** Undo and redo of strokes name what they wrote: the stamper's index follows those alone. */
+    void OnTargetMeshChanged(UDynamicMesh* Container, const FDynamicMeshChangeInfo& Change);
+    TWeakObjectPtr<UDynamicMesh> WatchedMesh;
+    FDelegateHandle WatchedMeshHandle;
 };
 
 class UDynamicMeshSculptToolBuilder : public UInteractiveToolBuilder

@@ -110,5 +110,8 @@ private:
     std::vector<uint8> VertexMarks, TriangleMarks;
     std::vector<std::vector<uint8>> ElementMarks;
     std::vector<int32> MarkedVertices, MarkedTriangles;
+    /** By vertex id: the SaveTrianglesAround call that last walked its ring. */
+    std::vector<uint32> AroundVisit;
+    uint32 AroundStamp = 0;
     std::vector<std::vector<int32>> MarkedElements;
 };

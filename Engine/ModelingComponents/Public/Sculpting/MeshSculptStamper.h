@@ -77,6 +77,9 @@ public:
 
     /** Rebuilds the spatial index from the mesh as it is now (after outside edits). */
     void RebuildSpatial();
+    /** After an outside edit that wrote only these vertices and triangles (an undo or redo of a
+        stroke): the index learns where they are now, in time that grows with them alone. */
+    void NoteRegionEdited(const std::vector<int32>& Vertices, const std::vector<int32>& Triangles);
     /** Rebuilds only once so much has drifted or been remeshed that queries would slow down; a
         rebuild of a large mesh takes long enough to be felt, so strokes do not pay it each time. */
     void RebuildSpatialIfWorn();
