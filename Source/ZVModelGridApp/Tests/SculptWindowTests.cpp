@@ -1,7 +1,8 @@
 // The sculpt tool in a real window under Xvfb, on a dense sphere facing the camera: a stroke dragged
 // across it raises the surface where it went and the window shows the change; Ctrl+Z then gives the
-// mesh back bit for bit (positions, triangles, normals) and the window shows it as before. Strokes
-// with and without dynamic remeshing. The pictures are kept in Screenshots/.
+// mesh back bit for bit (positions, triangles, normals) and the window shows it as before; redo
+// brings the stroke back bit for bit, and a stroke after an undo still sculpts the restored surface.
+// Strokes with and without dynamic remeshing. The pictures are kept in Screenshots/.
 
 #include "ToolWindowTest.h"
 
@@ -112,11 +113,14 @@ TEST_F(FSculptWindowTest, AStrokeOnADenseSphereShowsAndCtrlZGivesTheMeshBackBitF
         const FDynamicMesh3 Before = MeshOf(Object);
         const std::vector<FColor> BeforePixels = Capture(bRemesh ? "sculpt_remesh_before.png" : "sculpt_before.png");
 
-        Send(EApplicationInputEventType::MouseMove, "", From);
-        Send(EApplicationInputEventType::MouseButtonDown, "LeftMouseButton", From);
-        for (int32 Step = 1; Step <= 10; ++Step)
-            Send(EApplicationInputEventType::MouseMove, "", From + (To - From) * (Step / 10.0));
-        Send(EApplicationInputEventType::MouseButtonUp, "LeftMouseButton", To);
+        const auto DragStroke = [&] {
+            Send(EApplicationInputEventType::MouseMove, "", From);
+            Send(EApplicationInputEventType::MouseButtonDown, "LeftMouseButton", From);
+            for (int32 Step = 1; Step <= 10; ++Step)
+                Send(EApplicationInputEventType::MouseMove, "", From + (To - From) * (Step / 10.0));
+            Send(EApplicationInputEventType::MouseButtonUp, "LeftMouseButton", To);
+        };
+        DragStroke();
         const FDynamicMesh3 After = MeshOf(Object);
         ASSERT_NE(Difference(After, Before), "") << "the stroke changed the mesh";
         if (bRemesh)
@@ -130,6 +134,26 @@ TEST_F(FSculptWindowTest, AStrokeOnADenseSphereShowsAndCtrlZGivesTheMeshBackBitF
         EXPECT_EQ(Difference(MeshOf(Object), Before), "") << "undo gives the mesh back bit for bit";
         const std::vector<FColor> Undone = Capture(bRemesh ? "sculpt_remesh_undone.png" : "sculpt_undone.png");
         EXPECT_LT(CountChanged(BeforePixels, Undone), 10u) << "and the window shows it as before";
+
+        // Redo brings the stroke back bit for bit; after undoing it again, the tool (which follows
+        // what undo wrote rather than rebuilding its index) sculpts the surface undo restored.
+        Tools->GetSceneHistory()->Redo();
+        App->RunFrames(2);
+        EXPECT_EQ(Difference(MeshOf(Object), After), "") << "redo gives the stroke back bit for bit";
+        EXPECT_GT(CountChanged(BeforePixels, Capture(bRemesh ? "sculpt_remesh_redone.png" : "sculpt_redone.png")), 100u);
+        Send(EApplicationInputEventType::KeyDown, "Z", To, Control);
+        Send(EApplicationInputEventType::KeyUp, "Z", To, Control);
+        App->RunFrames(2);
+        ASSERT_EQ(Difference(MeshOf(Object), Before), "");
+        DragStroke();
+        const FDynamicMesh3 Again = MeshOf(Object);
+        EXPECT_NE(Difference(Again, Before), "") << "a stroke after undo still reaches the surface";
+        EXPECT_TRUE(Again.CheckValidity(false));
+        EXPECT_GT(CountChanged(BeforePixels, Capture(bRemesh ? "sculpt_remesh_again.png" : "sculpt_again.png")), 100u);
+        Send(EApplicationInputEventType::KeyDown, "Z", To, Control);
+        Send(EApplicationInputEventType::KeyUp, "Z", To, Control);
+        App->RunFrames(2);
+        EXPECT_EQ(Difference(MeshOf(Object), Before), "") << "and its undo gives the mesh back bit for bit";
         Tools->CancelOrCompleteActiveTool(false);
         App->RunFrames(2);
     }
