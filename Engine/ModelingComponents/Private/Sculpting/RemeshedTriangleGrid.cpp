@@ -31,7 +31,10 @@ void FRemeshedTriangleGrid::Reset(double InCellSize)
 
 int64 FRemeshedTriangleGrid::CellIndex(double Coordinate) const
 {
+    // Far-off or broken coordinates land in the outermost cells rather than wrapping around.
     const double Cell = std::floor(Coordinate / CellSize);
+    if (!(Cell == Cell))
+        return AxisOffset;
     return std::clamp<int64>(int64(std::clamp(Cell, -1e15, 1e15)) + AxisOffset, 0, AxisMax);
 }
 
