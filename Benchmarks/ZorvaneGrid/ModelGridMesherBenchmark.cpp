@@ -1,12 +1,13 @@
 // Meshing throughput of the grid mesher, serial and on oneTBB, over a 128 x 128 x 128-cell filled
 // sphere with random colours and over a flat slab (one flat surface per block), into builders that
-// take the mesher's batches in bulk and, for comparison, into builders that take them one element
-// at a time and builders that let the mesher write into their own arrays. Prints cells per second,
-// microseconds per block, kilobytes of output per surface block, the parallel speed-up, and how
-// long copying as many bytes as the output takes (the floor under any meshing); and, as the
-// anchor, how long OpenVDB's volume-to-mesh takes to extract the surface of the same sphere (its
-// cells as a float grid, iso-value 0.5) and the ratio of our meshing on oneTBB to it; the serial
-// meshing against the copy is printed beside its goal.
+// let the mesher write into their own separate lists (and take its other cells' batches in bulk)
+// and, for comparison, into builders that take every batch in bulk, builders that take them one
+// element at a time and builders that let the mesher write into arrays in its own layout. Prints
+// cells per second, microseconds per block, kilobytes of output per surface block, the parallel
+// speed-up, and how long copying as many bytes as the output takes (the floor under any meshing);
+// and, as the anchor, how long OpenVDB's volume-to-mesh takes to extract the surface of the same
+// sphere (its cells as a float grid, iso-value 0.5) and the ratio of our meshing on oneTBB to it;
+// the serial meshing of each host against the copy is printed beside its goal.
 #include "ZorvaneGrid/ModelGrid.h"
 #include "ZorvaneGrid/ModelGridMesher.h"
 #include "ZorvaneCore/UnsafeVector.h"
@@ -35,78 +36,89 @@ namespace
 
 using namespace ZV;
 
-// A chunk mesh in flat arrays whose blocks are kept across Reset, as a host mesh would be. With
-// `bBulk` it appends the mesher's batches in bulk; without, through the one-by-one calls.
+// How a host takes the mesher's output.
+enum class HostKind
+{
+    PerElement,  // the one-by-one builder calls
+    Batches,     // batches appended in bulk
+    Bulk,        // its own separate lists, written by the mesher, and batches appended in bulk
+    Arrays,      // its own arrays in the mesher's layout, written by the mesher
+};
+
+// A chunk mesh in separate flat lists whose blocks are kept across Reset, as a host mesh would be.
+// It appends the mesher's batches in bulk, or through the one-by-one calls for PerElement, and
+// offers the mesher its lists for Bulk.
 class FlatChunkMeshBuilder : public IModelGridChunkMeshBuilder
 {
 public:
-    explicit FlatChunkMeshBuilder(bool bInBulk) : bBulk(bInBulk) {}
+    explicit FlatChunkMeshBuilder(HostKind inKind) : Kind(inKind) {}
 
     void Reset() override
     {
-        Positions.clear();
-        Triangles.clear();
-        TriangleGroups.clear();
-        TriangleMaterials.clear();
-        TriangleColors.clear();
-        TriangleNormals.clear();
-        TriangleUVs.clear();
-        Colors.clear();
-        Normals.clear();
-        UVs.clear();
-        NumGroups = 0;
+        Mesh.Positions.clear();
+        Mesh.TriangleVertices.clear();
+        Mesh.TriangleGroups.clear();
+        Mesh.TriangleMaterials.clear();
+        Mesh.TriangleColors.clear();
+        Mesh.TriangleNormals.clear();
+        Mesh.TriangleUVs.clear();
+        Mesh.Colors.clear();
+        Mesh.Normals.clear();
+        Mesh.UVs.clear();
+        Mesh.NumGroups = 0;
     }
-    int32_t AppendVertex(const Vector3d& position) override { return Append(Positions, position); }
-    int32_t GetVertexCount() const override { return int32_t(Positions.size()); }
-    int32_t AllocateGroupID() override { return NumGroups++; }
+    int32_t AppendVertex(const Vector3d& position) override { return Append(Mesh.Positions, position); }
+    int32_t GetVertexCount() const override { return int32_t(Mesh.Positions.size()); }
+    int32_t AllocateGroupID() override { return Mesh.NumGroups++; }
     int32_t AppendTriangle(const Index3i& vertices, int32_t groupId) override
     {
-        TriangleGroups.push_back(groupId);
-        TriangleMaterials.push_back(0);
-        TriangleColors.push_back(Index3i::Invalid());
-        TriangleNormals.push_back(Index3i::Invalid());
-        TriangleUVs.push_back(Index3i::Invalid());
-        return Append(Triangles, vertices);
+        Mesh.TriangleGroups.push_back(groupId);
+        Mesh.TriangleMaterials.push_back(0);
+        Mesh.TriangleColors.push_back(Index3i::Invalid());
+        Mesh.TriangleNormals.push_back(Index3i::Invalid());
+        Mesh.TriangleUVs.push_back(Index3i::Invalid());
+        return Append(Mesh.TriangleVertices, vertices);
     }
-    int32_t GetTriangleCount() const override { return int32_t(Triangles.size()); }
-    void SetTriangleMaterialID(int32_t triangle, int32_t materialId) override { TriangleMaterials[triangle] = materialId; }
-    int32_t AppendColor(const Vector4f& color, bool) override { return Append(Colors, color); }
-    void SetTriangleColors(int32_t triangle, const Index3i& elements) override { TriangleColors[triangle] = elements; }
-    int32_t AppendNormal(const Vector3f& normal) override { return Append(Normals, normal); }
-    void SetTriangleNormals(int32_t triangle, const Index3i& elements) override { TriangleNormals[triangle] = elements; }
-    int32_t AppendUV(const Vector2f& uv) override { return Append(UVs, uv); }
-    void SetTriangleUVs(int32_t triangle, const Index3i& elements) override { TriangleUVs[triangle] = elements; }
+    int32_t GetTriangleCount() const override { return int32_t(Mesh.TriangleVertices.size()); }
+    void SetTriangleMaterialID(int32_t triangle, int32_t materialId) override { Mesh.TriangleMaterials[triangle] = materialId; }
+    int32_t AppendColor(const Vector4f& color, bool) override { return Append(Mesh.Colors, color); }
+    void SetTriangleColors(int32_t triangle, const Index3i& elements) override { Mesh.TriangleColors[triangle] = elements; }
+    int32_t AppendNormal(const Vector3f& normal) override { return Append(Mesh.Normals, normal); }
+    void SetTriangleNormals(int32_t triangle, const Index3i& elements) override { Mesh.TriangleNormals[triangle] = elements; }
+    int32_t AppendUV(const Vector2f& uv) override { return Append(Mesh.UVs, uv); }
+    void SetTriangleUVs(int32_t triangle, const Index3i& elements) override { Mesh.TriangleUVs[triangle] = elements; }
+    ModelGridChunkMeshStreams* GetMeshStreams() override { return Kind == HostKind::Bulk ? &Mesh : nullptr; }
 
     void AppendBatch(const ModelGridChunkMeshBatch& batch) override
     {
-        if (!bBulk)
+        if (Kind == HostKind::PerElement)
         {
             IModelGridChunkMeshBuilder::AppendBatch(batch);
             return;
         }
-        const int32_t v = int32_t(Positions.size()), c = int32_t(Colors.size()), n = int32_t(Normals.size());
-        const int32_t u = int32_t(UVs.size()), g = NumGroups;
-        AppendCopy(Positions, batch.Positions, batch.NumPositions);
-        AppendCopy(Colors, batch.Colors, batch.NumColors);
-        AppendCopy(Normals, batch.Normals, batch.NumNormals);
-        AppendCopy(UVs, batch.UVs, batch.NumUVs);
-        NumGroups += batch.NumGroups;
+        const int32_t v = int32_t(Mesh.Positions.size()), c = int32_t(Mesh.Colors.size()), n = int32_t(Mesh.Normals.size());
+        const int32_t u = int32_t(Mesh.UVs.size()), g = Mesh.NumGroups;
+        AppendCopy(Mesh.Positions, batch.Positions, batch.NumPositions);
+        AppendCopy(Mesh.Colors, batch.Colors, batch.NumColors);
+        AppendCopy(Mesh.Normals, batch.Normals, batch.NumNormals);
+        AppendCopy(Mesh.UVs, batch.UVs, batch.NumUVs);
+        Mesh.NumGroups += batch.NumGroups;
         const auto offset = [](const Index3i& local, int32_t base) {
             return Index3i(local.a + base, local.b + base, local.c + base);
         };
         // Every list grows once and is written through a pointer: no per-element capacity checks.
-        const std::size_t first = Triangles.append_n(std::size_t(batch.NumTriangles));
-        TriangleGroups.append_n(std::size_t(batch.NumTriangles));
-        TriangleMaterials.append_n(std::size_t(batch.NumTriangles));
-        TriangleColors.append_n(std::size_t(batch.NumTriangles));
-        TriangleNormals.append_n(std::size_t(batch.NumTriangles));
-        TriangleUVs.append_n(std::size_t(batch.NumTriangles));
-        Index3i* vertices = Triangles.data() + first;
-        int32_t* groups = TriangleGroups.data() + first;
-        int32_t* materials = TriangleMaterials.data() + first;
-        Index3i* colors = TriangleColors.data() + first;
-        Index3i* normals = TriangleNormals.data() + first;
-        Index3i* uvs = TriangleUVs.data() + first;
+        const std::size_t first = Mesh.TriangleVertices.append_n(std::size_t(batch.NumTriangles));
+        Mesh.TriangleGroups.append_n(std::size_t(batch.NumTriangles));
+        Mesh.TriangleMaterials.append_n(std::size_t(batch.NumTriangles));
+        Mesh.TriangleColors.append_n(std::size_t(batch.NumTriangles));
+        Mesh.TriangleNormals.append_n(std::size_t(batch.NumTriangles));
+        Mesh.TriangleUVs.append_n(std::size_t(batch.NumTriangles));
+        Index3i* vertices = Mesh.TriangleVertices.data() + first;
+        int32_t* groups = Mesh.TriangleGroups.data() + first;
+        int32_t* materials = Mesh.TriangleMaterials.data() + first;
+        Index3i* colors = Mesh.TriangleColors.data() + first;
+        Index3i* normals = Mesh.TriangleNormals.data() + first;
+        Index3i* uvs = Mesh.TriangleUVs.data() + first;
         for (int32_t i = 0; i < batch.NumTriangles; ++i)
         {
             const ModelGridChunkTriangle& t = batch.Triangles[i];
@@ -122,11 +134,10 @@ public:
     int64_t CountBytes() const
     {
         const auto bytes = [](const auto& list) { return int64_t(list.size() * sizeof(list[0])); };
-        return bytes(Positions) + bytes(Triangles) + bytes(TriangleGroups) + bytes(TriangleMaterials) + bytes(TriangleColors) +
-               bytes(TriangleNormals) + bytes(TriangleUVs) + bytes(Colors) + bytes(Normals) + bytes(UVs);
+        return bytes(Mesh.Positions) + bytes(Mesh.TriangleVertices) + bytes(Mesh.TriangleGroups) + bytes(Mesh.TriangleMaterials) +
+               bytes(Mesh.TriangleColors) + bytes(Mesh.TriangleNormals) + bytes(Mesh.TriangleUVs) + bytes(Mesh.Colors) +
+               bytes(Mesh.Normals) + bytes(Mesh.UVs);
     }
-
-    unsafe_vector<Index3i> Triangles;
 
 private:
     template <typename T>
@@ -141,17 +152,8 @@ private:
         std::copy(values, values + count, list.data() + first);
     }
 
-    unsafe_vector<Vector3d> Positions;
-    unsafe_vector<int32_t> TriangleGroups;
-    unsafe_vector<int32_t> TriangleMaterials;
-    unsafe_vector<Index3i> TriangleColors;
-    unsafe_vector<Index3i> TriangleNormals;
-    unsafe_vector<Index3i> TriangleUVs;
-    unsafe_vector<Vector4f> Colors;
-    unsafe_vector<Vector3f> Normals;
-    unsafe_vector<Vector2f> UVs;
-    int32_t NumGroups = 0;
-    bool bBulk = true;
+    ModelGridChunkMeshStreams Mesh;
+    HostKind Kind = HostKind::Bulk;
 };
 
 // A chunk mesh kept in the mesher's own layout, which it offers to the mesher to write into.
@@ -202,14 +204,6 @@ private:
     ModelGridChunkMeshArrays Mesh;
 };
 
-// How a host takes the mesher's output.
-enum class HostKind
-{
-    PerElement,  // the one-by-one builder calls
-    Bulk,        // batches appended in bulk
-    Arrays,      // its own arrays, written by the mesher
-};
-
 class FlatBuilderFactory : public IModelGridChunkMeshBuilderFactory
 {
 public:
@@ -218,7 +212,7 @@ public:
     {
         if (Kind == HostKind::Arrays)
             return std::make_unique<ArrayChunkMeshBuilder>();
-        return std::make_unique<FlatChunkMeshBuilder>(Kind == HostKind::Bulk);
+        return std::make_unique<FlatChunkMeshBuilder>(Kind);
     }
 
 private:
@@ -322,7 +316,8 @@ void MeshGrid(benchmark::State& state, const ModelGrid& grid, const char* gridNa
     TriangleCounter counter;
     mesher.ForEachChunkMesh(counter);
     const double perMeshing = seconds / double(state.iterations());
-    const char* hostName = host == HostKind::Arrays ? " arrays" : host == HostKind::Bulk ? "" : " per element";
+    const char* const hostNames[] = {" per element", " batches", "", " arrays"};
+    const char* hostName = hostNames[int(host)];
     g_secondsPerMeshing[std::string(gridName) + (bParallel ? " tbb" : " serial") + hostName] = perMeshing;
     if (host == HostKind::Bulk)
         g_output[gridName] = {counter.Bytes, counter.SurfaceBlocks};
@@ -345,6 +340,8 @@ void BM_MeshSlabTbb(benchmark::State& state) { MeshGrid(state, SlabGrid(), "slab
 // Hosts that keep the one-by-one builder calls.
 void BM_MeshSphereSerialPerElement(benchmark::State& state) { MeshGrid(state, SphereGrid(), "sphere", false, HostKind::PerElement); }
 void BM_MeshSlabSerialPerElement(benchmark::State& state) { MeshGrid(state, SlabGrid(), "slab", false, HostKind::PerElement); }
+// Hosts that take batches in bulk, offering no lists of their own.
+void BM_MeshSphereSerialBatches(benchmark::State& state) { MeshGrid(state, SphereGrid(), "sphere", false, HostKind::Batches); }
 // Hosts that offer their own arrays.
 void BM_MeshSphereSerialArrays(benchmark::State& state) { MeshGrid(state, SphereGrid(), "sphere", false, HostKind::Arrays); }
 void BM_MeshSphereTbbArrays(benchmark::State& state) { MeshGrid(state, SphereGrid(), "sphere", true, HostKind::Arrays); }
@@ -426,6 +423,7 @@ BENCHMARK(BM_MeshSlabSerial)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_MeshSlabTbb)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_MeshSphereSerialPerElement)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_MeshSlabSerialPerElement)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_MeshSphereSerialBatches)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_MeshSphereSerialArrays)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_MeshSphereTbbArrays)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_MeshSlabSerialArrays)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -450,7 +448,7 @@ int main(int argc, char** argv)
                         parallel->second * 1e3);
     }
     const auto copy = g_secondsPerMeshing.find("sphere output copy");
-    for (const char* host : {"sphere serial", "sphere serial arrays"})
+    for (const char* host : {"sphere serial", "sphere serial batches", "sphere serial arrays"})
     {
         const auto serial = g_secondsPerMeshing.find(host);
         if (serial != g_secondsPerMeshing.end() && copy != g_secondsPerMeshing.end())

@@ -84,7 +84,8 @@ public:
 
     // Meshes the Filled cell at `key` when its material has one colour; false, adding nothing, for the others.
     // Out of line, so that the box's registers are its own rather than spilled around the block loop.
-    [[gnu::noinline]] bool Append(uint64_t materialWord, const Vector3i& key, uint32_t faceMask, ModelGridChunkMeshArrays& out) const
+    template <typename Out>
+    [[gnu::noinline]] bool Append(uint64_t materialWord, const Vector3i& key, uint32_t faceMask, Out& out) const
     {
         const uint64_t code = materialWord & MaterialTypeMask;
         uint32_t colorWord = uint32_t(materialWord >> 8);
@@ -121,6 +122,57 @@ void PrefetchMaterialRow(const ModelGridBlock& block, int row)
     const uint64_t* words = block.Material.data() + std::size_t(row) * BlockSize;
     __builtin_prefetch(words);
     __builtin_prefetch(words + 8);
+}
+
+// Meshes every cell of the block that adds geometry, in index order: one-colour Filled cells go to
+// `boxes` into `out` when there is a box writer, every other cell to `meshOther` (local position,
+// cell index, face mask); `beforeCell` runs before each cell.
+struct NothingBeforeCell
+{
+    void operator()() const {}
+};
+
+template <typename Out, typename MeshOther, typename BeforeCell = NothingBeforeCell>
+void MeshBlockCells(const ModelGrid& grid, const ModelGridBlock& block, const Vector3i& blockKey,
+                    const ModelGridFilledNeighbourhood& around, const OneColorBoxMesher* boxes, Out& out, MeshOther&& meshOther,
+                    BeforeCell&& beforeCell = NothingBeforeCell{})
+{
+    // Rows of a solid's inside and of empty space have no cell to mesh: only the rows with cells are
+    // listed, in index order, and go cell by cell.
+    uint32_t rowCells[RowsPerBlock];
+    uint8_t rowsToMesh[RowsPerBlock];
+    int numRowsToMesh = 0;
+    for (int z = 0; z < BlockSize; ++z)
+        for (int y = 0; y < BlockSize; ++y)
+            rowCells[y + BlockSize * z] = around.CellsToMesh(y, z);
+    for (int row = 0; row < RowsPerBlock; ++row)
+    {
+        rowsToMesh[numRowsToMesh] = uint8_t(row);
+        numRowsToMesh += rowCells[row] != 0 ? 1 : 0;
+    }
+
+    const Vector3i origin = GetBlockOrigin(grid, blockKey);
+    for (int i = 0; i < numRowsToMesh; ++i)
+    {
+        if (i + MaterialPrefetchRows < numRowsToMesh)
+            PrefetchMaterialRow(block, rowsToMesh[i + MaterialPrefetchRows]);
+        const int row = rowsToMesh[i];
+        const int y = row % BlockSize, z = row / BlockSize;
+        for (uint32_t cells = rowCells[row]; cells != 0; cells &= cells - 1)
+        {
+            const int x = std::countr_zero(cells);
+            const int cellIndex = x + BlockSize * row;
+            beforeCell();
+            if (!around.IsFilled(x, y, z))
+            {
+                meshOther(Vector3i(x, y, z), cellIndex, ModelGridAllFacesMask);
+                continue;
+            }
+            const uint32_t faceMask = around.FaceMask(x, y, z);
+            if (!boxes || !boxes->Append(block.Material[std::size_t(cellIndex)], origin + Vector3i(x, y, z), faceMask, out))
+                meshOther(Vector3i(x, y, z), cellIndex, faceMask);
+        }
+    }
 }
 
 } // namespace
@@ -226,58 +278,41 @@ void ModelGridMesher::MeshBlock(const ModelGrid& grid, const ModelGridBlock& blo
 {
     const ModelGridThreadScratch<ModelGridFilledNeighbourhood> around;
     around->Gather(grid, block, blockKey, IndependentChunkMeshes, bits);
-    // A builder that offers its own arrays gets the cells written straight into them; the others
-    // get bounded batches, which stay in cache while the builder copies them.
-    ModelGridChunkMeshArrays* const direct = builder.GetMeshArrays();
-    const ModelGridThreadScratch<ModelGridChunkMeshBatchWriter> batchScratch;
-    ModelGridChunkMeshBatchWriter* const batch = direct ? nullptr : &*batchScratch;
-    ModelGridChunkMeshArrays& out = direct ? *direct : *batch;
-    if (batch)
-        batch->Clear();
-    ModelGridCellMeshScratch scratch;
-
-    // Rows of a solid's inside and of empty space have no cell to mesh: only the rows with cells are
-    // listed, in index order, and go cell by cell.
-    uint32_t rowCells[RowsPerBlock];
-    uint8_t rowsToMesh[RowsPerBlock];
-    int numRowsToMesh = 0;
-    for (int z = 0; z < BlockSize; ++z)
-        for (int y = 0; y < BlockSize; ++y)
-            rowCells[y + BlockSize * z] = around->CellsToMesh(y, z);
-    for (int row = 0; row < RowsPerBlock; ++row)
-    {
-        rowsToMesh[numRowsToMesh] = uint8_t(row);
-        numRowsToMesh += rowCells[row] != 0 ? 1 : 0;
-    }
-
-    const Vector3i origin = GetBlockOrigin(grid, blockKey);
     std::optional<OneColorBoxMesher> boxes;
     if (m_shapes->Box.IsPlainBox())
         boxes.emplace(m_shapes->Box, m_cache.bEmitUVs != 0, grid.CellDimensions, m_materialMap.get());
-    for (int i = 0; i < numRowsToMesh; ++i)
+    const OneColorBoxMesher* const plainBoxes = boxes ? &*boxes : nullptr;
+    ModelGridCellMeshScratch scratch;
+
+    // A builder that offers its own arrays gets every cell written straight into them. One that
+    // offers separate lists gets its plain boxes written into them and each other cell as a batch
+    // of its own, handed over at once so that the lists stay in cell order. The others get bounded
+    // batches, which stay in cache while the builder copies them.
+    if (ModelGridChunkMeshArrays* const arrays = builder.GetMeshArrays())
     {
-        if (i + MaterialPrefetchRows < numRowsToMesh)
-            PrefetchMaterialRow(block, rowsToMesh[i + MaterialPrefetchRows]);
-        const int row = rowsToMesh[i];
-        const int y = row % BlockSize, z = row / BlockSize;
-        for (uint32_t cells = rowCells[row]; cells != 0; cells &= cells - 1)
-        {
-            const int x = std::countr_zero(cells);
-            const int cellIndex = x + BlockSize * row;
-            if (batch && batch->Positions.size() >= BatchFlushVertices)
-                batch->Flush(builder);
-            if (!around->IsFilled(x, y, z))
-            {
-                MeshCell(grid, block, blockKey, Vector3i(x, y, z), cellIndex, ModelGridAllFacesMask, builder, out, batch, scratch);
-                continue;
-            }
-            const uint32_t faceMask = around->FaceMask(x, y, z);
-            if (!boxes || !boxes->Append(block.Material[std::size_t(cellIndex)], origin + Vector3i(x, y, z), faceMask, out))
-                MeshCell(grid, block, blockKey, Vector3i(x, y, z), cellIndex, faceMask, builder, out, batch, scratch);
-        }
+        MeshBlockCells(grid, block, blockKey, *around, plainBoxes, *arrays, [&](const Vector3i& local, int cellIndex, uint32_t mask) {
+            MeshCell(grid, block, blockKey, local, cellIndex, mask, builder, *arrays, nullptr, scratch);
+        });
+        return;
     }
-    if (batch)
-        batch->Flush(builder);
+    const ModelGridThreadScratch<ModelGridChunkMeshBatchWriter> batchScratch;
+    ModelGridChunkMeshBatchWriter& batch = *batchScratch;
+    batch.Clear();
+    if (ModelGridChunkMeshStreams* const streams = builder.GetMeshStreams())
+    {
+        MeshBlockCells(grid, block, blockKey, *around, plainBoxes, *streams, [&](const Vector3i& local, int cellIndex, uint32_t mask) {
+            MeshCell(grid, block, blockKey, local, cellIndex, mask, builder, batch, &batch, scratch);
+            batch.Flush(builder);
+        });
+        return;
+    }
+    MeshBlockCells(grid, block, blockKey, *around, plainBoxes, batch, [&](const Vector3i& local, int cellIndex, uint32_t mask) {
+        MeshCell(grid, block, blockKey, local, cellIndex, mask, builder, batch, &batch, scratch);
+    }, [&] {
+        if (batch.Positions.size() >= BatchFlushVertices)
+            batch.Flush(builder);
+    });
+    batch.Flush(builder);
 }
 
 void ModelGridMesher::MeshCell(const ModelGrid& grid, const ModelGridBlock& block, const Vector3i& blockKey,

@@ -10,6 +10,18 @@ ModelGridOneColorBoxWriter::ModelGridOneColorBoxWriter(const ModelGridPreparedSh
 {
     for (int v = 0; v < 8; ++v)
         m_corners[v] = box.Positions[std::size_t(v)];
+    // The stream lanes are read from the pair lanes, so that both outputs hold the same triangles.
+    constexpr int PerTriangle = ModelGridPreparedShape::BoxFace::LanesPerTriangle;
+    for (int f = 0; f < 6; ++f)
+    {
+        const int32_t* lanes = box.BoxFaces[f].TriangleLanes;
+        for (int corner = 0; corner < 3; ++corner)
+        {
+            m_streamFaces[f].Corners[corner] = lanes[corner];
+            m_streamFaces[f].Corners[3 + corner] = lanes[PerTriangle + corner];
+        }
+        m_streamFaces[f].GroupOrdinal = lanes[3];
+    }
 }
 
 } // namespace ZV

@@ -35,6 +35,72 @@ public:
     {
         const uint32_t faces = faceMask & 0x3Fu;
         const int32_t numFaces = FaceCounts[faces];
+        const CellStart start = AppendElements(low, linearColor, numFaces, out);
+        const std::size_t triangle0 = out.Triangles.append_n(std::size_t(2 * numFaces));
+        ModelGridChunkTriangle* triangles = out.Triangles.data() + triangle0;
+        Vector3f* normals = out.Normals.data() + start.Normal;
+        Vector2f* uvs = out.UVs.data() + start.UV;
+
+        PairOffsets offsets(start.Vertex, start.Group, materialId, start.Normal, start.Color, start.UV, m_bUVs);
+        if (m_bUVs)
+            PlaceFaces<true>(faces, offsets, triangles, normals, uvs);
+        else
+            PlaceFaces<false>(faces, offsets, triangles, normals, uvs);
+    }
+
+    // The same box into separate triangle lists: the same elements in the same order, and per
+    // triangle the vertices, group, material id, normals, colours and UVs that Append's triangles
+    // hold, with (-1, -1, -1) for UVs when the writer sets none.
+    [[gnu::always_inline]] void Append(const Vector3d& low, const Vector4f& linearColor, int32_t materialId, uint32_t faceMask,
+                                       ModelGridChunkMeshStreams& out) const
+    {
+        const uint32_t faces = faceMask & 0x3Fu;
+        const int32_t numFaces = FaceCounts[faces];
+        const CellStart start = AppendElements(low, linearColor, numFaces, out);
+        const std::size_t numTriangles = std::size_t(2 * numFaces);
+        const std::size_t triangle0 = out.TriangleVertices.append_n(numTriangles);
+        out.TriangleGroups.append_n(numTriangles);
+        out.TriangleMaterials.append_n(numTriangles);
+        out.TriangleColors.append_n(numTriangles);
+        out.TriangleNormals.append_n(numTriangles);
+        out.TriangleUVs.append_n(numTriangles);
+        StreamPointers to{reinterpret_cast<int32_t*>(out.TriangleVertices.data() + triangle0),
+                          out.TriangleGroups.data() + triangle0,
+                          out.TriangleMaterials.data() + triangle0,
+                          reinterpret_cast<int32_t*>(out.TriangleColors.data() + triangle0),
+                          reinterpret_cast<int32_t*>(out.TriangleNormals.data() + triangle0),
+                          reinterpret_cast<int32_t*>(out.TriangleUVs.data() + triangle0),
+                          out.Normals.data() + start.Normal,
+                          out.UVs.data() + start.UV};
+        if (m_bUVs)
+            PlaceStreamFaces<true>(faces, start, materialId, to);
+        else
+            PlaceStreamFaces<false>(faces, start, materialId, to);
+    }
+
+private:
+    // A face's pair of triangles is 30 of the 32 lanes of its BoxFace, placed four at a time.
+    static constexpr int Vectors = ModelGridPreparedShape::BoxFace::Lanes / 4;
+
+    // Shown faces of each 6-bit mask: a table, since without a target flag std::popcount is a call.
+    static constexpr int8_t FaceCounts[64] = {0, 1, 1, 2, 1, 2, 2, 3, 1, 2, 2, 3, 2, 3, 3, 4, 1, 2, 2, 3, 2, 3,
+                                              3, 4, 2, 3, 3, 4, 3, 4, 4, 5, 1, 2, 2, 3, 2, 3, 3, 4, 2, 3, 3, 4,
+                                              3, 4, 4, 5, 2, 3, 3, 4, 3, 4, 4, 5, 3, 4, 4, 5, 4, 5, 5, 6};
+
+    static int CountTrailingZeros(uint32_t bits) { return __builtin_ctz(bits); }
+
+    class PairOffsets;
+    // Where a cell's elements start in the output.
+    struct CellStart
+    {
+        int32_t Vertex, Color, Group, Normal, UV;
+    };
+
+    // The cell's eight positions and colours and its groups, with room for the normals and UVs of
+    // `numFaces` faces; both outputs keep these in the same lists.
+    template <typename Out>
+    [[gnu::always_inline]] CellStart AppendElements(const Vector3d& low, const Vector4f& linearColor, int32_t numFaces, Out& out) const
+    {
         const int32_t v0 = int32_t(out.Positions.append_n(8));
         Vector3d* positions = out.Positions.data() + v0;
 #if defined(__SSE2__)
@@ -60,33 +126,89 @@ public:
             std::memcpy(colors + v, &linearColor, sizeof(Vector4f));
         const int32_t group0 = out.NumGroups;
         out.NumGroups += m_groupsPerCell;
-
         const int32_t normal0 = int32_t(out.Normals.append_n(std::size_t(4 * numFaces)));
         const int32_t uv0 = m_bUVs ? int32_t(out.UVs.append_n(std::size_t(4 * numFaces))) : 0;
-        const std::size_t triangle0 = out.Triangles.append_n(std::size_t(2 * numFaces));
-        ModelGridChunkTriangle* triangles = out.Triangles.data() + triangle0;
-        Vector3f* normals = out.Normals.data() + normal0;
-        Vector2f* uvs = out.UVs.data() + uv0;
-
-        PairOffsets offsets(v0, group0, materialId, normal0, color0, uv0, m_bUVs);
-        if (m_bUVs)
-            PlaceFaces<true>(faces, offsets, triangles, normals, uvs);
-        else
-            PlaceFaces<false>(faces, offsets, triangles, normals, uvs);
+        return {v0, color0, group0, normal0, uv0};
     }
 
-private:
-    // A face's pair of triangles is 30 of the 32 lanes of its BoxFace, placed four at a time.
-    static constexpr int Vectors = ModelGridPreparedShape::BoxFace::Lanes / 4;
+    // The next free place in each list of a streams output.
+    struct StreamPointers
+    {
+        int32_t* Vertices;
+        int32_t* Groups;
+        int32_t* Materials;
+        int32_t* Colors;
+        int32_t* TriangleNormals;
+        int32_t* TriangleUVs;
+        Vector3f* Normals;
+        Vector2f* UVs;
+    };
 
-    // Shown faces of each 6-bit mask: a table, since without a target flag std::popcount is a call.
-    static constexpr int8_t FaceCounts[64] = {0, 1, 1, 2, 1, 2, 2, 3, 1, 2, 2, 3, 2, 3, 3, 4, 1, 2, 2, 3, 2, 3,
-                                              3, 4, 2, 3, 3, 4, 3, 4, 4, 5, 1, 2, 2, 3, 2, 3, 3, 4, 2, 3, 3, 4,
-                                              3, 4, 4, 5, 2, 3, 3, 4, 3, 4, 4, 5, 3, 4, 4, 5, 4, 5, 5, 6};
+    // Each face of `faces` in turn into the separate lists: per triangle pair six vertex and six
+    // colour indices (the face's corner vertices), two groups and material ids, and six normal and
+    // six UV indices (the fan 0 1 2, 0 2 3 of the face's four corners).
+    template <bool bUVs>
+    [[gnu::always_inline]] void PlaceStreamFaces(uint32_t faces, const CellStart& start, int32_t materialId, StreamPointers& to) const
+    {
+        const int32_t pairMaterials[2] = {materialId, materialId};
+        int32_t normal = start.Normal, uv = start.UV;
+        for (uint32_t remaining = faces; remaining != 0; remaining &= remaining - 1)
+        {
+            const int f = CountTrailingZeros(remaining);
+            const StreamFace& face = m_streamFaces[f];
+            StoreSix(to.Vertices, face.Corners, start.Vertex);
+            StoreSix(to.Colors, face.Corners, start.Color);
+            StoreSix(to.TriangleNormals, FanCorners, normal);
+            if constexpr (bUVs)
+                StoreSix(to.TriangleUVs, FanCorners, uv);
+            else
+                StoreSix(to.TriangleUVs, NoUVs, 0);
+            const int32_t group = start.Group + face.GroupOrdinal;
+            const int32_t pairGroups[2] = {group, group};
+            std::memcpy(to.Groups, pairGroups, sizeof(pairGroups));
+            std::memcpy(to.Materials, pairMaterials, sizeof(pairMaterials));
+            std::memcpy(to.Normals, m_faces[f].Normals, sizeof(m_faces[f].Normals));
+            to.Normals += 4;
+            normal += 4;
+            if constexpr (bUVs)
+            {
+                std::memcpy(to.UVs, m_faces[f].UVs, sizeof(m_faces[f].UVs));
+                to.UVs += 4;
+                uv += 4;
+            }
+            to.Vertices += 6;
+            to.Colors += 6;
+            to.TriangleNormals += 6;
+            to.TriangleUVs += 6;
+            to.Groups += 2;
+            to.Materials += 2;
+        }
+    }
 
-    static int CountTrailingZeros(uint32_t bits) { return __builtin_ctz(bits); }
+    // Writes the six lanes `relative` (padded to eight) plus `offset` to `out`.
+    [[gnu::always_inline]] static void StoreSix(int32_t* out, const int32_t* relative, int32_t offset)
+    {
+#if defined(__SSE2__)
+        const __m128i add = _mm_set1_epi32(offset);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_add_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(relative)), add));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + 4),
+                         _mm_add_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(relative + 4)), add));
+#else
+        for (int i = 0; i < 6; ++i)
+            out[i] = relative[i] + offset;
+#endif
+    }
 
-    class PairOffsets;
+    // A box face's pair of triangles as the streams output takes it: the corner vertices of its fan
+    // relative to the cell's first vertex, padded to eight lanes, and the ordinal of its group.
+    struct StreamFace
+    {
+        alignas(16) int32_t Corners[8] = {};
+        int32_t GroupOrdinal = 0;
+    };
+    alignas(16) static constexpr int32_t FanCorners[8] = {0, 1, 2, 0, 2, 3, 0, 0};
+    alignas(16) static constexpr int32_t NoUVs[8] = {-1, -1, -1, -1, -1, -1, 0, 0};
+
     // Each face of `faces` in turn: its pair of triangles, its corner normals and, with UVs, its UVs.
     template <bool bUVs>
     [[gnu::always_inline]] void PlaceFaces(uint32_t faces, PairOffsets& offsets, ModelGridChunkTriangle* triangles, Vector3f* normals,
@@ -189,6 +311,7 @@ private:
 
     Vector3d m_corners[8];
     const ModelGridPreparedShape::BoxFace* m_faces = nullptr;
+    StreamFace m_streamFaces[6];
     int32_t m_groupsPerCell = 0;
     bool m_bUVs = false;
 };

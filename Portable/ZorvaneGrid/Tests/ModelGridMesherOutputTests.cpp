@@ -141,6 +141,8 @@ uint64_t MeshDigest(const ModelGrid& grid, bool bIndependent, bool bMaterialMap,
     {
         if (auto* arrays = dynamic_cast<Testing::ArraysRecordingChunkMeshBuilder*>(builder))
             arrays->Publish();
+        if (auto* streams = dynamic_cast<Testing::StreamsRecordingChunkMeshBuilder*>(builder))
+            streams->Publish();
         digest.AddMesh(*builder);
     }
     if (factory.bBulk)
@@ -204,29 +206,38 @@ TEST(ModelGridMesherOutput, NarrowKeyBoundsMatchThePinnedOutput)
     }
 }
 
-// A host that appends batches in bulk, offsetting their local indices, and one that lets the
-// mesher write into its own arrays end with the same meshes as one that takes every element one
-// by one.
+// A host that appends batches in bulk, offsetting their local indices, one that lets the mesher
+// write into its own arrays and one that lets it write into its own separate lists (taking the
+// other cells' batches) end with the same meshes as one that takes every element one by one.
 TEST(ModelGridMesherOutput, BulkBuildersGetTheSameMeshes)
 {
+    struct HostCase
+    {
+        const char* Name;
+        bool bBulk, bArrays, bStreams;
+    };
+    const HostCase hosts[] = {{"batches", true, false, false}, {"arrays", false, true, false}, {"streams", false, false, true}};
     ModelGrid grid;
     FillVariedGrid(grid);
-    for (const bool bMaterialMap : {false, true})
-    {
-        Testing::UseSerialBackend();
-        RecordingBuilderFactory perElement;
-        const uint64_t expected = MeshDigest(grid, false, bMaterialMap, perElement);
-        for (const bool bArrays : {false, true})
-            for (const bool bParallel : {false, true})
-            {
-                bParallel ? Testing::UseTbbBackend() : Testing::UseSerialBackend();
-                RecordingBuilderFactory factory;
-                factory.bBulk = !bArrays;
-                factory.bArrays = bArrays;
-                EXPECT_EQ(MeshDigest(grid, false, bMaterialMap, factory), expected)
-                    << std::hex << "arrays " << bArrays << ", material map " << bMaterialMap << ", parallel " << bParallel;
-            }
-    }
+    for (const bool bIndependent : {false, true})
+        for (const bool bMaterialMap : {false, true})
+        {
+            Testing::UseSerialBackend();
+            RecordingBuilderFactory perElement;
+            const uint64_t expected = MeshDigest(grid, bIndependent, bMaterialMap, perElement);
+            for (const HostCase& host : hosts)
+                for (const bool bParallel : {false, true})
+                {
+                    bParallel ? Testing::UseTbbBackend() : Testing::UseSerialBackend();
+                    RecordingBuilderFactory factory;
+                    factory.bBulk = host.bBulk;
+                    factory.bArrays = host.bArrays;
+                    factory.bStreams = host.bStreams;
+                    EXPECT_EQ(MeshDigest(grid, bIndependent, bMaterialMap, factory), expected)
+                        << std::hex << host.Name << ", independent " << bIndependent << ", material map " << bMaterialMap
+                        << ", parallel " << bParallel;
+                }
+        }
     Testing::UseSerialBackend();
 }
 

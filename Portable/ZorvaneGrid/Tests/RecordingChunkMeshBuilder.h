@@ -188,6 +188,79 @@ public:
     }
 };
 
+// Offers the mesher separate lists, as a host handing them on as buffers would, accepts every
+// triangle and appends batches to the lists too. Publish copies the lists into the recorded ones.
+class StreamsRecordingChunkMeshBuilder : public RecordingChunkMeshBuilder
+{
+public:
+    ModelGridChunkMeshStreams Streams;
+
+    ModelGridChunkMeshStreams* GetMeshStreams() override { return &Streams; }
+    void Reset() override
+    {
+        RecordingChunkMeshBuilder::Reset();
+        Streams = ModelGridChunkMeshStreams();
+    }
+    int32_t AppendVertex(const Vector3d& position) override { return int32_t(Streams.Positions.push_back(position)); }
+    int32_t GetVertexCount() const override { return int32_t(Streams.Positions.size()); }
+    int32_t AllocateGroupID() override { return Streams.NumGroups++; }
+    int32_t AppendTriangle(const Index3i& vertices, int32_t groupId) override
+    {
+        Streams.TriangleGroups.push_back(groupId);
+        Streams.TriangleMaterials.push_back(-1);
+        Streams.TriangleColors.push_back(Index3i::Invalid());
+        Streams.TriangleNormals.push_back(Index3i::Invalid());
+        Streams.TriangleUVs.push_back(Index3i::Invalid());
+        return int32_t(Streams.TriangleVertices.push_back(vertices));
+    }
+    int32_t GetTriangleCount() const override { return int32_t(Streams.TriangleVertices.size()); }
+    void SetTriangleMaterialID(int32_t triangle, int32_t materialId) override { Streams.TriangleMaterials[triangle] = materialId; }
+    int32_t AppendColor(const Vector4f& color, bool) override { return int32_t(Streams.Colors.push_back(color)); }
+    void SetTriangleColors(int32_t triangle, const Index3i& elements) override { Streams.TriangleColors[triangle] = elements; }
+    int32_t AppendNormal(const Vector3f& normal) override { return int32_t(Streams.Normals.push_back(normal)); }
+    void SetTriangleNormals(int32_t triangle, const Index3i& elements) override { Streams.TriangleNormals[triangle] = elements; }
+    int32_t AppendUV(const Vector2f& uv) override { return int32_t(Streams.UVs.push_back(uv)); }
+    void SetTriangleUVs(int32_t triangle, const Index3i& elements) override { Streams.TriangleUVs[triangle] = elements; }
+    void AppendBatch(const ModelGridChunkMeshBatch& batch) override
+    {
+        const int32_t v = int32_t(Streams.Positions.size()), c = int32_t(Streams.Colors.size());
+        const int32_t n = int32_t(Streams.Normals.size()), u = int32_t(Streams.UVs.size()), g = Streams.NumGroups;
+        for (int32_t i = 0; i < batch.NumPositions; ++i)
+            Streams.Positions.push_back(batch.Positions[i]);
+        for (int32_t i = 0; i < batch.NumColors; ++i)
+            Streams.Colors.push_back(batch.Colors[i]);
+        for (int32_t i = 0; i < batch.NumNormals; ++i)
+            Streams.Normals.push_back(batch.Normals[i]);
+        for (int32_t i = 0; i < batch.NumUVs; ++i)
+            Streams.UVs.push_back(batch.UVs[i]);
+        Streams.NumGroups += batch.NumGroups;
+        const auto offset = [](const Index3i& local, int32_t base) { return Index3i(local.a + base, local.b + base, local.c + base); };
+        for (int32_t i = 0; i < batch.NumTriangles; ++i)
+        {
+            const ModelGridChunkTriangle& t = batch.Triangles[i];
+            Streams.TriangleVertices.push_back(offset(t.Vertices, v));
+            Streams.TriangleGroups.push_back(t.Group + g);
+            Streams.TriangleMaterials.push_back(t.MaterialId);
+            Streams.TriangleColors.push_back(offset(t.Colors, c));
+            Streams.TriangleNormals.push_back(offset(t.Normals, n));
+            Streams.TriangleUVs.push_back(t.bHasUVs ? offset(t.UVs, u) : Index3i::Invalid());
+        }
+    }
+
+    void Publish()
+    {
+        Vertices.assign(Streams.Positions.begin(), Streams.Positions.end());
+        Colors.assign(Streams.Colors.begin(), Streams.Colors.end());
+        Normals.assign(Streams.Normals.begin(), Streams.Normals.end());
+        UVs.assign(Streams.UVs.begin(), Streams.UVs.end());
+        NumGroups = Streams.NumGroups;
+        Triangles.clear();
+        for (std::size_t i = 0; i < Streams.TriangleVertices.size(); ++i)
+            Triangles.push_back({Streams.TriangleVertices[i], Streams.TriangleGroups[i], Streams.TriangleMaterials[i],
+                                 Streams.TriangleColors[i], Streams.TriangleNormals[i], Streams.TriangleUVs[i]});
+    }
+};
+
 class RecordingBuilderFactory : public IModelGridChunkMeshBuilderFactory
 {
 public:
@@ -195,12 +268,15 @@ public:
     int32_t RefuseEveryNth = 0;  // passed to every builder made
     bool bBulk = false;          // make BulkRecordingChunkMeshBuilder
     bool bArrays = false;        // make ArraysRecordingChunkMeshBuilder
+    bool bStreams = false;       // make StreamsRecordingChunkMeshBuilder
 
     std::unique_ptr<IModelGridChunkMeshBuilder> CreateBuilder() override
     {
         std::unique_ptr<RecordingChunkMeshBuilder> builder;
         if (bArrays)
             builder = std::make_unique<ArraysRecordingChunkMeshBuilder>();
+        else if (bStreams)
+            builder = std::make_unique<StreamsRecordingChunkMeshBuilder>();
         else if (bBulk)
             builder = std::make_unique<BulkRecordingChunkMeshBuilder>();
         else

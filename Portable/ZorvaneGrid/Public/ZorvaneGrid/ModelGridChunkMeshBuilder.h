@@ -55,6 +55,24 @@ struct ModelGridChunkMeshArrays
     int32_t NumGroups = 0;
 };
 
+// A chunk mesh with each part of its triangles in a list of its own, as hosts that hand the lists
+// on as separate buffers keep it: element and group indices are positions in these lists, and a
+// triangle without UVs has the UV triple (-1, -1, -1).
+struct ModelGridChunkMeshStreams
+{
+    unsafe_vector<Vector3d> Positions;
+    unsafe_vector<Vector4f> Colors;
+    unsafe_vector<Vector3f> Normals;
+    unsafe_vector<Vector2f> UVs;
+    unsafe_vector<Index3i> TriangleVertices;
+    unsafe_vector<int32_t> TriangleGroups;
+    unsafe_vector<int32_t> TriangleMaterials;
+    unsafe_vector<Index3i> TriangleColors;
+    unsafe_vector<Index3i> TriangleNormals;
+    unsafe_vector<Index3i> TriangleUVs;
+    int32_t NumGroups = 0;
+};
+
 // The host's mesh of one grid block, filled by the mesher. Element operations may return -1 when
 // the builder keeps no such attribute; the mesher passes returned ids through unchanged.
 class IModelGridChunkMeshBuilder
@@ -92,6 +110,12 @@ public:
     // one AppendBatch would give, except that a triangle without UVs (bHasUVs false) may carry
     // any UV triple.
     virtual ModelGridChunkMeshArrays* GetMeshArrays() { return nullptr; }
+
+    // The lists this builder keeps its whole mesh in, or null (the default); asked only when
+    // GetMeshArrays answers null. The same promises as GetMeshArrays hold, with AppendBatch
+    // appending to the lists as well: the mesher writes its plain boxes, the bulk of a surface,
+    // straight into them and hands the other cells over in batches, each right after its cell.
+    virtual ModelGridChunkMeshStreams* GetMeshStreams() { return nullptr; }
 };
 
 class IModelGridChunkMeshBuilderFactory

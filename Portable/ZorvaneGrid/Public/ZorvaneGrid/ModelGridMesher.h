@@ -90,8 +90,9 @@ private:
     // The block's builder, created and registered in its column on first use; null when the factory fails.
     IModelGridChunkMeshBuilder* FindOrCreateBuilder(const Vector3i& blockKey);
 
-    // Meshes every cell of the block that adds geometry into the builder: into its own arrays when
-    // it offers them, else mostly through batches collected in this thread's scratch. `bits` holds
+    // Meshes every cell of the block that adds geometry into the builder: into its own arrays or,
+    // for the plain boxes, its own lists when it offers them, else mostly through batches
+    // collected in this thread's scratch. `bits` holds
     // the Filled cells of the blocks of this pass.
     void MeshBlock(const ModelGrid& grid, const ModelGridBlock& block, const Vector3i& blockKey,
                    const ModelGridBlockBitsTable& bits, IModelGridChunkMeshBuilder& builder) const;
