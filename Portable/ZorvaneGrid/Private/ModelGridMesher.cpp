@@ -2,9 +2,11 @@
 
 #include "ModelGridBlockRange.h"
 #include "ModelGridChunkMeshBatchWriter.h"
+#include "ModelGridCountBits.h"
 #include "ModelGridFilledNeighbourhood.h"
 #include "ModelGridOneColorBoxWriter.h"
 #include "ModelGridPreparedShape.h"
+#include "ModelGridStreamsCursor.h"
 #include "ModelGridThreadScratch.h"
 #include "ZorvaneCore/ParallelFor.h"
 #include "ZorvaneCore/SRGBColor.h"
@@ -125,23 +127,19 @@ void PrefetchMaterialRow(const ModelGridBlock& block, int row)
 }
 
 // Meshes every cell of the block that adds geometry, in index order: one-colour Filled cells go to
-// `boxes` into `out` when there is a box writer, every other cell to `meshOther` (local position,
-// cell index, face mask); `beforeCell` runs before each cell.
-struct NothingBeforeCell
-{
-    void operator()() const {}
-};
-
-template <typename Out, typename MeshOther, typename BeforeCell = NothingBeforeCell>
+// `boxes` into `sink.Boxes()` when there is a box writer, every other cell to `sink.Other` (local
+// position, cell index, face mask). The sink hears first how many cells there are (`Begin`), and
+// `BeforeCell` before each.
+template <typename Sink>
 void MeshBlockCells(const ModelGrid& grid, const ModelGridBlock& block, const Vector3i& blockKey,
-                    const ModelGridFilledNeighbourhood& around, const OneColorBoxMesher* boxes, Out& out, MeshOther&& meshOther,
-                    BeforeCell&& beforeCell = NothingBeforeCell{})
+                    const ModelGridFilledNeighbourhood& around, const OneColorBoxMesher* boxes, Sink& sink)
 {
     // Rows of a solid's inside and of empty space have no cell to mesh: only the rows with cells are
     // listed, in index order, and go cell by cell.
     uint32_t rowCells[RowsPerBlock];
     uint8_t rowsToMesh[RowsPerBlock];
     int numRowsToMesh = 0;
+    int numCells = 0;
     for (int z = 0; z < BlockSize; ++z)
         for (int y = 0; y < BlockSize; ++y)
             rowCells[y + BlockSize * z] = around.CellsToMesh(y, z);
@@ -150,6 +148,9 @@ void MeshBlockCells(const ModelGrid& grid, const ModelGridBlock& block, const Ve
         rowsToMesh[numRowsToMesh] = uint8_t(row);
         numRowsToMesh += rowCells[row] != 0 ? 1 : 0;
     }
+    for (int i = 0; i < numRowsToMesh; ++i)
+        numCells += int(CountModelGridBits(rowCells[rowsToMesh[i]]));
+    sink.Begin(numCells);
 
     const Vector3i origin = GetBlockOrigin(grid, blockKey);
     for (int i = 0; i < numRowsToMesh; ++i)
@@ -162,15 +163,15 @@ void MeshBlockCells(const ModelGrid& grid, const ModelGridBlock& block, const Ve
         {
             const int x = std::countr_zero(cells);
             const int cellIndex = x + BlockSize * row;
-            beforeCell();
+            sink.BeforeCell();
             if (!around.IsFilled(x, y, z))
             {
-                meshOther(Vector3i(x, y, z), cellIndex, ModelGridAllFacesMask);
+                sink.Other(Vector3i(x, y, z), cellIndex, ModelGridAllFacesMask);
                 continue;
             }
             const uint32_t faceMask = around.FaceMask(x, y, z);
-            if (!boxes || !boxes->Append(block.Material[std::size_t(cellIndex)], origin + Vector3i(x, y, z), faceMask, out))
-                meshOther(Vector3i(x, y, z), cellIndex, faceMask);
+            if (!boxes || !boxes->Append(block.Material[std::size_t(cellIndex)], origin + Vector3i(x, y, z), faceMask, sink.Boxes()))
+                sink.Other(Vector3i(x, y, z), cellIndex, faceMask);
         }
     }
 }
@@ -284,34 +285,88 @@ void ModelGridMesher::MeshBlock(const ModelGrid& grid, const ModelGridBlock& blo
     const OneColorBoxMesher* const plainBoxes = boxes ? &*boxes : nullptr;
     ModelGridCellMeshScratch scratch;
 
-    // A builder that offers its own arrays gets every cell written straight into them. One that
-    // offers separate lists gets its plain boxes written into them and each other cell as a batch
-    // of its own, handed over at once so that the lists stay in cell order. The others get bounded
-    // batches, which stay in cache while the builder copies them.
+    // Each cell other than a plain box goes through MeshCell into `out`, with `batch` (the batch,
+    // or null when `out` is the builder's own arrays).
+    struct OtherCells
+    {
+        const ModelGridMesher& Mesher;
+        const ModelGrid& Grid;
+        const ModelGridBlock& Block;
+        const Vector3i& BlockKey;
+        IModelGridChunkMeshBuilder& Builder;
+        ModelGridCellMeshScratch& Scratch;
+
+        void Mesh(const Vector3i& local, int cellIndex, uint32_t mask, ModelGridChunkMeshArrays& out, ModelGridChunkMeshBatchWriter* batch)
+        {
+            Mesher.MeshCell(Grid, Block, BlockKey, local, cellIndex, mask, Builder, out, batch, Scratch);
+        }
+    };
+    OtherCells others{*this, grid, block, blockKey, builder, scratch};
+
+    // A builder that offers its own arrays gets every cell written straight into them.
     if (ModelGridChunkMeshArrays* const arrays = builder.GetMeshArrays())
     {
-        MeshBlockCells(grid, block, blockKey, *around, plainBoxes, *arrays, [&](const Vector3i& local, int cellIndex, uint32_t mask) {
-            MeshCell(grid, block, blockKey, local, cellIndex, mask, builder, *arrays, nullptr, scratch);
-        });
+        struct ArraysSink
+        {
+            OtherCells& Others;
+            ModelGridChunkMeshArrays& Arrays;
+            void Begin(int) {}
+            void BeforeCell() {}
+            ModelGridChunkMeshArrays& Boxes() { return Arrays; }
+            void Other(const Vector3i& local, int cellIndex, uint32_t mask) { Others.Mesh(local, cellIndex, mask, Arrays, nullptr); }
+        } sink{others, *arrays};
+        MeshBlockCells(grid, block, blockKey, *around, plainBoxes, sink);
         return;
     }
     const ModelGridThreadScratch<ModelGridChunkMeshBatchWriter> batchScratch;
     ModelGridChunkMeshBatchWriter& batch = *batchScratch;
     batch.Clear();
+    // One that offers separate lists gets its plain boxes written into them, with room made for the
+    // block's boxes at once, and each other cell as a batch of its own, handed over at once so that
+    // the lists stay in cell order.
     if (ModelGridChunkMeshStreams* const streams = builder.GetMeshStreams())
     {
-        MeshBlockCells(grid, block, blockKey, *around, plainBoxes, *streams, [&](const Vector3i& local, int cellIndex, uint32_t mask) {
-            MeshCell(grid, block, blockKey, local, cellIndex, mask, builder, batch, &batch, scratch);
-            batch.Flush(builder);
-        });
+        struct StreamsSink
+        {
+            OtherCells& Others;
+            ModelGridChunkMeshStreams& Streams;
+            ModelGridChunkMeshBatchWriter& Batch;
+            ModelGridStreamsCursor Cursor = {};
+            std::size_t NumCells = 0;
+            void Begin(int numCells)
+            {
+                NumCells = std::size_t(numCells);
+                Cursor.Open(Streams, NumCells);
+            }
+            void BeforeCell() {}
+            ModelGridStreamsCursor& Boxes() { return Cursor; }
+            void Other(const Vector3i& local, int cellIndex, uint32_t mask)
+            {
+                Cursor.Close();
+                Others.Mesh(local, cellIndex, mask, Batch, &Batch);
+                Batch.Flush(Others.Builder);
+                Cursor.Open(Streams, NumCells);
+            }
+        } sink{others, *streams, batch};
+        MeshBlockCells(grid, block, blockKey, *around, plainBoxes, sink);
+        sink.Cursor.Close();
         return;
     }
-    MeshBlockCells(grid, block, blockKey, *around, plainBoxes, batch, [&](const Vector3i& local, int cellIndex, uint32_t mask) {
-        MeshCell(grid, block, blockKey, local, cellIndex, mask, builder, batch, &batch, scratch);
-    }, [&] {
-        if (batch.Positions.size() >= BatchFlushVertices)
-            batch.Flush(builder);
-    });
+    // The others get bounded batches, which stay in cache while the builder copies them.
+    struct BatchSink
+    {
+        OtherCells& Others;
+        ModelGridChunkMeshBatchWriter& Batch;
+        void Begin(int) {}
+        void BeforeCell()
+        {
+            if (Batch.Positions.size() >= BatchFlushVertices)
+                Batch.Flush(Others.Builder);
+        }
+        ModelGridChunkMeshArrays& Boxes() { return Batch; }
+        void Other(const Vector3i& local, int cellIndex, uint32_t mask) { Others.Mesh(local, cellIndex, mask, Batch, &Batch); }
+    } sink{others, batch};
+    MeshBlockCells(grid, block, blockKey, *around, plainBoxes, sink);
     batch.Flush(builder);
 }
 

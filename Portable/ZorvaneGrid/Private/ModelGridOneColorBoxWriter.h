@@ -6,6 +6,7 @@
 #pragma once
 
 #include "ModelGridPreparedShape.h"
+#include "ModelGridStreamsCursor.h"
 #include "ZorvaneCore/Vector3.h"
 #include "ZorvaneCore/Vector4.h"
 #include "ZorvaneGrid/ModelGridChunkMeshBuilder.h"
@@ -48,34 +49,36 @@ public:
             PlaceFaces<false>(faces, offsets, triangles, normals, uvs);
     }
 
-    // The same box into separate triangle lists: the same elements in the same order, and per
-    // triangle the vertices, group, material id, normals, colours and UVs that Append's triangles
-    // hold, with (-1, -1, -1) for UVs when the writer sets none.
+    // The same box into separate triangle lists through a cursor with room for it: the same
+    // elements in the same order, and per triangle the vertices, group, material id, normals,
+    // colours and UVs that the other Append's triangles hold, with (-1, -1, -1) for UVs when the
+    // writer sets none.
     [[gnu::always_inline]] void Append(const Vector3d& low, const Vector4f& linearColor, int32_t materialId, uint32_t faceMask,
-                                       ModelGridChunkMeshStreams& out) const
+                                       ModelGridStreamsCursor& to) const
     {
         const uint32_t faces = faceMask & 0x3Fu;
         const int32_t numFaces = FaceCounts[faces];
-        const CellStart start = AppendElements(low, linearColor, numFaces, out);
-        const std::size_t numTriangles = std::size_t(2 * numFaces);
-        const std::size_t triangle0 = out.TriangleVertices.append_n(numTriangles);
-        out.TriangleGroups.append_n(numTriangles);
-        out.TriangleMaterials.append_n(numTriangles);
-        out.TriangleColors.append_n(numTriangles);
-        out.TriangleNormals.append_n(numTriangles);
-        out.TriangleUVs.append_n(numTriangles);
-        StreamPointers to{reinterpret_cast<int32_t*>(out.TriangleVertices.data() + triangle0),
-                          out.TriangleGroups.data() + triangle0,
-                          out.TriangleMaterials.data() + triangle0,
-                          reinterpret_cast<int32_t*>(out.TriangleColors.data() + triangle0),
-                          reinterpret_cast<int32_t*>(out.TriangleNormals.data() + triangle0),
-                          reinterpret_cast<int32_t*>(out.TriangleUVs.data() + triangle0),
-                          out.Normals.data() + start.Normal,
-                          out.UVs.data() + start.UV};
+        const CellStart start{to.NumPositions, to.NumColors, to.NumGroups, to.NumNormals, m_bUVs ? to.NumUVs : 0};
+        WriteCorners(low, linearColor, to.Positions + start.Vertex, to.Colors + start.Color);
+        const int32_t triangle0 = to.NumTriangles;
+        to.NumPositions += 8;
+        to.NumColors += 8;
+        to.NumGroups += m_groupsPerCell;
+        to.NumNormals += 4 * numFaces;
+        to.NumUVs += m_bUVs ? 4 * numFaces : 0;
+        to.NumTriangles += 2 * numFaces;
+        StreamPointers at{reinterpret_cast<int32_t*>(to.TriangleVertices + triangle0),
+                          to.TriangleGroups + triangle0,
+                          to.TriangleMaterials + triangle0,
+                          reinterpret_cast<int32_t*>(to.TriangleColors + triangle0),
+                          reinterpret_cast<int32_t*>(to.TriangleNormals + triangle0),
+                          reinterpret_cast<int32_t*>(to.TriangleUVs + triangle0),
+                          to.Normals + start.Normal,
+                          to.UVs + start.UV};
         if (m_bUVs)
-            PlaceStreamFaces<true>(faces, start, materialId, to);
+            PlaceStreamFaces<true>(faces, start, materialId, at);
         else
-            PlaceStreamFaces<false>(faces, start, materialId, to);
+            PlaceStreamFaces<false>(faces, start, materialId, at);
     }
 
 private:
@@ -97,12 +100,23 @@ private:
     };
 
     // The cell's eight positions and colours and its groups, with room for the normals and UVs of
-    // `numFaces` faces; both outputs keep these in the same lists.
-    template <typename Out>
-    [[gnu::always_inline]] CellStart AppendElements(const Vector3d& low, const Vector4f& linearColor, int32_t numFaces, Out& out) const
+    // `numFaces` faces.
+    [[gnu::always_inline]] CellStart AppendElements(const Vector3d& low, const Vector4f& linearColor, int32_t numFaces,
+                                                    ModelGridChunkMeshArrays& out) const
     {
         const int32_t v0 = int32_t(out.Positions.append_n(8));
-        Vector3d* positions = out.Positions.data() + v0;
+        const int32_t color0 = int32_t(out.Colors.append_n(8));
+        WriteCorners(low, linearColor, out.Positions.data() + v0, out.Colors.data() + color0);
+        const int32_t group0 = out.NumGroups;
+        out.NumGroups += m_groupsPerCell;
+        const int32_t normal0 = int32_t(out.Normals.append_n(std::size_t(4 * numFaces)));
+        const int32_t uv0 = m_bUVs ? int32_t(out.UVs.append_n(std::size_t(4 * numFaces))) : 0;
+        return {v0, color0, group0, normal0, uv0};
+    }
+
+    // The eight corner positions of the box at `low` and their colours.
+    [[gnu::always_inline]] void WriteCorners(const Vector3d& low, const Vector4f& linearColor, Vector3d* positions, Vector4f* colors) const
+    {
 #if defined(__SSE2__)
         // x and y in one vector add, z in a scalar one: the same sums as Vector3d's operator+.
         static_assert(sizeof(Vector3d) == 3 * sizeof(double), "positions are three packed doubles");
@@ -119,16 +133,9 @@ private:
         for (int v = 0; v < 8; ++v)
             positions[v] = m_corners[v] + low;
 #endif
-        const int32_t color0 = int32_t(out.Colors.append_n(8));
-        Vector4f* colors = out.Colors.data() + color0;
         #pragma GCC unroll 8
         for (int v = 0; v < 8; ++v)
             std::memcpy(colors + v, &linearColor, sizeof(Vector4f));
-        const int32_t group0 = out.NumGroups;
-        out.NumGroups += m_groupsPerCell;
-        const int32_t normal0 = int32_t(out.Normals.append_n(std::size_t(4 * numFaces)));
-        const int32_t uv0 = m_bUVs ? int32_t(out.UVs.append_n(std::size_t(4 * numFaces))) : 0;
-        return {v0, color0, group0, normal0, uv0};
     }
 
     // The next free place in each list of a streams output.

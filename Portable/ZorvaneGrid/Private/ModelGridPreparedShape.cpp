@@ -1,6 +1,7 @@
 #include "ModelGridPreparedShape.h"
 
 #include "ModelGridChunkMeshBatchWriter.h"
+#include "ModelGridCountBits.h"
 
 #include "ZorvaneCore/SRGBColor.h"
 #include "ZorvaneGrid/ModelGridCellMeshAppend.h"
@@ -113,13 +114,6 @@ Vector3f PlaceNormal(const Vector3f& normal, const ModelGridCellTransform* trans
     return ToModelGridFloatNormal(transform->TransformNormal(Vector3d(normal)));
 }
 
-// Without a target flag for it, std::popcount becomes a library call.
-std::size_t CountBits(uint32_t bits)
-{
-    bits = bits - ((bits >> 1) & 0x55555555u);
-    bits = (bits & 0x33333333u) + ((bits >> 2) & 0x33333333u);
-    return std::size_t((((bits + (bits >> 4)) & 0x0F0F0F0Fu) * 0x01010101u) >> 24);
-}
 
 constexpr int TriangleLanes = ModelGridPreparedShape::BoxFace::LanesPerTriangle;
 
@@ -214,7 +208,7 @@ void AppendPlainBox(const ModelGridPreparedShape& box, const Vector3d& low, cons
                     ModelGridChunkMeshArrays& out, uint32_t faceMask, bool bUVs)
 {
     const uint32_t faces = faceMask & 0x3Fu;
-    const std::size_t numCorners = 4 * CountBits(faces);
+    const std::size_t numCorners = 4 * CountModelGridBits(faces);
     const int32_t v0 = int32_t(out.Positions.append_n(8));
     Vector3d* positions = out.Positions.data() + v0;
     #pragma GCC unroll 8
@@ -434,7 +428,7 @@ void AppendModelGridPreparedShape(const ModelGridPreparedShape& shape, const Axi
     std::size_t numTriangles = 0;
     if (bQuads)
     {
-        const std::size_t numFaces = CountBits(quadFaces);
+        const std::size_t numFaces = CountModelGridBits(quadFaces);
         numCorners = 4 * numFaces;
         numTriangles = 2 * numFaces;
     }
