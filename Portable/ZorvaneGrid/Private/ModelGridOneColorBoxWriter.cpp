@@ -2,6 +2,8 @@
 // meshed block.
 #include "ModelGridOneColorBoxWriter.h"
 
+#include <algorithm>
+
 namespace ZV
 {
 
@@ -21,6 +23,8 @@ ModelGridOneColorBoxWriter::ModelGridOneColorBoxWriter(const ModelGridPreparedSh
             m_streamFaces[f].Corners[3 + corner] = lanes[PerTriangle + corner];
         }
         m_streamFaces[f].GroupOrdinal = lanes[3];
+        std::copy(box.BoxFaces[f].Normals, box.BoxFaces[f].Normals + 4, m_streamFaces[f].Normals);
+        std::copy(box.BoxFaces[f].UVs, box.BoxFaces[f].UVs + 4, m_streamFaces[f].UVs);
     }
 }
 

@@ -67,18 +67,10 @@ public:
         to.NumNormals += 4 * numFaces;
         to.NumUVs += m_bUVs ? 4 * numFaces : 0;
         to.NumTriangles += 2 * numFaces;
-        StreamPointers at{reinterpret_cast<int32_t*>(to.TriangleVertices + triangle0),
-                          to.TriangleGroups + triangle0,
-                          to.TriangleMaterials + triangle0,
-                          reinterpret_cast<int32_t*>(to.TriangleColors + triangle0),
-                          reinterpret_cast<int32_t*>(to.TriangleNormals + triangle0),
-                          reinterpret_cast<int32_t*>(to.TriangleUVs + triangle0),
-                          to.Normals + start.Normal,
-                          to.UVs + start.UV};
         if (m_bUVs)
-            PlaceStreamFaces<true>(faces, start, materialId, at);
+            PlaceStreamFaces<true>(faces, start, materialId, triangle0, to);
         else
-            PlaceStreamFaces<false>(faces, start, materialId, at);
+            PlaceStreamFaces<false>(faces, start, materialId, triangle0, to);
     }
 
 private:
@@ -138,81 +130,112 @@ private:
             std::memcpy(colors + v, &linearColor, sizeof(Vector4f));
     }
 
-    // The next free place in each list of a streams output.
-    struct StreamPointers
-    {
-        int32_t* Vertices;
-        int32_t* Groups;
-        int32_t* Materials;
-        int32_t* Colors;
-        int32_t* TriangleNormals;
-        int32_t* TriangleUVs;
-        Vector3f* Normals;
-        Vector2f* UVs;
-    };
-
     // Each face of `faces` in turn into the separate lists: per triangle pair six vertex and six
     // colour indices (the face's corner vertices), two groups and material ids, and six normal and
-    // six UV indices (the fan 0 1 2, 0 2 3 of the face's four corners).
+    // six UV indices (the fan 0 1 2, 0 2 3 of the face's four corners), with its corner normals and
+    // UVs. Every triangle list is indexed alike, so one running index serves them all.
     template <bool bUVs>
-    [[gnu::always_inline]] void PlaceStreamFaces(uint32_t faces, const CellStart& start, int32_t materialId, StreamPointers& to) const
+    [[gnu::always_inline]] void PlaceStreamFaces(uint32_t faces, const CellStart& start, int32_t materialId, int32_t triangle0,
+                                                 const ModelGridStreamsCursor& to) const
     {
-        const int32_t pairMaterials[2] = {materialId, materialId};
-        int32_t normal = start.Normal, uv = start.UV;
+        auto* const vertices = reinterpret_cast<int32_t*>(to.TriangleVertices);
+        auto* const colors = reinterpret_cast<int32_t*>(to.TriangleColors);
+        auto* const normalIds = reinterpret_cast<int32_t*>(to.TriangleNormals);
+        auto* const uvIds = reinterpret_cast<int32_t*>(to.TriangleUVs);
+        Vector3f* normals = to.Normals + start.Normal;
+        Vector2f* uvs = to.UVs + start.UV;
+        // Lanes are loaded into values before any store: the stores could alias the tables.
+        const SixLanes vertex = SixLanes::Splat(start.Vertex), color = SixLanes::Splat(start.Color);
+        const SixLanes step = SixLanes::Splat(4);
+        SixLanes fanNormals = SixLanes::Load(FanCorners) + SixLanes::Splat(start.Normal);
+        SixLanes fanUVs = bUVs ? SixLanes::Load(FanCorners) + SixLanes::Splat(start.UV) : SixLanes::Load(NoUVs);
+        const uint64_t pairMaterials = PairOf(materialId);
+        std::size_t triangle = std::size_t(triangle0);
         for (uint32_t remaining = faces; remaining != 0; remaining &= remaining - 1)
         {
-            const int f = CountTrailingZeros(remaining);
-            const StreamFace& face = m_streamFaces[f];
-            StoreSix(to.Vertices, face.Corners, start.Vertex);
-            StoreSix(to.Colors, face.Corners, start.Color);
-            StoreSix(to.TriangleNormals, FanCorners, normal);
+            const StreamFace& face = m_streamFaces[CountTrailingZeros(remaining)];
+            const SixLanes corners = SixLanes::Load(face.Corners);
+            const uint64_t pairGroups = PairOf(start.Group + face.GroupOrdinal);
+            const std::size_t lane = 3 * triangle;
+            (corners + vertex).Store(vertices + lane);
+            (corners + color).Store(colors + lane);
+            fanNormals.Store(normalIds + lane);
+            fanUVs.Store(uvIds + lane);
+            fanNormals = fanNormals + step;
             if constexpr (bUVs)
-                StoreSix(to.TriangleUVs, FanCorners, uv);
-            else
-                StoreSix(to.TriangleUVs, NoUVs, 0);
-            const int32_t group = start.Group + face.GroupOrdinal;
-            const int32_t pairGroups[2] = {group, group};
-            std::memcpy(to.Groups, pairGroups, sizeof(pairGroups));
-            std::memcpy(to.Materials, pairMaterials, sizeof(pairMaterials));
-            std::memcpy(to.Normals, m_faces[f].Normals, sizeof(m_faces[f].Normals));
-            to.Normals += 4;
-            normal += 4;
+                fanUVs = fanUVs + step;
+            std::memcpy(to.TriangleGroups + triangle, &pairGroups, sizeof(pairGroups));
+            std::memcpy(to.TriangleMaterials + triangle, &pairMaterials, sizeof(pairMaterials));
+            std::memcpy(normals, face.Normals, sizeof(face.Normals));
+            normals += 4;
             if constexpr (bUVs)
             {
-                std::memcpy(to.UVs, m_faces[f].UVs, sizeof(m_faces[f].UVs));
-                to.UVs += 4;
-                uv += 4;
+                std::memcpy(uvs, face.UVs, sizeof(face.UVs));
+                uvs += 4;
             }
-            to.Vertices += 6;
-            to.Colors += 6;
-            to.TriangleNormals += 6;
-            to.TriangleUVs += 6;
-            to.Groups += 2;
-            to.Materials += 2;
+            triangle += 2;
         }
     }
 
-    // Writes the six lanes `relative` (padded to eight) plus `offset` to `out`.
-    [[gnu::always_inline]] static void StoreSix(int32_t* out, const int32_t* relative, int32_t offset)
+    // Two equal 32-bit values as the bytes of one 64-bit store.
+    static uint64_t PairOf(int32_t value)
     {
-#if defined(__SSE2__)
-        const __m128i add = _mm_set1_epi32(offset);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_add_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(relative)), add));
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + 4),
-                         _mm_add_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(relative + 4)), add));
-#else
-        for (int i = 0; i < 6; ++i)
-            out[i] = relative[i] + offset;
-#endif
+        const int32_t pair[2] = {value, value};
+        uint64_t bytes;
+        std::memcpy(&bytes, pair, sizeof(bytes));
+        return bytes;
     }
 
-    // A box face's pair of triangles as the streams output takes it: the corner vertices of its fan
-    // relative to the cell's first vertex, padded to eight lanes, and the ordinal of its group.
-    struct StreamFace
+    // Six int32 lanes (the indices of a triangle pair), added and stored as one.
+    struct SixLanes
     {
-        alignas(16) int32_t Corners[8] = {};
-        int32_t GroupOrdinal = 0;
+#if defined(__SSE2__)
+        __m128i Low, High;  // lanes 0-3 and 4-5
+
+        static SixLanes Load(const int32_t* lanes)
+        {
+            return {_mm_loadu_si128(reinterpret_cast<const __m128i*>(lanes)), _mm_loadl_epi64(reinterpret_cast<const __m128i*>(lanes + 4))};
+        }
+        static SixLanes Splat(int32_t value) { return {_mm_set1_epi32(value), _mm_set1_epi32(value)}; }
+        SixLanes operator+(const SixLanes& other) const { return {_mm_add_epi32(Low, other.Low), _mm_add_epi32(High, other.High)}; }
+        void Store(int32_t* out) const
+        {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out), Low);
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(out + 4), High);
+        }
+#else
+        int32_t Lane[6];
+
+        static SixLanes Load(const int32_t* lanes)
+        {
+            SixLanes loaded;
+            std::memcpy(loaded.Lane, lanes, sizeof(loaded.Lane));
+            return loaded;
+        }
+        static SixLanes Splat(int32_t value) { return {{value, value, value, value, value, value}}; }
+        SixLanes operator+(const SixLanes& other) const
+        {
+            SixLanes sum;
+            for (int i = 0; i < 6; ++i)
+                sum.Lane[i] = Lane[i] + other.Lane[i];
+            return sum;
+        }
+        void Store(int32_t* out) const { std::memcpy(out, Lane, sizeof(Lane)); }
+#endif
     };
+
+    // A box face's pair of triangles as the streams output takes it: the corner vertices of its fan
+    // relative to the cell's first vertex, padded to eight lanes, the ordinal of its group, and its
+    // corner normals and UVs; 128 bytes, so that a face is found with a shift.
+    struct alignas(16) StreamFace
+    {
+        int32_t Corners[8] = {};
+        Vector3f Normals[4];
+        Vector2f UVs[4];
+        int32_t GroupOrdinal = 0;
+        int32_t Padding[3] = {};
+    };
+    static_assert(sizeof(StreamFace) == 128, "a stream face is found with a shift");
     alignas(16) static constexpr int32_t FanCorners[8] = {0, 1, 2, 0, 2, 3, 0, 0};
     alignas(16) static constexpr int32_t NoUVs[8] = {-1, -1, -1, -1, -1, -1, 0, 0};
 
