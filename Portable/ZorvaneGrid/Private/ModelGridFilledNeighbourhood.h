@@ -51,8 +51,33 @@ public:
     void Gather(const ModelGrid& grid, const ModelGridBlock& block, const Vector3i& blockKey, bool bIndependent,
                 const ModelGridBlockBitsTable& bits);
 
-    // Whether the cell (x, y, z) (each 0..15) of the block is Filled.
-    bool IsFilled(int x, int y, int z) const { return ((m_filled[z][y] >> x) & 1u) != 0; }
+    // The words of one row of the block and of its four neighbour rows, read once per row, from
+    // which each cell's state is a few shifts.
+    struct Row
+    {
+        uint32_t Filled;   // bit x: cell x is Filled
+        uint32_t Along;    // bit x + 1: cell x of the row hides faces toward it
+        uint32_t PlusY, MinusY, PlusZ, MinusZ;  // the same for the neighbour rows
+
+        bool IsFilled(int x) const { return ((Filled >> x) & 1u) != 0; }
+
+        // Bit d set when the face of the Filled cell x toward direction d (+X, -X, +Y, -Y, +Z, -Z)
+        // is not hidden.
+        uint32_t FaceMask(int x) const
+        {
+            const uint32_t along = Along >> x;  // bit 0: cell x - 1, bit 2: cell x + 1
+            const uint32_t hidden = ((along >> 2) & 1u) | ((along << 1) & 2u) | (((PlusY >> x) << 1) & 4u) |
+                                    (((MinusY >> x) << 2) & 8u) | (((PlusZ >> x) << 3) & 16u) | (((MinusZ >> x) << 4) & 32u);
+            return hidden ^ 0x3Fu;
+        }
+    };
+
+    // Row (y, z) of the block (each 0..15).
+    Row GetRow(int y, int z) const
+    {
+        return {m_filled[z][y], m_hides[z + 1][y + 1], m_hides[z + 1][y + 2], m_hides[z + 1][y], m_hides[z + 2][y + 1],
+                m_hides[z][y + 1]};
+    }
 
     // The cells of row (y, z) of the block (bit x for cell x) that add geometry: shaped cells, and
     // Filled cells with at least one face showing.
@@ -62,16 +87,6 @@ public:
         const uint32_t enclosed = (row >> 2) & row & (m_hides[z + 1][y + 2] >> 1) & (m_hides[z + 1][y] >> 1) &
                                   (m_hides[z + 2][y + 1] >> 1) & (m_hides[z][y + 1] >> 1);
         return (m_filled[z][y] & ~enclosed & RowMask) | m_shaped[z][y];
-    }
-
-    // Bit d set when the face of the Filled cell (x, y, z) (each 0..15) toward direction d
-    // (+X, -X, +Y, -Y, +Z, -Z) is not hidden.
-    uint32_t FaceMask(int x, int y, int z) const
-    {
-        const uint32_t row = m_hides[z + 1][y + 1];
-        const auto shows = [x](uint32_t bits, int shift) { return ((bits >> (x + shift)) & 1u) ^ 1u; };
-        return shows(row, 2) | shows(row, 0) << 1 | shows(m_hides[z + 1][y + 2], 1) << 2 | shows(m_hides[z + 1][y], 1) << 3 |
-               shows(m_hides[z + 2][y + 1], 1) << 4 | shows(m_hides[z][y + 1], 1) << 5;
     }
 
 private:

@@ -159,17 +159,18 @@ void MeshBlockCells(const ModelGrid& grid, const ModelGridBlock& block, const Ve
             PrefetchMaterialRow(block, rowsToMesh[i + MaterialPrefetchRows]);
         const int row = rowsToMesh[i];
         const int y = row % BlockSize, z = row / BlockSize;
+        const ModelGridFilledNeighbourhood::Row words = around.GetRow(y, z);
         for (uint32_t cells = rowCells[row]; cells != 0; cells &= cells - 1)
         {
             const int x = std::countr_zero(cells);
             const int cellIndex = x + BlockSize * row;
             sink.BeforeCell();
-            if (!around.IsFilled(x, y, z))
+            if (!words.IsFilled(x))
             {
                 sink.Other(Vector3i(x, y, z), cellIndex, ModelGridAllFacesMask);
                 continue;
             }
-            const uint32_t faceMask = around.FaceMask(x, y, z);
+            const uint32_t faceMask = words.FaceMask(x);
             if (!boxes || !boxes->Append(block.Material[std::size_t(cellIndex)], origin + Vector3i(x, y, z), faceMask, sink.Boxes()))
                 sink.Other(Vector3i(x, y, z), cellIndex, faceMask);
         }
