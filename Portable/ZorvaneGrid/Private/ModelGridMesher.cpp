@@ -177,6 +177,61 @@ void MeshBlockCells(const ModelGrid& grid, const ModelGridBlock& block, const Ve
     }
 }
 
+// Where MeshBlockCells sends a block's cells: its plain boxes to Boxes(), the others to
+// `MeshOther` (local position, cell index, face mask).
+//
+// A builder's own arrays take every cell.
+template <typename MeshOther>
+struct ArraysSink
+{
+    ModelGridChunkMeshArrays& Arrays;
+    MeshOther& Other;
+    void Begin(int) {}
+    void BeforeCell() {}
+    ModelGridChunkMeshArrays& Boxes() { return Arrays; }
+};
+
+// A builder's own separate lists take the plain boxes through a cursor with room for the block's
+// cells; every other cell goes over as a batch of its own (`Other` meshes and hands it over), with
+// the cursor closed meanwhile, so that the lists stay in cell order.
+template <typename MeshOther>
+struct StreamsSink
+{
+    ModelGridChunkMeshStreams& Streams;
+    MeshOther& MeshAsBatch;
+    ModelGridStreamsCursor Cursor = {};
+    std::size_t NumCells = 0;
+    void Begin(int numCells)
+    {
+        NumCells = std::size_t(numCells);
+        Cursor.Open(Streams, NumCells);
+    }
+    void BeforeCell() {}
+    ModelGridStreamsCursor& Boxes() { return Cursor; }
+    void Other(const Vector3i& local, int cellIndex, uint32_t mask)
+    {
+        Cursor.Close();
+        MeshAsBatch(local, cellIndex, mask);
+        Cursor.Open(Streams, NumCells);
+    }
+};
+
+// Other builders take bounded batches, which stay in cache while the builder copies them.
+template <typename MeshOther>
+struct BatchSink
+{
+    ModelGridChunkMeshBatchWriter& Batch;
+    IModelGridChunkMeshBuilder& Builder;
+    MeshOther& Other;
+    void Begin(int) {}
+    void BeforeCell()
+    {
+        if (Batch.Positions.size() >= BatchFlushVertices)
+            Batch.Flush(Builder);
+    }
+    ModelGridChunkMeshArrays& Boxes() { return Batch; }
+};
+
 } // namespace
 
 ModelGridMesher::ModelGridMesher() = default;
@@ -286,87 +341,33 @@ void ModelGridMesher::MeshBlock(const ModelGrid& grid, const ModelGridBlock& blo
     const OneColorBoxMesher* const plainBoxes = boxes ? &*boxes : nullptr;
     ModelGridCellMeshScratch scratch;
 
-    // Each cell other than a plain box goes through MeshCell into `out`, with `batch` (the batch,
-    // or null when `out` is the builder's own arrays).
-    struct OtherCells
-    {
-        const ModelGridMesher& Mesher;
-        const ModelGrid& Grid;
-        const ModelGridBlock& Block;
-        const Vector3i& BlockKey;
-        IModelGridChunkMeshBuilder& Builder;
-        ModelGridCellMeshScratch& Scratch;
-
-        void Mesh(const Vector3i& local, int cellIndex, uint32_t mask, ModelGridChunkMeshArrays& out, ModelGridChunkMeshBatchWriter* batch)
-        {
-            Mesher.MeshCell(Grid, Block, BlockKey, local, cellIndex, mask, Builder, out, batch, Scratch);
-        }
-    };
-    OtherCells others{*this, grid, block, blockKey, builder, scratch};
-
-    // A builder that offers its own arrays gets every cell written straight into them.
     if (ModelGridChunkMeshArrays* const arrays = builder.GetMeshArrays())
     {
-        struct ArraysSink
-        {
-            OtherCells& Others;
-            ModelGridChunkMeshArrays& Arrays;
-            void Begin(int) {}
-            void BeforeCell() {}
-            ModelGridChunkMeshArrays& Boxes() { return Arrays; }
-            void Other(const Vector3i& local, int cellIndex, uint32_t mask) { Others.Mesh(local, cellIndex, mask, Arrays, nullptr); }
-        } sink{others, *arrays};
+        auto meshOther = [&](const Vector3i& local, int cellIndex, uint32_t mask) {
+            MeshCell(grid, block, blockKey, local, cellIndex, mask, builder, *arrays, nullptr, scratch);
+        };
+        ArraysSink<decltype(meshOther)> sink{*arrays, meshOther};
         MeshBlockCells(grid, block, blockKey, *around, plainBoxes, sink);
         return;
     }
     const ModelGridThreadScratch<ModelGridChunkMeshBatchWriter> batchScratch;
     ModelGridChunkMeshBatchWriter& batch = *batchScratch;
     batch.Clear();
-    // One that offers separate lists gets its plain boxes written into them, with room made for the
-    // block's boxes at once, and each other cell as a batch of its own, handed over at once so that
-    // the lists stay in cell order.
+    auto meshOther = [&](const Vector3i& local, int cellIndex, uint32_t mask) {
+        MeshCell(grid, block, blockKey, local, cellIndex, mask, builder, batch, &batch, scratch);
+    };
     if (ModelGridChunkMeshStreams* const streams = builder.GetMeshStreams())
     {
-        struct StreamsSink
-        {
-            OtherCells& Others;
-            ModelGridChunkMeshStreams& Streams;
-            ModelGridChunkMeshBatchWriter& Batch;
-            ModelGridStreamsCursor Cursor = {};
-            std::size_t NumCells = 0;
-            void Begin(int numCells)
-            {
-                NumCells = std::size_t(numCells);
-                Cursor.Open(Streams, NumCells);
-            }
-            void BeforeCell() {}
-            ModelGridStreamsCursor& Boxes() { return Cursor; }
-            void Other(const Vector3i& local, int cellIndex, uint32_t mask)
-            {
-                Cursor.Close();
-                Others.Mesh(local, cellIndex, mask, Batch, &Batch);
-                Batch.Flush(Others.Builder);
-                Cursor.Open(Streams, NumCells);
-            }
-        } sink{others, *streams, batch};
+        auto meshAsBatch = [&](const Vector3i& local, int cellIndex, uint32_t mask) {
+            meshOther(local, cellIndex, mask);
+            batch.Flush(builder);
+        };
+        StreamsSink<decltype(meshAsBatch)> sink{*streams, meshAsBatch};
         MeshBlockCells(grid, block, blockKey, *around, plainBoxes, sink);
         sink.Cursor.Close();
         return;
     }
-    // The others get bounded batches, which stay in cache while the builder copies them.
-    struct BatchSink
-    {
-        OtherCells& Others;
-        ModelGridChunkMeshBatchWriter& Batch;
-        void Begin(int) {}
-        void BeforeCell()
-        {
-            if (Batch.Positions.size() >= BatchFlushVertices)
-                Batch.Flush(Others.Builder);
-        }
-        ModelGridChunkMeshArrays& Boxes() { return Batch; }
-        void Other(const Vector3i& local, int cellIndex, uint32_t mask) { Others.Mesh(local, cellIndex, mask, Batch, &Batch); }
-    } sink{others, batch};
+    BatchSink<decltype(meshOther)> sink{batch, builder, meshOther};
     MeshBlockCells(grid, block, blockKey, *around, plainBoxes, sink);
     batch.Flush(builder);
 }

@@ -2,7 +2,8 @@
 // AppendModelGridPreparedShape adds for such a box without a transform, byte for byte, with every
 // constant of the meshing pass (corners, prepared faces, the UV choice) set up once per block and
 // the per-cell work inline where the mesher calls it: eight positions and colours, and for each
-// face showing its two triangles placed with vector adds, its normals and its UVs.
+// face showing its two triangles placed with vector adds, its normals and its UVs. It writes into
+// chunk-mesh arrays in the mesher's layout or, through a cursor, into a builder's separate lists.
 #pragma once
 
 #include "ModelGridPreparedShape.h"
