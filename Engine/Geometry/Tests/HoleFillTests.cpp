@@ -1,5 +1,6 @@
 // Hole filling: each fill type closes the loops it was given and only those, the surrounding
-// surface and its attributes stay as they were, and the smooth fill continues a sphere over its cut.
+// surface and its attributes stay as they were, and the smooth fill continues a sphere and a wavy
+// sheet over their cuts, at the density of the surface around them.
 #include "DynamicMesh/DynamicMeshAttributeSet.h"
 #include "Generators/SphereGenerator.h"
 #include "MeshBoundaryLoops.h"
@@ -170,6 +171,105 @@ TEST(HoleFill, SmoothFillFairsACapOntoTheSphere)
     FMeshBoundaryLoops Loops(&Mesh);
     EXPECT_EQ(Loops.GetLoopCount(), 1);
     EXPECT_TRUE(Mesh.CheckValidity());
+}
+
+double SheetHeight(double X, double Y) { return 2.0 * std::sin(0.15 * X) * std::cos(0.12 * Y); }
+
+// A 40 x 40 grid of unit quads waved by SheetHeight, with the quads within 9 of its middle cut out.
+FDynamicMesh3 MakeWavySheetWithHole()
+{
+    constexpr int32_t Cells = 40;
+    FDynamicMesh3 Mesh;
+    for (int32_t Y = 0; Y <= Cells; ++Y)
+        for (int32_t X = 0; X <= Cells; ++X) Mesh.AppendVertex(FVector3d(X, Y, SheetHeight(X, Y)));
+    for (int32_t Y = 0; Y < Cells; ++Y)
+        for (int32_t X = 0; X < Cells; ++X)
+        {
+            if (std::hypot(X + 0.5 - Cells / 2, Y + 0.5 - Cells / 2) < 9.0) continue;
+            const int32_t V = Y * (Cells + 1) + X;
+            Mesh.AppendTriangle(V, V + Cells + 1, V + 1);
+            Mesh.AppendTriangle(V + 1, V + Cells + 1, V + Cells + 2);
+        }
+    return Mesh;
+}
+
+FEdgeLoop InnerLoop(const FDynamicMesh3& Mesh)
+{
+    FMeshBoundaryLoops Loops(&Mesh);
+    for (const FEdgeLoop& Loop : Loops.Loops)
+        if (Loop.GetVertexCount() < 100) return Loop;
+    return FEdgeLoop();
+}
+
+double MeanEdgeLength(const FDynamicMesh3& Mesh, const std::vector<int32_t>& Triangles)
+{
+    double Sum = 0;
+    for (const int32_t T : Triangles)
+    {
+        FVector3d A, B, C;
+        Mesh.GetTriVertices(T, A, B, C);
+        Sum += (A - B).Length() + (B - C).Length() + (C - A).Length();
+    }
+    return Sum / (3.0 * double(Triangles.size()));
+}
+
+// At the settings a user gets, the fill follows the sheet the hole was cut from (a flat or merely
+// slope-continuous fill strays by a good part of the wave's height) with triangles the size of the
+// sheet's own.
+TEST(HoleFill, SmoothFillContinuesAWavySheetAtItsDensity)
+{
+    FDynamicMesh3 Mesh = MakeWavySheetWithHole();
+    std::vector<int32_t> SheetTriangles;
+    for (const int32_t T : Mesh.TriangleIndicesItr()) SheetTriangles.push_back(T);
+    FMeshHoleFill Filler(&Mesh);
+    Filler.Options.FillType = EHoleFillType::Smooth;
+    const FMeshHoleFillResult Result = Filler.Fill({InnerLoop(Mesh)});
+    ASSERT_EQ(Result.Status, EHoleFillStatus::Ok);
+    ASSERT_GT(Result.Loops[0].NewVertices.size(), 100u);
+    double MaxStray = 0;
+    for (const int32_t V : Result.Loops[0].NewVertices)
+    {
+        const FVector3d P = Mesh.GetVertex(V);
+        MaxStray = std::max(MaxStray, std::abs(P.Z - SheetHeight(P.X, P.Y)));
+    }
+    EXPECT_LT(MaxStray, 0.05);
+    EXPECT_NEAR(MeanEdgeLength(Mesh, Result.NewTriangles), MeanEdgeLength(Mesh, SheetTriangles), 0.15 * MeanEdgeLength(Mesh, SheetTriangles));
+    EXPECT_TRUE(Mesh.CheckValidity());
+}
+
+double Area(const FDynamicMesh3& Mesh, const std::vector<int32_t>& Triangles)
+{
+    double Sum = 0;
+    for (const int32_t T : Triangles) Sum += Mesh.GetTriArea(T);
+    return Sum;
+}
+
+// Larger interior smoothness draws the patch tauter (less area over the same border), leaving its
+// triangles and the rings next to the border as they were.
+TEST(HoleFill, InteriorSmoothnessFlattensTheFill)
+{
+    double Previous = std::numeric_limits<double>::max();
+    FDynamicMesh3 Unsmoothed;
+    for (const float Smoothness : {0.0f, 1.0f, 100.0f})
+    {
+        SCOPED_TRACE(Smoothness);
+        FDynamicMesh3 Mesh = MakeWavySheetWithHole();
+        const FEdgeLoop Loop = InnerLoop(Mesh);
+        FMeshHoleFill Filler(&Mesh);
+        Filler.Options.FillType = EHoleFillType::Smooth;
+        Filler.Options.Smooth.InteriorSmoothness = Smoothness;
+        const FMeshHoleFillResult Result = Filler.Fill({Loop});
+        ASSERT_EQ(Result.Status, EHoleFillStatus::Ok);
+        if (Smoothness == 0.0f) Unsmoothed = Mesh;
+        ASSERT_EQ(Mesh.MaxTriangleID(), Unsmoothed.MaxTriangleID());
+        const double FillArea = Area(Mesh, Result.NewTriangles);
+        EXPECT_LT(FillArea, Previous);
+        Previous = FillArea;
+        // The fill's vertices next to its border are where the fairing put them.
+        for (const int32_t V : Loop.Vertices)
+            for (const int32_t W : Mesh.VtxVerticesItr(V))
+                if (!Mesh.IsBoundaryVertex(W)) EXPECT_EQ(Mesh.GetVertex(W), Unsmoothed.GetVertex(W));
+    }
 }
 
 TEST(HoleFill, SmoothFillMayReshapeTheRingsAroundTheHole)

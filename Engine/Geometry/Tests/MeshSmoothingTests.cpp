@@ -42,7 +42,7 @@ double MaxHeight(const FDynamicMesh3& Mesh)
 struct FSmoothCase
 {
     const char* Name;
-    int32_t Method; // 0 explicit, 1 membrane, 2 thin plate, 3 implicit
+    int32_t Method; // 0 explicit, 1 membrane, 2 thin plate, 3 implicit, 4 curvature-continuous
     ELaplacianWeightType Weights;
     double MaxHeightAfter;
 };
@@ -69,7 +69,7 @@ TEST_P(SmoothingMethods, FlattenANoisyPatchAndHoldTheRest)
     else
     {
         FMeshFairingOptions Options;
-        Options.Order = Case.Method;
+        Options.Order = Case.Method == 4 ? 3 : Case.Method;
         Options.WeightType = Case.Weights;
         Result = FMeshSmoothing::Fair(Mesh, Inner, Options);
     }
@@ -88,6 +88,8 @@ INSTANTIATE_TEST_SUITE_P(All, SmoothingMethods,
                                            FSmoothCase{"Membrane", 1, ELaplacianWeightType::Uniform, 1e-6},
                                            FSmoothCase{"ThinPlate", 2, ELaplacianWeightType::Uniform, 1e-6},
                                            FSmoothCase{"ThinPlateCotangent", 2, ELaplacianWeightType::Cotangent, 1e-6},
+                                           FSmoothCase{"CurvatureContinuous", 4, ELaplacianWeightType::Uniform, 1e-6},
+                                           FSmoothCase{"CurvatureContinuousCotangent", 4, ELaplacianWeightType::Cotangent, 1e-6},
                                            FSmoothCase{"Implicit", 3, ELaplacianWeightType::Uniform, 0.15}),
                          [](const ::testing::TestParamInfo<FSmoothCase>& Info) { return std::string(Info.param.Name); });
 
@@ -99,9 +101,12 @@ TEST(MeshSmoothing, BadInputChangesNothing)
     std::vector<int32_t> WithMissing = Inner;
     WithMissing.push_back(Mesh.MaxVertexID() + 5);
     EXPECT_EQ(FMeshSmoothing::Smooth(Mesh, WithMissing, FMeshSmoothingOptions()).Status, EMeshSmoothingStatus::InvalidInput);
-    FMeshFairingOptions Order3;
-    Order3.Order = 3;
-    EXPECT_EQ(FMeshSmoothing::Fair(Mesh, Inner, Order3).Status, EMeshSmoothingStatus::InvalidInput);
+    for (const int32_t Order : {0, 4})
+    {
+        FMeshFairingOptions BadOrder;
+        BadOrder.Order = Order;
+        EXPECT_EQ(FMeshSmoothing::Fair(Mesh, Inner, BadOrder).Status, EMeshSmoothingStatus::InvalidInput);
+    }
     for (const int32_t Rounds : {0, FMeshFairingOptions::MaxWeightRounds + 1})
     {
         FMeshFairingOptions BadRounds;
@@ -121,17 +126,18 @@ TEST(MeshSmoothing, BadInputChangesNothing)
 }
 
 // z = (x^2 - y^2) / 100 is harmonic, and a uniform Laplacian on the regular grid maps it to zero, so
-// both the membrane and the thin plate must rebuild it from a flattened inside. The patch is large
+// the membrane, the thin plate and the curvature-continuous fairing must all rebuild it from a
+// flattened inside. The patch is large
 // enough for an ill-conditioned system; the direct solve leaves conjugate gradients nothing to do.
 TEST(MeshSmoothing, FairingRebuildsAHarmonicSurfaceOnALargePatch)
 {
-    for (const int32_t Order : {1, 2})
+    for (const int32_t Order : {1, 2, 3})
     {
         SCOPED_TRACE(Order);
         constexpr int32_t Cells = 64;
         FDynamicMesh3 Mesh = MeshTestUtil::MakeGrid(Cells, Cells);
         const auto Exact = [](const FVector3d& P) { return ((P.X - 32) * (P.X - 32) - (P.Y - 32) * (P.Y - 32)) / 100.0; };
-        // The thin plate's energy reaches one ring past the free vertices: that ring must be whole.
+        // The energy of order k reaches k - 1 rings past the free vertices: those rings must be whole.
         const int32_t Margin = Order;
         std::vector<int32_t> Inside;
         for (const int32_t V : Mesh.VertexIndicesItr())

@@ -16,6 +16,7 @@
 #include "RuntimeToolsFramework/ToolsContextActor.h"
 #include "Tools/FeatureEraser/QKFeatureEraserTool.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -62,20 +63,26 @@ UE::Geometry::FDynamicMesh3 MakeSheet(const FVector& Right, const FVector& Up, s
 }
 
 bool IsOrange(const FColor& C) { return C.R > 180 && C.G > 60 && C.G < 190 && C.B < 80; }
+// Wireframe edges are drawn dark and blend into the faces beside them: neither is a face pixel.
+bool IsFace(const FColor& C) { return std::max({C.R, C.G, C.B}) > 160; }
 
 class FFeatureEraserWindowTest : public FToolWindowTest
 {
 protected:
     FFeatureEraserWindowTest() : FToolWindowTest("featureeraser") {}
-    /** Orange pixels in a small box around the window's centre, where the disc is. */
-    size_t CountOrangeAtCentre(const std::vector<FColor>& Pixels) const
+    /** Pixels in a small box around the window's centre, where the disc is, that Keep accepts. */
+    template <typename FKeep> size_t CountAtCentre(const std::vector<FColor>& Pixels, FKeep&& Keep) const
     {
         size_t Count = 0;
         for (int32 Y = CaptureSize.Y / 2 - 10; Y < CaptureSize.Y / 2 + 10; ++Y)
             for (int32 X = CaptureSize.X / 2 - 10; X < CaptureSize.X / 2 + 10; ++X)
-                Count += IsOrange(Pixels[size_t(Y) * size_t(CaptureSize.X) + size_t(X)]) ? 1 : 0;
+                Count += Keep(Pixels[size_t(Y) * size_t(CaptureSize.X) + size_t(X)]) ? 1 : 0;
         return Count;
     }
+    size_t CountOrangeAtCentre(const std::vector<FColor>& Pixels) const { return CountAtCentre(Pixels, IsOrange); }
+    /** The box's pixels that show a face, not a wireframe edge: how many edges of the fill cross
+        the box depends on where its vertices fall. */
+    size_t CountFaceAtCentre(const std::vector<FColor>& Pixels) const { return CountAtCentre(Pixels, IsFace); }
 };
 } // namespace
 
@@ -110,10 +117,10 @@ TEST_F(FFeatureEraserWindowTest, TheErasedDiscShowsItsOrangeIslandWhileTheToolRu
         App->RunFrames(1);
     ASSERT_TRUE(Tool->CanAccept());
     const std::vector<FColor> Running = Capture("feature_eraser_running.png");
-    EXPECT_GT(CountOrangeAtCentre(Running), 300u) << "the preview shows the orange island where the disc was";
+    EXPECT_GT(CountOrangeAtCentre(Running), CountFaceAtCentre(Running) * 3 / 4) << "the preview shows the orange island where the disc was";
 
     ASSERT_TRUE(Tools->AcceptActiveTool());
     App->RunFrames(3);
     const std::vector<FColor> Accepted = Capture("feature_eraser_accepted.png");
-    EXPECT_GT(CountOrangeAtCentre(Accepted), 300u) << "the committed mesh and texture show on the object";
+    EXPECT_GT(CountOrangeAtCentre(Accepted), CountFaceAtCentre(Accepted) * 3 / 4) << "the committed mesh and texture show on the object";
 }

@@ -70,7 +70,7 @@ bool FFillRefinement::Refine(FDynamicMesh3& Mesh, std::vector<int32_t>& Region, 
 {
     std::vector<uint8_t> InRegion(size_t(Mesh.MaxTriangleID()), 0);
     for (const int32_t T : Region) MarkRegion(InRegion, T);
-    const double MaxLength = TargetEdgeLength * 4.0 / 3.0;
+    const double MaxLength = TargetEdgeLength * LongestToTarget;
     std::vector<int32_t> Edges;
     FMeshSmoothingOptions Smoothing;
     Smoothing.Iterations = 2;

@@ -1,6 +1,7 @@
 // The smooth fill's refinement: the fill triangles (and, when allowed, rings of the surface around
-// them) are split until no inner edge is longer than 4/3 of the target length, with Delaunay edge
-// flips and light smoothing of the new vertices after each pass. Edges on the region's border are
+// them) are split until no inner edge is longer than LongestToTarget times the target length, with
+// Delaunay edge flips and light smoothing of the new vertices after each pass, so that the inner
+// edges come out the target length on average. Edges on the region's border are
 // never split, so the surface outside the region keeps its triangles.
 #pragma once
 
@@ -14,7 +15,11 @@ namespace UE::Geometry
 {
 struct FFillRefinement
 {
+    /** The mean inner edge length wanted. */
     double TargetEdgeLength = 1.0;
+    /** Halving every edge above a limit, then flipping and evening out, leaves edges that average
+        about 5/8 of the limit: the limit is set this far above the target. */
+    static constexpr double LongestToTarget = 1.6;
     int32_t MaxPasses = 24;
     /** A guard against runaway refinement of huge holes at a tiny target length. */
     int32_t MaxNewVertices = 250000;

@@ -153,6 +153,34 @@ bool TriangulatePlanarDelaunay(const std::vector<FVector3d>& Loop, std::vector<F
     return true;
 }
 
+bool OpensOverItsPlane(const std::vector<FVector3d>& Loop, const std::vector<FVector3d>& OutsideNormals)
+{
+    const size_t N = Loop.size();
+    if (N < 3 || OutsideNormals.size() != N) return false;
+    FVector3d Normal = LoopPlaneNormal(Loop);
+    FVector3d Mean(0, 0, 0);
+    for (const FVector3d& O : OutsideNormals) Mean += O;
+    if ((Mean | Normal) < 0) Normal = -Normal;
+    if (!std::all_of(OutsideNormals.begin(), OutsideNormals.end(), [&](const FVector3d& O) { return (O | Normal) > 0.0; })) return false;
+    std::vector<FVector2d> Points;
+    ProjectToPlane(Loop, Points);
+    // Edges I and J are apart when one's ends lie strictly on one side of the other, or, on one
+    // line, when their extents along it do not meet.
+    const auto Separated = [&](size_t I, size_t J) {
+        const FVector2d &A = Points[I], &B = Points[(I + 1) % N], &C = Points[J], &D = Points[(J + 1) % N];
+        const double C1 = Orient2D(A, B, C), C2 = Orient2D(A, B, D), C3 = Orient2D(C, D, A), C4 = Orient2D(C, D, B);
+        if ((C1 > 0 && C2 > 0) || (C1 < 0 && C2 < 0) || (C3 > 0 && C4 > 0) || (C3 < 0 && C4 < 0)) return true;
+        if (C1 != 0 || C2 != 0) return false;
+        const FVector2d Along = B - A;
+        const double T0 = (C - A) | Along, T1 = (D - A) | Along;
+        return std::max(T0, T1) < 0 || std::min(T0, T1) > Along.SquaredLength();
+    };
+    for (size_t I = 0; I < N; ++I)
+        for (size_t J = I + 2; J < N; ++J)
+            if (!(I == 0 && J == N - 1) && !Separated(I, J)) return false;
+    return true;
+}
+
 bool TriangulateMinimal(const std::vector<FVector3d>& Loop, const std::vector<FVector3d>& OutsideNormals, std::vector<FIndex3i>& TrianglesOut)
 {
     TrianglesOut.clear();

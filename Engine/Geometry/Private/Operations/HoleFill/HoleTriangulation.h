@@ -19,6 +19,11 @@ bool TriangulateByEarClipping(const std::vector<FVector3d>& Loop, std::vector<FI
 // Ear clipping followed by Delaunay edge flips in the best-fit plane: the constrained Delaunay
 // triangulation of the projected loop.
 bool TriangulatePlanarDelaunay(const std::vector<FVector3d>& Loop, std::vector<FIndex3i>& TrianglesOut);
+// True when the loop, projected to its best-fit plane, is a simple polygon (no two of its edges
+// cross or touch beyond their shared corners) and the surface along every border edge, whose
+// triangle normals OutsideNormals[i] gives, faces one side of the plane: the hole then opens over a
+// height field of that plane, and a planar triangulation is a sound start for a fill over it.
+bool OpensOverItsPlane(const std::vector<FVector3d>& Loop, const std::vector<FVector3d>& OutsideNormals);
 // The triangulation whose largest dihedral angle (between fill triangles, and with the mesh across the
 // border, whose triangle normals OutsideNormals[i] gives per border edge) is least, then its area.
 // Cubic in the loop length: refused above MaxMinimalFillVertices.

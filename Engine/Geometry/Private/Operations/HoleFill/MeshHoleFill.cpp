@@ -26,7 +26,8 @@ FMeshHoleFillResult StatusOnly(EHoleFillStatus Status)
     return Result;
 }
 
-constexpr int32_t FairingRounds = 4;
+// Steps faster than this overshoot on irregular rings; the interior smoothing takes as many as it needs.
+constexpr double MaxInteriorSmoothingSpeed = 0.5;
 
 bool IsFinite(const FVector3d& P) { return std::isfinite(P.X) && std::isfinite(P.Y) && std::isfinite(P.Z); }
 
@@ -86,8 +87,12 @@ bool TriangulateLoop(EHoleFillType Type, const std::vector<FVector3d>& Points, c
         return TriangulateByEarClipping(Points, Triangles) || TriangulateMinimal(Points, OutsideNormals, Triangles);
     case EHoleFillType::Planar:
         return TriangulatePlanarDelaunay(Points, Triangles) || TriangulateMinimal(Points, OutsideNormals, Triangles);
-    case EHoleFillType::Minimal:
     case EHoleFillType::Smooth:
+        // Refinement and fairing reshape the fill: over a hole that opens over its plane, the planar
+        // triangulation (far cheaper than the minimal one) starts them as well.
+        if (OpensOverItsPlane(Points, OutsideNormals) && TriangulatePlanarDelaunay(Points, Triangles)) return true;
+        [[fallthrough]];
+    case EHoleFillType::Minimal:
         return TriangulateMinimal(Points, OutsideNormals, Triangles) || TriangulateByEarClipping(Points, Triangles);
     case EHoleFillType::TriangleFan: break;
     }
@@ -133,6 +138,30 @@ bool AppendFill(FDynamicMesh3& Mesh, const FEdgeLoop& Loop, bool bFan, const std
     return bOk;
 }
 
+// The mean edge length of the surface's triangles along the loop (outside the fill), so that the
+// fill's triangles come out the size of their neighbours.
+double SurroundingEdgeLength(const FDynamicMesh3& Mesh, const FEdgeLoop& Loop, const std::vector<uint8_t>& IsFill)
+{
+    double Sum = 0;
+    int32_t Count = 0;
+    for (const int32_t E : Loop.Edges)
+    {
+        const FIndex2i T = Mesh.GetEdgeT(E);
+        const int32_t Outside = T.A >= 0 && !IsFill[size_t(T.A)] ? T.A : T.B;
+        if (Outside < 0 || IsFill[size_t(Outside)]) continue;
+        const FIndex3i Edges = Mesh.GetTriEdges(Outside);
+        for (int32_t J = 0; J < 3; ++J)
+        {
+            const FIndex2i V = Mesh.GetEdgeV(Edges[J]);
+            Sum += (Mesh.GetVertex(V.A) - Mesh.GetVertex(V.B)).Length();
+            ++Count;
+        }
+    }
+    if (Count > 0) return Sum / double(Count);
+    for (int32_t I = 0; I < Loop.GetVertexCount(); ++I) Sum += (Loop.GetVertex(I) - Loop.GetVertex((I + 1) % Loop.GetVertexCount())).Length();
+    return Sum / double(Loop.GetVertexCount());
+}
+
 class FHoleFillRun
 {
 public:
@@ -158,6 +187,7 @@ public:
 private:
     bool FillSimpleLoop(const FEdgeLoop& Loop, int32_t GroupID, FHoleFillLoopResult& Out);
     bool SmoothFill(const FEdgeLoop& Loop, FHoleFillLoopResult& Out);
+    bool SmoothInterior(const FEdgeLoop& Loop, const FHoleFillLoopResult& Out, const std::vector<int32_t>& Interior);
 
     FDynamicMesh3& Work;
     const FMeshHoleFillOptions& Options;
@@ -214,13 +244,10 @@ bool FHoleFillRun::FillSimpleLoop(const FEdgeLoop& Loop, int32_t GroupID, FHoleF
 bool FHoleFillRun::SmoothFill(const FEdgeLoop& Loop, FHoleFillLoopResult& Out)
 {
     const FSmoothHoleFillOptions& S = Options.Smooth;
-    double BorderLength = 0;
-    for (int32_t I = 0; I < Loop.GetVertexCount(); ++I) BorderLength += (Loop.GetVertex(I) - Loop.GetVertex((I + 1) % Loop.GetVertexCount())).Length();
-    FFillRefinement Refinement;
-    Refinement.TargetEdgeLength = BorderLength / double(Loop.GetVertexCount()) / S.FillDensityScalar;
-
     std::vector<uint8_t> IsFill(size_t(Work.MaxTriangleID()), 0);
     for (const int32_t T : Out.NewTriangles) IsFill[size_t(T)] = 1;
+    FFillRefinement Refinement;
+    Refinement.TargetEdgeLength = SurroundingEdgeLength(Work, Loop, IsFill) / S.FillDensityScalar;
     std::vector<int32_t> Region = Out.NewTriangles, ExteriorVertices, ExteriorRing;
     const bool bExterior = !S.bConstrainToHoleInterior;
     if (bExterior)
@@ -247,7 +274,7 @@ bool FHoleFillRun::SmoothFill(const FEdgeLoop& Loop, FHoleFillLoopResult& Out)
     for (const int32_t T : Region)
         if (!BeforeRefinement.count(T)) Out.NewTriangles.push_back(T);
 
-    // The vertices that the thin-plate solve moves: the fill's own, and the surface rings around it
+    // The vertices that the fairing solve moves: the fill's own, and the surface rings around it
     // when the fill is not held to the hole.
     std::vector<int32_t> Free, Interior;
     for (const int32_t V : Out.NewVertices)
@@ -266,30 +293,42 @@ bool FHoleFillRun::SmoothFill(const FEdgeLoop& Loop, FHoleFillLoopResult& Out)
         for (const int32_t V : SmoothedExterior)
             if (!Work.IsBoundaryVertex(V)) Free.push_back(V);
     }
-    // Rings of the fill next to its border are pulled towards the plain fill, the less the smoother.
-    std::vector<double> Anchors(Free.size(), 0.0);
-    const double Pull = S.InteriorSmoothness >= 1.0f ? 0.0 : (S.InteriorSmoothness <= 0.0f ? 1e6 : 0.1 * (1.0 / double(S.InteriorSmoothness) - 1.0));
-    if (Pull > 0 && S.SmoothingInteriorRegionWidth > 0)
-    {
-        std::vector<uint8_t> NotFill(size_t(Work.MaxTriangleID()), 1);
-        for (const int32_t T : Out.NewTriangles) NotFill[size_t(T)] = 0;
-        std::vector<int32_t> Near, Ring;
-        CollectVertexRings(Work, Loop.Vertices, S.SmoothingInteriorRegionWidth + 1, NotFill, Near, Ring);
-        for (size_t I = 0; I < Free.size(); ++I)
-            if (Ring[size_t(Free[I])] > 1) Anchors[I] = Pull;
-    }
+    // A curvature-continuous solve: the patch meets the surface with its slope and its bending, so
+    // that it continues the surface the hole was cut from. Cotangent weights from the refined plain
+    // fill are close enough to the faired shape's that a second round changes little.
     FMeshFairingOptions Fairing;
-    Fairing.Order = 2;
+    Fairing.Order = 3;
     Fairing.WeightType = ELaplacianWeightType::Cotangent;
-    // Cotangent weights are taken from the shape being faired: a few rounds let them follow it from
-    // the plain fill to the faired one. A fill the solve cannot fair stays the plain refined fill.
-    Fairing.WeightRounds = FairingRounds;
-    if (FMeshSmoothing::Fair(Work, Free, Fairing, &Anchors, Progress).Status == EMeshSmoothingStatus::Cancelled) return false;
+    // A fill the solve cannot fair stays the plain refined fill.
+    if (FMeshSmoothing::Fair(Work, Free, Fairing, nullptr, Progress).Status == EMeshSmoothingStatus::Cancelled) return false;
+    if (!SmoothInterior(Loop, Out, Interior)) return false;
     if (ProjectionTree)
         for (const int32_t V : SmoothedExterior)
             if (!Work.IsBoundaryVertex(V)) Work.SetVertex(V, ProjectionTree->FindNearestPoint(Work.GetVertex(V)));
     UpdateFillNormals(Work, Out.NewVertices);
     return true;
+}
+
+// The faired fill's vertices beyond the rings next to its border are smoothed towards their
+// neighbours' average for as long as the interior smoothness says (explicit steps whose speeds add
+// up to it): larger values draw the patch tauter (flatter, smoother, more even triangles), while the
+// rings next to the border keep the fairing's continuation of the surface.
+bool FHoleFillRun::SmoothInterior(const FEdgeLoop& Loop, const FHoleFillLoopResult& Out, const std::vector<int32_t>& Interior)
+{
+    const FSmoothHoleFillOptions& S = Options.Smooth;
+    if (!(S.InteriorSmoothness > 0.0f)) return true;
+    std::vector<uint8_t> NotFill(size_t(Work.MaxTriangleID()), 1);
+    for (const int32_t T : Out.NewTriangles) NotFill[size_t(T)] = 0;
+    std::vector<int32_t> Near, Ring;
+    CollectVertexRings(Work, Loop.Vertices, S.SmoothingInteriorRegionWidth + 1, NotFill, Near, Ring);
+    std::vector<int32_t> Inner;
+    for (const int32_t V : Interior)
+        if (Ring[size_t(V)] == 0) Inner.push_back(V);
+    if (Inner.empty()) return true;
+    FMeshSmoothingOptions Smoothing;
+    Smoothing.Iterations = int32_t(std::ceil(double(S.InteriorSmoothness) / MaxInteriorSmoothingSpeed));
+    Smoothing.Speed = double(S.InteriorSmoothness) / double(Smoothing.Iterations);
+    return FMeshSmoothing::Smooth(Work, Inner, Smoothing, Progress).Status != EMeshSmoothingStatus::Cancelled;
 }
 
 int32_t FHoleFillRun::QuickFillSmallHoles(std::vector<int32_t>& NewTrianglesOut)

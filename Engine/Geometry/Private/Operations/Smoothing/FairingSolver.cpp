@@ -45,7 +45,7 @@ ESolveOutcome FFairingSolver::Solve(const FDynamicMesh3& Mesh, const std::vector
     FLaplacianWeights L;
     L.Build(Mesh, Rows, Options.WeightType);
     FFairingSystem S;
-    BuildFairingSystem(Mesh, L, FreeIndex, int32_t(X.size()), S);
+    BuildFairingSystem(Mesh, L, FreeIndex, int32_t(X.size()), Options.Order, S);
     FSparseSymmetricMatrix M;
     std::vector<FVector3d> B;
     AssembleNormalEquations(S, Anchor, X, M, B);

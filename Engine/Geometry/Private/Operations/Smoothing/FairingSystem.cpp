@@ -5,20 +5,19 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_map>
 
 namespace UE::Geometry
 {
+namespace
+{
 // Each row is the Laplacian of its vertex scaled so that its square weighs as the vertex's area
 // times the squared discrete Laplace-Beltrami value: meshes of mixed density are faired alike.
-void BuildFairingSystem(const FDynamicMesh3& Mesh, const FLaplacianWeights& L, const std::vector<int32_t>& FreeIndex, int32_t FreeCount,
-                        FFairingSystem& S)
+void BuildLaplacianRows(const FDynamicMesh3& Mesh, const FLaplacianWeights& L, const std::vector<int32_t>& FreeIndex, double MeanArea, FFairingSystem& S)
 {
-    double MeanArea = 0.0;
-    for (const double A : L.VertexAreas) MeanArea += A / double(std::max<size_t>(L.VertexAreas.size(), 1));
     const int32_t NumRows = L.RowCount();
     S.RowStart.assign(size_t(NumRows) + 1, 0);
     S.RowConstant.assign(size_t(NumRows), FVector3d(0, 0, 0));
-    std::vector<int32_t> ColumnCounts(size_t(FreeCount) + 1, 0);
     for (int32_t R = 0; R < NumRows; ++R)
     {
         const int32_t V = L.Rows[size_t(R)];
@@ -34,13 +33,67 @@ void BuildFairingSystem(const FDynamicMesh3& Mesh, const FLaplacianWeights& L, c
             }
             S.EntryFree.push_back(F);
             S.EntryCoeff.push_back(Coeff);
-            ++ColumnCounts[size_t(F) + 1];
         };
         Add(V, -1.0);
         for (int32_t K = L.RowStart[size_t(R)]; K < L.RowStart[size_t(R) + 1]; ++K)
             if (L.Neighbours[size_t(K)] >= 0) Add(L.Neighbours[size_t(K)], L.Weights[size_t(K)]);
         S.RowStart[size_t(R) + 1] = int32_t(S.EntryFree.size());
     }
+}
+
+// The third-order energy: one row per edge from a vertex whose Laplacian moves with the free ones,
+// the difference of its ends' Laplace-Beltrami values, weighted by the edge's own weight (the
+// squared gradient of the Laplacian). Minimising it makes the Laplacian harmonic over the patch,
+// so the patch meets the held rings with matching curvature as well as slope.
+void ToLaplacianGradientRows(const FLaplacianWeights& L, double MeanArea, FFairingSystem& S)
+{
+    const FFairingSystem Vertex = std::move(S);
+    S = FFairingSystem();
+    const int32_t NumRows = L.RowCount();
+    std::unordered_map<int32_t, int32_t> RowOf;
+    RowOf.reserve(size_t(NumRows));
+    for (int32_t R = 0; R < NumRows; ++R) RowOf.emplace(L.Rows[size_t(R)], R);
+    // Laplace-Beltrami value of row R = its scaled row times this.
+    std::vector<double> ToValue(size_t(NumRows), 0.0);
+    for (int32_t R = 0; R < NumRows; ++R)
+    {
+        const double Area = L.VertexAreas[size_t(R)];
+        ToValue[size_t(R)] = Area > 1e-300 && MeanArea > 1e-300 ? std::sqrt(MeanArea / Area) : 1.0;
+    }
+    const auto Moves = [&](int32_t R) { return Vertex.RowStart[size_t(R) + 1] > Vertex.RowStart[size_t(R)]; };
+    const auto AddScaled = [&](int32_t R, double Factor) {
+        S.RowConstant.back() += Vertex.RowConstant[size_t(R)] * Factor;
+        for (int32_t K = Vertex.RowStart[size_t(R)]; K < Vertex.RowStart[size_t(R) + 1]; ++K)
+        {
+            S.EntryFree.push_back(Vertex.EntryFree[size_t(K)]);
+            S.EntryCoeff.push_back(Vertex.EntryCoeff[size_t(K)] * Factor);
+        }
+    };
+    S.RowStart.push_back(0);
+    for (int32_t R = 0; R < NumRows; ++R)
+    {
+        if (!Moves(R)) continue;
+        for (int32_t K = L.RowStart[size_t(R)]; K < L.RowStart[size_t(R) + 1]; ++K)
+        {
+            const auto Other = RowOf.find(L.Neighbours[size_t(K)]);
+            if (Other == RowOf.end()) continue;
+            const int32_t Q = Other->second;
+            if (Moves(Q) && Q < R) continue; // the pair's row is written once, from its lower row
+            const double EdgeWeight = std::sqrt(std::max(L.Weights[size_t(K)] * L.WeightSums[size_t(R)], 0.0));
+            S.RowConstant.emplace_back(0, 0, 0);
+            AddScaled(R, EdgeWeight * ToValue[size_t(R)]);
+            AddScaled(Q, -EdgeWeight * ToValue[size_t(Q)]);
+            S.RowStart.push_back(int32_t(S.EntryFree.size()));
+        }
+    }
+}
+
+// The entries of each free vertex's column, for gathering the normal matrix row by row.
+void IndexColumns(int32_t FreeCount, FFairingSystem& S)
+{
+    const int32_t NumRows = int32_t(S.RowStart.size()) - 1;
+    std::vector<int32_t> ColumnCounts(size_t(FreeCount) + 1, 0);
+    for (const int32_t F : S.EntryFree) ++ColumnCounts[size_t(F) + 1];
     for (int32_t F = 0; F < FreeCount; ++F) ColumnCounts[size_t(F) + 1] += ColumnCounts[size_t(F)];
     S.ColumnStart = ColumnCounts;
     S.ColumnRow.assign(S.EntryFree.size(), 0);
@@ -55,6 +108,18 @@ void BuildFairingSystem(const FDynamicMesh3& Mesh, const FLaplacianWeights& L, c
             S.ColumnCoeff[size_t(Slot)] = S.EntryCoeff[size_t(K)];
         }
     }
+}
+} // namespace
+
+void BuildFairingSystem(const FDynamicMesh3& Mesh, const FLaplacianWeights& L, const std::vector<int32_t>& FreeIndex, int32_t FreeCount, int32_t Order,
+                        FFairingSystem& S)
+{
+    double MeanArea = 0.0;
+    for (const double A : L.VertexAreas) MeanArea += A / double(std::max<size_t>(L.VertexAreas.size(), 1));
+    S = FFairingSystem();
+    BuildLaplacianRows(Mesh, L, FreeIndex, MeanArea, S);
+    if (Order == 3) ToLaplacianGradientRows(L, MeanArea, S);
+    IndexColumns(FreeCount, S);
 }
 
 namespace

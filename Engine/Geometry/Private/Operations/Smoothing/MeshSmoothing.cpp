@@ -92,7 +92,7 @@ FMeshSmoothingResult FMeshSmoothing::Fair(FDynamicMesh3& Mesh, const std::vector
     FMeshSmoothingResult Result;
     const bool bAnchorsValid = !AnchorWeights || (AnchorWeights->size() == VertexIDs.size() &&
                                                   std::all_of(AnchorWeights->begin(), AnchorWeights->end(), [](double W) { return std::isfinite(W) && W >= 0; }));
-    if (!AreValidVertices(Mesh, VertexIDs) || (Options.Order != 1 && Options.Order != 2) || !bAnchorsValid || Options.MaxIterations < 1 ||
+    if (!AreValidVertices(Mesh, VertexIDs) || (Options.Order < 1 || Options.Order > 3) || !bAnchorsValid || Options.MaxIterations < 1 ||
         Options.WeightRounds < 1 || Options.WeightRounds > FMeshFairingOptions::MaxWeightRounds)
     {
         Result.Status = EMeshSmoothingStatus::InvalidInput;
@@ -103,17 +103,21 @@ FMeshSmoothingResult FMeshSmoothing::Fair(FDynamicMesh3& Mesh, const std::vector
     if (Free.empty()) return Result;
 
     // Order 2 takes the Laplacian of the first held ring into the energy as well: that is what makes
-    // the patch leave the held surface with its slope.
+    // the patch leave the held surface with its slope. Order 3 takes the second ring's too, for the
+    // differences of Laplacians across the first ring's edges: the patch meets it with its curvature.
     std::vector<int32_t> Rows = Free;
-    if (Options.Order == 2)
+    std::vector<uint8_t> InRows(size_t(Mesh.MaxVertexID()), 0);
+    for (const int32_t V : Free) InRows[size_t(V)] = 1;
+    size_t RingBegin = 0;
+    for (int32_t Ring = 1; Ring < Options.Order; ++Ring)
     {
-        std::vector<uint8_t> InRows(size_t(Mesh.MaxVertexID()), 0);
-        for (const int32_t V : Free) InRows[size_t(V)] = 1;
-        for (const int32_t V : Free)
-            Mesh.EnumerateVertexVertices(V, [&](int32_t W) {
+        const size_t RingEnd = Rows.size();
+        for (size_t I = RingBegin; I < RingEnd; ++I)
+            Mesh.EnumerateVertexVertices(Rows[I], [&](int32_t W) {
                 if (!InRows[size_t(W)]) Rows.push_back(W);
                 InRows[size_t(W)] = 1;
             });
+        RingBegin = RingEnd;
     }
     const int32_t NumFree = int32_t(Free.size());
     std::vector<double> Anchor(size_t(NumFree), 0.0);

@@ -3,9 +3,10 @@
 // Fill types: a fan of triangles around a new centre vertex; ear clipping of the loop projected to
 // its best-fit plane; a planar fill (the loop in its best-fit plane, constrained Delaunay
 // triangulated, no new vertices); a minimal fill (the triangulation of the loop's own vertices whose
-// largest dihedral angle, then area, is least); and a smooth fill (the minimal fill refined towards
-// the edge length around the hole, its new vertices faired with a thin-plate solve so that the patch
-// continues the surrounding surface). Fill triangles get a new group per hole (when the mesh has
+// largest dihedral angle, then area, is least); and a smooth fill (the minimal fill refined to the
+// edge length of the surface around the hole, its new vertices faired by a curvature-continuous
+// solve so that the patch meets the surrounding surface with its slope and bending and continues
+// the surface the hole was cut from, then evened out inside as the interior smoothness asks). Fill triangles get a new group per hole (when the mesh has
 // groups), the material of a neighbouring triangle, the UVs and colours of the border corners next to
 // them (interpolated inside), and normals: flat for the planar fill, continuing the border's elsewhere.
 //
@@ -40,11 +41,15 @@ struct FSmoothHoleFillOptions
     int32_t RemeshingExteriorRegionWidth = 2;
     /** Vertex rings outside the fill that are smoothed (only without bConstrainToHoleInterior). */
     int32_t SmoothingExteriorRegionWidth = 2;
-    /** Vertex rings inside the fill, counted from its border, that are held towards the plain fill. */
+    /** Vertex rings inside the fill, counted from its border, that keep the faired continuation of
+        the surface: only the fill beyond them is evened out by InteriorSmoothness. */
     int32_t SmoothingInteriorRegionWidth = 2;
-    /** Larger values give smoother results; 1 and above: the held rings are free as well. */
+    /** How long the faired fill beyond the border rings is smoothed towards its neighbour averages
+        (the sum of the speeds of its smoothing steps; 0: not at all): larger values give a flatter,
+        smoother patch. */
     float InteriorSmoothness = 0.2f;
-    /** Relative density of the fill triangles: the target edge length is the border's divided by this. */
+    /** Relative density of the fill triangles: their mean edge length is that of the surface's
+        triangles along the hole divided by this. */
     double FillDensityScalar = 1.0;
     /** Project remeshed vertices outside the fill back onto the input surface. */
     bool bProjectDuringRemesh = false;

@@ -5,7 +5,9 @@
 // FMeshSmoothing::Fair solves for the positions of the set that make the surface as smooth as
 // possible with the rest held: Order 1 makes it a membrane (harmonic: L x = 0 on the set), Order 2 a
 // thin plate (the squared Laplacian is least over the set and its first ring, so the patch meets the
-// held surface with matching slope). Anchor weights pull vertices towards where they are now, which
+// held surface with matching slope), Order 3 curvature-continuous (the squared gradient of the
+// Laplacian is least over the set and its first two rings, so the patch meets the held surface with
+// matching curvature as well). Anchor weights pull vertices towards where they are now, which
 // makes Order 1 an implicit smoothing step of strength 1 / anchor.
 // The systems are assembled once as a sparse matrix and solved directly by a sparse Cholesky factor
 // in a fill-reducing order (exact up to rounding, whatever the mesh's scale or conditioning);
@@ -44,7 +46,7 @@ struct FMeshSmoothingOptions
 struct FMeshFairingOptions
 {
     ELaplacianWeightType WeightType = ELaplacianWeightType::Uniform;
-    /** 1: membrane, 2: thin plate. */
+    /** 1: membrane, 2: thin plate, 3: curvature-continuous (the Laplacian itself harmonic). */
     int32_t Order = 2;
     int32_t MaxIterations = 4000;
     /** Relative residual at which the solver stops. */
