@@ -4,9 +4,11 @@
 // (no fairing: less work than ours). One large hole: a 5 000-triangle disc cut from a wavy
 // 80 000-triangle sheet (the size of an erased feature), against triangulate_and_refine_hole and,
 // where CGAL's Eigen support is built in, triangulate_refine_and_fair_hole (the same job as ours:
-// refine, then a thin-plate fairing solve). The summary prints the times and ratios, checks that
-// every hole closed and no edge or vertex became non-manifold, and for the large hole how far the
-// fill strays from the sheet's own surface (a fair fill of a smooth sheet should stay close).
+// refine, then a fairing solve). Ours runs at the settings the Hole Fill tool starts with (the
+// smooth fill options' defaults). The summary prints the times and ratios, checks that every hole
+// closed and no edge or vertex became non-manifold, and for the large hole how far the fill strays
+// from the sheet's own surface (a fair fill of a smooth sheet should stay close), with the time and
+// distance ratios to triangulate_refine_and_fair_hole against the goal of at most 1 each.
 
 #include "BenchmarkMeshes.h"
 
@@ -270,6 +272,8 @@ struct FLargeHoleFigures
 
 template <typename PointType> double Stray(const PointType& P) { return std::abs(P[2] - SheetHeight(P[0], P[1])); }
 
+/** Ours at the tool's default settings: FSmoothHoleFillOptions as it comes (held to the hole,
+    interior smoothness 0.2, density 1). */
 void BM_OursSmoothFillLargeHole(benchmark::State& State)
 {
     for (auto _ : State)
@@ -363,8 +367,13 @@ void PrintLargeHoleSummary()
         std::printf("  CGAL triangulate_and_refine_hole (no fairing): %.1f ms, %zu triangles, ratio ours / CGAL: %.2f\n", F.CgalRefine * 1e3,
                     F.CgalRefineTriangles, F.Ours / F.CgalRefine);
     if (F.CgalFair < 1e29)
+    {
         std::printf("  CGAL triangulate_refine_and_fair_hole: %.1f ms, %zu triangles, largest distance %.3f, ratio ours / CGAL: %.2f\n",
                     F.CgalFair * 1e3, F.CgalFairTriangles, F.CgalFairStray, F.Ours / F.CgalFair);
+        const double TimeRatio = F.Ours / F.CgalFair, StrayRatio = F.OursStray / F.CgalFairStray;
+        std::printf("  goal (time and distance at most 1 x CGAL's): time %.2f x, distance %.2f x: %s\n", TimeRatio, StrayRatio,
+                    TimeRatio <= 1.0 && StrayRatio <= 1.0 && F.bOursClosed ? "met" : "not met");
+    }
     else
         std::printf("  CGAL triangulate_refine_and_fair_hole: not built (CGAL's Eigen support was not found)\n");
 }
