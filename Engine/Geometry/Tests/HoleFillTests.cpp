@@ -100,8 +100,15 @@ TEST_P(HoleFillTypes, ClosesTheChosenLoopAndLeavesTheRest)
         EXPECT_EQ(Mesh.GetTriangleGroup(T), Result.Loops[0].GroupID);
         EXPECT_TRUE(UV.IsSetTriangle(T));
         EXPECT_TRUE(Mesh.Attributes()->PrimaryNormals()->IsSetTriangle(T));
-        // Fill triangles face outwards, as the sphere does.
+        // Fill triangles face outwards, as the sphere does, and so do their shading normals.
         EXPECT_GT(Mesh.GetTriNormal(T) | Mesh.GetTriCentroid(T), 0.0);
+        const FIndex3i Elements = Mesh.Attributes()->PrimaryNormals()->GetTriangle(T);
+        for (int32_t J = 0; J < 3; ++J)
+        {
+            FVector3f Normal;
+            Mesh.Attributes()->PrimaryNormals()->GetElement(Elements[J], Normal);
+            EXPECT_GT(FVector3d(Normal) | Mesh.GetTriNormal(T), 0.0);
+        }
     }
     EXPECT_GE(Result.Loops[0].GroupID, Before.MaxGroupID());
 }

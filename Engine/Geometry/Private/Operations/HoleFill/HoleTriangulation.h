@@ -12,7 +12,8 @@
 
 namespace UE::Geometry
 {
-// The unit normal of the loop's best-fit plane (Newell's method), facing out of the fill.
+// The unit normal of the loop's best-fit plane (Newell's method). Its sense is not the fill's facing
+// on every mesh: callers that shade or compare by it orient it first.
 FVector3d LoopPlaneNormal(const std::vector<FVector3d>& Loop);
 // Ear clipping of the loop projected to its best-fit plane.
 bool TriangulateByEarClipping(const std::vector<FVector3d>& Loop, std::vector<FIndex3i>& TrianglesOut);

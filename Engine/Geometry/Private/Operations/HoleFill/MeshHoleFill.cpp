@@ -224,7 +224,7 @@ bool FHoleFillRun::FillSimpleLoop(const FEdgeLoop& Loop, int32_t GroupID, FHoleF
     std::vector<FVector3d> Points, OutsideNormals;
     Loop.GetVertices(Points);
     for (const int32_t E : Loop.Edges) OutsideNormals.push_back(Work.GetTriNormal(Work.GetEdgeT(E).A));
-    const FVector3d PlaneNormal = LoopPlaneNormal(Points);
+    FVector3d PlaneNormal = LoopPlaneNormal(Points);
 
     std::vector<FIndex3i> Triangles;
     bool bFan = Options.FillType == EHoleFillType::TriangleFan;
@@ -237,6 +237,10 @@ bool FHoleFillRun::FillSimpleLoop(const FEdgeLoop& Loop, int32_t GroupID, FHoleF
     // A triangulation may still meet an edge the mesh already has elsewhere; a fan never does.
     if (!AppendFill(Work, Loop, bFan, Triangles, Out) && (bFan || !AppendFill(Work, Loop, true, Triangles, Out))) return false;
 
+    // A flat fill shades the way its triangles face.
+    FVector3d Facing(0, 0, 0);
+    for (const int32_t T : Out.NewTriangles) Facing += Work.GetTriNormal(T) * Work.GetTriArea(T);
+    if ((Facing | PlaneNormal) < 0) PlaneNormal = -PlaneNormal;
     SetFillAttributes(Work, Loop, Out.NewTriangles, Out.NewVertices, GroupID, Options.FillType == EHoleFillType::Planar, PlaneNormal);
     return Options.FillType != EHoleFillType::Smooth || SmoothFill(Loop, Out);
 }
