@@ -279,6 +279,45 @@ TEST(HoleFill, InteriorSmoothnessFlattensTheFill)
     }
 }
 
+// Holes in a sphere off its grid's axis: cut by a plane (which leaves needle triangles along the
+// cut) and made by deleting whole triangles. At the settings a user gets, the cap stays on the
+// sphere either way (a flat one would sink 0.4 R below it).
+TEST(HoleFill, SmoothFillCapsObliqueHolesInASphere)
+{
+    for (const bool bPlaneCut : {true, false})
+        for (FVector3d Axis : {FVector3d(0.3, 0.2, 0.93), FVector3d(1, 0, 0), FVector3d(0, 1, 1)})
+        {
+            Axis.Normalize();
+            SCOPED_TRACE(testing::Message() << (bPlaneCut ? "plane cut " : "deleted ") << Axis.X << " " << Axis.Y << " " << Axis.Z);
+            FSphereGenerator Generator;
+            Generator.Radius = Radius;
+            Generator.NumPhi = 40;
+            Generator.NumTheta = 48;
+            FDynamicMesh3 Mesh(&Generator.Generate());
+            if (bPlaneCut)
+            {
+                FMeshPlaneCut Cut(&Mesh, Axis * (0.6 * Radius), Axis);
+                ASSERT_TRUE(Cut.Cut());
+            }
+            else
+            {
+                std::vector<int32_t> Cap;
+                for (const int32_t T : Mesh.TriangleIndicesItr())
+                    if ((Mesh.GetTriCentroid(T) | Axis) > 0.6 * Radius) Cap.push_back(T);
+                for (const int32_t T : Cap) Mesh.RemoveTriangle(T, true);
+            }
+            FMeshHoleFill Filler(&Mesh);
+            Filler.Options.FillType = EHoleFillType::Smooth;
+            const FMeshHoleFillResult Result = Filler.FillAll();
+            ASSERT_EQ(Result.Status, EHoleFillStatus::Ok);
+            ASSERT_EQ(Result.Loops.size(), 1u);
+            double MaxDeviation = 0;
+            for (const int32_t V : Result.Loops[0].NewVertices) MaxDeviation = std::max(MaxDeviation, std::abs(Mesh.GetVertex(V).Length() - Radius));
+            EXPECT_LT(MaxDeviation, 0.1 * Radius);
+            EXPECT_TRUE(Mesh.CheckValidity());
+        }
+}
+
 TEST(HoleFill, SmoothFillMayReshapeTheRingsAroundTheHole)
 {
     FDynamicMesh3 Mesh = MakeSphereWithTwoHoles();

@@ -26,6 +26,9 @@ FMeshHoleFillResult StatusOnly(EHoleFillStatus Status)
     return Result;
 }
 
+// Below this corner angle, a triangle's cotangent weights no longer tell the surface's bending (a
+// needle's cotangent runs to infinity): the smooth fill then continues the surface's slope only.
+constexpr double MinCornerForCurvature = 5.0 * UE_DOUBLE_PI / 180.0;
 // Steps faster than this overshoot on irregular rings; the interior smoothing takes as many as it needs.
 constexpr double MaxInteriorSmoothingSpeed = 0.5;
 
@@ -162,6 +165,26 @@ double SurroundingEdgeLength(const FDynamicMesh3& Mesh, const FEdgeLoop& Loop, c
     return Sum / double(Loop.GetVertexCount());
 }
 
+// The smallest corner angle (radians) of the surface's triangles at the loop's vertices, outside the
+// fill.
+double SmallestAngleAround(const FDynamicMesh3& Mesh, const FEdgeLoop& Loop, const std::vector<uint8_t>& IsFill)
+{
+    double Smallest = UE_DOUBLE_PI;
+    for (const int32_t V : Loop.Vertices)
+        Mesh.EnumerateVertexTriangles(V, [&](int32_t T) {
+            if (size_t(T) < IsFill.size() && IsFill[size_t(T)]) return;
+            FVector3d P[3];
+            Mesh.GetTriVertices(T, P[0], P[1], P[2]);
+            for (int32_t J = 0; J < 3; ++J)
+            {
+                FVector3d A = P[(J + 1) % 3] - P[J], B = P[(J + 2) % 3] - P[J];
+                const double Angle = A.Normalize(1e-300) && B.Normalize(1e-300) ? std::acos(std::clamp(A | B, -1.0, 1.0)) : 0.0;
+                Smallest = std::min(Smallest, Angle);
+            }
+        });
+    return Smallest;
+}
+
 class FHoleFillRun
 {
 public:
@@ -252,6 +275,7 @@ bool FHoleFillRun::SmoothFill(const FEdgeLoop& Loop, FHoleFillLoopResult& Out)
     for (const int32_t T : Out.NewTriangles) IsFill[size_t(T)] = 1;
     FFillRefinement Refinement;
     Refinement.TargetEdgeLength = SurroundingEdgeLength(Work, Loop, IsFill) / S.FillDensityScalar;
+    const bool bReadableCurvature = SmallestAngleAround(Work, Loop, IsFill) >= MinCornerForCurvature;
     std::vector<int32_t> Region = Out.NewTriangles, ExteriorVertices, ExteriorRing;
     const bool bExterior = !S.bConstrainToHoleInterior;
     if (bExterior)
@@ -298,10 +322,12 @@ bool FHoleFillRun::SmoothFill(const FEdgeLoop& Loop, FHoleFillLoopResult& Out)
             if (!Work.IsBoundaryVertex(V)) Free.push_back(V);
     }
     // A curvature-continuous solve: the patch meets the surface with its slope and its bending, so
-    // that it continues the surface the hole was cut from. Cotangent weights from the refined plain
-    // fill are close enough to the faired shape's that a second round changes little.
+    // that it continues the surface the hole was cut from. The bending is read off the surface's
+    // triangles along the border; where they have needle corners (as a plane cut leaves) it cannot
+    // be, and the patch meets the surface with its slope only. Cotangent weights from the refined
+    // plain fill are close enough to the faired shape's that a second round changes little.
     FMeshFairingOptions Fairing;
-    Fairing.Order = 3;
+    Fairing.Order = bReadableCurvature ? 3 : 2;
     Fairing.WeightType = ELaplacianWeightType::Cotangent;
     // A fill the solve cannot fair stays the plain refined fill.
     if (FMeshSmoothing::Fair(Work, Free, Fairing, nullptr, Progress).Status == EMeshSmoothingStatus::Cancelled) return false;

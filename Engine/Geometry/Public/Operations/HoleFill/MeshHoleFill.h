@@ -6,7 +6,9 @@
 // largest dihedral angle, then area, is least); and a smooth fill (the minimal fill refined to the
 // edge length of the surface around the hole, its new vertices faired by a curvature-continuous
 // solve so that the patch meets the surrounding surface with its slope and bending and continues
-// the surface the hole was cut from, then evened out inside as the interior smoothness asks). Fill triangles get a new group per hole (when the mesh has
+// the surface the hole was cut from (with its slope only where the surface's triangles along the
+// border have needle corners, from which no bending can be read), then evened out inside as the
+// interior smoothness asks). Fill triangles get a new group per hole (when the mesh has
 // groups), the material of a neighbouring triangle, the UVs and colours of the border corners next to
 // them (interpolated inside), and normals: flat for the planar fill, continuing the border's elsewhere.
 //
