@@ -2,8 +2,9 @@
 // request datagram in the reply's layout, a reply flooded with empty commands and the live-mesh
 // file of a small sphere, each behind the byte that picks its reader; for FuzzWeightsDownload a
 // fresh answer, resumes of the same and of another version and an error page; for
-// FuzzImageDecode small PNG and JPEG images as the encoders write them. Run by hand when a format
-// grows.
+// FuzzImageDecode small PNG and JPEG images as the encoders write them; for FuzzHostedImageAnswers
+// the hosted image service's submit, status and result replies, one with its image inline. Run by
+// hand when a format grows.
 #include "MeshmixerCommands.h"
 #include "MeshmixerLiveMesh.h"
 
@@ -11,6 +12,7 @@
 
 #include "Generators/SphereGenerator.h"
 #include "ImageWrapper/IImageWrapperModule.h"
+#include "Misc/Base64.h"
 #include "Modules/ModuleManager.h"
 
 #include <cstdio>
@@ -73,18 +75,40 @@ void WriteDownloadSeeds(const std::filesystem::path& Folder)
     Write(Folder / "error-page.bin", 0, Answer(5, 1, "", "", "<html>Service Unavailable</html>"), false);
 }
 
-void WriteImageSeeds(const std::filesystem::path& Folder)
+/** A 5 x 3 image in Format as its encoder writes it, or nothing when it cannot. */
+std::vector<uint8> SmallImage(EImageFormat Format)
 {
     auto& Module = FModuleManager::Get().LoadModuleChecked<IImageWrapperModule>(FName("ImageWrapper"));
     std::vector<uint8> Pixels(5 * 3 * 4);
     for (size_t Index = 0; Index < Pixels.size(); ++Index)
         Pixels[Index] = uint8(Index * 37);
-    for (const auto& [Format, Name] : {std::pair{EImageFormat::PNG, "image.png"}, std::pair{EImageFormat::JPEG, "image.jpg"}})
-    {
-        const std::shared_ptr<IImageWrapper> Encoder = Module.CreateImageWrapper(Format);
-        if (Encoder && Encoder->SetRaw(Pixels.data(), int64(Pixels.size()), 5, 3, ERGBFormat::BGRA, 8))
-            Write(Folder / Name, 0, Encoder->GetCompressed(90), false);
-    }
+    const std::shared_ptr<IImageWrapper> Encoder = Module.CreateImageWrapper(Format);
+    if (!Encoder || !Encoder->SetRaw(Pixels.data(), int64(Pixels.size()), 5, 3, ERGBFormat::BGRA, 8))
+        return {};
+    return Encoder->GetCompressed(90);
+}
+
+void WriteImageSeeds(const std::filesystem::path& Folder)
+{
+    Write(Folder / "image.png", 0, SmallImage(EImageFormat::PNG), false);
+    Write(Folder / "image.jpg", 0, SmallImage(EImageFormat::JPEG), false);
+}
+
+void WriteHostedAnswerSeeds(const std::filesystem::path& Folder)
+{
+    const auto Text = [](const std::string& Reply) { return std::vector<uint8>(Reply.begin(), Reply.end()); };
+    const std::string Queue = "https://queue.example/requests/7";
+    Write(Folder / "submit.json", 0,
+          Text(R"({"request_id":"7","status_url":")" + Queue + R"(/status","response_url":")" + Queue +
+               R"(","cancel_url":")" + Queue + R"(/cancel"})"),
+          false);
+    Write(Folder / "status-in-queue.json", 0, Text(R"({"status":"IN_QUEUE","queue_position":3})"), false);
+    Write(Folder / "status-in-progress.json", 0, Text(R"({"status":"IN_PROGRESS","logs":[]})"), false);
+    Write(Folder / "status-failed.json", 0, Text(R"({"status":"ERROR","error":"out of credits"})"), false);
+    Write(Folder / "result.json", 0, Text(R"({"images":[{"url":"https://cdn.example/result.png","width":5}]})"), false);
+    Write(Folder / "result-inline.json", 0,
+          Text(R"({"images":[{"url":"data:image/png;base64,)" + FBase64::Encode(SmallImage(EImageFormat::PNG)) + R"("}]})"),
+          false);
 }
 } // namespace
 
@@ -99,8 +123,10 @@ int main(int ArgumentCount, char** Arguments)
     std::filesystem::create_directories(Root / "FuzzLiveLink");
     std::filesystem::create_directories(Root / "FuzzImageDecode");
     std::filesystem::create_directories(Root / "FuzzWeightsDownload");
+    std::filesystem::create_directories(Root / "FuzzHostedImageAnswers");
     WriteDownloadSeeds(Root / "FuzzWeightsDownload");
     WriteLiveLinkSeeds(Root / "FuzzLiveLink");
     WriteImageSeeds(Root / "FuzzImageDecode");
+    WriteHostedAnswerSeeds(Root / "FuzzHostedImageAnswers");
     return 0;
 }

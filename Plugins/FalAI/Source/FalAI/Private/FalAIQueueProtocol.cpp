@@ -6,19 +6,17 @@
 // replies are read only within their range. Handlers hold the request weakly and do nothing once
 // it has finished; a cancelled request ends as Cancelled at its next handler.
 
+#include "FalAIAnswers.h"
 #include "FalAIRequestState.h"
 #include "FalAISubsystem.h"
 
 #include "Async/Async.h"
 #include "HAL/PlatformProcess.h"
 #include "Http/HttpModule.h"
-#include "Misc/Base64.h"
 
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
-#include <cmath>
-#include <limits>
 
 DECLARE_LOG_CATEGORY_EXTERN(LogFalAI, Log, All);
 
@@ -37,34 +35,6 @@ void Fail(FFalAIRequestState& State, const FString& Message, EFalAIRequestStatus
 bool IsSuccessful(const FHttpResponsePtr& Response, bool bConnected)
 {
     return bConnected && Response && Response->GetResponseCode() >= 200 && Response->GetResponseCode() <= 206;
-}
-
-json ParseJsonObject(const FString& Text)
-{
-    json Parsed = json::parse(Text, nullptr, false);
-    return Parsed.is_object() ? Parsed : json();
-}
-
-FString StringMember(const json& Object, const char* Name)
-{
-    const auto Found = Object.find(Name);
-    return Found != Object.end() && Found->is_string() ? Found->get<std::string>() : std::string();
-}
-
-/** A member that is a whole number from 0 to the int32 maximum (also written as a float), else
-    Fallback: a number outside int32 cannot be converted at all. */
-int32 CountMember(const json& Object, const char* Name, int32 Fallback)
-{
-    const auto Found = Object.find(Name);
-    if (Found == Object.end() || !Found->is_number())
-        return Fallback;
-    constexpr double Max = double(std::numeric_limits<int32>::max());
-    if (Found->is_number_unsigned())
-        return Found->get<uint64_t>() <= uint64_t(Max) ? int32(Found->get<uint64_t>()) : Fallback;
-    if (Found->is_number_integer())
-        return Found->get<int64_t>() >= 0 && Found->get<int64_t>() <= int64_t(Max) ? int32(Found->get<int64_t>()) : Fallback;
-    const double Value = Found->get<double>();
-    return std::isfinite(Value) && Value >= 0 && Value <= Max && std::floor(Value) == Value ? int32(Value) : Fallback;
 }
 
 /** Why an exchange of a job failed, for the user: a time-out or a reply too large, else Otherwise. */
@@ -127,29 +97,26 @@ void OnStatusResponse(const FWeakState& Weak, const FHttpRequestPtr& Request, FH
         return;
     if (IsSuccessful(Response, bConnected))
     {
-        const json Reply = ParseJsonObject(Response->GetContentAsString());
-        if (Reply.is_null())
-            return;  // asked again at the next tick
-        FString Status = StringMember(Reply, "status");
-        const int32 QueuePosition = CountMember(Reply, "queue_position", -1);
-        FString Upper = Status;
-        std::transform(Upper.begin(), Upper.end(), Upper.begin(), [](unsigned char C) { return char(std::toupper(C)); });
-        if (Upper == "COMPLETED")
+        const FalAIAnswers::FStatusAnswer Reply = FalAIAnswers::ReadStatusReply(Response->GetContentAsString());
+        switch (Reply.Stage)
         {
+        case FalAIAnswers::EJobStage::Unreadable:
+            return;  // asked again at the next tick
+        case FalAIAnswers::EJobStage::Completed:
             if (State->bPolling)
                 FTSTicker::GetCoreTicker().RemoveTicker(State->PollTicker);
             State->bPolling = false;
-            FetchResult(State);
-        }
-        else if (Upper == "FAILED" || Upper == "ERROR")
-        {
-            const FString Error = StringMember(Reply, "error");
-            Fail(*State, Error.IsEmpty() ? Status : Error);
-        }
-        else if (UFalAISubsystem* Owner = State->Owner.Get())
-        {
-            Owner->BroadcastUpdate(*State, Upper == "IN_PROGRESS" ? EFalAIRequestStatus::InProgress : EFalAIRequestStatus::InQueue,
-                                   FString(), QueuePosition);
+            return FetchResult(State);
+        case FalAIAnswers::EJobStage::Failed:
+            return Fail(*State, Reply.Error);
+        case FalAIAnswers::EJobStage::InQueue:
+        case FalAIAnswers::EJobStage::InProgress:
+            if (UFalAISubsystem* Owner = State->Owner.Get())
+                Owner->BroadcastUpdate(*State,
+                                       Reply.Stage == FalAIAnswers::EJobStage::InProgress ? EFalAIRequestStatus::InProgress
+                                                                                         : EFalAIRequestStatus::InQueue,
+                                       FString(), Reply.QueuePosition);
+            return;
         }
         return;
     }
@@ -217,12 +184,10 @@ void OnImageResponse(const FWeakState& Weak, const FHttpRequestPtr& Request, FHt
 
 void TakeInlineImage(FFalAIRequestState& State, const FString& Address)
 {
-    const size_t Comma = Address.find(',');
-    if (Comma == FString::npos)
-        return Fail(State, "malformed data URI in images[0].url");
     std::vector<uint8> Bytes;
-    if (!FBase64::Decode(std::string_view(Address).substr(Comma + 1), Bytes))
-        return Fail(State, "data URI base64 decode failed");
+    FString Error;
+    if (!FalAIAnswers::ReadDataAddress(Address, Bytes, Error))
+        return Fail(State, Error);
     FImage Image;
     if (!FalAIImages::DecodeImage(Bytes, Image))
         return Fail(State, "data URI image bytes decode failed");
@@ -253,22 +218,14 @@ void OnResultResponse(const FWeakState& Weak, const FHttpRequestPtr& Request, FH
     if (!IsSuccessful(Response, bConnected))
         return Fail(*State, FailureText(*State, Request, "result",
                                         FString::Printf("result HTTP %d", Response ? Response->GetResponseCode() : -1)));
-    const json Reply = ParseJsonObject(Response->GetContentAsString());
-    if (Reply.is_null())
-        return Fail(*State, "result response was not valid JSON");
-    const auto Images = Reply.find("images");
-    if (Images == Reply.end() || !Images->is_array() || Images->empty())
-        return Fail(*State, "result JSON has no images[]");
-    if (!(*Images)[0].is_object())
-        return Fail(*State, "result JSON images[0] not an object");
-    const FString URL = StringMember((*Images)[0], "url");
-    if (URL.IsEmpty())
-        return Fail(*State, "result JSON images[0].url is empty");
+    const FalAIAnswers::FResultAnswer Reply = FalAIAnswers::ReadResultReply(Response->GetContentAsString());
+    if (!Reply.Error.IsEmpty())
+        return Fail(*State, Reply.Error);
     State->Owner->BroadcastUpdate(*State, EFalAIRequestStatus::FetchingResult, FString(), -1);
-    if (FString(URL.substr(0, 5)).Equals("data:", ESearchCase::IgnoreCase))
-        TakeInlineImage(*State, URL);
+    if (Reply.bInline)
+        TakeInlineImage(*State, Reply.ImageURL);
     else
-        FetchImage(State, URL);
+        FetchImage(State, Reply.ImageURL);
 }
 
 void FetchResult(const FStatePtr& State)
@@ -293,15 +250,13 @@ void OnSubmitResponse(const FWeakState& Weak, const FHttpRequestPtr& Request, FH
                                         FString::Printf("submit HTTP %d (connected=%d) body=%s",
                                                         Response ? Response->GetResponseCode() : -1, bConnected ? 1 : 0,
                                                         Response ? Response->GetContentAsString().c_str() : "")));
-    const json Reply = ParseJsonObject(Response->GetContentAsString());
-    if (Reply.is_null())
-        return Fail(*State, FString::Printf("submit response was not valid JSON: %s", Response->GetContentAsString().c_str()));
-    State->ServiceRequestId = StringMember(Reply, "request_id");
-    State->StatusURL = StringMember(Reply, "status_url");
-    State->ResponseURL = StringMember(Reply, "response_url");
-    State->CancelURL = StringMember(Reply, "cancel_url");
-    if (State->StatusURL.IsEmpty() || State->ResponseURL.IsEmpty())
-        return Fail(*State, "submit response missing status_url / response_url");
+    const FalAIAnswers::FSubmitAnswer Reply = FalAIAnswers::ReadSubmitReply(Response->GetContentAsString());
+    State->ServiceRequestId = Reply.RequestId;
+    State->StatusURL = Reply.StatusURL;
+    State->ResponseURL = Reply.ResponseURL;
+    State->CancelURL = Reply.CancelURL;
+    if (!Reply.Error.IsEmpty())
+        return Fail(*State, Reply.Error);
     UFalAISubsystem* Owner = State->Owner.Get();
     // The key goes with every status and result request: only to the service itself.
     if (!Owner->IsServiceAddress(State->StatusURL) || !Owner->IsServiceAddress(State->ResponseURL))
@@ -387,6 +342,6 @@ void SubmitRequest(const std::shared_ptr<FFalAIRequestState>& State, const FStri
 
 int32 ParseQueuePosition(const FString& StatusReply)
 {
-    return CountMember(ParseJsonObject(StatusReply), "queue_position", -1);
+    return FalAIAnswers::ReadStatusReply(StatusReply).QueuePosition;
 }
 } // namespace FalAIQueue

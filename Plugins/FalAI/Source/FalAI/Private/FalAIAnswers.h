@@ -1,0 +1,55 @@
+#pragma once
+
+// The hosted image service's answers read from their bytes, apart from the HTTP exchanges that
+// carry them: the submit reply (where to poll and fetch), a status reply (how the job stands),
+// the result description (where its image is) and an inline image address. Each takes the text
+// as it came and returns what it holds or the failure the user reads; none throws, and none
+// trusts a member's type, range or presence.
+
+#include "CoreMinimal.h"
+
+#include <vector>
+
+namespace FalAIAnswers
+{
+struct FSubmitAnswer
+{
+    /** Empty when the reply names both a status and a result address. */
+    FString Error;
+    FString RequestId, StatusURL, ResponseURL, CancelURL;
+};
+FSubmitAnswer ReadSubmitReply(const FString& Text);
+
+enum class EJobStage : uint8
+{
+    /** Not a JSON object: asked again at the next poll. */
+    Unreadable,
+    InQueue,
+    InProgress,
+    Completed,
+    Failed,
+};
+
+struct FStatusAnswer
+{
+    EJobStage Stage = EJobStage::Unreadable;
+    /** What the service said went wrong, for a failed job. */
+    FString Error;
+    /** A whole number in 0..int32 range, else -1. */
+    int32 QueuePosition = -1;
+};
+FStatusAnswer ReadStatusReply(const FString& Text);
+
+struct FResultAnswer
+{
+    /** Empty when the description names an image. */
+    FString Error;
+    FString ImageURL;
+    /** The image is carried in ImageURL itself ("data:" address). */
+    bool bInline = false;
+};
+FResultAnswer ReadResultReply(const FString& Text);
+
+/** The bytes of a "data:<type>;base64,<bytes>" address into Bytes; else false with Error set. */
+bool ReadDataAddress(const FString& Address, std::vector<uint8>& Bytes, FString& Error);
+} // namespace FalAIAnswers
