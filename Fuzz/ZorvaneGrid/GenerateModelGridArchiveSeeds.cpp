@@ -1,4 +1,5 @@
-// Writes small grid archives of every stored version into the folder given on the command line.
+// Writes small grid archives of every stored version into the folder given on the command line,
+// and one the reader must refuse.
 
 #include "ZorvaneGrid/ModelGrid.h"
 
@@ -53,6 +54,14 @@ void StoreCurrent(const std::string& folder)
     archive.BeginWrite();
     grid.Store(archive);
     WriteFile(folder + "/cells-v3.bin", archive);
+
+    // The same cells moved so that the lattice runs past the largest 32-bit key: refused on load.
+    grid.MinCoordCorner.x = INT32_MAX - 127;
+    grid.CellIndexBounds = ZV::AxisBox3i(grid.MinCoordCorner, {INT32_MAX, grid.CellIndexBounds.Max.y, grid.CellIndexBounds.Max.z});
+    grid.ModifiedKeyBounds = grid.CellIndexBounds;
+    archive.BeginWrite();
+    grid.Store(archive);
+    WriteFile(folder + "/lattice-past-largest-key-v3.bin", archive);
 }
 
 // An older archive: header only, and the start of one with a single block of 32 x 32 x 16 cells.

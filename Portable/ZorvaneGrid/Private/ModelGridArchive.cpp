@@ -8,6 +8,7 @@
 
 #include "ZorvaneCore/Serializer.h"
 
+#include <limits>
 #include <memory>
 
 namespace ZV
@@ -28,12 +29,16 @@ bool WriteBlock(ISerializer& archive, uint64_t slot, const ModelGridBlockSlot& e
            store_unsafe_vector(block.FaceMaterials, archive, "FaceMaterials");
 }
 
-// A stored header is usable when every valid key maps into the 16 x 16 x 16 block table and every
-// bound that drives a loop stays inside the lattice.
+// A stored header is usable when every valid key maps into the 16 x 16 x 16 block table, every
+// bound that drives a loop stays inside the lattice, and the whole lattice is made of 32-bit keys:
+// block origins are computed from the corner for every block, not only those holding valid keys.
 bool IsUsableHeader(const ModelGridArchiveHeader& header)
 {
     const Vector3i& low = header.MinCoordCorner;
     const int64_t span = ModelGrid::KeysPerAxis - 1;
+    const int64_t largestKey = std::numeric_limits<int32_t>::max();
+    if (low.x + span > largestKey || low.y + span > largestKey || low.z + span > largestKey)
+        return false;
     const AxisBox3i keys = Records::NormalizeEmpty(header.CellIndexBounds);
     if (!keys.IsEmpty() && !Records::BoxWithin(keys, low.x, low.y, low.z, low.x + span, low.y + span, low.z + span))
         return false;

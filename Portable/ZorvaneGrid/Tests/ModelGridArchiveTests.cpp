@@ -229,6 +229,12 @@ const BadArchiveCase BadArchives[] = {
     {"RunVersion", [](std::vector<ArchiveRecord>& r) { SetU64(r, "store_buffer_rle_Version", 2); }},
     {"PlainLengthHuge", [](std::vector<ArchiveRecord>& r) { SetInts(r, "Encoding", {0}); SetU64(r, "Length", 1ull << 60); }},
     {"CornerLeavesKeysOutsideTheTable", [](std::vector<ArchiveRecord>& r) { SetInts(r, "MinCoordCorner", {0, 0, 0}); }},
+    {"LatticePastTheLargestKey", [](std::vector<ArchiveRecord>& r) {
+         // Keys up to the largest 32-bit one, in a lattice whose upper blocks start past it.
+         SetInts(r, "MinCoordCorner", {INT32_MAX - 127, -128, -128});
+         SetInts(r, "CellIndexBounds", {INT32_MAX - 127, -128, -128, INT32_MAX, 127, 127});
+         SetInts(r, "ModifiedKeyBounds", {INT32_MAX - 127, -128, -128, INT32_MAX, 127, 127});
+     }},
     {"BoundsWiderThanTheLattice", [](std::vector<ArchiveRecord>& r) { SetInts(r, "CellIndexBounds", {-128, -128, -128, 128, 127, 127}); }},
     {"ModifiedBoundsOutsideTheGrid", [](std::vector<ArchiveRecord>& r) { SetInts(r, "ModifiedKeyBounds", {INT32_MIN, -128, -128, INT32_MAX, 127, 127}); }},
     {"ChunkBoundsOutsideTheTable", [](std::vector<ArchiveRecord>& r) { SetInts(r, "AllocatedChunkBounds", {0, 0, 0, 16, 15, 15}); }},
