@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the fuzz preset and runs every libFuzzer target for a bounded time each
-# (FUZZ_SECONDS, default 60). Exits non-zero when a target finds a crash, a leak, a time-out or an
-# allocation past its bound.
+# (FUZZ_SECONDS, default 60). Exits non-zero when a target finds a crash, a leak, a time-out, an
+# allocation past its bound or undefined behaviour (signed overflow, a bad shift, a misaligned read).
 set -euo pipefail
 top="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 "$top/scripts/setup.sh"
@@ -14,6 +14,8 @@ seconds="${FUZZ_SECONDS:-60}"
 # fuzzer's own memory and the sanitizer's quarantine of freed blocks (kept small here).
 declare -A rss_limit_mb=([FuzzLiveLink]=512)
 export ASAN_OPTIONS="quarantine_size_mb=64${ASAN_OPTIONS:+:$ASAN_OPTIONS}"
+# Undefined behaviour would otherwise only be printed and the run go on as if clean.
+export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1${UBSAN_OPTIONS:+:$UBSAN_OPTIONS}"
 shopt -s nullglob
 for target in build/fuzz/Fuzz/*/Fuzz*; do
   [ -x "$target" ] || continue
