@@ -63,7 +63,7 @@ void NumberOBJCornerElements(size_t NumVertices, const std::vector<int32>& Corne
         }
     });
     for (size_t V = 0; V < NumVertices; ++V) Start[V + 1] += Start[V];
-    std::vector<int32> Cursor(Start.begin(), Start.end() - 1), Bucketed(size_t(Start[NumVertices]));
+    std::vector<int32> Cursor(Start.begin(), Start.end() - 1), Bucketed(static_cast<size_t>(Start[NumVertices]));
     ForChunks(NumCorners, [&](size_t Begin, size_t End) {
         for (size_t C = Begin; C < End; ++C)
         {
