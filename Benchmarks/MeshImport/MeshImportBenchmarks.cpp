@@ -142,7 +142,9 @@ void RunOperator(const std::shared_ptr<FZVAppImportMeshContent>& Content, bool b
 
 /** One read before the timed ones: a process's first few hundred megabytes of large blocks find the kernel
     short of free 2 MB pages, so the read and the whole import are both timed in steady state. */
-void WarmUpOBJRead() { benchmark::DoNotOptimize(ReadOBJContent()->OBJData.Faces.size()); }
+/** One read before the timed ones, which also writes the file on its first use: a file generated
+    inside the timed loop would charge its writing to the first timed read. */
+void WarmUpOBJRead(const std::string& Path = OBJPath()) { benchmark::DoNotOptimize(ReadOBJContent(Path)->OBJData.Faces.size()); }
 
 void BM_OBJ_Read(benchmark::State& State)
 {
@@ -192,13 +194,13 @@ void BM_OBJ_WholeImport(benchmark::State& State)
 
 void BM_OBJ_ReadWithNormalsAndUVs(benchmark::State& State)
 {
-    WarmUpOBJRead();
+    WarmUpOBJRead(AttributedOBJPath());
     for (auto _ : State) benchmark::DoNotOptimize(ReadOBJContent(AttributedOBJPath())->OBJData.Faces.size());
 }
 
 void BM_OBJ_WholeImportWithNormalsAndUVs(benchmark::State& State)
 {
-    WarmUpOBJRead();
+    WarmUpOBJRead(AttributedOBJPath());
     for (auto _ : State) RunOperator(ReadOBJContent(AttributedOBJPath()), false);
 }
 

@@ -58,13 +58,10 @@ double Height(int i, int j)
 {
     return 0.25 * std::sin(i * 0.05) * std::cos(j * 0.03);
 }
-} // namespace
 
-std::uint64_t WriteGridOBJ(const std::string& path, int gridSize)
+
+void WriteGridPositions(FastWriter& out, int gridSize)
 {
-    FastWriter out(path);
-    out.Text("# generated grid for reading benchmarks");
-    out.EndLine();
     const int side = gridSize + 1;
     const double step = 1.0 / gridSize;
     for (int i = 0; i < side; ++i)
@@ -78,6 +75,26 @@ std::uint64_t WriteGridOBJ(const std::string& path, int gridSize)
             out.Real(Height(i, j));
             out.EndLine();
         }
+}
+
+void WriteGridUVs(FastWriter& out, int gridSize)
+{
+    const int side = gridSize + 1;
+    const double step = 1.0 / gridSize;
+    for (int i = 0; i < side; ++i)
+        for (int j = 0; j < side; ++j)
+        {
+            out.Text("vt ");
+            out.Real(i * step);
+            out.Text(" ");
+            out.Real(1.0 - j * step);
+            out.EndLine();
+        }
+}
+
+void WriteGridNormals(FastWriter& out, int gridSize)
+{
+    const int side = gridSize + 1;
     for (int i = 0; i < side; ++i)
         for (int j = 0; j < side; ++j)
         {
@@ -88,14 +105,24 @@ std::uint64_t WriteGridOBJ(const std::string& path, int gridSize)
             out.Text(" 0.990000");
             out.EndLine();
         }
-    out.Text("g grid");
-    out.EndLine();
-    auto corner = [&out](long long index) {
+}
+
+// Two triangles per quad; every corner names its vertex's UV and normal when `withUVs` is set
+// ("a/a/a"), its normal only otherwise ("a//a").
+void WriteGridFaces(FastWriter& out, int gridSize, bool withUVs)
+{
+    const int side = gridSize + 1;
+    auto corner = [&out, withUVs](long long index) {
         out.Text(" ");
         out.Int(index);
-        out.Text("//");
+        out.Text("/");
+        if (withUVs)
+            out.Int(index);
+        out.Text("/");
         out.Int(index);
     };
+    out.Text("g grid");
+    out.EndLine();
     for (int i = 0; i < gridSize; ++i)
         for (int j = 0; j < gridSize; ++j)
         {
@@ -114,6 +141,29 @@ std::uint64_t WriteGridOBJ(const std::string& path, int gridSize)
             corner(b);
             out.EndLine();
         }
+}
+} // namespace
+
+std::uint64_t WriteGridOBJ(const std::string& path, int gridSize)
+{
+    FastWriter out(path);
+    out.Text("# generated grid for reading benchmarks");
+    out.EndLine();
+    WriteGridPositions(out, gridSize);
+    WriteGridNormals(out, gridSize);
+    WriteGridFaces(out, gridSize, false);
+    return out.Size();
+}
+
+std::uint64_t WriteTexturedGridOBJ(const std::string& path, int gridSize)
+{
+    FastWriter out(path);
+    out.Text("# generated textured grid for reading benchmarks");
+    out.EndLine();
+    WriteGridPositions(out, gridSize);
+    WriteGridUVs(out, gridSize);
+    WriteGridNormals(out, gridSize);
+    WriteGridFaces(out, gridSize, true);
     return out.Size();
 }
 
