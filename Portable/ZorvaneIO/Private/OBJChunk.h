@@ -25,6 +25,7 @@ struct OBJChunk
     bool endsTagged = false;                  // the group at the end is final, not relative
     std::int32_t endGroup = 0;
     std::int32_t endMaterial = -1;            // chunk material index at the end; -1: none selected
+    std::size_t textBytes = 0;                // the length of the text parsed into the chunk
 
     // Empties the chunk for reuse, keeping its lists' storage.
     void Reset();

@@ -72,17 +72,40 @@ OBJChunkJoiner::OBJChunkJoiner(OBJFormatData& data, std::uint64_t fileBytes)
 {
 }
 
-// One slot more than the records need, as an append into the last free slot would grow the list.
-template <typename Record>
-void OBJChunkJoiner::MakeRoomFor(unsafe_vector<Record>& list, std::size_t added, std::size_t textBytes) const
+// Records of one kind in a window's chunks, and the text they were found in: the bytes from the
+// first chunk that holds one on. A kind that starts part-way through the window (the faces after
+// the vertex lines) is thus projected at the density of its own lines, not diluted by the lines
+// before them; an underestimate would grow the list later, copying everything joined so far.
+struct OBJChunkJoiner::KindCount
 {
-    const std::size_t needed = list.size() + added + 1;
-    if (added == 0 || needed <= list.capacity())
+    void Add(std::size_t records, std::size_t chunkBytes)
+    {
+        added += records;
+        if (added > 0)
+            textBytes += chunkBytes;
+    }
+
+    std::size_t added = 0;
+    std::size_t textBytes = 0;
+};
+
+// One slot more than the records need, as an append into the last free slot would grow the list.
+// `windowBytes`: the whole window's text, whose last `count.textBytes` hold the records counted.
+template <typename Record>
+void OBJChunkJoiner::MakeRoomFor(unsafe_vector<Record>& list, const KindCount& count, std::size_t windowBytes) const
+{
+    const std::size_t needed = list.size() + count.added + 1;
+    if (count.added == 0 || needed <= list.capacity())
         return;
-    const std::uint64_t joined = m_bytesJoined + textBytes;
+    const std::uint64_t joined = m_bytesJoined + windowBytes;
     const double restBytes = m_fileBytes > joined ? static_cast<double>(m_fileBytes - joined) : 0.0;
-    const double perByte = textBytes > 0 ? static_cast<double>(added) / static_cast<double>(textBytes) : 0.0;
-    const double ahead = std::min({perByte * restBytes * kProjectionMargin, static_cast<double>(needed) * kMostAheadTimesNeeded,
+    const std::size_t densityBytes = count.textBytes > 0 ? count.textBytes : windowBytes;
+    const double perByte = densityBytes > 0 ? static_cast<double>(count.added) / static_cast<double>(densityBytes) : 0.0;
+    // The bound on room ahead scales with what a whole window at that density holds, so that a
+    // kind that starts late in a window is not held to the few records it had room for there.
+    const double wholeWindow = static_cast<double>(list.size()) + perByte * static_cast<double>(windowBytes) + 1.0;
+    const double ahead = std::min({perByte * restBytes * kProjectionMargin,
+                                   std::max(static_cast<double>(needed), wholeWindow) * kMostAheadTimesNeeded,
                                    kMostAheadBytes / static_cast<double>(sizeof(Record))});
     const double grown = static_cast<double>(list.capacity()) * 1.5;
     const double wanted = std::max(static_cast<double>(needed) + ahead, list.capacity() > 0 ? grown : 0.0);
@@ -92,17 +115,18 @@ void OBJChunkJoiner::MakeRoomFor(unsafe_vector<Record>& list, std::size_t added,
 // Sizes the lists for the records of chunks[0 .. count) and, projected, those of the rest of the file.
 void OBJChunkJoiner::MakeRoom(const std::vector<std::unique_ptr<OBJChunk>>& chunks, std::size_t count, std::size_t textBytes)
 {
-    std::size_t positions = 0, colors = 0, normals = 0, uvs = 0, triangles = 0, quads = 0, faces = 0;
+    KindCount positions, colors, normals, uvs, triangles, quads, faces;
     for (std::size_t i = 0; i < count; ++i)
     {
         const OBJFormatData& from = chunks[i]->data;
-        positions += from.Positions.size();
-        colors += from.Colors.size();
-        normals += from.Normals.size();
-        uvs += from.UVs.size();
-        triangles += from.Triangles.size();
-        quads += from.Quads.size();
-        faces += from.Faces.size();
+        const std::size_t bytes = chunks[i]->textBytes;
+        positions.Add(from.Positions.size(), bytes);
+        colors.Add(from.Colors.size(), bytes);
+        normals.Add(from.Normals.size(), bytes);
+        uvs.Add(from.UVs.size(), bytes);
+        triangles.Add(from.Triangles.size(), bytes);
+        quads.Add(from.Quads.size(), bytes);
+        faces.Add(from.Faces.size(), bytes);
     }
     MakeRoomFor(m_data.Positions, positions, textBytes);
     MakeRoomFor(m_data.Colors, colors, textBytes);

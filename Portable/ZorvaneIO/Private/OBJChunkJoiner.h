@@ -15,8 +15,8 @@ namespace ZV
 // relative: group numbers, material indices, header comments and record indices. The result is
 // the same as parsing all lines one after the other.
 //
-// The container's lists are sized ahead from what the text read so far holds per byte, projected
-// over the rest of the file, so that they rarely grow (a growth copies the list). Room reserved
+// The container's lists are sized ahead from what the text read so far holds per byte (counted from
+// the first line of each kind in the window), projected over the rest of the file, so that they rarely grow (a growth copies the list). Room reserved
 // and never filled costs address space only: its pages are never touched.
 class [[gnu::visibility("hidden")]] OBJChunkJoiner
 {
@@ -34,9 +34,10 @@ private:
     void AppendHeader(OBJChunk& chunk);
     void MapMaterials(const OBJChunk& chunk);
     void AppendFaces(OBJChunk& chunk);
+    struct KindCount;
     void MakeRoom(const std::vector<std::unique_ptr<OBJChunk>>& chunks, std::size_t count, std::size_t textBytes);
     template <typename Record>
-    void MakeRoomFor(unsafe_vector<Record>& list, std::size_t added, std::size_t textBytes) const;
+    void MakeRoomFor(unsafe_vector<Record>& list, const KindCount& count, std::size_t windowBytes) const;
     bool KeepsEveryRecord(const std::vector<std::unique_ptr<OBJChunk>>& chunks, std::size_t count) const;
 
     OBJFormatData& m_data;

@@ -102,6 +102,7 @@ void OBJChunk::Reset()
     endsTagged = false;
     endGroup = 0;
     endMaterial = -1;
+    textBytes = 0;
 }
 
 OBJLineParser::OBJLineParser(OBJChunk& chunk)
@@ -114,6 +115,7 @@ OBJLineParser::OBJLineParser(OBJChunk& chunk)
 
 void OBJLineParser::ParseText(char* begin, char* end)
 {
+    m_chunk.textBytes += static_cast<std::size_t>(end - begin);
     for (char* line = begin; line < end;)
     {
         char* feed = static_cast<char*>(std::memchr(line, '\n', static_cast<std::size_t>(end - line)));

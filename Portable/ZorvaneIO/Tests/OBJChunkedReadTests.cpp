@@ -157,15 +157,23 @@ TEST(OBJChunkedRead, ALargeFileReadInParallelPiecesGivesTheResultOfOneStraightPa
 TEST(OBJChunkedRead, ListsSizedAheadStillTakeSectionsOfAnyDensity)
 {
     // The reader sizes its lists from the density of what it has read so far; files whose sections
-    // change density (long comments first, a sparse start, a dense end) must still read completely.
+    // change density (long comments first, a sparse start, a dense end, each kind of line in a
+    // section of its own as textured meshes are exported) must still read completely.
     Testing::TempFolder folder;
     const std::string comments = "# " + std::string(200000, 'c') + "\n";
-    std::string sparse, dense;
+    std::string sparse, dense, positions, uvs, normals, corners;
     for (int i = 0; i < 2000; ++i)
         sparse += "v " + std::to_string(i) + " 0 0" + std::string(60, ' ') + "\nvn 0 0 1\nf 1 2 3 4\n";
     for (int i = 0; i < 40000; ++i)
+    {
         dense += "v 1 2 3\nvt 0.5 0.5\nf 1/1 2/2 3/3\n";
-    const std::string files[] = {comments + comments + dense, sparse + dense + sparse, dense + comments + dense};
+        positions += "v " + std::to_string(i) + " 2 3\n";
+        uvs += "vt 0.5 0.25\n";
+        normals += "vn 0 0 1\n";
+        corners += "f 1/1/1 2/2/2 " + std::to_string(i + 1) + "/3/3\n";
+    }
+    const std::string files[] = {comments + comments + dense, sparse + dense + sparse, dense + comments + dense,
+                                 positions + uvs + normals + corners};
     for (const std::string& text : files)
     {
         const std::string path = folder.Write("sections.obj", text);
