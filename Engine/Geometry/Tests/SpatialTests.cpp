@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 
 using namespace UE::Geometry;
@@ -141,6 +142,41 @@ TEST(DynamicMeshAABBTree3, NearestPointsMatchBruteForce)
             EXPECT_EQ(Tree.FindNearestTriangle(P, DistSqr, IMeshSpatial::FQueryOptions(std::sqrt(Expected) * 0.99)), FDynamicMeshAABBTree3::InvalidID);
         }
     }
+}
+
+TEST(DynamicMeshAABBTree3, BoxQueriesMatchBruteForce)
+{
+    const FDynamicMesh3 Mesh = MakeTestMesh();
+    const FDynamicMeshAABBTree3 Tree(&Mesh);
+    std::mt19937 Random(23);
+    std::uniform_real_distribution<double> Coord(-60.0, 60.0);
+    // From boxes that meet a few triangles to boxes that hold whole subtrees or the whole mesh.
+    for (const double HalfSize : {0.5, 4.0, 15.0, 40.0, 200.0})
+    {
+        for (int32_t I = 0; I < 30; ++I)
+        {
+            const FVector3d Center(Coord(Random), Coord(Random), Coord(Random));
+            const FAxisAlignedBox3d Box(Center - FVector3d(HalfSize, HalfSize, HalfSize), Center + FVector3d(HalfSize, HalfSize, HalfSize));
+            std::vector<int32_t> Expected;
+            for (int32_t Tid : Mesh.TriangleIndicesItr())
+            {
+                FVector3d A, B, C;
+                Mesh.GetTriVertices(Tid, A, B, C);
+                FAxisAlignedBox3d TriBox;
+                TriBox.Contain(A);
+                TriBox.Contain(B);
+                TriBox.Contain(C);
+                if (TriBox.Intersects(Box)) Expected.push_back(Tid);
+            }
+            std::vector<int32_t> Found;
+            Tree.FindTrianglesInBox(Box, Found);
+            std::sort(Found.begin(), Found.end());
+            EXPECT_EQ(Found, Expected) << "half size " << HalfSize << ", box " << I;
+        }
+    }
+    std::vector<int32_t> Found{1, 2};
+    Tree.FindTrianglesInBox(FAxisAlignedBox3d::Empty(), Found);
+    EXPECT_TRUE(Found.empty());
 }
 
 TEST(DistPoint3Triangle3, ClosestPointInEveryRegion)

@@ -780,26 +780,53 @@ void FDynamicMeshAABBTree3::FindTrianglesInBox(const FAxisAlignedBox3d& Box, std
 {
     TrianglesOut.clear();
     if (Nodes.empty() || Box.IsEmpty()) return;
-    std::vector<int32_t> Pending{0};
+    // A node whose box lies inside the query box holds only triangles that overlap it, so below it the
+    // tests are skipped. The margin covers the rounding of a corner rebuilt as V0 + edge, so a triangle
+    // the per-triangle test would refuse is never let through.
+    double Largest = 0.0;
+    for (int A = 0; A < 3; ++A) Largest = std::max({Largest, std::fabs(RootBounds.Min[A]), std::fabs(RootBounds.Max[A])});
+    const double Margin = 8.0 * std::numeric_limits<double>::epsilon() * Largest;
+    const auto Inside = [&](const FNode4& Node, int32_t K) {
+        for (int A = 0; A < 3; ++A)
+        {
+            if (double(Node.Bounds[A][K]) - Margin < Box.Min[A] || double(Node.Bounds[A + 3][K]) + Margin > Box.Max[A]) return false;
+        }
+        return true;
+    };
+    struct FPending
+    {
+        int32_t Node;
+        bool bInside;
+    };
+    // Depth first in the same order with or without the shortcut, so callers see the same sequence.
+    std::vector<FPending> Pending{{0, false}};
     while (!Pending.empty())
     {
-        const FNode4& Node = Nodes[size_t(Pending.back())];
+        const FPending Top = Pending.back();
+        const FNode4& Node = Nodes[size_t(Top.Node)];
         Pending.pop_back();
         for (int32_t K = 0; K < 4; ++K)
         {
             if (Node.Count[K] < 0) continue;
             bool bOverlap = true;
-            for (int A = 0; A < 3 && bOverlap; ++A)
+            for (int A = 0; A < 3 && bOverlap && !Top.bInside; ++A)
             {
                 bOverlap = double(Node.Bounds[A][K]) <= Box.Max[A] && double(Node.Bounds[A + 3][K]) >= Box.Min[A];
             }
             if (!bOverlap) continue;
+            const bool bInside = Top.bInside || Inside(Node, K);
             if (Node.Count[K] == 0)
             {
-                Pending.push_back(Node.Child[K]);
+                Pending.push_back({Node.Child[K], bInside});
                 continue;
             }
-            for (int32_t I = Node.Child[K], End = Node.Child[K] + Node.Count[K]; I < End; ++I)
+            const int32_t First = Node.Child[K], End = Node.Child[K] + Node.Count[K];
+            if (bInside)
+            {
+                TrianglesOut.insert(TrianglesOut.end(), TriangleIDs.begin() + First, TriangleIDs.begin() + End);
+                continue;
+            }
+            for (int32_t I = First; I < End; ++I)
             {
                 const FTriangleCorners& C = Corners[size_t(I)];
                 FAxisAlignedBox3d TriBox;
