@@ -3,16 +3,19 @@
 // to a plane, remeshing the touched region keeps the mesh closed and manifold, brings the region's
 // edges to the target and leaves everything away from it bit for bit, remeshed triangles are still
 // found after later stamps move them, and a frozen target stops repeated strokes at one height
-// above the surface it froze.
+// above the surface it froze. A stroke gives the same mesh bit for bit every time, and leaves
+// at every corner it reaches the normal the whole mesh would compute.
 
 #include "Sculpting/MeshSculptStamper.h"
 
 #include "DynamicMesh/DynamicMeshAttributeSet.h"
+#include "DynamicMesh/MeshNormals.h"
 #include "Generators/SphereGenerator.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <unordered_set>
@@ -401,4 +404,92 @@ TEST(MeshSculptStamperTest, RemeshedTrianglesAreFoundAndHitWhereLaterStampsMoved
     ASSERT_TRUE(Stamper.FindHit(FRay(FVector3d(0, 0, 100), FVector3d(0, 0, -1)), false, Hit, Normal));
     EXPECT_GT(Hit.Z, Highest - 0.5);
     EXPECT_TRUE(Mesh.CheckValidity(false));
+}
+
+namespace
+{
+// A stroke of stamps sweeping across the top of the sphere; Kind and remeshing as given.
+void StampStroke(FMeshSculptStamper& Stamper, EMeshSculptStampKind Kind, double RemeshEdgeLength, int32 Stamps = 12)
+{
+    for (int32 Index = 0; Index < Stamps; ++Index)
+    {
+        FMeshSculptStamp Stamp;
+        Stamp.Kind = Kind;
+        const double Angle = 0.05 * Index;
+        Stamp.Direction = FVector3d(std::sin(Angle), 0.0, std::cos(Angle));
+        Stamp.Center = Stamp.Direction * SphereRadius;
+        Stamp.Radius = 2.5;
+        Stamp.Strength = 0.8;
+        Stamp.RemeshEdgeLength = RemeshEdgeLength;
+        Stamper.ApplyStamp(Stamp);
+    }
+}
+
+bool SameBits(const FDynamicMesh3& A, const FDynamicMesh3& B)
+{
+    if (A.MaxVertexID() != B.MaxVertexID() || A.MaxTriangleID() != B.MaxTriangleID())
+        return false;
+    for (int32 VertexID = 0; VertexID < A.MaxVertexID(); ++VertexID)
+    {
+        if (A.IsVertex(VertexID) != B.IsVertex(VertexID))
+            return false;
+        const FVector3d PositionA = A.GetVertex(VertexID), PositionB = B.GetVertex(VertexID);
+        if (A.IsVertex(VertexID) && std::memcmp(&PositionA, &PositionB, sizeof(FVector3d)) != 0)
+            return false;
+    }
+    for (int32 TriangleID = 0; TriangleID < A.MaxTriangleID(); ++TriangleID)
+    {
+        if (A.IsTriangle(TriangleID) != B.IsTriangle(TriangleID) || (A.IsTriangle(TriangleID) && A.GetTriangle(TriangleID) != B.GetTriangle(TriangleID)))
+            return false;
+    }
+    return true;
+}
+} // namespace
+
+TEST(MeshSculptStamperTest, TheSameStrokeGivesTheSameMeshBitForBitEveryTime)
+{
+    // The vertices under a stamp are found in parallel; brushes that sum over them (Flatten) and
+    // remeshing, which walks the touched triangles in order, must not see the threads' timing.
+    struct FCase
+    {
+        const char* Name;
+        EMeshSculptStampKind Kind;
+        bool bRemesh;
+    };
+    for (const FCase& Case : {FCase{"Flatten", EMeshSculptStampKind::Flatten, false}, FCase{"Sculpt, remeshing", EMeshSculptStampKind::Offset, true}})
+    {
+        SCOPED_TRACE(Case.Name);
+        FDynamicMesh3 First = MakeSphere(120, 160), Second = First;
+        FMeshSculptStamper FirstStamper(&First), SecondStamper(&Second);
+        const double EdgeLength = Case.bRemesh ? 0.5 * FirstStamper.GetInitialMeanEdgeLength() : 0.0;
+        std::vector<int32> Under;
+        FirstStamper.FindVerticesInSphere(Top, 2.5, Under);
+        ASSERT_GT(Under.size(), 1000u);  // enough for the work to be shared among threads
+        StampStroke(FirstStamper, Case.Kind, EdgeLength);
+        StampStroke(SecondStamper, Case.Kind, EdgeLength);
+        EXPECT_TRUE(SameBits(First, Second));
+    }
+}
+
+TEST(MeshSculptStamperTest, NormalsAfterStampsAreThoseTheWholeMeshWouldGet)
+{
+    using UE::Geometry::FMeshNormals;
+    FDynamicMesh3 Mesh = MakeSphere(40, 60);
+    UE::Geometry::FDynamicMeshNormalOverlay* Overlay = Mesh.Attributes()->PrimaryNormals();
+    // Start from normals computed over the whole mesh, so any a stamp leaves stale shows.
+    Mesh.EnableVertexNormals(FVector3f(0, 0, 1));
+    for (int32 VertexID : Mesh.VertexIndicesItr())
+        Mesh.SetVertexNormal(VertexID, FVector3f(FMeshNormals::ComputeVertexNormal(Mesh, VertexID)));
+    for (int32 ElementID : Overlay->ElementIndicesItr())
+        Overlay->SetElement(ElementID, FVector3f(FMeshNormals::ComputeOverlayNormal(Mesh, Overlay, ElementID)));
+    FMeshSculptStamper Stamper(&Mesh);
+    for (const EMeshSculptStampKind Kind : {EMeshSculptStampKind::Offset, EMeshSculptStampKind::Twist})
+    {
+        SCOPED_TRACE(int(Kind));
+        StampStroke(Stamper, Kind, 0.0, 4);
+        for (int32 VertexID : Mesh.VertexIndicesItr())
+            ASSERT_EQ(Mesh.GetVertexNormal(VertexID), FVector3f(FMeshNormals::ComputeVertexNormal(Mesh, VertexID))) << VertexID;
+        for (int32 ElementID : Overlay->ElementIndicesItr())
+            ASSERT_EQ(Overlay->GetElement(ElementID), FVector3f(FMeshNormals::ComputeOverlayNormal(Mesh, Overlay, ElementID))) << ElementID;
+    }
 }

@@ -8,9 +8,9 @@
 #include "Math/Quat.h"
 #include "Operations/Smoothing/MeshSmoothing.h"
 #include "RemeshedTriangleGrid.h"
+#include "Sculpting/SculptTouchedNormals.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <limits>
 
@@ -65,9 +65,14 @@ void FMeshSculptStamper::RebuildSpatial()
 {
     Tree.SetMesh(Mesh, true);
     Remeshed->Reset(Remeshed->GetCellSize());
+    for (int32 VertexID : DriftedVertices)
+        Drifted[size_t(VertexID)] = 0;
     DriftedVertices.clear();
-    // Drift below the slack is never listed, so a fresh start must forget it all.
-    std::fill(Drift.begin(), Drift.end(), 0.0f);
+    BuildPositions.resize(size_t(Mesh->MaxVertexID()));
+    ParallelFor("SculptBuildPositions", Mesh->MaxVertexID(), 4096, [&](int32 VertexID) {
+        if (Mesh->IsVertex(VertexID))
+            BuildPositions[size_t(VertexID)] = Mesh->GetVertex(VertexID);
+    });
     for (int32 TriangleID : DirtyTriangles)
         DirtyTriangle[size_t(TriangleID)] = 0;
     DirtyTriangles.clear();
@@ -189,26 +194,34 @@ void FMeshSculptStamper::FindVerticesInSphere(const FVector3d& Center, double Ra
                 VerticesOut.push_back(VertexID);
         }
     }
-    // Corners are tested in parallel; the first thread to reach a vertex claims it for this query.
-    std::vector<uint8> Inside(Candidates.size() * 3, 0);
+    // Corners are tested in parallel, each triangle's own, so no thread waits on another; the first
+    // time a vertex turns up in candidate order is where it is listed, so the order is the same each run.
+    CandidateCorners.resize(Candidates.size());
     ParallelFor("SculptFindVertices", int32(Candidates.size()), ParallelBatch, [&](int32 Index) {
         const int32 TriangleID = Candidates[size_t(Index)];
-        if (!Mesh->IsTriangle(TriangleID))
-            return;
-        const FIndex3i Corners = Mesh->GetTriangle(TriangleID);
+        uint8 Inside = 0;
+        if (Mesh->IsTriangle(TriangleID))
+        {
+            const FIndex3i Corners = Mesh->GetTriangle(TriangleID);
+            for (int32 K = 0; K < 3; ++K)
+                Inside |= uint8(FVector3d::DistSquared(Mesh->GetVertex(Corners[K]), Center) < RadiusSquared) << K;
+        }
+        CandidateCorners[size_t(Index)] = Inside;
+    });
+    for (size_t Index = 0; Index < Candidates.size(); ++Index)
+    {
+        if (!CandidateCorners[Index])
+            continue;
+        const FIndex3i Corners = Mesh->GetTriangle(Candidates[Index]);
         for (int32 K = 0; K < 3; ++K)
         {
             const int32 VertexID = Corners[K];
-            std::atomic_ref<uint32> Visit(VertexVisit[size_t(VertexID)]);
-            if (Visit.load(std::memory_order_relaxed) == VisitStamp || Visit.exchange(VisitStamp) == VisitStamp)
-                continue;
-            Inside[size_t(Index) * 3 + size_t(K)] = FVector3d::DistSquared(Mesh->GetVertex(VertexID), Center) < RadiusSquared;
+            if ((CandidateCorners[Index] >> K & 1) && VertexVisit[size_t(VertexID)] != VisitStamp)
+            {
+                VertexVisit[size_t(VertexID)] = VisitStamp;
+                VerticesOut.push_back(VertexID);
+            }
         }
-    });
-    for (size_t Index = 0; Index < Inside.size(); ++Index)
-    {
-        if (Inside[Index])
-            VerticesOut.push_back(Mesh->GetTriangle(Candidates[Index / 3])[int32(Index % 3)]);
     }
 }
 
@@ -276,8 +289,7 @@ void FMeshSculptStamper::MoveVertices(const FMeshSculptStamp& Stamp, const std::
             if (!FrozenBase.count(VertexID))
                 FrozenBase.emplace(VertexID, FBasePoint{Mesh->GetVertex(VertexID), FMeshNormals::ComputeVertexNormal(*Mesh, VertexID)});
     }
-    ParallelFor("SculptStamp", Count, ParallelBatch, [&](int32 Index) {
-        const int32 VertexID = Vertices[size_t(Index)];
+    const auto Displaced = [&](int32 VertexID) -> FVector3d {
         const FVector3d P = Mesh->GetVertex(VertexID);
         const double W = FalloffWeight(FVector3d::Distance(P, Stamp.Center), Stamp.Radius, Stamp.Falloff);
         FVector3d Out = P;
@@ -291,8 +303,7 @@ void FMeshSculptStamper::MoveVertices(const FMeshSculptStamp& Stamp, const std::
             const FVector3d Along = bCapped ? Stamp.Direction : Base.Normal;
             const double Height = (P - Base.Position).Dot(Along);
             const double Cap = Stamp.Strength * Stamp.Radius * (bCapped ? 1.0 : W);
-            NewPositions[size_t(Index)] = P + Along * std::clamp(Step * W, 0.0, std::max(0.0, Cap - Height));
-            return;
+            return P + Along * std::clamp(Step * W, 0.0, std::max(0.0, Cap - Height));
         }
         switch (Stamp.Kind)
         {
@@ -331,29 +342,56 @@ void FMeshSculptStamper::MoveVertices(const FMeshSculptStamp& Stamp, const std::
             break;
         default: break;
         }
+        return Out;
+    };
+    // Whether a vertex leaves the slack is its own affair, so it is judged here in parallel too; the
+    // vertices that do are listed afterwards in stamp order.
+    GrowDrift();
+    NewlyDrifted.resize(Vertices.size());
+    ParallelFor("SculptStamp", Count, ParallelBatch, [&](int32 Index) {
+        const int32 VertexID = Vertices[size_t(Index)];
+        const FVector3d Out = Displaced(VertexID);
         NewPositions[size_t(Index)] = Out;
+        NewlyDrifted[size_t(Index)] = DriftsPastSlack(VertexID, Out);
     });
     for (int32 Index = 0; Index < Count; ++Index)
     {
         const int32 VertexID = Vertices[size_t(Index)];
-        AddDrift(VertexID, FVector3d::Distance(Mesh->GetVertex(VertexID), NewPositions[size_t(Index)]));
+        if (NewlyDrifted[size_t(Index)])
+            ListDrifted(VertexID);
         Mesh->SetVertex(VertexID, NewPositions[size_t(Index)]);
     }
 }
 
-void FMeshSculptStamper::AddDrift(int32 VertexID, double Distance)
+void FMeshSculptStamper::GrowDrift()
 {
-    if (Drift.size() < size_t(Mesh->MaxVertexID()))
-        Drift.resize(size_t(Mesh->MaxVertexID()) * 5 / 4 + 16, 0.0f);
-    float& Moved = Drift[size_t(VertexID)];
-    if (Moved > float(DriftSlack))
-        return;  // listed already
-    Moved += float(Distance);
-    if (Moved > float(DriftSlack))
-    {
-        DriftedVertices.push_back(VertexID);
-        Mesh->EnumerateVertexTriangles(VertexID, [this](int32 TriangleID) { MarkDirty(TriangleID); });
-    }
+    if (Drifted.size() < size_t(Mesh->MaxVertexID()))
+        Drifted.resize(size_t(Mesh->MaxVertexID()) * 5 / 4 + 16, 0);
+}
+
+bool FMeshSculptStamper::DriftsPastSlack(int32 VertexID, const FVector3d& NewPosition) const
+{
+    if (Drifted[size_t(VertexID)])
+        return false;  // listed already
+    // A vertex made after the build has no place in the tree to be measured from.
+    if (size_t(VertexID) >= BuildPositions.size())
+        return true;
+    return FVector3d::DistSquared(NewPosition, BuildPositions[size_t(VertexID)]) > DriftSlack * DriftSlack;
+}
+
+void FMeshSculptStamper::ListDrifted(int32 VertexID)
+{
+    Drifted[size_t(VertexID)] = 1;
+    DriftedVertices.push_back(VertexID);
+    Mesh->EnumerateVertexTriangles(VertexID, [this](int32 TriangleID) { MarkDirty(TriangleID); });
+}
+
+void FMeshSculptStamper::MoveVertex(int32 VertexID, const FVector3d& NewPosition)
+{
+    GrowDrift();
+    if (DriftsPastSlack(VertexID, NewPosition))
+        ListDrifted(VertexID);
+    Mesh->SetVertex(VertexID, NewPosition);
 }
 
 void FMeshSculptStamper::SmoothVertices(const FMeshSculptStamp& Stamp, const std::vector<int32>& Vertices)
@@ -372,8 +410,7 @@ void FMeshSculptStamper::SmoothVertices(const FMeshSculptStamp& Stamp, const std
         const FVector3d Smoothed = Mesh->GetVertex(Vertices[Index]);
         const double W = Stamp.Strength * FalloffWeight(FVector3d::Distance(Before[Index], Stamp.Center), Stamp.Radius, Stamp.Falloff);
         const FVector3d Out = Before[Index] + (Smoothed - Before[Index]) * W;
-        AddDrift(Vertices[Index], FVector3d::Distance(Out, Before[Index]));
-        Mesh->SetVertex(Vertices[Index], Out);
+        MoveVertex(Vertices[Index], Out);
     }
 }
 
@@ -384,26 +421,24 @@ void FMeshSculptStamper::CollectTriangles(const std::vector<int32>& Vertices, st
         TriangleVisit.resize(size_t(Mesh->MaxTriangleID()) * 5 / 4 + 16, 0);
     ++VisitStamp;
     const uint32 MovedMark = VisitStamp;
+    // The query listed a vertex exactly when its distance test passed, so a candidate with a passing
+    // corner is a triangle with a moved corner. Every triangle of a vertex found through the tree was
+    // among the candidates (its box at the build held that vertex's old position); only the triangles
+    // of vertices that drifted past the slack need their one-rings walked. A candidate may be listed
+    // twice (a remeshed id the tree still holds), hence the marks.
+    for (size_t Index = 0; Index < LastCandidates.size(); ++Index)
+    {
+        const int32 TriangleID = LastCandidates[Index];
+        if (CandidateCorners[Index] && TriangleVisit[size_t(TriangleID)] != MovedMark)
+        {
+            TriangleVisit[size_t(TriangleID)] = MovedMark;
+            TrianglesOut.push_back(TriangleID);
+        }
+    }
+    if (DriftedVertices.empty())
+        return;
     for (int32 VertexID : Vertices)
         VertexVisit[size_t(VertexID)] = MovedMark;
-    // Every triangle of a vertex found through the tree was among the query's candidates (its box at
-    // the build held that vertex's old position), so the candidates are searched in parallel; only
-    // the triangles of vertices that drifted past the slack need their one-rings walked.
-    std::vector<uint8> Touched(LastCandidates.size(), 0);
-    ParallelFor("SculptCollectTriangles", int32(LastCandidates.size()), ParallelBatch, [&](int32 Index) {
-        const int32 TriangleID = LastCandidates[size_t(Index)];
-        if (!Mesh->IsTriangle(TriangleID))
-            return;
-        const FIndex3i Corners = Mesh->GetTriangle(TriangleID);
-        if (VertexVisit[size_t(Corners[0])] != MovedMark && VertexVisit[size_t(Corners[1])] != MovedMark &&
-            VertexVisit[size_t(Corners[2])] != MovedMark)
-            return;
-        std::atomic_ref<uint32> Visit(TriangleVisit[size_t(TriangleID)]);
-        Touched[size_t(Index)] = Visit.exchange(MovedMark) != MovedMark;
-    });
-    for (size_t Index = 0; Index < Touched.size(); ++Index)
-        if (Touched[Index])
-            TrianglesOut.push_back(LastCandidates[Index]);
     for (int32 VertexID : DriftedVertices)
     {
         if (!Mesh->IsVertex(VertexID) || VertexVisit[size_t(VertexID)] != MovedMark)
@@ -420,59 +455,9 @@ void FMeshSculptStamper::CollectTriangles(const std::vector<int32>& Vertices, st
 
 void FMeshSculptStamper::UpdateNormals(const std::vector<int32>& Triangles, std::vector<int32>& Corners)
 {
-    // A vertex's normal depends on its triangles, so every corner of a touched triangle is redone.
-    Corners.clear();
-    if (VertexVisit.size() < size_t(Mesh->MaxVertexID()))
-        VertexVisit.resize(size_t(Mesh->MaxVertexID()) * 5 / 4 + 16, 0);
-    ++VisitStamp;
-    for (int32 TriangleID : Triangles)
-    {
-        const FIndex3i Tri = Mesh->GetTriangle(TriangleID);
-        for (int32 K = 0; K < 3; ++K)
-        {
-            if (VertexVisit[size_t(Tri[K])] != VisitStamp)
-            {
-                VertexVisit[size_t(Tri[K])] = VisitStamp;
-                Corners.push_back(Tri[K]);
-            }
-        }
-    }
-    if (Mesh->HasVertexNormals())
-    {
-        std::vector<FVector3f> Normals(Corners.size());
-        ParallelFor("SculptNormals", int32(Corners.size()), ParallelBatch, [&](int32 Index) {
-            Normals[size_t(Index)] = FVector3f(FMeshNormals::ComputeVertexNormal(*Mesh, Corners[size_t(Index)]));
-        });
-        for (size_t Index = 0; Index < Corners.size(); ++Index)
-            Mesh->SetVertexNormal(Corners[Index], Normals[Index]);
-    }
-    FDynamicMeshNormalOverlay* Overlay = Mesh->HasAttributes() ? Mesh->Attributes()->PrimaryNormals() : nullptr;
-    if (!Overlay)
-        return;
-    std::vector<int32> Elements;
-    if (ElementVisit.size() < size_t(Overlay->MaxElementID()))
-        ElementVisit.resize(size_t(Overlay->MaxElementID()) * 5 / 4 + 16, 0);
-    ++VisitStamp;
-    for (int32 TriangleID : Triangles)
-    {
-        if (!Overlay->IsSetTriangle(TriangleID))
-            continue;
-        const FIndex3i Tri = Overlay->GetTriangle(TriangleID);
-        for (int32 K = 0; K < 3; ++K)
-        {
-            if (Tri[K] >= 0 && ElementVisit[size_t(Tri[K])] != VisitStamp)
-            {
-                ElementVisit[size_t(Tri[K])] = VisitStamp;
-                Elements.push_back(Tri[K]);
-            }
-        }
-    }
-    std::vector<FVector3f> Normals(Elements.size());
-    ParallelFor("SculptOverlayNormals", int32(Elements.size()), ParallelBatch, [&](int32 Index) {
-        Normals[size_t(Index)] = FVector3f(FMeshNormals::ComputeOverlayNormal(*Mesh, Overlay, Elements[size_t(Index)]));
-    });
-    for (size_t Index = 0; Index < Elements.size(); ++Index)
-        Overlay->SetElement(Elements[Index], &Normals[Index].X);
+    if (!TouchedNormals)
+        TouchedNormals = std::make_unique<FSculptTouchedNormals>();
+    TouchedNormals->Update(*Mesh, Triangles, Corners);
 }
 
 void FMeshSculptStamper::RemeshRegion(const FMeshSculptStamp& Stamp, FMeshSculptStampResult& Result)

@@ -19,6 +19,7 @@
 
 class FMeshRegionChangeRecorder;
 class FRemeshedTriangleGrid;
+class FSculptTouchedNormals;
 
 enum class EMeshSculptStampKind : uint8
 {
@@ -125,7 +126,13 @@ private:
     std::unordered_map<int32, FBasePoint> FrozenBase;
     UE::Geometry::FDynamicMeshAABBTree3 Tree;
     std::unique_ptr<UE::Geometry::FSubRegionRemesher> Remesher;
-    void AddDrift(int32 VertexID, double Distance);
+    std::unique_ptr<FSculptTouchedNormals> TouchedNormals;
+    /** Moves a vertex, listing it when the move takes it past the slack. */
+    void MoveVertex(int32 VertexID, const FVector3d& NewPosition);
+    void GrowDrift();
+    /** True when a vertex not yet listed would be further than the slack from where the tree saw it. */
+    bool DriftsPastSlack(int32 VertexID, const FVector3d& NewPosition) const;
+    void ListDrifted(int32 VertexID);
     void MarkDirty(int32 TriangleID);
 
     /** Triangles that remeshing made or rewired since the last rebuild (the tree does not know
@@ -133,8 +140,11 @@ private:
     std::unique_ptr<FRemeshedTriangleGrid> Remeshed;
     /** How far the tree query box reaches beyond the stamp; set from the first stamp's radius. */
     double DriftSlack = 0.0;
-    /** Per vertex: distance moved since the build; vertices past the slack are listed. */
-    std::vector<float> Drift;
+    /** Per vertex: where the tree saw it. Vertices that a stamp takes further than the slack from
+        there are listed and flagged; moving back does not unlist them. Measuring from the build
+        rather than along the way keeps a brush that goes up and down in one place off that list. */
+    std::vector<FVector3d> BuildPositions;
+    std::vector<uint8> Drifted;
     std::vector<int32> DriftedVertices;
     /** Triangles at drifted vertices or made by remeshing: the tree's copy of them is out of date. */
     std::vector<uint8> DirtyTriangle;
@@ -143,9 +153,10 @@ private:
     /** Per vertex/triangle: the last query that saw it, so nothing needs clearing per stamp. */
     std::vector<uint32> VertexVisit;
     std::vector<uint32> TriangleVisit;
-    std::vector<uint32> ElementVisit;
     uint32 VisitStamp = 0;
     std::vector<FVector3d> NewPositions;
-    /** The triangles the last vertex query looked at. */
+    std::vector<uint8> NewlyDrifted;
+    /** The triangles the last vertex query looked at, and per triangle a bit for each corner it found inside. */
     std::vector<int32> LastCandidates;
+    std::vector<uint8> CandidateCorners;
 };
