@@ -2,10 +2,11 @@
 // its surface: a single stamp (with and without remeshing the touched region), and a 200-stamp
 // stroke around the sphere, whose time per stamp must not grow along the stroke, and what a stroke
 // costs besides its stamps: its begin and end, the undo and redo of its recorded region and that
-// record's memory. The floor beside them rewrites the stroke's touched vertices' positions and
-// normals once, the least any undo must do; the ratios to it are printed after the runs, and so is
-// each goal of the remeshing brush (a stamp, a stamp along a stroke, the stroke's end, its undo and
-// redo) with its figure. The remesh edge length is the sculpt tool's default: the mesh's mean edge.
+// record's memory. The floors beside them rewrite the touched vertices' positions and normals once,
+// the least a stamp or an undo must do. After the runs the undo's and redo's ratios to their floor
+// are printed, and so is each goal of both brushes (with and without remeshing) with its figure,
+// whether it is met and, for the stamp, undo and redo without remeshing, its ratio to the floor.
+// The remesh edge length is the sculpt tool's default: the mesh's mean edge.
 
 #include "BenchmarkRatios.h"
 #include "Changes/MeshRegionChange.h"
@@ -189,17 +190,14 @@ void BM_SculptStrokeRedo(benchmark::State& State) { SculptStrokeStep(State, fals
 BENCHMARK(BM_SculptStrokeUndo)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseManualTime();
 BENCHMARK(BM_SculptStrokeRedo)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseManualTime();
 
-// The floor: the 200-stamp stroke's moved vertices get their positions and overlay normals written
-// once, from values at hand.
-void BM_SculptTouchedRewriteFloor(benchmark::State& State)
+/** Writes the given vertices' positions and overlay normals once per iteration, from values at hand. */
+void RewriteOnce(benchmark::State& State, FDynamicMesh3& Mesh, const std::vector<int32>& Vertices)
 {
-    const FRecordedStroke& Stroke = RecordedStroke(false);
-    FDynamicMesh3 Mesh = Stroke.Mesh;
     UE::Geometry::FDynamicMeshNormalOverlay* Normals = Mesh.Attributes()->PrimaryNormals();
     std::vector<FVector3d> Positions;
     std::vector<int32> Elements;
     std::vector<FVector3f> ElementNormals;
-    for (int32 VertexID : Stroke.MovedVertices)
+    for (int32 VertexID : Vertices)
     {
         Positions.push_back(Mesh.GetVertex(VertexID));
         std::vector<int32> VertexElements;
@@ -213,12 +211,31 @@ void BM_SculptTouchedRewriteFloor(benchmark::State& State)
     for (auto _ : State)
     {
         for (size_t Index = 0; Index < Positions.size(); ++Index)
-            Mesh.SetVertex(Stroke.MovedVertices[Index], Positions[Index]);
+            Mesh.SetVertex(Vertices[Index], Positions[Index]);
         for (size_t Index = 0; Index < Elements.size(); ++Index)
             Normals->SetElement(Elements[Index], ElementNormals[Index]);
         benchmark::DoNotOptimize(Mesh);
     }
     State.counters["vertices"] = double(Positions.size());
+}
+
+// The floors: the vertices one stamp moves, and those the 200-stamp stroke moved, get their
+// positions and overlay normals written once.
+void BM_SculptStampRewriteFloor(benchmark::State& State)
+{
+    FDynamicMesh3 Mesh = LargeSphere();
+    FMeshSculptStamper Stamper(&Mesh);
+    std::vector<int32> Vertices;
+    Stamper.FindVerticesInSphere(StampAt(0.3, false, 0.0).Center, TwoPercentBrush(), Vertices);
+    RewriteOnce(State, Mesh, Vertices);
+}
+BENCHMARK(BM_SculptStampRewriteFloor)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_SculptTouchedRewriteFloor(benchmark::State& State)
+{
+    const FRecordedStroke& Stroke = RecordedStroke(false);
+    FDynamicMesh3 Mesh = Stroke.Mesh;
+    RewriteOnce(State, Mesh, Stroke.MovedVertices);
 }
 BENCHMARK(BM_SculptTouchedRewriteFloor)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -231,7 +248,7 @@ void BM_SculptSpatialRebuild(benchmark::State& State)
 }
 BENCHMARK(BM_SculptSpatialRebuild)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-/** Prints, after the ratios, each goal of the remeshing brush in milliseconds with its figure. */
+/** Prints, after the ratios, each goal with its figure, whether it is met and its ratio to a floor. */
 class FSculptGoalReporter : public QelmarkBench::FRatioReporter
 {
 public:
@@ -239,8 +256,10 @@ public:
     {
         const char* What;
         std::string Benchmark;
-        std::string Counter;  // empty: the time per iteration
-        double MostMilliseconds;
+        std::string Counter;  // empty: the time per iteration, in milliseconds
+        double Most;
+        const char* Unit = "ms";
+        std::string Floor = "";  // a floor benchmark whose time the figure is also divided by
     };
 
     FSculptGoalReporter(std::vector<QelmarkBench::FRatioGoal> Ratios, std::vector<FGoal> InGoals)
@@ -268,8 +287,12 @@ public:
             const double* Figure = Find(Goal.Benchmark, Goal.Counter);
             if (!Figure)
                 continue;
-            std::printf("%-44s %8.2f ms (goal <= %.0f ms: %s)\n", Goal.What, *Figure, Goal.MostMilliseconds,
-                        *Figure <= Goal.MostMilliseconds ? "met" : "not met");
+            std::printf("%-44s %8.2f %-2s (goal <= %.0f %s: %s)", Goal.What, *Figure, Goal.Unit, Goal.Most, Goal.Unit,
+                        *Figure <= Goal.Most ? "met" : "not met");
+            const double* Floor = Goal.Floor.empty() ? nullptr : Find(Goal.Floor, "");
+            if (Floor && *Floor > 0.0)
+                std::printf(", %.2f x %s (%.3f ms)", *Figure / *Floor, Goal.Floor.c_str(), *Floor);
+            std::printf("\n");
         }
     }
 
@@ -296,7 +319,13 @@ int main(int Argc, char** Argv)
     benchmark::Initialize(&Argc, Argv);
     FSculptGoalReporter Reporter({{"BM_SculptStrokeUndo/0", "BM_SculptTouchedRewriteFloor", 4.0},
                                   {"BM_SculptStrokeRedo/0", "BM_SculptTouchedRewriteFloor", 4.0}},
-                                 {{"remeshing stamp", "BM_SculptStamp/1", "", 16.0},
+                                 {{"one stamp, no remeshing", "BM_SculptStamp/0", "", 4.0, "ms", "BM_SculptStampRewriteFloor"},
+                                  {"stroke begin, no remeshing", "BM_SculptStrokeUndo/0", "stroke_begin_ms", 16.0},
+                                  {"stroke end, no remeshing", "BM_SculptStrokeUndo/0", "stroke_end_ms", 16.0},
+                                  {"stroke of 200 stamps, no remeshing: undo", "BM_SculptStrokeUndo/0", "", 50.0, "ms", "BM_SculptTouchedRewriteFloor"},
+                                  {"stroke of 200 stamps, no remeshing: redo", "BM_SculptStrokeRedo/0", "", 50.0, "ms", "BM_SculptTouchedRewriteFloor"},
+                                  {"undo memory per byte of touched vertex data", "BM_SculptStrokeUndo/0", "undo_bytes_per_touched_data", 5.0, "x"},
+                                  {"remeshing stamp", "BM_SculptStamp/1", "", 16.0},
                                   {"remeshing stroke: stamp, first 20", "BM_SculptStroke200/1", "ms_per_stamp_first20", 16.0},
                                   {"remeshing stroke: stamp, last 20", "BM_SculptStroke200/1", "ms_per_stamp_last20", 16.0},
                                   {"remeshing stroke: end", "BM_SculptStrokeUndo/1", "stroke_end_ms", 16.0},
