@@ -25,6 +25,8 @@ constexpr int32_t MaxLeafSize = 4;
 constexpr int32_t BinCount = 16;
 // Ranges at least this big split their work across threads.
 constexpr int32_t ParallelThreshold = 32768;
+// Box queries hand the subtrees they reach at this depth to other threads.
+constexpr int32_t ParallelBoxDepth = 5;
 // Below this depth the SAH chooses splits; deeper down, median splits keep the tree (and query stacks) shallow.
 constexpr int32_t MaxSAHDepth = 48;
 
@@ -786,6 +788,42 @@ void FDynamicMeshAABBTree3::FindTrianglesInBox(const FAxisAlignedBox3d& Box, std
     double Largest = 0.0;
     for (int A = 0; A < 3; ++A) Largest = std::max({Largest, std::fabs(RootBounds.Min[A]), std::fabs(RootBounds.Max[A])});
     const double Margin = 8.0 * std::numeric_limits<double>::epsilon() * Largest;
+    // The top of the tree is walked here; the subtrees the box reaches below it are walked on other
+    // threads when there are enough of them, and their triangles are spliced in where the walk met
+    // them, so the order is that of one depth-first walk however the work was shared.
+    std::vector<FBoxSubtree> Subtrees;
+    WalkBox(Box, Margin, {0, 0, false}, ParallelBoxDepth, TrianglesOut, &Subtrees);
+    if (Subtrees.empty()) return;
+    std::vector<std::vector<int32_t>> Found(Subtrees.size());
+    const auto WalkSubtree = [&](size_t Index) { WalkBox(Box, Margin, Subtrees[Index].Entry, -1, Found[Index], nullptr); };
+    if (Subtrees.size() < 4)
+    {
+        for (size_t Index = 0; Index < Subtrees.size(); ++Index) WalkSubtree(Index);
+    }
+    else
+    {
+        tbb::parallel_for(tbb::blocked_range<size_t>(0, Subtrees.size(), 1), [&](const tbb::blocked_range<size_t>& R) {
+            for (size_t Index = R.begin(); Index < R.end(); ++Index) WalkSubtree(Index);
+        });
+    }
+    size_t Total = TrianglesOut.size();
+    for (const std::vector<int32_t>& Part : Found) Total += Part.size();
+    std::vector<int32_t> Merged;
+    Merged.reserve(Total);
+    size_t Taken = 0;
+    for (size_t Index = 0; Index < Subtrees.size(); ++Index)
+    {
+        Merged.insert(Merged.end(), TrianglesOut.begin() + std::ptrdiff_t(Taken), TrianglesOut.begin() + std::ptrdiff_t(Subtrees[Index].Position));
+        Taken = Subtrees[Index].Position;
+        Merged.insert(Merged.end(), Found[Index].begin(), Found[Index].end());
+    }
+    Merged.insert(Merged.end(), TrianglesOut.begin() + std::ptrdiff_t(Taken), TrianglesOut.end());
+    TrianglesOut.swap(Merged);
+}
+
+void FDynamicMeshAABBTree3::WalkBox(const FAxisAlignedBox3d& Box, double Margin, FBoxEntry Start, int32_t SplitDepth,
+                                    std::vector<int32_t>& TrianglesOut, std::vector<FBoxSubtree>* Subtrees) const
+{
     const auto Inside = [&](const FNode4& Node, int32_t K) {
         for (int A = 0; A < 3; ++A)
         {
@@ -793,18 +831,17 @@ void FDynamicMeshAABBTree3::FindTrianglesInBox(const FAxisAlignedBox3d& Box, std
         }
         return true;
     };
-    struct FPending
-    {
-        int32_t Node;
-        bool bInside;
-    };
-    // Depth first in the same order with or without the shortcut, so callers see the same sequence.
-    std::vector<FPending> Pending{{0, false}};
+    std::vector<FBoxEntry> Pending{Start};
     while (!Pending.empty())
     {
-        const FPending Top = Pending.back();
-        const FNode4& Node = Nodes[size_t(Top.Node)];
+        const FBoxEntry Top = Pending.back();
         Pending.pop_back();
+        if (Top.Depth == SplitDepth && Subtrees)
+        {
+            Subtrees->push_back({Top, TrianglesOut.size()});
+            continue;
+        }
+        const FNode4& Node = Nodes[size_t(Top.Node)];
         for (int32_t K = 0; K < 4; ++K)
         {
             if (Node.Count[K] < 0) continue;
@@ -817,7 +854,7 @@ void FDynamicMeshAABBTree3::FindTrianglesInBox(const FAxisAlignedBox3d& Box, std
             const bool bInside = Top.bInside || Inside(Node, K);
             if (Node.Count[K] == 0)
             {
-                Pending.push_back({Node.Child[K], bInside});
+                Pending.push_back({Node.Child[K], Top.Depth + 1, bInside});
                 continue;
             }
             const int32_t First = Node.Child[K], End = Node.Child[K] + Node.Count[K];

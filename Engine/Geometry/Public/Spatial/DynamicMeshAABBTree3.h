@@ -134,6 +134,23 @@ private:
     static void FillWideNode(const TAABBTreeArray<FNode>& BinaryNodes, const int32_t Members[4], int32_t MemberCount, FNode4& Wide);
 
     bool CanQuery(const IMeshSpatial::FQueryOptions& Options) const;
+    // A node a box query is to look at, how deep it is, and whether its box is known to lie inside.
+    struct FBoxEntry
+    {
+        int32_t Node;
+        int32_t Depth;
+        bool bInside;
+    };
+    // A subtree left for later, and where in the output its triangles belong.
+    struct FBoxSubtree
+    {
+        FBoxEntry Entry;
+        size_t Position;
+    };
+    // Depth first from Start, appending the triangles whose bounds overlap Box; with Subtrees, nodes
+    // at SplitDepth are listed there instead of walked.
+    void WalkBox(const FAxisAlignedBox3d& Box, double Margin, FBoxEntry Start, int32_t SplitDepth, std::vector<int32_t>& TrianglesOut,
+                 std::vector<FBoxSubtree>* Subtrees) const;
     bool RayCast(const FRay3d& Ray, const IMeshSpatial::FQueryOptions& Options, bool bAnyHit, double& NearestT, int32_t& HitIndex,
                  double& HitU, double& HitV) const;
 
