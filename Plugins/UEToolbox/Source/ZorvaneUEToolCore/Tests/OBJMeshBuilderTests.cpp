@@ -23,16 +23,23 @@ constexpr int32 NumNormals = 997, NumUVs = 613;
 /** A grid of positions (one not finite) and enough faces to span several parallel chunks: triangles
     and quads, some naming positions outside the list or the non-finite one, across groups and
     materials beyond the clamp. With attributes, corners name normals and UVs: mostly one per vertex,
-    some seams, some indices outside their lists (which drop the face's values from that corner on),
-    and a hub vertex that many faces share. */
-ZV::OBJFormatData MakeRandomFaces(unsigned Seed, bool bAttributes)
+    some indices outside their lists (which drop the face's values from that corner on), and a hub
+    vertex that many faces share; with seams, some corners name other values than their vertex's. */
+enum class EAttributes
 {
+    None,
+    WithoutSeams,
+    WithSeams
+};
+ZV::OBJFormatData MakeRandomFaces(unsigned Seed, EAttributes Attributes)
+{
+    const bool bAttributes = Attributes != EAttributes::None;
     std::mt19937 Random(Seed);
     const auto Pick = [&Random](int32 N) { return int32(Random() % uint32(N)); };
     const auto IndexAt = [&](int32 Vertex, int32 NumValues) {
         if (!bAttributes) return 0;
         const int32 Roll = Pick(100);
-        if (Roll < 90) return Vertex % NumValues;
+        if (Roll < 90 || (Roll < 97 && Attributes == EAttributes::WithoutSeams)) return Vertex % NumValues;
         if (Roll < 97) return Pick(NumValues);
         return Roll < 99 ? -1 : NumValues + 5;
     };
@@ -149,13 +156,16 @@ void ExpectSameTriangles(const FDynamicMesh3& A, const FDynamicMesh3& B)
 
 TEST(OBJMeshBuilder, TrianglesAndQuadsBuildAsFaceByFace)
 {
-    for (const bool bAttributes : {false, true})
+    for (const EAttributes Attributes : {EAttributes::None, EAttributes::WithoutSeams, EAttributes::WithSeams})
     {
+        const bool bAttributes = Attributes != EAttributes::None;
         for (const bool bPerPolygonGroups : {false, true})
         {
-            SCOPED_TRACE(testing::Message() << (bAttributes ? "normals and UVs, " : "positions only, ")
+            SCOPED_TRACE(testing::Message() << (!bAttributes ? "positions only, "
+                                                : Attributes == EAttributes::WithSeams ? "normals and UVs with seams, "
+                                                                                       : "normals and UVs without seams, ")
                                             << (bPerPolygonGroups ? "per-polygon groups" : "file groups"));
-            const ZV::OBJFormatData Data = MakeRandomFaces(bPerPolygonGroups ? 2 : 1, bAttributes);
+            const ZV::OBJFormatData Data = MakeRandomFaces(bPerPolygonGroups ? 2 : 1, Attributes);
             const FOBJMeshBuildOptions Options{bPerPolygonGroups, true};
             FDynamicMesh3 Fast, FaceByFace;
             ASSERT_TRUE(BuildDynamicMeshFromOBJData(Data, 2.0, Options, Fast));
@@ -166,8 +176,8 @@ TEST(OBJMeshBuilder, TrianglesAndQuadsBuildAsFaceByFace)
             const auto& UVs = *Fast.Attributes()->PrimaryUV();
             ExpectSameOverlay(Fast, Normals, *FaceByFace.Attributes()->PrimaryNormals());
             ExpectSameOverlay(Fast, UVs, *FaceByFace.Attributes()->PrimaryUV());
-            // Seams and dropped corners make more elements than vertices, and leave some triangles without.
-            EXPECT_EQ(Normals.ElementCount() > Fast.VertexCount(), bAttributes);
+            // Seams make more elements than vertices; dropped corners leave some triangles without.
+            EXPECT_EQ(Normals.ElementCount() > Fast.VertexCount(), Attributes == EAttributes::WithSeams);
             EXPECT_EQ(UVs.ElementCount() > 0, bAttributes);
         }
     }

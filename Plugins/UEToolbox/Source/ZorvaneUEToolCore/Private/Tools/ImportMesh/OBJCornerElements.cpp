@@ -1,7 +1,9 @@
-// The corners are bucketed by vertex (a counting sort, as vertices are dense ids), each bucket is put in
-// corner order, and a corner's element is that of the earliest corner in its bucket with the same file
-// value. Elements are then numbered by their first corners in corner order: per chunk a count, then
-// each chunk numbers from its running total.
+// A corner's element is that of the earliest corner at its vertex with the same file value. Most files
+// give each vertex one value: then that earliest corner is the vertex's earliest corner, found by one
+// atomic minimum per corner. A file with seams has its corners bucketed by vertex instead (a counting
+// sort, as vertices are dense ids), each bucket put in corner order and searched for first twins.
+// Elements are then numbered by their first corners in corner order: per chunk a count, then each
+// chunk numbers from its running total.
 
 #include "Tools/ImportMesh/OBJCornerElements.h"
 
@@ -9,6 +11,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <limits>
 #include <utility>
 
 namespace
@@ -24,7 +27,7 @@ template <typename BodyType> void ForChunks(size_t Count, BodyType&& Body)
 }
 
 /** Writes FirstOf[C] for each corner C of one bucket (in corner order): the earliest corner there with C's value. */
-void FindFirstTwins(const int32* Bucket, size_t Size, const std::vector<int32>& CornerValue, std::vector<int32>& FirstOf)
+void FindFirstTwins(const int32* Bucket, size_t Size, const TOBJCornerList<int32>& CornerValue, TOBJCornerList<int32>& FirstOf)
 {
     if (Size <= ShortBucket)
     {
@@ -48,10 +51,47 @@ void FindFirstTwins(const int32* Bucket, size_t Size, const std::vector<int32>& 
         FirstOf[size_t(ByValue[I].second)] = ByValue[RunStart].second;
     }
 }
-} // namespace
 
-void NumberOBJCornerElements(size_t NumVertices, const std::vector<int32>& CornerVertex, const std::vector<int32>& CornerValue,
-                             const std::vector<uint8>& Takes, FOBJCornerElements& Out)
+/** Writes FirstOf[C] for every corner: the earliest taking corner at its vertex, or -1 for a corner
+    that takes none. False when some corner's value differs from that corner's (the vertex has a seam):
+    FirstOf then holds only the -1 entries right. */
+bool FindFirstCornersWithoutSeams(size_t NumVertices, const TOBJCornerList<int32>& CornerVertex, const TOBJCornerList<int32>& CornerValue,
+                                  const TOBJCornerList<uint8>& Takes, TOBJCornerList<int32>& FirstOf)
+{
+    const size_t NumCorners = CornerVertex.size();
+    std::vector<int32> Earliest(NumVertices, std::numeric_limits<int32>::max());
+    ForChunks(NumCorners, [&](size_t Begin, size_t End) {
+        for (size_t C = Begin; C < End; ++C)
+        {
+            if (!Takes[C]) continue;
+            std::atomic_ref<int32> Slot(Earliest[size_t(CornerVertex[C])]);
+            for (int32 Seen = Slot.load(std::memory_order_relaxed); int32(C) < Seen && !Slot.compare_exchange_weak(Seen, int32(C), std::memory_order_relaxed);)
+            {
+            }
+        }
+    });
+    std::atomic<bool> bSeam = false;
+    ForChunks(NumCorners, [&](size_t Begin, size_t End) {
+        bool bChunkSeam = false;
+        for (size_t C = Begin; C < End; ++C)
+        {
+            if (!Takes[C])
+            {
+                FirstOf[C] = -1;
+                continue;
+            }
+            const int32 First = Earliest[size_t(CornerVertex[C])];
+            bChunkSeam = bChunkSeam || CornerValue[size_t(First)] != CornerValue[C];
+            FirstOf[C] = First;
+        }
+        if (bChunkSeam) bSeam.store(true, std::memory_order_relaxed);
+    });
+    return !bSeam.load();
+}
+
+/** Writes FirstOf[C] for every taking corner through buckets of corners per vertex. */
+void FindFirstCornersByBuckets(size_t NumVertices, const TOBJCornerList<int32>& CornerVertex, const TOBJCornerList<int32>& CornerValue,
+                               const TOBJCornerList<uint8>& Takes, TOBJCornerList<int32>& FirstOf)
 {
     const size_t NumCorners = CornerVertex.size();
     // Bucket starts: counts per vertex, then their running totals.
@@ -71,7 +111,6 @@ void NumberOBJCornerElements(size_t NumVertices, const std::vector<int32>& Corne
             Bucketed[size_t(std::atomic_ref<int32>(Cursor[size_t(CornerVertex[C])]).fetch_add(1, std::memory_order_relaxed))] = int32(C);
         }
     });
-    std::vector<int32> FirstOf(NumCorners, -1);
     ForChunks(NumVertices, [&](size_t Begin, size_t End) {
         for (size_t V = Begin; V < End; ++V)
         {
@@ -81,7 +120,21 @@ void NumberOBJCornerElements(size_t NumVertices, const std::vector<int32>& Corne
             FindFirstTwins(Bucket, Size, CornerValue, FirstOf);
         }
     });
-    // Element ids by first corner, in corner order.
+}
+} // namespace
+
+void NumberOBJCornerElements(size_t NumVertices, const TOBJCornerList<int32>& CornerVertex, const TOBJCornerList<int32>& CornerValue,
+                             const TOBJCornerList<uint8>& Takes, FOBJCornerElements& Out)
+{
+    const size_t NumCorners = CornerVertex.size();
+    TOBJCornerList<int32> FirstOf(NumCorners);
+    // The buckets rewrite every taking corner's entry that the seamless search left.
+    if (!FindFirstCornersWithoutSeams(NumVertices, CornerVertex, CornerValue, Takes, FirstOf))
+    {
+        FindFirstCornersByBuckets(NumVertices, CornerVertex, CornerValue, Takes, FirstOf);
+    }
+    // Element ids by first corner, in corner order; every corner's entry is written below.
+    Out.ElementOfCorner.resize(NumCorners);
     const size_t NumChunks = (NumCorners + CornerChunk - 1) / CornerChunk;
     std::vector<int32> Before(NumChunks + 1, 0);
     ForChunks(NumCorners, [&](size_t Begin, size_t End) {
@@ -90,7 +143,6 @@ void NumberOBJCornerElements(size_t NumVertices, const std::vector<int32>& Corne
         Before[Begin / CornerChunk + 1] = Firsts;
     });
     for (size_t Chunk = 0; Chunk < NumChunks; ++Chunk) Before[Chunk + 1] += Before[Chunk];
-    Out.ElementOfCorner.assign(NumCorners, -1);
     Out.FirstCornerOfElement.resize(size_t(Before[NumChunks]));
     ForChunks(NumCorners, [&](size_t Begin, size_t End) {
         int32 Next = Before[Begin / CornerChunk];
@@ -101,11 +153,12 @@ void NumberOBJCornerElements(size_t NumVertices, const std::vector<int32>& Corne
             Out.ElementOfCorner[C] = Next++;
         }
     });
-    // A first corner comes before its twins, and its id is set: the twins copy it.
+    // A first corner's id is set: the twins copy it, and corners without elements say so.
     ForChunks(NumCorners, [&](size_t Begin, size_t End) {
         for (size_t C = Begin; C < End; ++C)
         {
-            if (FirstOf[C] >= 0 && FirstOf[C] != int32(C)) Out.ElementOfCorner[C] = Out.ElementOfCorner[size_t(FirstOf[C])];
+            if (FirstOf[C] < 0) Out.ElementOfCorner[C] = -1;
+            else if (FirstOf[C] != int32(C)) Out.ElementOfCorner[C] = Out.ElementOfCorner[size_t(FirstOf[C])];
         }
     });
 }

@@ -6,20 +6,25 @@
 // gives.
 
 #include "CoreMinimal.h"
+#include "Util/DefaultInitAllocator.h"
 
 #include <cstdint>
 #include <vector>
+
+/** A list with an entry per corner or element. Its entries are left unset as it grows: the passes
+    that fill it write every entry in parallel, where a zeroed vector would first fill it on one thread. */
+template <typename T> using TOBJCornerList = std::vector<T, UE::Geometry::TDefaultInitAllocator<T>>;
 
 /** The elements of a list of corners. */
 struct FOBJCornerElements
 {
     /** Per corner: its element, or -1 for a corner that takes none. */
-    std::vector<int32> ElementOfCorner;
+    TOBJCornerList<int32> ElementOfCorner;
     /** Per element, in id order: the first corner that names it. */
-    std::vector<int32> FirstCornerOfElement;
+    TOBJCornerList<int32> FirstCornerOfElement;
 };
 
 /** Numbers the elements of the corners with Takes[C] set: corner C names vertex CornerVertex[C] (below
     NumVertices) and file value CornerValue[C]. The three lists have one entry per corner. */
-void NumberOBJCornerElements(size_t NumVertices, const std::vector<int32>& CornerVertex, const std::vector<int32>& CornerValue,
-                             const std::vector<uint8>& Takes, FOBJCornerElements& Out);
+void NumberOBJCornerElements(size_t NumVertices, const TOBJCornerList<int32>& CornerVertex, const TOBJCornerList<int32>& CornerValue,
+                             const TOBJCornerList<uint8>& Takes, FOBJCornerElements& Out);

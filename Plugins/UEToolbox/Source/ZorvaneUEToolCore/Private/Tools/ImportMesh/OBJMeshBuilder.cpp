@@ -182,8 +182,8 @@ struct FFaceCornerAttribute
 {
     /** The number of file values; none means the kind is absent and nothing below is filled. */
     size_t NumValues = 0;
-    std::vector<int32> FileIndex;
-    std::vector<uint8> LookedUp;
+    TOBJCornerList<int32> FileIndex;
+    TOBJCornerList<uint8> LookedUp;
     FOBJCornerElements Elements;
 };
 
@@ -200,7 +200,8 @@ void NumberCornerElements(const ZV::OBJFormatData& Data, CornersOfType&& Corners
                           FFaceCornerAttribute& Normals, FFaceCornerAttribute& UVs)
 {
     const size_t NumFaces = Data.Faces.size(), NumChunks = CornersBefore.size() - 1, NumCorners = CornersBefore.back();
-    std::vector<int32> CornerVertex(NumCorners);
+    // Every kept corner's entries are written by the pass below.
+    TOBJCornerList<int32> CornerVertex(NumCorners);
     for (FFaceCornerAttribute* Kind : {&Normals, &UVs})
     {
         if (Kind->NumValues == 0) continue;
@@ -415,7 +416,7 @@ bool BuildDynamicMeshFromOBJData(const ZV::OBJFormatData& Data, double Scale, co
         });
         const auto AppendCornerElements = [](const FFaceCornerAttribute& Kind, auto& Overlay, auto&& ValueOf) {
             using FValue = std::decay_t<decltype(ValueOf(0))>;
-            const std::vector<int32>& Firsts = Kind.Elements.FirstCornerOfElement;
+            const auto& Firsts = Kind.Elements.FirstCornerOfElement;
             std::vector<FValue> Values(Firsts.size());
             ParallelFor(int32((Firsts.size() + FaceChunk - 1) / FaceChunk), [&](int32 C) {
                 for (size_t E = size_t(C) * FaceChunk, End = std::min(Firsts.size(), E + FaceChunk); E < End; ++E)
