@@ -145,11 +145,14 @@ bool MapCornerElements(const std::vector<int32>& AttributeIndices, const std::ve
 template <typename OverlayType>
 void SetTakenTriangles(const std::vector<int32>& TriangleIDs, const std::vector<FIndex3i>& Elements, OverlayType& Overlay)
 {
-    std::vector<int32> Targets(TriangleIDs.size(), -1);
-    for (size_t T = 0; T < TriangleIDs.size(); ++T)
-    {
-        if (Elements[T].A >= 0) Targets[T] = TriangleIDs[T];
-    }
+    constexpr size_t Chunk = 65536;
+    std::vector<int32> Targets(TriangleIDs.size());
+    ParallelFor(int32((TriangleIDs.size() + Chunk - 1) / Chunk), [&](int32 C) {
+        for (size_t T = size_t(C) * Chunk, End = std::min(TriangleIDs.size(), T + Chunk); T < End; ++T)
+        {
+            Targets[T] = Elements[T].A >= 0 ? TriangleIDs[T] : -1;
+        }
+    });
     Overlay.SetTriangles(Targets, Elements);
 }
 
@@ -487,8 +490,11 @@ bool BuildDynamicMeshFromOBJData(const ZV::OBJFormatData& Data, double Scale, co
             });
         }
     }
-    if (bAnyNormals) SetTakenTriangles(TriangleIDs, Pending.NormalElements, Normals);
-    if (bAnyUVs) SetTakenTriangles(TriangleIDs, Pending.UVElements, UVs);
+    // Each overlay reads only the mesh and writes only itself: both are set side by side.
+    ParallelFor(2, [&](int32 Kind) {
+        if (Kind == 0 && bAnyNormals) SetTakenTriangles(TriangleIDs, Pending.NormalElements, Normals);
+        if (Kind == 1 && bAnyUVs) SetTakenTriangles(TriangleIDs, Pending.UVElements, UVs);
+    });
     // Elements made for corners of refused triangles belong to no triangle.
     Normals.FreeUnusedElements();
     UVs.FreeUnusedElements();
