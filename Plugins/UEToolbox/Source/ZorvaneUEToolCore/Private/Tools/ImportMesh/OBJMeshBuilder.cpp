@@ -429,8 +429,11 @@ bool BuildDynamicMeshFromOBJData(const ZV::OBJFormatData& Data, double Scale, co
             });
             Overlay.AppendElements(Values.data(), int32(Values.size()));
         };
-        if (bAnyNormals) AppendCornerElements(CornerNormals, Normals, NormalOf);
-        if (bAnyUVs) AppendCornerElements(CornerUVs, UVs, UVOf);
+        // Each overlay takes its own elements: both are appended side by side.
+        ParallelFor(2, [&](int32 Kind) {
+            if (Kind == 0 && bAnyNormals) AppendCornerElements(CornerNormals, Normals, NormalOf);
+            if (Kind == 1 && bAnyUVs) AppendCornerElements(CornerUVs, UVs, UVOf);
+        });
     }
     else
     {
