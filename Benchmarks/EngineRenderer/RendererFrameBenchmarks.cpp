@@ -1,12 +1,15 @@
 // Frame times of a 1280x720 window drawing a two-million-triangle mesh: an idle frame (nothing
 // changed, with and without the wireframe overlay), a frame after the vertex positions moved (partial
-// update), and a frame after a full mesh update (the render buffers rebuilt and uploaded); and the CPU
-// side of those updates alone. Frames also report the work they gave the GL. Runs on a private Xvfb
+// update), a frame after a stamp-sized topology edit (the changed triangles' slots and their render
+// vertices rewritten and uploaded), and a frame after a full mesh update (the render buffers rebuilt
+// and uploaded); and the CPU side of those updates alone, with the ratio of the topology update to the
+// full rebuild it replaces. Frames also report the work they gave the GL. Runs on a private Xvfb
 // server; without one it says so and exits.
 
 #include "Actors/DynamicMeshActor.h"
 #include "Application/EngineApplication.h"
 #include "Application/GlfwApplicationPlatform.h"
+#include "BenchmarkRatios.h"
 #include "Generators/SphereGenerator.h"
 #include "MeshRenderBuffers.h"
 #include "OpenGLRenderer.h"
@@ -18,6 +21,7 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace
 {
@@ -153,6 +157,61 @@ void BM_FrameAfterFullMeshUpdate(benchmark::State& State)
     }
     CountFrameWork(State, [] { GScene->Mesh->NotifyMeshUpdated(); });
 }
+/** A stamp's worth of remeshing that undoes itself when made twice: flips of edges, no two in one
+    triangle, in a patch of about two per cent of the sphere facing the camera. */
+struct FFlipPatch
+{
+    std::vector<int32> Edges;
+    std::vector<int32> Triangles;
+    std::vector<int32> Vertices;
+
+    explicit FFlipPatch(const UE::Geometry::FDynamicMesh3& Mesh)
+    {
+        std::vector<bool> Used(size_t(Mesh.MaxTriangleID()), false);
+        for (const int32 EdgeID : Mesh.EdgeIndicesItr())
+        {
+            const UE::Geometry::FIndex2i Ends = Mesh.GetEdgeV(EdgeID);
+            const UE::Geometry::FIndex2i Sides = Mesh.GetEdgeT(EdgeID);
+            const FVector3d Middle = 0.5 * (Mesh.GetVertex(Ends.A) + Mesh.GetVertex(Ends.B));
+            if (Sides.B < 0 || Middle.X > -192.0 || Used[size_t(Sides.A)] || Used[size_t(Sides.B)])
+                continue;
+            Used[size_t(Sides.A)] = Used[size_t(Sides.B)] = true;
+            Edges.push_back(EdgeID);
+            Triangles.insert(Triangles.end(), {Sides.A, Sides.B});
+        }
+        for (const int32 TriangleID : Triangles)
+        {
+            const UE::Geometry::FIndex3i Corners = Mesh.GetTriangle(TriangleID);
+            Vertices.insert(Vertices.end(), {Corners.A, Corners.B, Corners.C});
+        }
+    }
+    void Flip(UE::Geometry::FDynamicMesh3& Mesh) const
+    {
+        UE::Geometry::FEdgeFlipInfo Info;
+        for (const int32 EdgeID : Edges)
+            Mesh.FlipEdge(EdgeID, Info);
+    }
+};
+
+void BM_FrameAfterTopologyUpdate(benchmark::State& State)
+{
+    UE::Geometry::FDynamicMesh3& Mesh = *GScene->Mesh->GetMesh();
+    const FFlipPatch Patch(Mesh);
+    for (auto _ : State)
+    {
+        Patch.Flip(Mesh);
+        GScene->Mesh->FastNotifyTrianglesUpdated(Patch.Triangles, Patch.Vertices);
+        DrawFrame();
+    }
+    if (State.iterations() % 2 != 0)
+    {
+        Patch.Flip(Mesh);
+        GScene->Mesh->FastNotifyTrianglesUpdated(Patch.Triangles, Patch.Vertices);
+    }
+    State.counters["changed_triangles"] = double(Patch.Triangles.size());
+    State.counters["full_updates"] = double(GScene->Mesh->GetFullUpdateCount());
+}
+
 // The CPU side of a full update and of a position update alone, without drawing.
 void BM_BuildRenderBuffers(benchmark::State& State)
 {
@@ -174,14 +233,40 @@ void BM_UpdateRenderBufferPositions(benchmark::State& State)
                                                           EMeshRenderAttributeFlags::Positions));
     }
 }
+
+// The CPU side of the topology update: the patch's slots and render vertices rewritten (its flips
+// are outside the timing).
+void BM_UpdateRenderBufferTriangles(benchmark::State& State)
+{
+    UE::Geometry::FDynamicMesh3& Mesh = *GScene->Mesh->GetMesh();
+    const FFlipPatch Patch(Mesh);
+    FMeshRenderBuffers Buffers;
+    Buffers.Build(Mesh, FMeshRenderBuildOptions());
+    bool bUpdated = true;
+    for (auto _ : State)
+    {
+        State.PauseTiming();
+        Patch.Flip(Mesh);
+        State.ResumeTiming();
+        FMeshRenderDirty Dirty;
+        bUpdated = Buffers.UpdateTriangles(Mesh, FMeshRenderBuildOptions(), Patch.Triangles, Patch.Vertices, Dirty) && bUpdated;
+    }
+    if (State.iterations() % 2 != 0)
+        Patch.Flip(Mesh);
+    if (!bUpdated)
+        State.SkipWithError("the topology update fell back to a build");
+    State.counters["changed_triangles"] = double(Patch.Triangles.size());
+}
 } // namespace
 
 BENCHMARK(BM_IdleFrame)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 BENCHMARK(BM_IdleFrameWithWireframe)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 BENCHMARK(BM_FrameAfterPositionUpdate)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_FrameAfterTopologyUpdate)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 BENCHMARK(BM_FrameAfterFullMeshUpdate)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 BENCHMARK(BM_BuildRenderBuffers)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
 BENCHMARK(BM_UpdateRenderBufferPositions)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
+BENCHMARK(BM_UpdateRenderBufferTriangles)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
 
 int main(int argc, char** argv)
 {
@@ -203,7 +288,11 @@ int main(int argc, char** argv)
         return 0;
     }
     GScene = &Scene;
-    benchmark::RunSpecifiedBenchmarks();
+    // A stamp's topology update should cost a small part of the rebuild it replaces.
+    QelmarkBench::FRatioReporter Reporter({{"BM_UpdateRenderBufferTriangles", "BM_BuildRenderBuffers", 0.05},
+                                           {"BM_FrameAfterTopologyUpdate", "BM_FrameAfterFullMeshUpdate", 0.5}});
+    benchmark::RunSpecifiedBenchmarks(&Reporter);
+    Reporter.PrintRatios();
     benchmark::Shutdown();
     GScene = nullptr;
     Scene.Application->Shutdown();

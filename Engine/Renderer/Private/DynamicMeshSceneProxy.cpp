@@ -35,6 +35,41 @@ void UploadStreamRange(GLuint Buffer, const std::vector<T>& Data, int32 First, i
     glBindBuffer(GL_ARRAY_BUFFER, Buffer);
     glBufferSubData(GL_ARRAY_BUFFER, GLintptr(size_t(First) * sizeof(T)), GLsizeiptr(size_t(End - First) * sizeof(T)), &Data[size_t(First)]);
 }
+/** Sorted, distinct items in runs [First, End), joining runs whose gap is small enough that one
+    transfer beats two. */
+std::vector<std::pair<int32, int32>> RunsOf(std::vector<int32>& Items)
+{
+    constexpr int32 JoinGap = 64;
+    std::sort(Items.begin(), Items.end());
+    std::vector<std::pair<int32, int32>> Runs;
+    for (const int32 Item : Items)
+    {
+        if (!Runs.empty() && Item <= Runs.back().second + JoinGap)
+        {
+            Runs.back().second = std::max(Runs.back().second, Item + 1);
+        }
+        else
+        {
+            Runs.emplace_back(Item, Item + 1);
+        }
+    }
+    return Runs;
+}
+/** Sends the runs' items (Width elements each) of Data into a buffer that already holds all of it. */
+template <typename T>
+void UploadRuns(GLenum Target, GLuint Buffer, const std::vector<T>& Data, const std::vector<std::pair<int32, int32>>& Runs, size_t Width)
+{
+    glBindBuffer(Target, Buffer);
+    for (const auto& [First, End] : Runs)
+    {
+        const size_t Begin = size_t(First) * Width;
+        const size_t Stop = std::min(Data.size(), size_t(End) * Width);
+        if (Begin < Stop)
+        {
+            glBufferSubData(Target, GLintptr(Begin * sizeof(T)), GLsizeiptr((Stop - Begin) * sizeof(T)), &Data[Begin]);
+        }
+    }
+}
 } // namespace
 
 FDynamicMeshSceneProxy::FDynamicMeshSceneProxy(UBaseDynamicMeshComponent* InComponent, FMeshRenderBuildOptions InOptions)
@@ -118,8 +153,9 @@ void FDynamicMeshSceneProxy::UploadPending()
         CreateVertexArray();
     }
     glBindVertexArray(Vao);
-    // A stream whose size moved (the buffers were rebuilt since the last upload) goes whole.
-    const size_t Vertices = size_t(Buffers.GetVertexCount());
+    // A stream whose size moved (the buffers were rebuilt, or their room grown, since the last
+    // upload) goes whole.
+    const size_t Vertices = Buffers.GetPositions().size();
     const bool bResized = Vertices != UploadedVertices;
     auto Wants = [&](EMeshRenderAttributeFlags Flag) { return bResized || HasAnyFlags(PendingStreams, Flag); };
     if (!bResized)
@@ -140,6 +176,7 @@ void FDynamicMeshSceneProxy::UploadPending()
     }
     PartialStreams = EMeshRenderAttributeFlags::None;
     PartialFirst = PartialEnd = 0;
+    UploadTopologyRuns(bResized);
     if (Wants(EMeshRenderAttributeFlags::Positions))
     {
         UploadStream(GL_ARRAY_BUFFER, Vbos[PositionStream], Buffers.GetPositions(), UploadedVertices);
@@ -238,6 +275,35 @@ void FDynamicMeshSceneProxy::UpdateVerticesFromComponent(EMeshRenderAttributeFla
     }
     PartialStreams = PartialStreams | Streams;
     QueueUpload(EMeshRenderAttributeFlags::None, false);
+}
+
+void FDynamicMeshSceneProxy::UploadTopologyRuns(bool bResized)
+{
+    if (!bResized && !DirtyTopology.Vertices.empty())
+    {
+        const std::vector<std::pair<int32, int32>> Runs = RunsOf(DirtyTopology.Vertices);
+        UploadRuns(GL_ARRAY_BUFFER, Vbos[PositionStream], Buffers.GetPositions(), Runs, 1);
+        UploadRuns(GL_ARRAY_BUFFER, Vbos[NormalStream], Buffers.GetNormals(), Runs, 1);
+        UploadRuns(GL_ARRAY_BUFFER, Vbos[UVStream], Buffers.GetUVs(), Runs, 1);
+        UploadRuns(GL_ARRAY_BUFFER, Vbos[ColorStream], Buffers.GetColors(), Runs, 1);
+        UploadRuns(GL_ARRAY_BUFFER, Vbos[CornerStream], Buffers.GetCornerNumbers(), Runs, 1);
+    }
+    if (!bPendingIndices && Buffers.GetIndices().size() == UploadedIndices && !DirtyTopology.Slots.empty())
+    {
+        UploadRuns(GL_ELEMENT_ARRAY_BUFFER, Ibo, Buffers.GetIndices(), RunsOf(DirtyTopology.Slots), 3);
+    }
+    DirtyTopology = FMeshRenderDirty();
+}
+
+bool FDynamicMeshSceneProxy::UpdateTrianglesFromComponent(const std::vector<int32>& Triangles, const std::vector<int32>& MovedVertices)
+{
+    const UE::Geometry::FDynamicMesh3* Mesh = MeshComponent ? MeshComponent->GetMesh() : nullptr;
+    if (!Mesh || !Buffers.UpdateTriangles(*Mesh, Options, Triangles, MovedVertices, DirtyTopology))
+    {
+        return false;
+    }
+    QueueUpload(EMeshRenderAttributeFlags::None, false);
+    return true;
 }
 
 const UMaterial* FDynamicMeshSceneProxy::MaterialForRange(const FMeshDrawRange& Range) const

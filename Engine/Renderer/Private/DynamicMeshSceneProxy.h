@@ -24,6 +24,9 @@ public:
     /** Rewrites and uploads the streams of those vertices' render vertices only. */
     void UpdateVerticesFromComponent(EMeshRenderAttributeFlags Flags, const std::vector<int32>& MeshVertices) override;
 
+    /** Rewrites and uploads those triangles' slots and the render vertices they and MovedVertices use. */
+    bool UpdateTrianglesFromComponent(const std::vector<int32>& Triangles, const std::vector<int32>& MovedVertices) override;
+
     const FMeshRenderBuffers& GetBuffers() const { return Buffers; }
 
 private:
@@ -41,6 +44,8 @@ private:
     void QueueUpload(EMeshRenderAttributeFlags Streams, bool bIndices);
     /** Render thread: sends the marked data. */
     void UploadPending();
+    /** Render thread: sends what topology updates rewrote, unless the whole streams go anyway. */
+    void UploadTopologyRuns(bool bResized);
     void CreateVertexArray();
     void ResolveRangeMaterials();
     const UMaterial* MaterialForRange(const FMeshDrawRange& Range) const;
@@ -60,6 +65,8 @@ private:
     EMeshRenderAttributeFlags PartialStreams = EMeshRenderAttributeFlags::None;
     int32 PartialFirst = 0;
     int32 PartialEnd = 0;
+    /** What topology updates rewrote since the last upload. */
+    FMeshRenderDirty DirtyTopology;
     bool bPendingIndices = false;
     bool bUploadQueued = false;
     GLuint Vao = 0;

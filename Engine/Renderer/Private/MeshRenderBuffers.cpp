@@ -108,6 +108,7 @@ FColor FMeshRenderBuffers::GetGroupColor(int32 Group)
 
 void FMeshRenderBuffers::Build(const FDynamicMesh3& Mesh, const FMeshRenderBuildOptions& Options)
 {
+    ForgetRoom();
     SortTriangles(Mesh, Options);
     ShareCorners(Mesh, Options);
     const size_t VertexCount = Keys.size();
@@ -145,9 +146,13 @@ bool FMeshRenderBuffers::UpdateTriangleOrder(const FDynamicMesh3& Mesh, const FM
     std::vector<int32> SlotOfTriangle(size_t(std::max(0, Mesh.MaxTriangleID())), -1);
     for (size_t Slot = 0; Slot < TriangleOrder.size(); ++Slot)
     {
-        SlotOfTriangle[size_t(TriangleOrder[Slot])] = int32(Slot);
+        if (TriangleOrder[Slot] >= 0)
+        {
+            SlotOfTriangle[size_t(TriangleOrder[Slot])] = int32(Slot);
+        }
     }
     const std::vector<uint32> OldIndices = Indices;
+    ForgetRoom();
     SortTriangles(Mesh, Options);
     ParallelFor("FMeshRenderBuffers::UpdateTriangleOrder", int32(TriangleOrder.size()), StreamBatch, [&](int32 Slot) {
         const size_t OldSlot = size_t(SlotOfTriangle[size_t(TriangleOrder[size_t(Slot)])]);
@@ -343,6 +348,10 @@ bool FMeshRenderBuffers::MatchesMesh(const FDynamicMesh3& Mesh, const FMeshRende
     std::atomic<bool> bMatches{true};
     ParallelFor("FMeshRenderBuffers::MatchesMesh", int32(TriangleOrder.size()), StreamBatch, [&](int32 Slot) {
         const int32 TriangleID = TriangleOrder[size_t(Slot)];
+        if (TriangleID < 0)
+        {
+            return;  // a free slot
+        }
         if (!Mesh.IsTriangle(TriangleID))
         {
             bMatches.store(false, std::memory_order_relaxed);
@@ -384,10 +393,23 @@ struct FStreamWriter
     {
     }
 
+    /** Whether the key's vertex and elements still exist: a render vertex whose corners a topology
+        update removed is left unused, and never read from the mesh again. */
+    bool IsLive(const FMeshRenderBuffers::FVertexKey& Key) const
+    {
+        const auto Exists = [](const auto* Overlay, int32 ElementID) { return ElementID < 0 || (Overlay && Overlay->IsElement(ElementID)); };
+        return Mesh.IsVertex(Key.Vertex) && Exists(Overlays.Normals, Key.Normal) && Exists(Overlays.UVs, Key.UV) &&
+               Exists(Overlays.Colors, Key.Color);
+    }
+
     /** Streams a build left empty (normals under flat shading) are passed as null and not written. */
     void Write(const FMeshRenderBuffers::FVertexKey& Key, FVector3f* Position, FVector3f* Normal, FVector2f* UV,
                FMeshRenderColor* ColorOut) const
     {
+        if (!IsLive(Key))
+        {
+            return;
+        }
         if (bPositions && Position)
         {
             *Position = FVector3f(Mesh.GetVertexRef(Key.Vertex));
@@ -489,5 +511,267 @@ bool FMeshRenderBuffers::UpdateVertices(const FDynamicMesh3& Mesh, const FMeshRe
     });
     DirtyFirst = First.load();
     DirtyEnd = End.load();
+    return true;
+}
+
+void FMeshRenderBuffers::ForgetRoom()
+{
+    SlotOfTriangle = std::vector<int32>();
+    FreeSlots.clear();
+    UsedSlots = 0;
+    bHasRoom = false;
+}
+
+int32 FMeshRenderBuffers::RangeOfTriangle(const FDynamicMesh3& Mesh, const FMeshRenderBuildOptions& Options, int32 TriangleID) const
+{
+    const bool bSecondary = Options.SecondaryFilter && Options.SecondaryFilter(&Mesh, TriangleID);
+    const int32 Material = MaterialOf(Mesh, TriangleID);
+    for (size_t Range = 0; Range < Ranges.size(); ++Range)
+    {
+        if (Ranges[Range].bSecondary == bSecondary && Ranges[Range].MaterialIndex == Material)
+        {
+            return int32(Range);
+        }
+    }
+    return -1;
+}
+
+int32 FMeshRenderBuffers::RangeOfSlot(int32 Slot) const
+{
+    const auto After = std::upper_bound(Ranges.begin(), Ranges.end(), Slot * 3,
+                                        [](int32 Index, const FMeshDrawRange& Range) { return Index < Range.FirstIndex; });
+    return int32(After - Ranges.begin()) - 1;
+}
+
+void FMeshRenderBuffers::GrowSlotRoom(const FDynamicMesh3& Mesh, const std::vector<int32>& NeededSlots)
+{
+    // Each range keeps its slots (free ones stay free) and gains an eighth more at its end, or what
+    // the update needs if that is more; the sizes grow geometrically, so re-laying is rare.
+    constexpr int32 MinimumSpare = 4096;
+    std::vector<int32> NewOrder;
+    NewOrder.reserve(TriangleOrder.size() + TriangleOrder.size() / 4 + size_t(MinimumSpare) * Ranges.size());
+    std::vector<std::vector<int32>> NewFree(Ranges.size());
+    for (size_t Range = 0; Range < Ranges.size(); ++Range)
+    {
+        FMeshDrawRange& Draw = Ranges[Range];
+        const int32 First = int32(NewOrder.size());
+        NewOrder.insert(NewOrder.end(), TriangleOrder.begin() + Draw.FirstIndex / 3,
+                        TriangleOrder.begin() + (Draw.FirstIndex + Draw.IndexCount) / 3);
+        const int32 Used = Draw.IndexCount / 3 - (bHasRoom ? int32(FreeSlots[Range].size()) : 0);
+        const int32 Free = bHasRoom ? int32(FreeSlots[Range].size()) : 0;
+        const int32 Needed = Range < NeededSlots.size() ? NeededSlots[Range] : 0;
+        const int32 Spare = std::max({MinimumSpare, Used / 8, 2 * (Needed - Free)});
+        NewOrder.resize(NewOrder.size() + size_t(Spare), -1);
+        Draw.FirstIndex = First * 3;
+        Draw.IndexCount = (int32(NewOrder.size()) - First) * 3;
+        // Free slots are taken from the back of the list: lowest slots first, so ranges fill in order.
+        for (int32 Slot = int32(NewOrder.size()) - 1; Slot >= First; --Slot)
+        {
+            if (NewOrder[size_t(Slot)] < 0)
+            {
+                NewFree[Range].push_back(Slot);
+            }
+        }
+    }
+    std::vector<uint32> NewIndices(NewOrder.size() * 3, 0);
+    const size_t IdCount = size_t(std::max({0, Mesh.MaxTriangleID(), BuiltMaxTriangleID}));
+    std::vector<int32> OldSlotOfTriangle(IdCount, -1);
+    for (size_t OldSlot = 0; OldSlot < TriangleOrder.size(); ++OldSlot)
+    {
+        if (TriangleOrder[OldSlot] >= 0)
+        {
+            OldSlotOfTriangle[size_t(TriangleOrder[OldSlot])] = int32(OldSlot);
+        }
+    }
+    SlotOfTriangle.assign(IdCount, -1);
+    UsedSlots = 0;
+    for (size_t Slot = 0; Slot < NewOrder.size(); ++Slot)
+    {
+        const int32 TriangleID = NewOrder[Slot];
+        if (TriangleID >= 0)
+        {
+            std::copy_n(&Indices[size_t(OldSlotOfTriangle[size_t(TriangleID)]) * 3], 3, &NewIndices[Slot * 3]);
+            SlotOfTriangle[size_t(TriangleID)] = int32(Slot);
+            ++UsedSlots;
+        }
+    }
+    TriangleOrder = std::move(NewOrder);
+    Indices = std::move(NewIndices);
+    FreeSlots = std::move(NewFree);
+    bHasRoom = true;
+}
+
+void FMeshRenderBuffers::GrowVertexRoom(int32 NeededVertices)
+{
+    const size_t Used = Keys.size();
+    if (Used + size_t(NeededVertices) <= Positions.size())
+    {
+        return;
+    }
+    const size_t Size = Used + std::max({size_t(4096), Used / 8, 2 * size_t(NeededVertices)});
+    Positions.resize(Size);
+    Normals.resize(Size, FVector3f(0, 0, 0));
+    UVs.resize(Size);
+    Colors.resize(Size);
+    CornerNumbers.resize(Size);
+}
+
+void FMeshRenderBuffers::RewriteSlots(const FDynamicMesh3& Mesh, const FMeshRenderBuildOptions& Options,
+                                      const std::vector<int32>& Triangles, FMeshRenderDirty& Dirty)
+{
+    for (const int32 TriangleID : Triangles)
+    {
+        int32& Slot = SlotOfTriangle[size_t(TriangleID)];
+        if (Slot >= 0)
+        {
+            std::fill_n(&Indices[size_t(Slot) * 3], 3, 0u);
+            TriangleOrder[size_t(Slot)] = -1;
+            FreeSlots[size_t(RangeOfSlot(Slot))].push_back(Slot);
+            Dirty.Slots.push_back(Slot);
+            Slot = -1;
+            --UsedSlots;
+        }
+    }
+    const FOverlays Overlays(Mesh, Options);
+    const bool bGroups = ShowsGroupColors(Options);
+    for (const int32 TriangleID : Triangles)
+    {
+        if (!Mesh.IsTriangle(TriangleID))
+        {
+            continue;
+        }
+        std::vector<int32>& Free = FreeSlots[size_t(RangeOfTriangle(Mesh, Options, TriangleID))];
+        const int32 Slot = Free.back();
+        Free.pop_back();
+        FVertexKey Corners[3];
+        TriangleKeys(Mesh, Overlays, bGroups, TriangleID, Corners);
+        if (Options.bCornerNumbers)
+        {
+            NumberCorners(Corners);
+        }
+        for (size_t Corner = 0; Corner < 3; ++Corner)
+        {
+            int32 RenderVertex = FindVertex(Corners[Corner]);
+            if (RenderVertex < 0)
+            {
+                RenderVertex = AddVertex(Corners[Corner]);
+                CornerNumbers[size_t(RenderVertex)] = uint8(Corners[Corner].Corner);
+            }
+            Indices[size_t(Slot) * 3 + Corner] = uint32(RenderVertex);
+        }
+        TriangleOrder[size_t(Slot)] = TriangleID;
+        SlotOfTriangle[size_t(TriangleID)] = Slot;
+        Dirty.Slots.push_back(Slot);
+        ++UsedSlots;
+    }
+}
+
+void FMeshRenderBuffers::RewriteVerticesOf(const FDynamicMesh3& Mesh, const FMeshRenderBuildOptions& Options,
+                                           const std::vector<int32>& MeshVertices, FMeshRenderDirty& Dirty)
+{
+    const FStreamWriter Writer(Mesh, Options, EMeshRenderAttributeFlags::AllVertexAttribs);
+    for (const int32 VertexID : MeshVertices)
+    {
+        if (VertexID < 0 || size_t(VertexID) >= FirstOfVertex.size() || !Mesh.IsVertex(VertexID))
+        {
+            continue;  // a vanished vertex's render vertices are no longer drawn
+        }
+        for (int32 Render = FirstOfVertex[size_t(VertexID)]; Render >= 0; Render = NextOfVertex[size_t(Render)])
+        {
+            const size_t I = size_t(Render);
+            Writer.Write(Keys[I], At(Positions, I), At(Normals, I), At(UVs, I), At(Colors, I));
+            Dirty.Vertices.push_back(Render);
+        }
+    }
+}
+
+bool FMeshRenderBuffers::UpdateTriangles(const FDynamicMesh3& Mesh, const FMeshRenderBuildOptions& Options,
+                                         const std::vector<int32>& Triangles, const std::vector<int32>& MovedVertices,
+                                         FMeshRenderDirty& Dirty)
+{
+    std::vector<int32> Listed = Triangles;
+    std::sort(Listed.begin(), Listed.end());
+    Listed.erase(std::unique(Listed.begin(), Listed.end()), Listed.end());
+    if (!Listed.empty() && (Listed.front() < 0 || Listed.back() >= Mesh.MaxTriangleID()))
+    {
+        return false;
+    }
+    // Past a third of the mesh, laying everything out afresh costs little more and draws better.
+    const int32 Drawn = bHasRoom ? UsedSlots : int32(TriangleOrder.size());
+    if (int32(Listed.size()) > std::max(1024, Drawn / 3))
+    {
+        return false;
+    }
+    if (!bHasRoom)
+    {
+        GrowSlotRoom(Mesh, {});  // draws the same; only the layout gains room
+    }
+    SlotOfTriangle.resize(std::max(SlotOfTriangle.size(), size_t(Mesh.MaxTriangleID())), -1);
+    // Plan before writing anything: each listed triangle's range must exist, and the slots in use
+    // afterwards must be the mesh's triangles (a list that missed a removed triangle fails here).
+    std::vector<int32> Needed(Ranges.size(), 0);
+    int32 After = UsedSlots;
+    int32 Added = 0;
+    for (const int32 TriangleID : Listed)
+    {
+        After -= SlotOfTriangle[size_t(TriangleID)] >= 0 ? 1 : 0;
+        if (Mesh.IsTriangle(TriangleID))
+        {
+            const int32 Range = RangeOfTriangle(Mesh, Options, TriangleID);
+            if (Range < 0)
+            {
+                return false;
+            }
+            ++Needed[size_t(Range)];
+            ++After;
+            ++Added;
+        }
+    }
+    if (After != Mesh.TriangleCount())
+    {
+        return false;
+    }
+    // Slots the listed triangles free go back to their ranges before the new ones take theirs.
+    std::vector<int32> Available(Ranges.size(), 0);
+    for (size_t Range = 0; Range < Ranges.size(); ++Range)
+    {
+        Available[Range] = int32(FreeSlots[Range].size());
+    }
+    for (const int32 TriangleID : Listed)
+    {
+        if (SlotOfTriangle[size_t(TriangleID)] >= 0)
+        {
+            ++Available[size_t(RangeOfSlot(SlotOfTriangle[size_t(TriangleID)]))];
+        }
+    }
+    for (size_t Range = 0; Range < Ranges.size(); ++Range)
+    {
+        if (Needed[Range] > Available[Range])
+        {
+            GrowSlotRoom(Mesh, Needed);
+            break;
+        }
+    }
+    GrowVertexRoom(3 * Added);
+    EnsureVertexChains(Mesh);
+    if (FirstOfVertex.size() < size_t(Mesh.MaxVertexID()))
+    {
+        FirstOfVertex.resize(size_t(Mesh.MaxVertexID()), -1);
+    }
+    RewriteSlots(Mesh, Options, Listed, Dirty);
+    std::vector<int32> Vertices = MovedVertices;
+    for (const int32 TriangleID : Listed)
+    {
+        if (Mesh.IsTriangle(TriangleID))
+        {
+            const FIndex3i Triangle = Mesh.GetTriangle(TriangleID);
+            Vertices.insert(Vertices.end(), {Triangle.A, Triangle.B, Triangle.C});
+        }
+    }
+    std::sort(Vertices.begin(), Vertices.end());
+    Vertices.erase(std::unique(Vertices.begin(), Vertices.end()), Vertices.end());
+    RewriteVerticesOf(Mesh, Options, Vertices, Dirty);
+    BuiltTriangleCount = Mesh.TriangleCount();
+    BuiltMaxTriangleID = Mesh.MaxTriangleID();
     return true;
 }

@@ -5,7 +5,10 @@
 // normals: the shaders take face normals from screen-space derivatives), or, for the wire overlay,
 // their triangles need different corner numbers there. Triangles are ordered into
 // draw ranges by (secondary set, material). The vertex data lives in separate streams so a partial
-// update rewrites, and uploads, only the streams that changed.
+// update rewrites, and uploads, only the streams that changed. A topology update (UpdateTriangles)
+// first gives each range, and the vertex streams, spare room at their ends; from then on removed
+// triangles leave degenerate slots (drawn as nothing) that new triangles of their range fill, and
+// render vertices of vanished corners stay unused until the next Build.
 
 #include "Components/DynamicMeshRenderTypes.h"
 #include "DynamicMesh/DynamicMesh3.h"
@@ -33,6 +36,13 @@ struct FMeshRenderBuildOptions
     std::function<bool(const UE::Geometry::FDynamicMesh3*, int32)> SecondaryFilter;
 };
 
+/** The render vertices and triangle slots a topology update rewrote, for the upload that follows. */
+struct FMeshRenderDirty
+{
+    std::vector<int32> Vertices;
+    std::vector<int32> Slots;
+};
+
 /** RGBA8. */
 using FMeshRenderColor = std::array<uint8, 4>;
 
@@ -54,7 +64,17 @@ public:
     /** Re-sorts the triangles into draw ranges with Options' secondary filter; the vertex streams stay.
         False (nothing changed) when the mesh's triangles are no longer the ones built. */
     bool UpdateTriangleOrder(const UE::Geometry::FDynamicMesh3& Mesh, const FMeshRenderBuildOptions& Options);
+    /** Rewrites the slots of the listed triangles (every triangle made, rewired or removed since the
+        last build or update), the render vertices of their corners and of MovedVertices (every vertex
+        whose position or normal changed), and adds what it wrote to Dirty. Grows the spare room when
+        it runs short (the streams then change size). False (nothing changed) when only a Build will
+        do: a triangle of a range the build did not make, a change of most of the mesh, or a list that
+        leaves the slots disagreeing with the mesh's triangle count. */
+    bool UpdateTriangles(const UE::Geometry::FDynamicMesh3& Mesh, const FMeshRenderBuildOptions& Options,
+                         const std::vector<int32>& Triangles, const std::vector<int32>& MovedVertices,
+                         FMeshRenderDirty& Dirty);
 
+    /** The render vertices in use; the streams may be longer (spare room). */
     int32 GetVertexCount() const { return int32(Keys.size()); }
     const std::vector<FVector3f>& GetPositions() const { return Positions; }
     /** Zero when flat shading, which does not read them. */
@@ -63,10 +83,10 @@ public:
     const std::vector<FMeshRenderColor>& GetColors() const { return Colors; }
     /** Each render vertex's corner number (0, 1 or 2; all 0 without bCornerNumbers). */
     const std::vector<uint8>& GetCornerNumbers() const { return CornerNumbers; }
-    /** Three render vertices per triangle slot. */
+    /** Three render vertices per triangle slot; a free slot's three are all 0. */
     const std::vector<uint32>& GetIndices() const { return Indices; }
     const std::vector<FMeshDrawRange>& GetRanges() const { return Ranges; }
-    /** Triangle id drawn at each triangle slot. */
+    /** Triangle id drawn at each triangle slot, -1 at a free one (only after UpdateTriangles). */
     const std::vector<int32>& GetTriangleOrder() const { return TriangleOrder; }
 
     /** The colour polygroup Group shows (stable, well spread hues). */
@@ -99,6 +119,22 @@ private:
                       EMeshRenderAttributeFlags Flags);
     /** The chains from mesh vertices to their render vertices, made again after a build. */
     void EnsureVertexChains(const UE::Geometry::FDynamicMesh3& Mesh);
+    /** Forgets the spare room's bookkeeping (after the slots were laid out anew). */
+    void ForgetRoom();
+    /** Lays the slots out again with at least NeededSlots[range] free slots in each range. */
+    void GrowSlotRoom(const UE::Geometry::FDynamicMesh3& Mesh, const std::vector<int32>& NeededSlots);
+    /** Lengthens the vertex streams to hold NeededVertices more render vertices. */
+    void GrowVertexRoom(int32 NeededVertices);
+    /** The draw range a triangle belongs in, or -1 when the build made none for it. */
+    int32 RangeOfTriangle(const UE::Geometry::FDynamicMesh3& Mesh, const FMeshRenderBuildOptions& Options,
+                          int32 TriangleID) const;
+    int32 RangeOfSlot(int32 Slot) const;
+    /** Empties the listed triangles' slots; fills slots for those that are triangles now. */
+    void RewriteSlots(const UE::Geometry::FDynamicMesh3& Mesh, const FMeshRenderBuildOptions& Options,
+                      const std::vector<int32>& Triangles, FMeshRenderDirty& Dirty);
+    /** Rewrites every stream of the render vertices of these mesh vertices. */
+    void RewriteVerticesOf(const UE::Geometry::FDynamicMesh3& Mesh, const FMeshRenderBuildOptions& Options,
+                           const std::vector<int32>& MeshVertices, FMeshRenderDirty& Dirty);
 
     std::vector<FVertexKey> Keys;
     std::vector<FVector3f> Positions;
@@ -112,6 +148,12 @@ private:
     std::vector<uint32> Indices;
     std::vector<FMeshDrawRange> Ranges;
     std::vector<int32> TriangleOrder;
+    // Kept once UpdateTriangles made room: each triangle's slot (-1: none), each range's free slots,
+    // the number of slots in use.
+    std::vector<int32> SlotOfTriangle;
+    std::vector<std::vector<int32>> FreeSlots;
+    int32 UsedSlots = 0;
+    bool bHasRoom = false;
     int32 BuiltTriangleCount = 0;
     int32 BuiltMaxTriangleID = 0;
 };

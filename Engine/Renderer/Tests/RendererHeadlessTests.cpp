@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <map>
 #include <unordered_set>
 
 using UE::Geometry::FDynamicMesh3;
@@ -379,4 +381,191 @@ TEST(MeshRenderBuffers, PolygroupColoursDifferBetweenGroups)
     }
     EXPECT_NE(FMeshRenderBuffers::GetGroupColor(1).R * 65536 + FMeshRenderBuffers::GetGroupColor(1).G * 256 + FMeshRenderBuffers::GetGroupColor(1).B,
               FMeshRenderBuffers::GetGroupColor(2).R * 65536 + FMeshRenderBuffers::GetGroupColor(2).G * 256 + FMeshRenderBuffers::GetGroupColor(2).B);
+}
+
+namespace
+{
+/** What each draw range shows, triangle by triangle (corner data in corner order), sorted: two
+    buffers draw the same when these agree, whatever their slot and vertex numbering. Corner numbers
+    are checked apart, as a different but valid numbering draws the same wireframe. */
+std::map<std::pair<int32, bool>, std::vector<std::vector<float>>> DrawnTriangles(const FMeshRenderBuffers& Buffers)
+{
+    std::map<std::pair<int32, bool>, std::vector<std::vector<float>>> Drawn;
+    const std::vector<uint32>& Indices = Buffers.GetIndices();
+    for (const FMeshDrawRange& Range : Buffers.GetRanges())
+    {
+        auto& Triangles = Drawn[{Range.MaterialIndex, Range.bSecondary}];
+        for (int32 Slot = Range.FirstIndex / 3; Slot < (Range.FirstIndex + Range.IndexCount) / 3; ++Slot)
+        {
+            const uint32* Corners = &Indices[size_t(Slot) * 3];
+            if (Buffers.GetTriangleOrder()[size_t(Slot)] < 0)
+            {
+                EXPECT_TRUE(Corners[0] == Corners[1] && Corners[1] == Corners[2]) << "a free slot draws nothing";
+                continue;
+            }
+            std::vector<float> Values;
+            uint32 Numbers = 0;
+            for (int32 Corner = 0; Corner < 3; ++Corner)
+            {
+                const size_t Render = Corners[Corner];
+                EXPECT_LT(Render, size_t(Buffers.GetVertexCount()));
+                const FVector3f& P = Buffers.GetPositions()[Render];
+                const FVector3f& N = Buffers.GetNormals()[Render];
+                const FVector2f& UV = Buffers.GetUVs()[Render];
+                const FMeshRenderColor& C = Buffers.GetColors()[Render];
+                Values.insert(Values.end(), {P.X, P.Y, P.Z, N.X, N.Y, N.Z, UV.X, UV.Y, float(C[0]), float(C[1]), float(C[2]), float(C[3])});
+                Numbers |= 1u << Buffers.GetCornerNumbers()[Render];
+            }
+            EXPECT_TRUE(Numbers == 7u || Numbers == 1u) << "corners numbered 0, 1, 2, or all 0 without numbering";
+            Triangles.push_back(std::move(Values));
+        }
+        std::sort(Triangles.begin(), Triangles.end());
+    }
+    return Drawn;
+}
+
+/** A triangle as the buffers read it: corners, overlay elements and group. */
+std::vector<int32> TriangleState(const FDynamicMesh3& Mesh, int32 TriangleID)
+{
+    if (!Mesh.IsTriangle(TriangleID))
+    {
+        return {};
+    }
+    const auto* Attributes = Mesh.Attributes();
+    const UE::Geometry::FIndex3i T = Mesh.GetTriangle(TriangleID);
+    const UE::Geometry::FIndex3i N = Attributes->PrimaryNormals()->GetTriangle(TriangleID);
+    const UE::Geometry::FIndex3i UV = Attributes->PrimaryUV()->GetTriangle(TriangleID);
+    return {T.A, T.B, T.C, N.A, N.B, N.C, UV.A, UV.B, UV.C, Mesh.GetTriangleGroup(TriangleID)};
+}
+
+/** Splits, flips and collapses edges spread over the mesh, moves the corners of what changed, and
+    returns every triangle id whose state differs, as a remeshing stamp reports them. */
+std::vector<int32> RemeshSomeEdges(FDynamicMesh3& Mesh, int32 Round, int32 Edits, std::vector<int32>& MovedOut)
+{
+    std::vector<std::vector<int32>> Before(size_t(Mesh.MaxTriangleID()));
+    for (int32 TriangleID = 0; TriangleID < Mesh.MaxTriangleID(); ++TriangleID)
+        Before[size_t(TriangleID)] = TriangleState(Mesh, TriangleID);
+    for (int32 Edit = 0; Edit < Edits; ++Edit)
+    {
+        const int32 EdgeID = int32((int64(Round) * 7919 + int64(Edit) * 104729) % Mesh.MaxEdgeID());
+        if (!Mesh.IsEdge(EdgeID))
+            continue;
+        const UE::Geometry::FIndex2i Ends = Mesh.GetEdgeV(EdgeID);
+        if (Edit % 5 == 4)
+        {
+            UE::Geometry::FEdgeCollapseInfo Collapse;
+            Mesh.CollapseEdge(Ends.A, Ends.B, Collapse);
+        }
+        else if (Edit % 3 == 2)
+        {
+            UE::Geometry::FEdgeFlipInfo Flip;
+            Mesh.FlipEdge(EdgeID, Flip);
+        }
+        else
+        {
+            UE::Geometry::FEdgeSplitInfo Split;
+            Mesh.SplitEdge(EdgeID, Split);
+        }
+    }
+    std::vector<int32> Changed;
+    for (int32 TriangleID = 0; TriangleID < Mesh.MaxTriangleID(); ++TriangleID)
+    {
+        const std::vector<int32> Now = TriangleState(Mesh, TriangleID);
+        if (size_t(TriangleID) >= Before.size() ? !Now.empty() : Now != Before[size_t(TriangleID)])
+            Changed.push_back(TriangleID);
+    }
+    MovedOut.clear();
+    for (const int32 TriangleID : Changed)
+        if (Mesh.IsTriangle(TriangleID))
+        {
+            const UE::Geometry::FIndex3i T = Mesh.GetTriangle(TriangleID);
+            MovedOut.insert(MovedOut.end(), {T.A, T.B, T.C});
+        }
+    std::sort(MovedOut.begin(), MovedOut.end());
+    MovedOut.erase(std::unique(MovedOut.begin(), MovedOut.end()), MovedOut.end());
+    for (const int32 VertexID : MovedOut)
+        Mesh.SetVertex(VertexID, Mesh.GetVertex(VertexID) * 1.01);
+    return Changed;
+}
+} // namespace
+
+TEST(MeshRenderBuffers, TopologyUpdatesDrawWhatAFreshBuildDraws)
+{
+    UE::Geometry::FSphereGenerator Sphere;
+    Sphere.Radius = 50;
+    Sphere.NumPhi = 60;
+    Sphere.NumTheta = 80;
+    FDynamicMesh3 Source(&Sphere.Generate());
+    Source.EnableTriangleGroups();
+    for (const int32 TriangleID : Source.TriangleIndicesItr())
+        Source.SetTriangleGroup(TriangleID, TriangleID % 7);
+    struct FCase
+    {
+        const char* Label;
+        FMeshRenderBuildOptions Options;
+    };
+    FCase Cases[4];
+    Cases[0].Label = "smooth";
+    Cases[1].Label = "corner numbers";
+    Cases[1].Options.bCornerNumbers = true;
+    Cases[2].Label = "flat";
+    Cases[2].Options.bFlatShading = true;
+    Cases[3].Label = "polygroup colours, secondary triangles";
+    Cases[3].Options.ColorMode = EDynamicMeshComponentColorOverrideMode::Polygroups;
+    Cases[3].Options.SecondaryFilter = [](const FDynamicMesh3* Mesh, int32 TriangleID) { return Mesh->GetTriangleGroup(TriangleID) == 3; };
+    for (const FCase& Case : Cases)
+    {
+        FDynamicMesh3 Mesh = Source;
+        FMeshRenderBuffers Buffers;
+        Buffers.Build(Mesh, Case.Options);
+        // Rounds of a few hundred edits each, enough over all for the spare room to run out and grow.
+        for (int32 Round = 0; Round < 8; ++Round)
+        {
+            std::vector<int32> Moved;
+            const std::vector<int32> Changed = RemeshSomeEdges(Mesh, Round, 900, Moved);
+            ASSERT_TRUE(Mesh.CheckValidity());
+            FMeshRenderDirty Dirty;
+            ASSERT_TRUE(Buffers.UpdateTriangles(Mesh, Case.Options, Changed, Moved, Dirty)) << Case.Label << " round " << Round;
+            FMeshRenderBuffers Fresh;
+            Fresh.Build(Mesh, Case.Options);
+            ASSERT_EQ(DrawnTriangles(Buffers), DrawnTriangles(Fresh)) << Case.Label << " round " << Round;
+        }
+        EXPECT_GT(Buffers.GetTriangleOrder().size(), size_t(Source.TriangleCount()) + 4096) << "the room grew";
+    }
+}
+
+TEST(MeshRenderBuffers, ATopologyUpdateRefusesWhatOnlyABuildCanDraw)
+{
+    UE::Geometry::FSphereGenerator Sphere;
+    Sphere.NumPhi = 20;
+    Sphere.NumTheta = 20;
+    const FDynamicMesh3 Source(&Sphere.Generate());
+    FMeshRenderBuffers Before;
+    Before.Build(Source, FMeshRenderBuildOptions());
+    const auto Drawn = DrawnTriangles(Before);
+    struct FCase
+    {
+        const char* Label;
+        std::function<std::vector<int32>(FDynamicMesh3&)> Edit;  // returns the list given to the update
+    };
+    const FCase Cases[] = {
+        {"a removed triangle left out of the list", [](FDynamicMesh3& Mesh) {
+             Mesh.RemoveTriangle(5);
+             return std::vector<int32>{6};
+         }},
+        {"an id past the mesh's", [](FDynamicMesh3& Mesh) {
+             (void)Mesh;
+             return std::vector<int32>{Mesh.MaxTriangleID()};
+         }},
+    };
+    for (const FCase& Case : Cases)
+    {
+        FDynamicMesh3 Mesh = Source;
+        FMeshRenderBuffers Buffers;
+        Buffers.Build(Mesh, FMeshRenderBuildOptions());
+        const std::vector<int32> Listed = Case.Edit(Mesh);
+        FMeshRenderDirty Dirty;
+        EXPECT_FALSE(Buffers.UpdateTriangles(Mesh, FMeshRenderBuildOptions(), Listed, {}, Dirty)) << Case.Label;
+        EXPECT_EQ(DrawnTriangles(Buffers), Drawn) << Case.Label << ": draws as before";
+    }
 }

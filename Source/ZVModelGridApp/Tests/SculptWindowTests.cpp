@@ -2,12 +2,14 @@
 // across it raises the surface where it went and the window shows the change; Ctrl+Z then gives the
 // mesh back bit for bit (positions, triangles, normals) and the window shows it as before; redo
 // brings the stroke back bit for bit, and a stroke after an undo still sculpts the restored surface.
-// Strokes with and without dynamic remeshing. The pictures are kept in Screenshots/.
+// Halfway through a stroke, the window drawn by the stamps' partial render updates matches what a
+// proxy built afresh draws. Strokes with and without dynamic remeshing. The pictures are kept in Screenshots/.
 
 #include "ToolWindowTest.h"
 
 #include "DynamicMesh/DynamicMeshAttributeSet.h"
 #include "Engine/GameViewportClient.h"
+#include "Components/DynamicMeshComponent.h"
 #include "Generators/SphereGenerator.h"
 #include "MeshScene/DynamicMeshSO.h"
 #include "RuntimeToolsFramework/ToolsContextActor.h"
@@ -16,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <string>
 
 namespace
@@ -113,14 +116,30 @@ TEST_F(FSculptWindowTest, AStrokeOnADenseSphereShowsAndCtrlZGivesTheMeshBackBitF
         const FDynamicMesh3 Before = MeshOf(Object);
         const std::vector<FColor> BeforePixels = Capture(bRemesh ? "sculpt_remesh_before.png" : "sculpt_before.png");
 
-        const auto DragStroke = [&] {
+        const auto DragStroke = [&](const std::function<void()>& MidStroke) {
             Send(EApplicationInputEventType::MouseMove, "", From);
             Send(EApplicationInputEventType::MouseButtonDown, "LeftMouseButton", From);
             for (int32 Step = 1; Step <= 10; ++Step)
+            {
                 Send(EApplicationInputEventType::MouseMove, "", From + (To - From) * (Step / 10.0));
+                if (Step == 5 && MidStroke)
+                    MidStroke();
+            }
             Send(EApplicationInputEventType::MouseButtonUp, "LeftMouseButton", To);
         };
-        DragStroke();
+        // Stamps draw by updating the triangles and vertices they changed; halfway through the stroke
+        // the window shows what a proxy built afresh from the mesh shows.
+        UDynamicMeshComponent* Component = Object->GetDynamicMeshComponent();
+        const int32 FullUpdatesBefore = Component->GetFullUpdateCount();
+        DragStroke([&] {
+            EXPECT_EQ(Component->GetFullUpdateCount(), FullUpdatesBefore) << "no stamp rebuilt the whole proxy";
+            const std::vector<FColor> Updated = Capture(bRemesh ? "sculpt_remesh_midstroke.png" : "sculpt_midstroke.png");
+            EXPECT_GT(CountChanged(BeforePixels, Updated), 10u) << "the stroke so far is seen";
+            Component->MarkRenderStateDirty();
+            App->RunFrames(2);
+            const std::vector<FColor> Rebuilt = Capture(bRemesh ? "sculpt_remesh_rebuilt.png" : "sculpt_rebuilt.png");
+            EXPECT_LT(CountChanged(Updated, Rebuilt), 10u) << "updated as a fresh build draws";
+        });
         const FDynamicMesh3 After = MeshOf(Object);
         ASSERT_NE(Difference(After, Before), "") << "the stroke changed the mesh";
         if (bRemesh)
@@ -145,7 +164,7 @@ TEST_F(FSculptWindowTest, AStrokeOnADenseSphereShowsAndCtrlZGivesTheMeshBackBitF
         Send(EApplicationInputEventType::KeyUp, "Z", To, Control);
         App->RunFrames(2);
         ASSERT_EQ(Difference(MeshOf(Object), Before), "");
-        DragStroke();
+        DragStroke(nullptr);
         const FDynamicMesh3 Again = MeshOf(Object);
         EXPECT_NE(Difference(Again, Before), "") << "a stroke after undo still reaches the surface";
         EXPECT_TRUE(Again.CheckValidity(false));

@@ -1,5 +1,6 @@
 #include "Components/DynamicMeshComponent.h"
 
+#include "Spatial/DynamicMeshAABBTree3.h"
 #include "UObject/Reflection.h"
 
 BEGIN_OBJECT_CLASS(UDynamicMeshComponent, "GeometryFramework")
@@ -146,6 +147,25 @@ void UDynamicMeshComponent::FastNotifyVerticesUpdated(const std::vector<int32>& 
     {
         RenderProxy->UpdateVerticesFromComponent(Flags, Vertices);
     }
+    GrowBoundsBy(Vertices);
+    InvalidateCollision();
+}
+
+void UDynamicMeshComponent::FastNotifyTrianglesUpdated(const std::vector<int32>& Triangles, const std::vector<int32>& Vertices)
+{
+    if (RenderProxy && !IsRenderStateDirty() && !RenderProxy->UpdateTrianglesFromComponent(Triangles, Vertices))
+    {
+        NotifyMeshUpdated();  // the proxy could not: a full update, counted as one
+        return;
+    }
+    ++FastUpdateCount;
+    TraceTree.reset();  // its triangles are not the mesh's any more
+    GrowBoundsBy(Vertices);
+    InvalidateCollision();
+}
+
+void UDynamicMeshComponent::GrowBoundsBy(const std::vector<int32>& Vertices)
+{
     // The bounds grow to take in the moved vertices; walking the whole mesh for them would cost as
     // much as the update saves, and bounds a little too large still cull correctly.
     const FDynamicMesh3* Mesh = GetMesh();
@@ -159,7 +179,6 @@ void UDynamicMeshComponent::FastNotifyVerticesUpdated(const std::vector<int32>& 
         }
     }
     Bounds = FBoxSphereBounds(Box);
-    InvalidateCollision();
 }
 
 void UDynamicMeshComponent::FastNotifyVertexAttributesUpdated(bool bNormals, bool bColors, bool bUVs)

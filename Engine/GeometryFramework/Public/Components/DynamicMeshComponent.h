@@ -40,6 +40,9 @@ class UDynamicMeshComponent : public UBaseDynamicMeshComponent
     /** Only these vertices moved (and, with bNormals, their normals changed): the renderer rewrites
         and uploads their render data alone. */
     void FastNotifyVerticesUpdated(const std::vector<int32>& Vertices, bool bNormals);
+    /** Only these triangles were made, rewired or removed, and only these vertices moved or changed
+        normals: the renderer rewrites and uploads their render data alone (a full update when it cannot). */
+    void FastNotifyTrianglesUpdated(const std::vector<int32>& Triangles, const std::vector<int32>& Vertices);
     /** Vertex attributes changed, positions and triangles did not. */
     void FastNotifyVertexAttributesUpdated(bool bNormals, bool bColors, bool bUVs);
     void FastNotifyVertexAttributesUpdated(EMeshRenderAttributeFlags UpdatedAttributes);
@@ -76,6 +79,8 @@ private:
     void UnbindMeshObject();
     void OnMeshObjectChanged(const FDynamicMeshChangeInfo& Change);
     void FastUpdate(EMeshRenderAttributeFlags Flags);
+    /** Widens the bounds to take in these vertices. */
+    void GrowBoundsBy(const std::vector<int32>& Vertices);
 
     TObjectPtr<UDynamicMesh> MeshObject;
     UE::Geometry::FSimpleShapeSet3d SimpleCollisionShapes;

@@ -71,7 +71,8 @@ enum ECollisionTraceFlag : uint8
 };
 
 /** The renderer side of a drawn dynamic-mesh component; the component calls it for updates that keep
-    the mesh's topology (the proxy rebuilds everything when the topology did change after all). */
+    the mesh's topology, or change it in a few known triangles (the proxy rebuilds everything when the
+    topology changed otherwise after all). */
 class IDynamicMeshRenderProxy
 {
 public:
@@ -83,5 +84,13 @@ public:
     {
         (void)MeshVertices;
         UpdateFromComponent(Flags);
+    }
+    /** Re-reads the listed triangles (made, rewired or removed) and the render data of their corners
+        and of MovedVertices. False when the proxy cannot, and must be made again. */
+    virtual bool UpdateTrianglesFromComponent(const std::vector<int32>& Triangles, const std::vector<int32>& MovedVertices)
+    {
+        (void)Triangles;
+        (void)MovedVertices;
+        return false;
     }
 };

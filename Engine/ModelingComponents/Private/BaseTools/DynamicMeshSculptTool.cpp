@@ -434,7 +434,9 @@ void UDynamicMeshSculptTool::Stamp(const FVector3d& Position, const FVector3d& N
     if (Result.bTopologyChanged)
     {
         bStrokeTopologyChanged = true;
-        Component->NotifyMeshUpdated();
+        std::vector<int32> ChangedTriangles = Result.TouchedTriangles;
+        ChangedTriangles.insert(ChangedTriangles.end(), Result.RemovedTriangles.begin(), Result.RemovedTriangles.end());
+        Component->FastNotifyTrianglesUpdated(ChangedTriangles, Result.UpdatedVertices);
     }
     else if (!Result.MovedVertices.empty())
     {

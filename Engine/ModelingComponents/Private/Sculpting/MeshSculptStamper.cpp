@@ -481,6 +481,7 @@ void FMeshSculptStamper::RemeshRegion(const FMeshSculptStamp& Stamp, FMeshSculpt
         Remeshed->Reset(0.5 * Stamp.Radius);
     Remeshed->Add(*Mesh, Region.ChangedTriangles);
     Remeshed->Add(*Mesh, Region.RemovedTriangles);
+    Result.RemovedTriangles = Region.RemovedTriangles;
     std::vector<int32> Touched;
     Touched.reserve(Result.TouchedTriangles.size() + Region.ChangedTriangles.size());
     for (int32 TriangleID : Result.TouchedTriangles)

@@ -65,6 +65,8 @@ struct FMeshSculptStampResult
     std::vector<int32> MovedVertices;
     /** Live triangles whose corners moved or that remeshing made or changed. */
     std::vector<int32> TouchedTriangles;
+    /** Triangles remeshing removed (an id may have been given to a new triangle since). */
+    std::vector<int32> RemovedTriangles;
     /** The corners of the touched triangles: every vertex whose position or normal the stamp changed. */
     std::vector<int32> UpdatedVertices;
     bool bTopologyChanged = false;
