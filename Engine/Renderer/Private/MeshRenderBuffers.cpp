@@ -284,6 +284,28 @@ void FMeshRenderBuffers::NumberCorners(FVertexKey Corners[3]) const
     }
 }
 
+void FMeshRenderBuffers::PlaceCorners(const FMeshRenderBuildOptions& Options, FVertexKey Corners[3], uint32* SlotIndices,
+                                      bool bStreamsSized)
+{
+    if (Options.bCornerNumbers)
+    {
+        NumberCorners(Corners);
+    }
+    for (size_t Corner = 0; Corner < 3; ++Corner)
+    {
+        int32 RenderVertex = FindVertex(Corners[Corner]);
+        if (RenderVertex < 0)
+        {
+            RenderVertex = AddVertex(Corners[Corner]);
+            if (bStreamsSized)
+            {
+                CornerNumbers[size_t(RenderVertex)] = uint8(Corners[Corner].Corner);
+            }
+        }
+        SlotIndices[Corner] = uint32(RenderVertex);
+    }
+}
+
 void FMeshRenderBuffers::ShareCorners(const FDynamicMesh3& Mesh, const FMeshRenderBuildOptions& Options)
 {
     // Each mesh vertex heads a short chain of the render vertices made for it (one, unless seams meet
@@ -306,20 +328,7 @@ void FMeshRenderBuffers::ShareCorners(const FDynamicMesh3& Mesh, const FMeshRend
         });
         for (size_t Triangle = 0; Triangle < BlockSize; ++Triangle)
         {
-            FVertexKey* Corners = &BlockKeys[Triangle * 3];
-            if (Options.bCornerNumbers)
-            {
-                NumberCorners(Corners);
-            }
-            for (size_t Corner = 0; Corner < 3; ++Corner)
-            {
-                int32 RenderVertex = FindVertex(Corners[Corner]);
-                if (RenderVertex < 0)
-                {
-                    RenderVertex = AddVertex(Corners[Corner]);
-                }
-                Indices[(BlockStart + Triangle) * 3 + Corner] = uint32(RenderVertex);
-            }
+            PlaceCorners(Options, &BlockKeys[Triangle * 3], &Indices[(BlockStart + Triangle) * 3], false);
         }
     }
     // The chains serve only this build.
@@ -550,6 +559,8 @@ void FMeshRenderBuffers::GrowSlotRoom(const FDynamicMesh3& Mesh, const std::vect
     constexpr int32 MinimumSpare = 4096;
     std::vector<int32> NewOrder;
     NewOrder.reserve(TriangleOrder.size() + TriangleOrder.size() / 4 + size_t(MinimumSpare) * Ranges.size());
+    std::vector<uint32> NewIndices;
+    NewIndices.reserve(NewOrder.capacity() * 3);
     std::vector<std::vector<int32>> NewFree(Ranges.size());
     for (size_t Range = 0; Range < Ranges.size(); ++Range)
     {
@@ -557,11 +568,13 @@ void FMeshRenderBuffers::GrowSlotRoom(const FDynamicMesh3& Mesh, const std::vect
         const int32 First = int32(NewOrder.size());
         NewOrder.insert(NewOrder.end(), TriangleOrder.begin() + Draw.FirstIndex / 3,
                         TriangleOrder.begin() + (Draw.FirstIndex + Draw.IndexCount) / 3);
+        NewIndices.insert(NewIndices.end(), Indices.begin() + Draw.FirstIndex, Indices.begin() + Draw.FirstIndex + Draw.IndexCount);
         const int32 Used = Draw.IndexCount / 3 - (bHasRoom ? int32(FreeSlots[Range].size()) : 0);
         const int32 Free = bHasRoom ? int32(FreeSlots[Range].size()) : 0;
         const int32 Needed = Range < NeededSlots.size() ? NeededSlots[Range] : 0;
         const int32 Spare = std::max({MinimumSpare, Used / 8, 2 * (Needed - Free)});
         NewOrder.resize(NewOrder.size() + size_t(Spare), -1);
+        NewIndices.resize(NewOrder.size() * 3, 0);
         Draw.FirstIndex = First * 3;
         Draw.IndexCount = (int32(NewOrder.size()) - First) * 3;
         // Free slots are taken from the back of the list: lowest slots first, so ranges fill in order.
@@ -573,25 +586,13 @@ void FMeshRenderBuffers::GrowSlotRoom(const FDynamicMesh3& Mesh, const std::vect
             }
         }
     }
-    std::vector<uint32> NewIndices(NewOrder.size() * 3, 0);
-    const size_t IdCount = size_t(std::max({0, Mesh.MaxTriangleID(), BuiltMaxTriangleID}));
-    std::vector<int32> OldSlotOfTriangle(IdCount, -1);
-    for (size_t OldSlot = 0; OldSlot < TriangleOrder.size(); ++OldSlot)
-    {
-        if (TriangleOrder[OldSlot] >= 0)
-        {
-            OldSlotOfTriangle[size_t(TriangleOrder[OldSlot])] = int32(OldSlot);
-        }
-    }
-    SlotOfTriangle.assign(IdCount, -1);
+    SlotOfTriangle.assign(size_t(std::max({0, Mesh.MaxTriangleID(), BuiltMaxTriangleID})), -1);
     UsedSlots = 0;
     for (size_t Slot = 0; Slot < NewOrder.size(); ++Slot)
     {
-        const int32 TriangleID = NewOrder[Slot];
-        if (TriangleID >= 0)
+        if (NewOrder[Slot] >= 0)
         {
-            std::copy_n(&Indices[size_t(OldSlotOfTriangle[size_t(TriangleID)]) * 3], 3, &NewIndices[Slot * 3]);
-            SlotOfTriangle[size_t(TriangleID)] = int32(Slot);
+            SlotOfTriangle[size_t(NewOrder[Slot])] = int32(Slot);
             ++UsedSlots;
         }
     }
@@ -645,20 +646,7 @@ void FMeshRenderBuffers::RewriteSlots(const FDynamicMesh3& Mesh, const FMeshRend
         Free.pop_back();
         FVertexKey Corners[3];
         TriangleKeys(Mesh, Overlays, bGroups, TriangleID, Corners);
-        if (Options.bCornerNumbers)
-        {
-            NumberCorners(Corners);
-        }
-        for (size_t Corner = 0; Corner < 3; ++Corner)
-        {
-            int32 RenderVertex = FindVertex(Corners[Corner]);
-            if (RenderVertex < 0)
-            {
-                RenderVertex = AddVertex(Corners[Corner]);
-                CornerNumbers[size_t(RenderVertex)] = uint8(Corners[Corner].Corner);
-            }
-            Indices[size_t(Slot) * 3 + Corner] = uint32(RenderVertex);
-        }
+        PlaceCorners(Options, Corners, &Indices[size_t(Slot) * 3], true);
         TriangleOrder[size_t(Slot)] = TriangleID;
         SlotOfTriangle[size_t(TriangleID)] = Slot;
         Dirty.Slots.push_back(Slot);
@@ -669,7 +657,8 @@ void FMeshRenderBuffers::RewriteSlots(const FDynamicMesh3& Mesh, const FMeshRend
 void FMeshRenderBuffers::RewriteVerticesOf(const FDynamicMesh3& Mesh, const FMeshRenderBuildOptions& Options,
                                            const std::vector<int32>& MeshVertices, FMeshRenderDirty& Dirty)
 {
-    const FStreamWriter Writer(Mesh, Options, EMeshRenderAttributeFlags::AllVertexAttribs);
+    // The render vertices are gathered first, then written in parallel: each is written once.
+    const size_t First = Dirty.Vertices.size();
     for (const int32 VertexID : MeshVertices)
     {
         if (VertexID < 0 || size_t(VertexID) >= FirstOfVertex.size() || !Mesh.IsVertex(VertexID))
@@ -678,11 +667,14 @@ void FMeshRenderBuffers::RewriteVerticesOf(const FDynamicMesh3& Mesh, const FMes
         }
         for (int32 Render = FirstOfVertex[size_t(VertexID)]; Render >= 0; Render = NextOfVertex[size_t(Render)])
         {
-            const size_t I = size_t(Render);
-            Writer.Write(Keys[I], At(Positions, I), At(Normals, I), At(UVs, I), At(Colors, I));
             Dirty.Vertices.push_back(Render);
         }
     }
+    const FStreamWriter Writer(Mesh, Options, EMeshRenderAttributeFlags::AllVertexAttribs);
+    ParallelFor("FMeshRenderBuffers::RewriteVerticesOf", int32(Dirty.Vertices.size() - First), 1024, [&](int32 Index) {
+        const size_t I = size_t(Dirty.Vertices[First + size_t(Index)]);
+        Writer.Write(Keys[I], At(Positions, I), At(Normals, I), At(UVs, I), At(Colors, I));
+    });
 }
 
 bool FMeshRenderBuffers::UpdateTriangles(const FDynamicMesh3& Mesh, const FMeshRenderBuildOptions& Options,

@@ -111,6 +111,10 @@ private:
     /** The render vertex with Key, or -1. */
     int32 FindVertex(const FVertexKey& Key) const;
     int32 AddVertex(const FVertexKey& Key);
+    /** Finds or makes the render vertices of a triangle's corners (numbered first, when the options
+        ask) and writes them into its slot; bStreamsSized: a new vertex's corner number is written too
+        (a build writes them all after). */
+    void PlaceCorners(const FMeshRenderBuildOptions& Options, FVertexKey Corners[3], uint32* SlotIndices, bool bStreamsSized);
     /** Gives a triangle's corners distinct corner numbers, reusing as many render vertices as it can. */
     void NumberCorners(FVertexKey Corners[3]) const;
     bool MatchesMesh(const UE::Geometry::FDynamicMesh3& Mesh, const FMeshRenderBuildOptions& Options,
