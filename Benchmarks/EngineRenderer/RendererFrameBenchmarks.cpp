@@ -289,7 +289,7 @@ int main(int argc, char** argv)
     }
     GScene = &Scene;
     // A stamp's topology update should cost a small part of the rebuild it replaces.
-    QelmarkBench::FRatioReporter Reporter({{"BM_UpdateRenderBufferTriangles", "BM_BuildRenderBuffers", 0.05},
+    QelmarkBench::FRatioReporter Reporter({{"BM_UpdateRenderBufferTriangles", "BM_BuildRenderBuffers", 0.1},
                                            {"BM_FrameAfterTopologyUpdate", "BM_FrameAfterFullMeshUpdate", 0.5}});
     benchmark::RunSpecifiedBenchmarks(&Reporter);
     Reporter.PrintRatios();

@@ -523,6 +523,30 @@ bool FMeshRenderBuffers::UpdateVertices(const FDynamicMesh3& Mesh, const FMeshRe
     return true;
 }
 
+void FMeshRenderBuffers::KeepFirstOfEach(std::vector<int32>& Ids, std::vector<uint32>& Marks, size_t IdCount)
+{
+    // A mark per id, kept between updates, costs less than sorting the lists every stamp.
+    if (Marks.size() < IdCount)
+    {
+        Marks.resize(IdCount, 0);
+    }
+    if (++MarkEpoch == 0)
+    {
+        std::fill(Marks.begin(), Marks.end(), 0u);
+        MarkEpoch = 1;
+    }
+    size_t Kept = 0;
+    for (const int32 Id : Ids)
+    {
+        if (Id >= 0 && size_t(Id) < IdCount && Marks[size_t(Id)] != MarkEpoch)
+        {
+            Marks[size_t(Id)] = MarkEpoch;
+            Ids[Kept++] = Id;
+        }
+    }
+    Ids.resize(Kept);
+}
+
 void FMeshRenderBuffers::ForgetRoom()
 {
     SlotOfTriangle = std::vector<int32>();
@@ -681,13 +705,12 @@ bool FMeshRenderBuffers::UpdateTriangles(const FDynamicMesh3& Mesh, const FMeshR
                                          const std::vector<int32>& Triangles, const std::vector<int32>& MovedVertices,
                                          FMeshRenderDirty& Dirty)
 {
-    std::vector<int32> Listed = Triangles;
-    std::sort(Listed.begin(), Listed.end());
-    Listed.erase(std::unique(Listed.begin(), Listed.end()), Listed.end());
-    if (!Listed.empty() && (Listed.front() < 0 || Listed.back() >= Mesh.MaxTriangleID()))
+    if (std::any_of(Triangles.begin(), Triangles.end(), [&](int32 TriangleID) { return TriangleID < 0 || TriangleID >= Mesh.MaxTriangleID(); }))
     {
         return false;
     }
+    std::vector<int32> Listed = Triangles;
+    KeepFirstOfEach(Listed, TriangleMarks, size_t(Mesh.MaxTriangleID()));
     // Past a third of the mesh, laying everything out afresh costs little more and draws better.
     const int32 Drawn = bHasRoom ? UsedSlots : int32(TriangleOrder.size());
     if (int32(Listed.size()) > std::max(1024, Drawn / 3))
@@ -760,8 +783,7 @@ bool FMeshRenderBuffers::UpdateTriangles(const FDynamicMesh3& Mesh, const FMeshR
             Vertices.insert(Vertices.end(), {Triangle.A, Triangle.B, Triangle.C});
         }
     }
-    std::sort(Vertices.begin(), Vertices.end());
-    Vertices.erase(std::unique(Vertices.begin(), Vertices.end()), Vertices.end());
+    KeepFirstOfEach(Vertices, VertexMarks, size_t(std::max(0, Mesh.MaxVertexID())));
     RewriteVerticesOf(Mesh, Options, Vertices, Dirty);
     BuiltTriangleCount = Mesh.TriangleCount();
     BuiltMaxTriangleID = Mesh.MaxTriangleID();

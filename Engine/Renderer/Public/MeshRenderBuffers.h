@@ -123,6 +123,8 @@ private:
                       EMeshRenderAttributeFlags Flags);
     /** The chains from mesh vertices to their render vertices, made again after a build. */
     void EnsureVertexChains(const UE::Geometry::FDynamicMesh3& Mesh);
+    /** Keeps the first of each id (in [0, IdCount)) in Ids, in their order. */
+    void KeepFirstOfEach(std::vector<int32>& Ids, std::vector<uint32>& Marks, size_t IdCount);
     /** Forgets the spare room's bookkeeping (after the slots were laid out anew). */
     void ForgetRoom();
     /** Lays the slots out again with at least NeededSlots[range] free slots in each range. */
@@ -157,6 +159,9 @@ private:
     std::vector<int32> SlotOfTriangle;
     std::vector<std::vector<int32>> FreeSlots;
     int32 UsedSlots = 0;
+    std::vector<uint32> TriangleMarks;
+    std::vector<uint32> VertexMarks;
+    uint32 MarkEpoch = 0;
     bool bHasRoom = false;
     int32 BuiltTriangleCount = 0;
     int32 BuiltMaxTriangleID = 0;
