@@ -54,7 +54,10 @@ bool FQueueRemesher::MayEditEdge(int32_t EdgeID) const
     if (!Mesh->IsEdge(EdgeID) || !CanEditEdge(EdgeID)) return false;
     const double LenSqr = EdgeLengthSqr(EdgeID);
     if (bEnableSplits && LenSqr > MaxEdgeLength * MaxEdgeLength) return true;
-    if (bEnableCollapses && (LenSqr < MinEdgeLength * MinEdgeLength || (bPreventTinyTriangles && IsTinyTriangleEdge(EdgeID)))) return true;
+    // A short edge whose collapse would leave a long edge is refused as ProcessEdge refuses it; in a
+    // region already at its length that is most of the short edges, stamp after stamp.
+    if (bEnableCollapses && LenSqr < MinEdgeLength * MinEdgeLength) return ShortEdgeMayCollapse(EdgeID);
+    if (bEnableCollapses && bPreventTinyTriangles && IsTinyTriangleEdge(EdgeID)) return true;
     return bEnableFlips && (EvaluateFlip(EdgeID, false) || EvaluateFlip(EdgeID, true));
 }
 
@@ -138,6 +141,9 @@ void FQueueRemesher::OnEdgeCollapse(const FEdgeCollapseInfo& Info)
         TouchVertex(Vid);
         MarkForRevisit(Vid);
     }
+    // The kept vertex moved and took over the removed one's neighbours, so the long-edge check of a
+    // collapse at any of its neighbours may read differently now.
+    if (Mesh->IsVertex(Info.KeptVertex)) Mesh->EnumerateVertexVertices(Info.KeptVertex, [&](int32_t Vid) { MarkForRevisit(Vid); });
 }
 
 void FQueueRemesher::OnEdgeFlip(const FEdgeFlipInfo& Info)

@@ -128,7 +128,7 @@ bool FRemesher::CollapseMakesLongEdge(int32_t Keep, int32_t Remove, const FVecto
     return bLong;
 }
 
-bool FRemesher::TryCollapseEdge(int32_t EdgeID, bool bTiny)
+bool FRemesher::PlanCollapse(int32_t EdgeID, FCollapsePlan& PlanOut) const
 {
     if (!Mesh->IsEdge(EdgeID) || !CanEditEdge(EdgeID)) return false;
     const FEdgeConstraint Constraint = EdgeConstraint(EdgeID);
@@ -155,23 +155,39 @@ bool FRemesher::TryCollapseEdge(int32_t EdgeID, bool bTiny)
     }
 
     // Equal ranks meet half way (on the curve, for sliding ends); otherwise the constrained end stays.
-    const bool bMidpoint = CA.Rank() == CB.Rank() && !CA.bFixed && CanMoveVertex(Keep);
-    FVector3d NewPos = Mesh->GetVertex(Keep);
-    if (bMidpoint)
+    PlanOut.Keep = Keep;
+    PlanOut.Remove = Remove;
+    PlanOut.bMidpoint = CA.Rank() == CB.Rank() && !CA.bFixed && CanMoveVertex(Keep);
+    PlanOut.NewPos = Mesh->GetVertex(Keep);
+    if (PlanOut.bMidpoint)
     {
-        NewPos = (Mesh->GetVertexRef(Keep) + Mesh->GetVertexRef(Remove)) * 0.5;
-        if (CA.Rank() == 1 && bReprojectConstraints && ConstraintCurves) NewPos = ConstraintCurves->NearestPoint(CA.CurveID, NewPos);
+        PlanOut.NewPos = (Mesh->GetVertexRef(Keep) + Mesh->GetVertexRef(Remove)) * 0.5;
+        if (CA.Rank() == 1 && bReprojectConstraints && ConstraintCurves) PlanOut.NewPos = ConstraintCurves->NearestPoint(CA.CurveID, PlanOut.NewPos);
     }
-    if (!bTiny && CollapseMakesLongEdge(Keep, Remove, NewPos)) return false;
+    return true;
+}
+
+bool FRemesher::ShortEdgeMayCollapse(int32_t EdgeID) const
+{
+    FCollapsePlan Plan;
+    return PlanCollapse(EdgeID, Plan) && !CollapseMakesLongEdge(Plan.Keep, Plan.Remove, Plan.NewPos);
+}
+
+bool FRemesher::TryCollapseEdge(int32_t EdgeID, bool bTiny)
+{
+    FCollapsePlan Plan;
+    if (!PlanCollapse(EdgeID, Plan)) return false;
+    const int32_t Keep = Plan.Keep, Remove = Plan.Remove;
+    if (!bTiny && CollapseMakesLongEdge(Keep, Remove, Plan.NewPos)) return false;
     if ((bPreventNormalFlips || bPreventTinyTriangles) &&
-        (MoveTurnsNormals(Remove, NewPos, Keep) || (bMidpoint && MoveTurnsNormals(Keep, NewPos, Remove))))
+        (MoveTurnsNormals(Remove, Plan.NewPos, Keep) || (Plan.bMidpoint && MoveTurnsNormals(Keep, Plan.NewPos, Remove))))
     {
         return false;
     }
 
     FEdgeCollapseInfo Info;
-    if (Mesh->CollapseEdge(Keep, Remove, bMidpoint ? 0.5 : 0.0, Info) != EMeshResult::Ok) return false;
-    if (bMidpoint) Mesh->SetVertex(Keep, NewPos);
+    if (Mesh->CollapseEdge(Keep, Remove, Plan.bMidpoint ? 0.5 : 0.0, Info) != EMeshResult::Ok) return false;
+    if (Plan.bMidpoint) Mesh->SetVertex(Keep, Plan.NewPos);
     UpdateConstraintsAfterCollapse(Info);
     ++Stats.Collapses;
     OnEdgeCollapse(Info);

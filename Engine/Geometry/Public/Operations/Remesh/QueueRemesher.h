@@ -5,7 +5,9 @@
 // MaxRemeshIterations passes, which makes it fast on meshes that are mostly at the target already.
 // Each pass first finds, in parallel, which queued edges could need an edit at all; the serial walk
 // then looks again only at those and at the edges an edit of this pass reached (the edges of the
-// triangles around its vertices), so its result is the same as visiting every queued edge in turn.
+// triangles around its vertices, and after a collapse around the kept vertex's neighbours too, whose
+// short edges' long-edge checks read its position), so its result is the same as visiting every
+// queued edge in turn.
 #pragma once
 
 #include "Operations/Remesh/Remesher.h"

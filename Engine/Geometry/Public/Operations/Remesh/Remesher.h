@@ -92,6 +92,9 @@ protected:
     bool TryFlipEdge(int32_t EdgeID, bool bForQuality = false);
     // The checks of TryFlipEdge without the flip; safe from several threads.
     bool EvaluateFlip(int32_t EdgeID, bool bForQuality) const;
+    // The constraint and length checks of a collapse of a short edge (TryCollapseEdge without bTiny),
+    // without the normal checks or the collapse; safe from several threads.
+    bool ShortEdgeMayCollapse(int32_t EdgeID) const;
     bool IsTinyTriangleEdge(int32_t EdgeID) const;
     double EdgeLengthSqr(int32_t EdgeID) const;
 
@@ -132,6 +135,14 @@ private:
     // Would moving vertex VertexID to NewPos (the triangles with vertex Skip excepted) turn a normal too far?
     bool MoveTurnsNormals(int32_t VertexID, const FVector3d& NewPos, int32_t Skip) const;
     bool CollapseMakesLongEdge(int32_t Keep, int32_t Remove, const FVector3d& NewPos) const;
+    // Which end of the edge stays and where it goes, or false when the constraints forbid the collapse.
+    struct FCollapsePlan
+    {
+        int32_t Keep = -1, Remove = -1;
+        bool bMidpoint = false;
+        FVector3d NewPos;
+    };
+    bool PlanCollapse(int32_t EdgeID, FCollapsePlan& PlanOut) const;
     void UpdateConstraintsAfterSplit(const FEdgeSplitInfo& Info, const FEdgeConstraint& Original);
     void UpdateConstraintsAfterCollapse(const FEdgeCollapseInfo& Info);
     FVector3d SmoothedPosition(int32_t VertexID) const;
