@@ -7,11 +7,16 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
+#include <numbers>
 
 namespace UE::Geometry
 {
 namespace
 {
+// What SetUpRegion found an owned edge to be.
+constexpr uint8_t FreeEdge = 1, ConstrainedEdge = 2, BorderEdge = 3;
+
 template <typename T> void GrowTo(std::vector<T>& Array, size_t Size)
 {
     if (Array.size() < Size) Array.resize(std::max(Size, Array.size() * 2), T(0));
@@ -62,57 +67,68 @@ bool FSubRegionRemesher::SetUpRegion(std::vector<int32_t>& InteriorEdgesOut)
     RegionConstraints.Clear();
     RegionCurves.Reset();
     GrowTo(VertexSeen, size_t(Mesh->MaxVertexID()));
-    // Each triangle lists the edges it owns (those whose other side is outside the region or has a
-    // higher id) and the corners it claims first; the lists are then joined in triangle order, so the
-    // edges come in the same order whatever the threads did.
+    // One parallel pass over the region: each triangle lists the edges it owns (those whose other side
+    // is outside the region or has a higher id) with their kind, and the corners it claims first with
+    // whether a triangle outside uses them. The lists are then joined in triangle order, so the edges
+    // come in the same order whatever the threads did.
     const int32_t Count = int32_t(RegionTriangles.size());
+    const double SharpDot = std::cos(ConstraintOptions.SharpEdgeAngleDeg * std::numbers::pi / 180.0);
     std::vector<int32_t> OwnedEdges(size_t(Count) * 3, -1), ClaimedVertices(size_t(Count) * 3, -1);
+    std::vector<uint8_t> EdgeKind(size_t(Count) * 3, 0), Pinned(size_t(Count) * 3, 0);
+    std::atomic<bool> bFinite = true;
     ParallelFor("RegionRemeshSetUp", Count, 1024, [&](int32_t I) {
         const int32_t Tid = RegionTriangles[size_t(I)];
         const FIndex3i TriEdges = Mesh->GetTriEdges(Tid), TriVerts = Mesh->GetTriangle(Tid);
         for (int32_t J = 0; J < 3; ++J)
         {
+            const size_t Slot = size_t(I) * 3 + size_t(J);
             const FIndex2i Sides = Mesh->GetEdgeT(TriEdges[J]);
             const int32_t Other = Sides.A == Tid ? Sides.B : Sides.A;
-            if (!IsInRegion(Other) || Tid < Other) OwnedEdges[size_t(I) * 3 + size_t(J)] = TriEdges[J];
+            const bool bBorder = Other >= 0 && !IsInRegion(Other);
+            if (bBorder || Tid < Other)
+            {
+                OwnedEdges[Slot] = TriEdges[J];
+                EdgeKind[Slot] = bBorder ? BorderEdge
+                                 : FMeshConstraintsUtil::ClassifyEdge(*Mesh, ConstraintOptions, TriEdges[J], SharpDot) != 0 ? ConstrainedEdge
+                                                                                                                          : FreeEdge;
+            }
             std::atomic_ref<uint8_t> Seen(VertexSeen[size_t(TriVerts[J])]);
-            if (Seen.load(std::memory_order_relaxed) == 0 && Seen.exchange(1) == 0) ClaimedVertices[size_t(I) * 3 + size_t(J)] = TriVerts[J];
+            if (Seen.load(std::memory_order_relaxed) != 0 || Seen.exchange(1) != 0) continue;
+            ClaimedVertices[Slot] = TriVerts[J];
+            if (Mesh->GetVertexRef(TriVerts[J]).ContainsNaN()) bFinite = false;
+            // A vertex that a triangle outside uses must not move or go, or that triangle would change.
+            Pinned[Slot] = HasOnlyRegionTriangles(TriVerts[J]) ? 0 : 1;
         }
     });
-    std::vector<int32_t> BorderEdges, RegionVertices;
-    for (int32_t Eid : OwnedEdges)
+    std::vector<int32_t> BorderEdges, ConstrainedEdges;
+    for (size_t Slot = 0; Slot < OwnedEdges.size(); ++Slot)
     {
-        if (Eid >= 0) (CanEditEdge(Eid) ? InteriorEdgesOut : BorderEdges).push_back(Eid);
+        if (OwnedEdges[Slot] < 0) continue;
+        (EdgeKind[Slot] == BorderEdge ? BorderEdges : InteriorEdgesOut).push_back(OwnedEdges[Slot]);
+        if (EdgeKind[Slot] == ConstrainedEdge) ConstrainedEdges.push_back(OwnedEdges[Slot]);
     }
     for (int32_t Vid : ClaimedVertices)
     {
-        if (Vid >= 0) RegionVertices.push_back(Vid);
+        if (Vid >= 0) VertexSeen[size_t(Vid)] = 0;
     }
-    for (int32_t Vid : RegionVertices) VertexSeen[size_t(Vid)] = 0;
-
-    // A vertex that a triangle outside uses must not move or go, or that triangle would change.
-    std::vector<uint8_t> Pinned(RegionVertices.size(), 0);
-    std::atomic<bool> bFinite = true;
-    ParallelFor("RegionRemeshPinVertices", int32_t(RegionVertices.size()), 1024, [&](int32_t I) {
-        const int32_t Vid = RegionVertices[size_t(I)];
-        if (Mesh->GetVertexRef(Vid).ContainsNaN()) bFinite = false;
-        Pinned[size_t(I)] = HasOnlyRegionTriangles(Vid) ? 0 : 1;
-    });
     if (!bFinite) return false;
 
-    FMeshConstraintsUtil::ConstrainEdges(*Mesh, ConstraintOptions, InteriorEdgesOut, RegionConstraints, RegionCurves, 0);
+    // Only the edges a constraint claims are passed on: the others would be classified again for nothing.
+    FMeshConstraintsUtil::ConstrainEdges(*Mesh, ConstraintOptions, ConstrainedEdges, RegionConstraints, RegionCurves, 0);
     RegionCurves.Build();
     for (int32_t Eid : BorderEdges) RegionConstraints.SetEdgeConstraint(Eid, FEdgeConstraint{EEdgeRefineFlags::FullyConstrained, -1});
-    for (size_t I = 0; I < RegionVertices.size(); ++I)
+    for (size_t Slot = 0; Slot < ClaimedVertices.size(); ++Slot)
     {
-        if (!Pinned[I])
+        const int32_t Vid = ClaimedVertices[Slot];
+        if (Vid < 0) continue;
+        if (!Pinned[Slot])
         {
-            SetMovable(RegionVertices[I]);
+            SetMovable(Vid);
             continue;
         }
         FVertexConstraint Pin;
         Pin.bFixed = Pin.bCannotDelete = true;
-        RegionConstraints.SetVertexConstraint(RegionVertices[I], Pin);
+        RegionConstraints.SetVertexConstraint(Vid, Pin);
     }
     return true;
 }
