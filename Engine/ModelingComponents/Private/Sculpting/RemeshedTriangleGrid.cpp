@@ -129,7 +129,14 @@ void FRemeshedTriangleGrid::Add(const FDynamicMesh3& Mesh, const std::vector<int
 
 void FRemeshedTriangleGrid::Refresh(const FDynamicMesh3& Mesh, const std::vector<int32>& Triangles)
 {
-    Update(Mesh, Triangles, false);
+    if (Live == 0)
+        return;
+    // Most of a stamp's triangles were never remeshed: only the listed ones are worth their keys.
+    Listed.clear();
+    for (int32 TriangleID : Triangles)
+        if (TriangleID >= 0 && size_t(TriangleID) < CellOf.size() && CellOf[size_t(TriangleID)] != NoKey)
+            Listed.push_back(TriangleID);
+    Update(Mesh, Listed, false);
 }
 
 void FRemeshedTriangleGrid::FindInBox(const FAxisAlignedBox3d& Box, std::vector<int32>& Out) const

@@ -59,4 +59,6 @@ private:
     /** By triangle id: the cell it is listed in, or NoKey. */
     std::vector<FKey> CellOf;
     std::unordered_map<FKey, FCell> Cells;
+    /** Refresh's listed triangles, kept so a stamp allocates nothing. */
+    std::vector<int32> Listed;
 };
