@@ -42,6 +42,9 @@ struct FDynamicMeshChangeInfo
     const std::vector<int32>* RegionTriangles = nullptr;
     /** With a region: the mesh's change stamp before the edit, so an index knows it was current. */
     uint64 ChangeStampBefore = 0;
+    /** The component that already draws the edit (its partial render updates ran as the edit went,
+        as a sculpt stroke's stamps do): it redraws nothing; other listeners act as usual. */
+    const UObject* DrawnBy = nullptr;
 };
 
 class UDynamicMesh : public UObject

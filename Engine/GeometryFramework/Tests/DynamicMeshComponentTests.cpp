@@ -101,3 +101,73 @@ TEST(DynamicMeshComponent, ColourOverrideModesDrawWithTheDefaultVertexColourMate
     EXPECT_EQ(Component->GetRenderMaterial(0), Slot);
     UBaseDynamicMeshComponent::SetDefaultVertexColorMaterial(nullptr);
 }
+
+TEST(DynamicMeshComponent, RegionEditsRedrawTheirRegionAndEditsAlreadyDrawnRedrawNothing)
+{
+    struct FRegionProxy : FRecordingProxy
+    {
+        bool bAcceptTriangles = true;
+        std::vector<int32> Triangles, Vertices;
+        void UpdateVerticesFromComponent(EMeshRenderAttributeFlags Flags, const std::vector<int32>& MeshVertices) override
+        {
+            Updates.push_back(Flags);
+            Vertices = MeshVertices;
+        }
+        bool UpdateTrianglesFromComponent(const std::vector<int32>& InTriangles, const std::vector<int32>& MovedVertices) override
+        {
+            Triangles = InTriangles;
+            Vertices = MovedVertices;
+            return bAcceptTriangles;
+        }
+    };
+    UDynamicMeshComponent* Component = NewObject<UDynamicMeshComponent>(GetTransientPackage());
+    UDynamicMeshComponent* Other = NewObject<UDynamicMeshComponent>(GetTransientPackage());
+    FRegionProxy Proxy;
+    Component->RenderProxy = &Proxy;
+    UE::Geometry::FGridBoxMeshGenerator Box;
+    Component->SetMesh(UE::Geometry::FDynamicMesh3(&Box.Generate()));
+
+    using EFlags = EDynamicMeshAttributeChangeFlags;
+    const std::vector<int32> RegionTriangles = {0, 3}, RegionVertices = {1, 2};
+    const EFlags Deformed = EFlags(uint8(EFlags::VertexPositions) | uint8(EFlags::NormalsTangents));
+    struct FCase
+    {
+        const char* Name;
+        EDynamicMeshChangeType Type;
+        EFlags Flags;
+        bool bRegion;
+        const UObject* DrawnBy;
+        bool bProxyAccepts;
+        /** What the proxy is asked for: the region's triangles, its vertices alone, or a rebuild. */
+        bool bTriangles, bVertices, bFullUpdate;
+    };
+    const FCase Cases[] = {
+        {"topology region", EDynamicMeshChangeType::GeneralEdit, EFlags::Unknown, true, nullptr, true, true, false, false},
+        {"topology region the proxy refuses", EDynamicMeshChangeType::GeneralEdit, EFlags::Unknown, true, nullptr, false, true, false, true},
+        {"deformed region", EDynamicMeshChangeType::DeformationEdit, Deformed, true, nullptr, true, false, true, false},
+        {"drawn by this component", EDynamicMeshChangeType::GeneralEdit, EFlags::Unknown, false, Component, true, false, false, false},
+        {"drawn by another component", EDynamicMeshChangeType::GeneralEdit, EFlags::Unknown, false, Other, true, false, false, true},
+    };
+    for (const FCase& Case : Cases)
+    {
+        SCOPED_TRACE(Case.Name);
+        Proxy = FRegionProxy();
+        Proxy.bAcceptTriangles = Case.bProxyAccepts;
+        const int32 FullBefore = Component->GetFullUpdateCount();
+        FDynamicMeshChangeInfo Change{Case.Type, Case.Flags};
+        if (Case.bRegion)
+        {
+            Change.RegionTriangles = &RegionTriangles;
+            Change.RegionVertices = &RegionVertices;
+        }
+        Change.DrawnBy = Case.DrawnBy;
+        Component->GetDynamicMesh()->BroadcastChange(Change);
+        EXPECT_EQ(Proxy.Triangles, Case.bTriangles ? RegionTriangles : std::vector<int32>());
+        EXPECT_EQ(Proxy.Vertices, Case.bTriangles || Case.bVertices ? RegionVertices : std::vector<int32>());
+        EXPECT_EQ(Proxy.Updates, Case.bVertices ? std::vector<EMeshRenderAttributeFlags>{EMeshRenderAttributeFlags::Positions |
+                                                                                          EMeshRenderAttributeFlags::VertexNormals}
+                                                 : std::vector<EMeshRenderAttributeFlags>());
+        EXPECT_EQ(Component->GetFullUpdateCount(), FullBefore + (Case.bFullUpdate ? 1 : 0));
+    }
+    Component->RenderProxy = nullptr;
+}

@@ -1,8 +1,10 @@
 // Region changes recorded while sculpting: strokes of stamps, with and without remeshing, on a
 // sphere with normal and UV overlays; reverting gives back the mesh as it was before, reapplying
-// the mesh as it was after, bit for bit, and the change holds about the touched region only.
+// the mesh as it was after, bit for bit, and the change holds about the touched region only. Undo
+// names every vertex whose drawing it changed, also one whose normal alone changed.
 
 #include "Changes/MeshRegionChange.h"
+#include "Components/DynamicMeshComponent.h"
 #include "Sculpting/MeshSculptStamper.h"
 
 #include "DynamicMesh/DynamicMeshAttributeSet.h"
@@ -10,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace
@@ -106,4 +109,32 @@ TEST(MeshRegionChangeTest, ARecordedStrokeRevertsAndReappliesBitForBit)
         EXPECT_LT(Strokes[0]->GetNumVertices(), Mesh.VertexCount() / 2);
         EXPECT_LT(Strokes[0]->GetByteCount(), size_t(Strokes[0]->GetNumVertices()) * 800);
     }
+}
+
+TEST(MeshRegionChangeTest, UndoNamesTheVertexWhoseNormalAloneChanged)
+{
+    // Without per-vertex normals a vertex whose overlay normal changed keeps its vertex record; the
+    // renderer must still hear of it, or the old normal stays drawn.
+    UE::Geometry::FSphereGenerator Sphere;
+    UDynamicMeshComponent* Component = NewObject<UDynamicMeshComponent>(GetTransientPackage());
+    Component->SetMesh(FDynamicMesh3(&Sphere.Generate()));
+    FDynamicMesh3& Mesh = *Component->GetMesh();
+    ASSERT_FALSE(Mesh.HasVertexNormals());
+    auto* Normals = Mesh.Attributes()->PrimaryNormals();
+    const int32 TriangleID = *Mesh.TriangleIndicesItr().begin();
+    const int32 Element = Normals->GetTriangle(TriangleID).A;
+    FMeshRegionChangeRecorder Recorder;
+    Recorder.Begin(&Mesh);
+    Recorder.SaveTriangles({TriangleID});
+    Normals->SetElement(Element, FVector3f(1, 0, 0));
+    const std::unique_ptr<FMeshRegionChange> Change = Recorder.End();
+    ASSERT_NE(Change, nullptr);
+    std::vector<int32> Announced;
+    Component->GetDynamicMesh()->OnMeshChanged.AddLambda([&](UDynamicMesh*, const FDynamicMeshChangeInfo& Info) {
+        if (Info.RegionVertices)
+            Announced = *Info.RegionVertices;
+    });
+    Change->Revert(Component);
+    EXPECT_NE(Normals->GetElement(Element), FVector3f(1, 0, 0));
+    EXPECT_NE(std::find(Announced.begin(), Announced.end(), Normals->GetParentVertex(Element)), Announced.end());
 }

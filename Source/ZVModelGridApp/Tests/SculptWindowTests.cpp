@@ -2,8 +2,9 @@
 // across it raises the surface where it went and the window shows the change; Ctrl+Z then gives the
 // mesh back bit for bit (positions, triangles, normals) and the window shows it as before; redo
 // brings the stroke back bit for bit, and a stroke after an undo still sculpts the restored surface.
-// Halfway through a stroke, the window drawn by the stamps' partial render updates matches what a
-// proxy built afresh draws. Strokes with and without dynamic remeshing. The pictures are kept in Screenshots/.
+// Halfway through a stroke, at its end, after undo and after redo, the window drawn by partial render
+// updates matches what a proxy built afresh draws, and nothing rebuilt the whole proxy. Strokes with
+// and without dynamic remeshing. The pictures are kept in Screenshots/.
 
 #include "ToolWindowTest.h"
 
@@ -127,39 +128,42 @@ TEST_F(FSculptWindowTest, AStrokeOnADenseSphereShowsAndCtrlZGivesTheMeshBackBitF
             }
             Send(EApplicationInputEventType::MouseButtonUp, "LeftMouseButton", To);
         };
-        // Stamps draw by updating the triangles and vertices they changed; halfway through the stroke
-        // the window shows what a proxy built afresh from the mesh shows.
+        // Stamps, the stroke's end, undo and redo draw by updating the triangles and vertices they
+        // changed: since the last check nothing rebuilt the whole proxy, and the window shows what a
+        // proxy built afresh from the mesh shows (whose build the count then takes in).
         UDynamicMeshComponent* Component = Object->GetDynamicMeshComponent();
-        const int32 FullUpdatesBefore = Component->GetFullUpdateCount();
-        DragStroke([&] {
-            EXPECT_EQ(Component->GetFullUpdateCount(), FullUpdatesBefore) << "no stamp rebuilt the whole proxy";
-            const std::vector<FColor> Updated = Capture(bRemesh ? "sculpt_remesh_midstroke.png" : "sculpt_midstroke.png");
-            EXPECT_GT(CountChanged(BeforePixels, Updated), 10u) << "the stroke so far is seen";
+        int32 FullUpdates = Component->GetFullUpdateCount();
+        const std::string Prefix = bRemesh ? "sculpt_remesh_" : "sculpt_";
+        const auto ExpectDrawnAsBuilt = [&](const std::string& Step) {
+            SCOPED_TRACE(Step);
+            EXPECT_EQ(Component->GetFullUpdateCount(), FullUpdates) << "no full update";
+            const std::vector<FColor> Updated = Capture((Prefix + Step + ".png").c_str());
             Component->MarkRenderStateDirty();
             App->RunFrames(2);
-            const std::vector<FColor> Rebuilt = Capture(bRemesh ? "sculpt_remesh_rebuilt.png" : "sculpt_rebuilt.png");
-            EXPECT_LT(CountChanged(Updated, Rebuilt), 10u) << "updated as a fresh build draws";
-        });
+            EXPECT_LT(CountChanged(Updated, Capture((Prefix + Step + "_rebuilt.png").c_str())), 10u) << "updated as a fresh build draws";
+            FullUpdates = Component->GetFullUpdateCount();
+            return Updated;
+        };
+        DragStroke([&] { EXPECT_GT(CountChanged(BeforePixels, ExpectDrawnAsBuilt("midstroke")), 10u) << "the stroke so far is seen"; });
+        const std::vector<FColor> Sculpted = ExpectDrawnAsBuilt("stroke");
         const FDynamicMesh3 After = MeshOf(Object);
         ASSERT_NE(Difference(After, Before), "") << "the stroke changed the mesh";
         if (bRemesh)
             EXPECT_NE(After.TriangleCount(), Before.TriangleCount());
-        const std::vector<FColor> Sculpted = Capture(bRemesh ? "sculpt_remesh_stroke.png" : "sculpt_stroke.png");
         EXPECT_GT(CountChanged(BeforePixels, Sculpted), 100u) << "the raised band is seen";
 
         Send(EApplicationInputEventType::KeyDown, "Z", To, Control);
         Send(EApplicationInputEventType::KeyUp, "Z", To, Control);
         App->RunFrames(2);
         EXPECT_EQ(Difference(MeshOf(Object), Before), "") << "undo gives the mesh back bit for bit";
-        const std::vector<FColor> Undone = Capture(bRemesh ? "sculpt_remesh_undone.png" : "sculpt_undone.png");
-        EXPECT_LT(CountChanged(BeforePixels, Undone), 10u) << "and the window shows it as before";
+        EXPECT_LT(CountChanged(BeforePixels, ExpectDrawnAsBuilt("undone")), 10u) << "and the window shows it as before";
 
         // Redo brings the stroke back bit for bit; after undoing it again, the tool (which follows
         // what undo wrote rather than rebuilding its index) sculpts the surface undo restored.
         Tools->GetSceneHistory()->Redo();
         App->RunFrames(2);
         EXPECT_EQ(Difference(MeshOf(Object), After), "") << "redo gives the stroke back bit for bit";
-        EXPECT_GT(CountChanged(BeforePixels, Capture(bRemesh ? "sculpt_remesh_redone.png" : "sculpt_redone.png")), 100u);
+        EXPECT_GT(CountChanged(BeforePixels, ExpectDrawnAsBuilt("redone")), 100u);
         Send(EApplicationInputEventType::KeyDown, "Z", To, Control);
         Send(EApplicationInputEventType::KeyUp, "Z", To, Control);
         App->RunFrames(2);

@@ -93,6 +93,20 @@ void UDynamicMeshComponent::OnMeshObjectChanged(const FDynamicMeshChangeInfo& Ch
     const bool bVertexOnly = Change.Type == EDynamicMeshChangeType::MeshVertexChange ||
                              Change.Type == EDynamicMeshChangeType::DeformationEdit ||
                              Change.Type == EDynamicMeshChangeType::AttributeEdit;
+    if (Change.DrawnBy == this)
+    {
+        return;
+    }
+    if (Change.RegionVertices && Change.RegionTriangles)
+    {
+        // The edit wrote only this region: redraw it alone (the triangles one falls back to a full
+        // update when the renderer cannot).
+        if (bTopology || !bVertexOnly)
+            FastNotifyTrianglesUpdated(*Change.RegionTriangles, *Change.RegionVertices);
+        else
+            FastNotifyVerticesUpdated(*Change.RegionVertices, (Flags & uint8(EFlags::NormalsTangents)) != 0);
+        return;
+    }
     if (!bVertexOnly || bTopology)
     {
         NotifyMeshUpdated();

@@ -323,15 +323,19 @@ void UDynamicMeshSculptTool::EndStroke()
     std::unique_ptr<FMeshRegionChange> Change = StrokeRecorder->End();
     if (!Component || !Component->GetMesh() || !Source || !Change)
         return;
-    // Whoever watches the mesh (caches, spatial indices of the scene) learns of the stroke once, here.
+    // Whoever watches the mesh (caches, spatial indices of the scene) learns of the stroke once, here;
+    // the component drew every stamp as it came, so it redraws nothing.
     if (UDynamicMesh* Container = Component->GetDynamicMesh())
     {
         using EFlags = EDynamicMeshAttributeChangeFlags;
-        if (bStrokeTopologyChanged)
-            Container->BroadcastChange(EDynamicMeshChangeType::GeneralEdit, EFlags::Unknown);
-        else
-            Container->BroadcastChange(EDynamicMeshChangeType::DeformationEdit,
-                                       EFlags(uint8(EFlags::VertexPositions) | uint8(EFlags::NormalsTangents)));
+        FDynamicMeshChangeInfo StrokeEdit;
+        if (!bStrokeTopologyChanged)
+        {
+            StrokeEdit.Type = EDynamicMeshChangeType::DeformationEdit;
+            StrokeEdit.Flags = EFlags(uint8(EFlags::VertexPositions) | uint8(EFlags::NormalsTangents));
+        }
+        StrokeEdit.DrawnBy = Component;
+        Container->BroadcastChange(StrokeEdit);
     }
     Source->CommitDynamicMeshChange(std::move(Change), NSLOCTEXT("UDynamicMeshSculptTool", "SculptStroke", "Sculpt Stroke"));
     Stamper->RebuildSpatialIfWorn();

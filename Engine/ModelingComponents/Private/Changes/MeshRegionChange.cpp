@@ -318,6 +318,21 @@ void KeepOnlyChangedTopology(FMeshRegionState& Before, FMeshRegionState& After)
     }
 }
 
+/** The vertices whose drawing the state's write reaches: its own, and those owning an element it
+    wrote (a normal can change where the position did not). Each once. */
+std::vector<int32> DrawnVerticesOf(FDynamicMesh3& Mesh, const FMeshRegionState& State)
+{
+    std::vector<int32> Vertices = State.VertexIDs;
+    ForEachOverlay(Mesh, [&](auto& Overlay, size_t Index) {
+        for (const int32 ElementID : State.Overlays[Index].ElementIDs)
+            if (Overlay.IsElement(ElementID))
+                Vertices.push_back(Overlay.GetParentVertex(ElementID));
+    });
+    std::sort(Vertices.begin(), Vertices.end());
+    Vertices.erase(std::unique(Vertices.begin(), Vertices.end()), Vertices.end());
+    return Vertices;
+}
+
 template <typename T>
 size_t BytesOf(const std::vector<T>& Values)
 {
@@ -394,7 +409,8 @@ void FMeshRegionChange::ApplyTo(UObject* Object, bool bRevert) const
     Change.ChangeStampBefore = Container->GetMeshRef().GetChangeStamp();
     Container->EditMesh([&](FDynamicMesh3& Mesh) { ApplyToMesh(Mesh, bRevert); }, Type, Flags, true);
     // Both sides list the same ids, so either names everything the edit wrote.
-    Change.RegionVertices = &After.VertexIDs;
+    const std::vector<int32> Vertices = DrawnVerticesOf(*Container->GetMeshPtr(), After);
+    Change.RegionVertices = &Vertices;
     Change.RegionTriangles = &After.TriangleIDs;
     Container->BroadcastChange(Change);
 }
@@ -608,7 +624,10 @@ std::unique_ptr<FMeshRegionChange> FMeshRegionChangeRecorder::End()
     {
         KeepOnlyChangedValues(Before, After);
     }
-    const bool bEmpty = Before.VertexIDs.empty() && Before.TriangleIDs.empty();
+    // An edit of overlay values alone (a normal turned where no vertex moved) is still an edit.
+    const bool bEmpty = Before.VertexIDs.empty() && Before.TriangleIDs.empty() &&
+                        std::all_of(Before.Overlays.begin(), Before.Overlays.end(),
+                                    [](const FMeshRegionState::FOverlay& Overlay) { return Overlay.ElementIDs.empty(); });
     std::unique_ptr<FMeshRegionChange> Change =
         bEmpty ? nullptr : std::make_unique<FMeshRegionChange>(std::move(Before), std::move(After), bTopologyChanged);
     ClearMarks();
