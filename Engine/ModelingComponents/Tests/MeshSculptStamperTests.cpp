@@ -476,6 +476,27 @@ TEST(MeshSculptStamperTest, NormalsAfterStampsAreThoseTheWholeMeshWouldGet)
     using UE::Geometry::FMeshNormals;
     FDynamicMesh3 Mesh = MakeSphere(40, 60);
     UE::Geometry::FDynamicMeshNormalOverlay* Overlay = Mesh.Attributes()->PrimaryNormals();
+    // Hard edges under the brush: a seam along x = 0 gives the vertices on it two normals each, and
+    // the vertex nearest the top gets one per triangle around it, more than a vertex usually has.
+    int32 Pole = -1;
+    for (int32 VertexID : Mesh.VertexIndicesItr())
+        if (Pole < 0 || FVector3d::DistSquared(Mesh.GetVertex(VertexID), Top) < FVector3d::DistSquared(Mesh.GetVertex(Pole), Top))
+            Pole = VertexID;
+    for (int32 VertexID : Mesh.VertexIndicesItr())
+    {
+        if (FVector3d::Distance(Mesh.GetVertex(VertexID), Top) > 5.0)
+            continue;
+        std::vector<std::vector<int32>> Groups(1);
+        Mesh.EnumerateVertexTriangles(VertexID, [&](int32 TriangleID) {
+            if (VertexID == Pole)
+                Groups.push_back({TriangleID});
+            else if (Mesh.GetTriCentroid(TriangleID).X > 0.0)
+                Groups[0].push_back(TriangleID);
+        });
+        for (const std::vector<int32>& Group : Groups)
+            if (!Group.empty())
+                Overlay->SplitElement(Overlay->GetElementIDAtVertex(Group[0], VertexID), Group);
+    }
     // Start from normals computed over the whole mesh, so any a stamp leaves stale shows.
     Mesh.EnableVertexNormals(FVector3f(0, 0, 1));
     for (int32 VertexID : Mesh.VertexIndicesItr())

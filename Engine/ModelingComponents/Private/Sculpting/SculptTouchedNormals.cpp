@@ -57,10 +57,14 @@ void FSculptTouchedNormals::Update(FDynamicMesh3& Mesh, const std::vector<int32>
         TriangleSlot[size_t(TriangleID)] = Index;
         TriangleStamp[size_t(TriangleID)] = Stamp;
     });
-    if (Mesh.HasVertexNormals())
-        UpdateVertexNormals(Mesh, CornersOut);
-    if (Mesh.HasAttributes() && Mesh.Attributes()->PrimaryNormals())
-        UpdateOverlayNormals(Mesh, Triangles);
+    FDynamicMeshNormalOverlay* Overlay = Mesh.HasAttributes() ? Mesh.Attributes()->PrimaryNormals() : nullptr;
+    Elements.clear();
+    if (Overlay)
+        GatherElements(*Overlay, Triangles);
+    if (!Mesh.HasVertexNormals() && Elements.empty())
+        return;
+    SumAtCorners(Mesh, Overlay, CornersOut);
+    WriteNormals(Mesh, Overlay, CornersOut);
 }
 
 void FSculptTouchedNormals::GatherCorners(const FDynamicMesh3& Mesh, const std::vector<int32>& Triangles, std::vector<int32>& CornersOut)
@@ -82,55 +86,97 @@ void FSculptTouchedNormals::GatherCorners(const FDynamicMesh3& Mesh, const std::
     }
 }
 
-void FSculptTouchedNormals::UpdateVertexNormals(FDynamicMesh3& Mesh, const std::vector<int32>& Corners)
+void FSculptTouchedNormals::GatherElements(const FDynamicMeshNormalOverlay& Overlay, const std::vector<int32>& Triangles)
 {
-    Normals.resize(Corners.size());
-    ParallelFor("SculptNormals", int32(Corners.size()), ParallelBatch, [&](int32 Index) {
-        const int32 VertexID = Corners[size_t(Index)];
-        FVector3d Sum = FVector3d::Zero();
-        Mesh.EnumerateVertexTriangles(VertexID, [&](int32 TriangleID) {
-            Sum += Contribution(Mesh, TriangleID, Mesh.GetTriangle(TriangleID).IndexOf(VertexID));
-        });
-        Normals[size_t(Index)] = FVector3f(Normalized(Sum));
-    });
-    for (size_t Index = 0; Index < Corners.size(); ++Index)
-        Mesh.SetVertexNormal(Corners[Index], Normals[Index]);
-}
-
-void FSculptTouchedNormals::UpdateOverlayNormals(FDynamicMesh3& Mesh, const std::vector<int32>& Triangles)
-{
-    FDynamicMeshNormalOverlay* Overlay = Mesh.Attributes()->PrimaryNormals();
-    Elements.clear();
-    GrowTo(ElementStamp, Overlay->MaxElementID());
+    GrowTo(ElementStamp, Overlay.MaxElementID());
+    GrowTo(ElementSlot, Overlay.MaxElementID());
     for (int32 TriangleID : Triangles)
     {
-        if (!Overlay->IsSetTriangle(TriangleID))
+        if (!Overlay.IsSetTriangle(TriangleID))
             continue;
-        const FIndex3i Tri = Overlay->GetTriangle(TriangleID);
+        const FIndex3i Tri = Overlay.GetTriangle(TriangleID);
         for (int32 K = 0; K < 3; ++K)
         {
             if (Tri[K] >= 0 && ElementStamp[size_t(Tri[K])] != Stamp)
             {
                 ElementStamp[size_t(Tri[K])] = Stamp;
+                ElementSlot[size_t(Tri[K])] = int32(Elements.size());
                 Elements.push_back(Tri[K]);
             }
         }
     }
-    Normals.resize(Elements.size());
-    ParallelFor("SculptOverlayNormals", int32(Elements.size()), ParallelBatch, [&](int32 Index) {
-        const int32 ElementID = Elements[size_t(Index)];
-        const int32 Parent = Overlay->GetParentVertex(ElementID);
+}
+
+void FSculptTouchedNormals::SumAtCorners(const FDynamicMesh3& Mesh, const FDynamicMeshNormalOverlay* Overlay, const std::vector<int32>& Corners)
+{
+    // A corner's listed elements are summed apart as its triangles go by, in the same order a walk
+    // per element would meet them. A vertex with more elements than fit is left to that walk.
+    constexpr int32 MaxElementsAtCorner = 8;
+    Normals.resize(Corners.size());
+    ElementNormals.resize(Elements.size());
+    ElementReached.assign(Elements.size(), 0);
+    const bool bListedElements = !Elements.empty();
+    ParallelFor("SculptNormals", int32(Corners.size()), ParallelBatch, [&](int32 Index) {
+        const int32 VertexID = Corners[size_t(Index)];
         FVector3d Sum = FVector3d::Zero();
-        if (Parent >= 0 && Mesh.IsVertex(Parent))
+        int32 Slots[MaxElementsAtCorner];
+        FVector3d Sums[MaxElementsAtCorner];
+        int32 Count = 0;
+        Mesh.EnumerateVertexTriangles(VertexID, [&](int32 TriangleID) {
+            const int32 Corner = Mesh.GetTriangle(TriangleID).IndexOf(VertexID);
+            const FVector3d Weighted = Contribution(Mesh, TriangleID, Corner);
+            Sum += Weighted;
+            if (!bListedElements || !Overlay->IsSetTriangle(TriangleID))
+                return;
+            const int32 ElementID = Overlay->GetTriangle(TriangleID)[Corner];
+            if (ElementID < 0 || size_t(ElementID) >= ElementStamp.size() || ElementStamp[size_t(ElementID)] != Stamp)
+                return;
+            const int32 Slot = ElementSlot[size_t(ElementID)];
+            int32 At = 0;
+            while (At < Count && Slots[At] != Slot)
+                ++At;
+            if (At == Count)
+            {
+                if (Count == MaxElementsAtCorner)
+                    return;
+                Slots[Count] = Slot;
+                Sums[Count++] = FVector3d::Zero();
+            }
+            Sums[At] += Weighted;
+        });
+        Normals[size_t(Index)] = FVector3f(Normalized(Sum));
+        for (int32 At = 0; At < Count; ++At)
         {
-            Mesh.EnumerateVertexTriangles(Parent, [&](int32 TriangleID) {
-                if (Overlay->GetElementIDAtVertex(TriangleID, Parent) == ElementID)
-                    Sum += Contribution(Mesh, TriangleID, Mesh.GetTriangle(TriangleID).IndexOf(Parent));
-            });
-            Sum = Normalized(Sum);
+            ElementNormals[size_t(Slots[At])] = FVector3f(Normalized(Sums[At]));
+            ElementReached[size_t(Slots[At])] = 1;
         }
-        Normals[size_t(Index)] = FVector3f(Sum);
     });
+}
+
+FVector3f FSculptTouchedNormals::ElementNormal(const FDynamicMesh3& Mesh, const FDynamicMeshNormalOverlay& Overlay, int32 ElementID) const
+{
+    const int32 Parent = Overlay.GetParentVertex(ElementID);
+    FVector3d Sum = FVector3d::Zero();
+    if (Parent >= 0 && Mesh.IsVertex(Parent))
+    {
+        Mesh.EnumerateVertexTriangles(Parent, [&](int32 TriangleID) {
+            if (Overlay.GetElementIDAtVertex(TriangleID, Parent) == ElementID)
+                Sum += Contribution(Mesh, TriangleID, Mesh.GetTriangle(TriangleID).IndexOf(Parent));
+        });
+        Sum = Normalized(Sum);
+    }
+    return FVector3f(Sum);
+}
+
+void FSculptTouchedNormals::WriteNormals(FDynamicMesh3& Mesh, FDynamicMeshNormalOverlay* Overlay, const std::vector<int32>& Corners)
+{
+    if (Mesh.HasVertexNormals())
+        for (size_t Index = 0; Index < Corners.size(); ++Index)
+            Mesh.SetVertexNormal(Corners[Index], Normals[Index]);
     for (size_t Index = 0; Index < Elements.size(); ++Index)
-        Overlay->SetElement(Elements[Index], &Normals[Index].X);
+    {
+        if (!ElementReached[Index])
+            ElementNormals[Index] = ElementNormal(Mesh, *Overlay, Elements[Index]);
+        Overlay->SetElement(Elements[Index], &ElementNormals[Index].X);
+    }
 }

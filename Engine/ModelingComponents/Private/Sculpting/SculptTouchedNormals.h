@@ -4,10 +4,12 @@
 // the triangles a sculpt stamp touched. A corner's normal sums, over the triangles around it, each
 // triangle's unit normal weighted by its area and its angle at the corner; the shape of each touched
 // triangle (normal, area, three angles) is worked out once and shared by its three corners instead
-// of once per corner. The sums run in the mesh's own order with the mesh's own arithmetic, so every
+// of once per corner, and each corner's triangles are walked once for both its vertex normal and the
+// overlay elements it carries (a seam vertex's elements each sum their own triangles). The sums run in the mesh's own order with the mesh's own arithmetic, so every
 // normal comes out bit for bit as FMeshNormals computes it.
 
 #include "DynamicMesh/DynamicMesh3.h"
+#include "DynamicMesh/DynamicMeshAttributeSet.h"
 
 #include <vector>
 
@@ -28,8 +30,14 @@ private:
     /** A triangle's weighted normal at its corner Corner, from the shared shapes when it is touched. */
     FVector3d Contribution(const UE::Geometry::FDynamicMesh3& Mesh, int32 TriangleID, int32 Corner) const;
     void GatherCorners(const UE::Geometry::FDynamicMesh3& Mesh, const std::vector<int32>& Triangles, std::vector<int32>& CornersOut);
-    void UpdateVertexNormals(UE::Geometry::FDynamicMesh3& Mesh, const std::vector<int32>& Corners);
-    void UpdateOverlayNormals(UE::Geometry::FDynamicMesh3& Mesh, const std::vector<int32>& Triangles);
+    void GatherElements(const UE::Geometry::FDynamicMeshNormalOverlay& Overlay, const std::vector<int32>& Triangles);
+    /** Sums each corner's triangles into its vertex normal and the sums of the listed elements there. */
+    void SumAtCorners(const UE::Geometry::FDynamicMesh3& Mesh, const UE::Geometry::FDynamicMeshNormalOverlay* Overlay,
+        const std::vector<int32>& Corners);
+    /** An element's normal from its parent's triangles alone, for one the corner pass did not reach. */
+    FVector3f ElementNormal(const UE::Geometry::FDynamicMesh3& Mesh, const UE::Geometry::FDynamicMeshNormalOverlay& Overlay,
+        int32 ElementID) const;
+    void WriteNormals(UE::Geometry::FDynamicMesh3& Mesh, UE::Geometry::FDynamicMeshNormalOverlay* Overlay, const std::vector<int32>& Corners);
 
     /** Per triangle id: the slot of its shape, valid where TriangleStamp holds the current stamp. */
     std::vector<int32> TriangleSlot;
@@ -37,7 +45,12 @@ private:
     std::vector<FTriangleShape> Shapes;
     std::vector<uint32> VertexStamp;
     std::vector<uint32> ElementStamp;
+    /** Per element id: its index in Elements, valid where ElementStamp holds the current stamp. */
+    std::vector<int32> ElementSlot;
     uint32 Stamp = 0;
     std::vector<int32> Elements;
     std::vector<FVector3f> Normals;
+    std::vector<FVector3f> ElementNormals;
+    /** Per listed element: whether the corner pass summed it (one writer each: an element has one parent). */
+    std::vector<uint8> ElementReached;
 };
