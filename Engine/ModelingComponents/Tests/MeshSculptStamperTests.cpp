@@ -497,20 +497,31 @@ TEST(MeshSculptStamperTest, NormalsAfterStampsAreThoseTheWholeMeshWouldGet)
             if (!Group.empty())
                 Overlay->SplitElement(Overlay->GetElementIDAtVertex(Group[0], VertexID), Group);
     }
-    // Start from normals computed over the whole mesh, so any a stamp leaves stale shows.
-    Mesh.EnableVertexNormals(FVector3f(0, 0, 1));
-    for (int32 VertexID : Mesh.VertexIndicesItr())
-        Mesh.SetVertexNormal(VertexID, FVector3f(FMeshNormals::ComputeVertexNormal(Mesh, VertexID)));
-    for (int32 ElementID : Overlay->ElementIndicesItr())
-        Overlay->SetElement(ElementID, FVector3f(FMeshNormals::ComputeOverlayNormal(Mesh, Overlay, ElementID)));
-    FMeshSculptStamper Stamper(&Mesh);
-    for (const EMeshSculptStampKind Kind : {EMeshSculptStampKind::Offset, EMeshSculptStampKind::Twist})
+    // With vertex normals and without: the corners and the elements are summed on different paths.
+    for (const bool bVertexNormals : {true, false})
     {
-        SCOPED_TRACE(int(Kind));
-        StampStroke(Stamper, Kind, 0.0, 4);
-        for (int32 VertexID : Mesh.VertexIndicesItr())
-            ASSERT_EQ(Mesh.GetVertexNormal(VertexID), FVector3f(FMeshNormals::ComputeVertexNormal(Mesh, VertexID))) << VertexID;
-        for (int32 ElementID : Overlay->ElementIndicesItr())
-            ASSERT_EQ(Overlay->GetElement(ElementID), FVector3f(FMeshNormals::ComputeOverlayNormal(Mesh, Overlay, ElementID))) << ElementID;
+        SCOPED_TRACE(bVertexNormals);
+        FDynamicMesh3 Sculpted = Mesh;
+        UE::Geometry::FDynamicMeshNormalOverlay* Normals = Sculpted.Attributes()->PrimaryNormals();
+        // Start from normals computed over the whole mesh, so any a stamp leaves stale shows.
+        if (bVertexNormals)
+        {
+            Sculpted.EnableVertexNormals(FVector3f(0, 0, 1));
+            for (int32 VertexID : Sculpted.VertexIndicesItr())
+                Sculpted.SetVertexNormal(VertexID, FVector3f(FMeshNormals::ComputeVertexNormal(Sculpted, VertexID)));
+        }
+        for (int32 ElementID : Normals->ElementIndicesItr())
+            Normals->SetElement(ElementID, FVector3f(FMeshNormals::ComputeOverlayNormal(Sculpted, Normals, ElementID)));
+        FMeshSculptStamper Stamper(&Sculpted);
+        for (const EMeshSculptStampKind Kind : {EMeshSculptStampKind::Offset, EMeshSculptStampKind::Twist})
+        {
+            SCOPED_TRACE(int(Kind));
+            StampStroke(Stamper, Kind, 0.0, 4);
+            for (int32 VertexID : Sculpted.VertexIndicesItr())
+                if (bVertexNormals)
+                    ASSERT_EQ(Sculpted.GetVertexNormal(VertexID), FVector3f(FMeshNormals::ComputeVertexNormal(Sculpted, VertexID))) << VertexID;
+            for (int32 ElementID : Normals->ElementIndicesItr())
+                ASSERT_EQ(Normals->GetElement(ElementID), FVector3f(FMeshNormals::ComputeOverlayNormal(Sculpted, Normals, ElementID))) << ElementID;
+        }
     }
 }

@@ -63,7 +63,11 @@ void FSculptTouchedNormals::Update(FDynamicMesh3& Mesh, const std::vector<int32>
         GatherElements(*Overlay, Triangles);
     if (!Mesh.HasVertexNormals() && Elements.empty())
         return;
-    SumAtCorners(Mesh, Overlay, CornersOut);
+    // With no vertex normals to sum, a walk per element does the least; with both, one per corner.
+    if (Mesh.HasVertexNormals())
+        SumAtCorners(Mesh, Overlay, CornersOut);
+    else
+        SumAtElements(Mesh, *Overlay);
     WriteNormals(Mesh, Overlay, CornersOut);
 }
 
@@ -150,6 +154,15 @@ void FSculptTouchedNormals::SumAtCorners(const FDynamicMesh3& Mesh, const FDynam
             ElementNormals[size_t(Slots[At])] = FVector3f(Normalized(Sums[At]));
             ElementReached[size_t(Slots[At])] = 1;
         }
+    });
+}
+
+void FSculptTouchedNormals::SumAtElements(const FDynamicMesh3& Mesh, const FDynamicMeshNormalOverlay& Overlay)
+{
+    ElementNormals.resize(Elements.size());
+    ElementReached.assign(Elements.size(), 1);
+    ParallelFor("SculptOverlayNormals", int32(Elements.size()), ParallelBatch, [&](int32 Index) {
+        ElementNormals[size_t(Index)] = ElementNormal(Mesh, Overlay, Elements[size_t(Index)]);
     });
 }
 

@@ -4,8 +4,9 @@
 // the triangles a sculpt stamp touched. A corner's normal sums, over the triangles around it, each
 // triangle's unit normal weighted by its area and its angle at the corner; the shape of each touched
 // triangle (normal, area, three angles) is worked out once and shared by its three corners instead
-// of once per corner, and each corner's triangles are walked once for both its vertex normal and the
-// overlay elements it carries (a seam vertex's elements each sum their own triangles). The sums run in the mesh's own order with the mesh's own arithmetic, so every
+// of once per corner. When the mesh has vertex normals too, each corner's triangles are walked once
+// for both its vertex normal and the overlay elements it carries (a seam vertex's elements each sum
+// their own triangles). The sums run in the mesh's own order with the mesh's own arithmetic, so every
 // normal comes out bit for bit as FMeshNormals computes it.
 
 #include "DynamicMesh/DynamicMesh3.h"
@@ -34,6 +35,8 @@ private:
     /** Sums each corner's triangles into its vertex normal and the sums of the listed elements there. */
     void SumAtCorners(const UE::Geometry::FDynamicMesh3& Mesh, const UE::Geometry::FDynamicMeshNormalOverlay* Overlay,
         const std::vector<int32>& Corners);
+    /** Each listed element's normal from its own walk of its parent's triangles. */
+    void SumAtElements(const UE::Geometry::FDynamicMesh3& Mesh, const UE::Geometry::FDynamicMeshNormalOverlay& Overlay);
     /** An element's normal from its parent's triangles alone, for one the corner pass did not reach. */
     FVector3f ElementNormal(const UE::Geometry::FDynamicMesh3& Mesh, const UE::Geometry::FDynamicMeshNormalOverlay& Overlay,
         int32 ElementID) const;
