@@ -115,6 +115,21 @@ FMeshRegionState ShapedFor(FDynamicMesh3& Mesh)
     return State;
 }
 
+/** Sets the overlay corners of State's triangles, once they are all in the mesh. Each overlay is
+    independent of the others and of the triangle attributes, so a bulk set per overlay (checked and
+    written in parallel) leaves exactly what setting each triangle right after its insertion leaves. */
+void RestoreOverlayTriangles(FDynamicMesh3& Mesh, const FMeshRegionState& State)
+{
+    std::vector<int32> TriangleIDs(State.TriangleIDs.size());
+    ForEachOverlay(Mesh, [&](auto& Overlay, size_t OverlayIndex) {
+        const std::vector<FIndex3i>& Elements = State.Overlays[OverlayIndex].TriangleElements;
+        // Ids below zero are skipped: triangles not alive in State, or without elements there.
+        for (size_t Index = 0; Index < TriangleIDs.size(); ++Index)
+            TriangleIDs[Index] = State.TriangleLive[Index] && Elements[Index].A >= 0 ? State.TriangleIDs[Index] : -1;
+        Overlay.SetTriangles(TriangleIDs, Elements);
+    });
+}
+
 /** Puts back the triangles of State: the region's current triangles go, State's come in under their ids. */
 void RestoreTopology(FDynamicMesh3& Mesh, const FMeshRegionState& State)
 {
@@ -142,15 +157,11 @@ void RestoreTopology(FDynamicMesh3& Mesh, const FMeshRegionState& State)
             continue;
         const int32 TriangleID = State.TriangleIDs[Index];
         Mesh.InsertTriangle(TriangleID, State.Triangles[Index], State.Groups[Index]);
-        ForEachOverlay(Mesh, [&](auto& Overlay, size_t OverlayIndex) {
-            const FIndex3i& Elements = State.Overlays[OverlayIndex].TriangleElements[Index];
-            if (Elements.A >= 0)
-                Overlay.SetTriangle(TriangleID, Elements);
-        });
         ForEachTriangleAttribute(Mesh, [&](auto& Attribute, size_t AttributeIndex) {
             Attribute.SetValue(TriangleID, State.TriangleValues[AttributeIndex][Index]);
         });
     }
+    RestoreOverlayTriangles(Mesh, State);
 }
 
 void RestoreValues(FDynamicMesh3& Mesh, const FMeshRegionState& State)
