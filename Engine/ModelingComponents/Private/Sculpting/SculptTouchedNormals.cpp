@@ -1,3 +1,7 @@
+// FSculptTouchedNormals: the touched triangles' shapes first, in parallel; then the touched corners
+// and overlay elements, each listed once in the triangles' order; then every listed normal's sum, in
+// parallel batches. Each corner writes only its own normals, so the batches need no locks and the result
+// does not depend on the threads.
 #include "Sculpting/SculptTouchedNormals.h"
 
 #include "Async/ParallelFor.h"
