@@ -36,6 +36,16 @@ FDynamicMesh3 MakeSphere(int32 Rings = 40, int32 Around = 60)
     return FDynamicMesh3(&Sphere.Generate());
 }
 
+FMeshSculptStamp OffsetStamp(const FVector3d& Center, double Radius, double Strength)
+{
+    FMeshSculptStamp Stamp;
+    Stamp.Kind = EMeshSculptStampKind::Offset;
+    Stamp.Center = Center;
+    Stamp.Radius = Radius;
+    Stamp.Strength = Strength;
+    return Stamp;
+}
+
 // Mean distance of each vertex from its neighbours' average: zero for a flat, even patch.
 double Roughness(const FDynamicMesh3& Mesh, const std::vector<int32>& Vertices)
 {
@@ -170,11 +180,7 @@ TEST(MeshSculptStamperTest, LaterStampsAndHitsFindVerticesThatEarlierStampsMoved
     // The spatial index is from its build; vertices pushed far out must still be found and hit.
     FDynamicMesh3 Mesh = MakeSphere();
     FMeshSculptStamper Stamper(&Mesh);
-    FMeshSculptStamp Stamp;
-    Stamp.Kind = EMeshSculptStampKind::Offset;
-    Stamp.Center = Top;
-    Stamp.Radius = 3.0;
-    Stamp.Strength = 1.0;
+    FMeshSculptStamp Stamp = OffsetStamp(Top, 3.0, 1.0);
     Stamp.Falloff = 0.0;
     for (int32 Index = 0; Index < 20; ++Index)
     {
@@ -237,11 +243,7 @@ TEST(MeshSculptStamperTest, RemeshingTheTouchedRegionKeepsTheMeshClosedAndManifo
     FDynamicMesh3 Mesh = MakeSphere(16, 24);
     const int32 TrianglesBefore = Mesh.TriangleCount();
     FMeshSculptStamper Stamper(&Mesh);
-    FMeshSculptStamp Stamp;
-    Stamp.Kind = EMeshSculptStampKind::Offset;
-    Stamp.Center = Top;
-    Stamp.Radius = 4.0;
-    Stamp.Strength = 0.5;
+    FMeshSculptStamp Stamp = OffsetStamp(Top, 4.0, 0.5);
     Stamp.RemeshEdgeLength = 0.4 * Stamper.GetInitialMeanEdgeLength();
     bool bChanged = false;
     for (int32 Index = 0; Index < 5; ++Index)
@@ -311,11 +313,7 @@ TEST(MeshSculptStamperTest, RemeshStampsBringTheBrushRegionToTheTargetAndLeaveTh
         FDynamicMesh3 Mesh = Original;
         FMeshSculptStamper Stamper(&Mesh);
         const double Target = Case.TargetScale * Stamper.GetInitialMeanEdgeLength();
-        FMeshSculptStamp Stamp;
-        Stamp.Kind = EMeshSculptStampKind::Offset;
-        Stamp.Center = FVector3d(SphereRadius, 0, 0);
-        Stamp.Radius = 4.0;
-        Stamp.Strength = 0.1;
+        FMeshSculptStamp Stamp = OffsetStamp(FVector3d(SphereRadius, 0, 0), 4.0, 0.1);
         Stamp.RemeshEdgeLength = Target;
         // Up and down in turn, as a brush dwelling on one place; one remesh pass per stamp converges.
         for (int32 Index = 0; Index < 16; ++Index)
@@ -379,11 +377,7 @@ TEST(MeshSculptStamperTest, RemeshedTrianglesAreFoundAndHitWhereLaterStampsMoved
     // hide them from the next stamps' vertex search or from the brush's ray.
     FDynamicMesh3 Mesh = MakeSphere(16, 24);
     FMeshSculptStamper Stamper(&Mesh);
-    FMeshSculptStamp Stamp;
-    Stamp.Kind = EMeshSculptStampKind::Offset;
-    Stamp.Center = Top;
-    Stamp.Radius = 3.0;
-    Stamp.Strength = 1.0;
+    FMeshSculptStamp Stamp = OffsetStamp(Top, 3.0, 1.0);
     Stamp.Falloff = 0.0;
     Stamp.RemeshEdgeLength = 0.5 * Stamper.GetInitialMeanEdgeLength();
     for (int32 Index = 0; Index < 3; ++Index)
