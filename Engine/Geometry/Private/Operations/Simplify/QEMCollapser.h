@@ -48,10 +48,10 @@ public:
     // spatial blocks that collapse at once, each leaving the vertices it shares with others alone and
     // writing its triangle lists into its own stretch of the pool, in cost order up to one cost bound
     // shared by all blocks, so that every block stops where one queue over the whole mesh would have
-    // reached; each later round cuts the blocks elsewhere, so the earlier rounds' borders collapse
-    // inside blocks; one pass over the whole mesh, with the quadrics the blocks gathered, then takes
-    // the last collapses in cost order. The result does not depend on the number of threads. False
-    // when cancelled.
+    // reached; then blocks cut elsewhere let the vertices the first cut shared collapse below the
+    // same bound, and each later round cuts the blocks elsewhere again; one pass over the whole mesh,
+    // with the quadrics the blocks gathered, then takes the last collapses in cost order. The result
+    // does not depend on the number of threads. False when cancelled.
     static bool RunInBlocks(FSimplifyWorkMesh& Work, const FQEMSimplificationOptions& Options, int32_t TargetTriangles, FProgressCancel* Progress,
                             FQEMSimplificationResult& Result);
 
@@ -68,13 +68,22 @@ private:
 
     void Initialise();
     // One round of RunInBlocks: blocks cut as Round says collapse at once, below one shared cost bound,
-    // towards Remaining collapses; returns the collapses made, -1 when cancelled. Reach carries what
-    // the rounds learnt of how many collapses a bound allows.
+    // towards Remaining collapses, then blocks cut another way at the vertices the first cut shared;
+    // returns the collapses made, -1 when cancelled. Reach carries what the rounds learnt of how many
+    // collapses a bound allows.
     int32_t RunBlockRound(int32_t Round, int32_t Remaining, double& Reach, FProgressCancel* Progress, FQEMSimplificationResult& Result);
-    // After a round: reclassifies the vertices no block owned (BlockOwner -1).
+    // The blocks of one cut (BlockOwner) collapse at once, each up to its share of Remaining, below
+    // Bound, or, when Aim > 0, below the cost of the Aim-th cheapest queued edge (Aim lowered to the
+    // number of queued edges when it passes it), written to Bound. With
+    // Seeds, only edges at a seed are queued. Returns the collapses made, -1 when cancelled.
+    int32_t CollapseInBlocks(const std::vector<int32_t>& BlockOwner, const std::vector<uint8_t>* Seeds, int32_t Remaining, size_t& Aim, double& Bound,
+                             FProgressCancel* Progress, FQEMSimplificationResult& Result);
+    // After a cut's blocks: reclassifies the vertices no block owned (BlockOwner -1).
     void ResumeWhole(const std::vector<int32_t>& BlockOwner);
     void InitialiseStates();
-    void BuildQueue(int32_t NumCandidates, const int32_t* Candidates);
+    // Queues the edges at the candidate vertices (all vertices when Candidates is null); with Seeds
+    // (a flag per vertex, the candidates among them) only the edges with a seed end.
+    void BuildQueue(int32_t NumCandidates, const int32_t* Candidates, const std::vector<uint8_t>* Seeds = nullptr);
     bool Collapse(int32_t TargetTriangles, int32_t TargetVertices, int32_t MaxCollapses, double MaxErrorSquared, FProgressCancel* Progress,
                   FQEMSimplificationResult& Result);
     bool Movable(int32_t V) const { return !Owner || (*Owner)[size_t(V)] == Block; }
