@@ -226,12 +226,15 @@ int32_t FQEMCollapser::CollapseInBlocks(const std::vector<int32_t>& BlockOwner, 
         std::vector<float> Costs;
         for (const std::unique_ptr<FQEMCollapser>& Part : Parts)
             for (const FCollapseEntry& Entry : Part->Queue.Entries()) Costs.push_back(Entry.Cost);
+        // An aim past the queued edges still bounds the round, by the dearest of them: with no bound,
+        // each block would collapse in its own order up to its share, far past where one queue stops.
         Aim = std::min(Aim, Costs.size());
-        Bound = std::numeric_limits<double>::max();
-        if (Aim < Costs.size())
+        const size_t Nth = std::min(Aim, Costs.size() - std::min<size_t>(Costs.size(), 1));
+        Bound = std::numeric_limits<double>::min();
+        if (!Costs.empty())
         {
-            std::nth_element(Costs.begin(), Costs.begin() + std::ptrdiff_t(Aim), Costs.end());
-            Bound = std::max(double(Costs[Aim]), std::numeric_limits<double>::min());
+            std::nth_element(Costs.begin(), Costs.begin() + std::ptrdiff_t(Nth), Costs.end());
+            Bound = std::max(double(Costs[Nth]), std::numeric_limits<double>::min());
         }
     }
     // No block takes more than its share of what is left by its edges under the bound, so the blocks
