@@ -38,7 +38,7 @@ constexpr int32_t PoleValence = 32;
 // Morton curve (its axes turned with the cut, so that one cut's borders lie inside the next cut's
 // blocks), cut into runs of equal length, a high-valence vertex's ring joining the vertex's block; -1
 // for a vertex with live triangles in more than one block, and for dead vertices.
-std::vector<int32_t> AssignBlocks(const FSimplifyWorkMesh& Work, const std::vector<uint8_t>& Alive, int32_t NumBlocks, int32_t Round)
+std::vector<int32_t> AssignBlocks(const FSimplifyWorkMesh& Work, const std::vector<uint8_t>& Alive, int32_t NumBlocks, int32_t Cut)
 {
     const int32_t NumV = Work.VertexCount();
     FVector3d Min = Work.Positions.empty() ? FVector3d(0, 0, 0) : Work.Positions[0], Max = Min;
@@ -66,26 +66,26 @@ std::vector<int32_t> AssignBlocks(const FSimplifyWorkMesh& Work, const std::vect
         uint64_t Code = 0;
         for (int32_t A = 0; A < 3; ++A)
         {
-            // The grid spans twice the box, shifted by a share of it that changes with the round and
-            // the axis: cell borders would otherwise fall on the box's halving planes in every round,
+            // The grid spans twice the box, shifted by a share of it that changes with the cut and
+            // the axis: cell borders would otherwise fall on the box's halving planes in every cut,
             // and a mesh symmetric about them (a sphere's poles on its axis) would have the same
             // vertices on block borders each time.
             const double Extent = Max[A] - Min[A];
-            const double Offset = std::fmod(0.382 + 0.618 * double(Round) + 0.29 * double(A), 1.0) * Extent;
+            const double Offset = std::fmod(0.382 + 0.618 * double(Cut) + 0.29 * double(A), 1.0) * Extent;
             const double Along = (Work.Positions[size_t(V)][A] - Min[A] + Offset) / (2.0 * Extent);
             const uint64_t Cell = Extent > 0 ? uint64_t(std::clamp(Along * 1023.0, 0.0, 1023.0)) : 0;
-            Code |= Spread(Cell) << ((A + Round) % 3);
+            Code |= Spread(Cell) << ((A + Cut) % 3);
         }
         Keys[size_t(I)] = {Code, V};
     });
     tbb::parallel_sort(Keys.begin(), Keys.end());
     std::vector<int32_t> Owner(static_cast<size_t>(NumV), -1);
-    // Every other turn of the axes the cuts move by half a block, so no round reuses an earlier one's.
-    const size_t Shift = ((Round / 3) % 2) * NumAlive / 2;
+    // Every other turn of the axes the cuts move by half a block, so no cut reuses an earlier one's.
+    const size_t Shift = ((Cut / 3) % 2) * NumAlive / 2;
     for (size_t I = 0; I < NumAlive; ++I) Owner[size_t(Keys[I].second)] = int32_t(((I * size_t(NumBlocks) + Shift) / NumAlive) % size_t(NumBlocks));
     // A pole's ring is spread over several blocks whatever the cut, so the pole would wait on a border
-    // in every round while its ring collapses around it, and take its first collapse only at the end,
-    // into a ring that no longer holds the detail it stood next to.
+    // round after round while its ring collapses around it, and collapse late, at many times the cost
+    // one queue takes it at, into a ring that no longer holds the detail it stood next to.
     std::vector<int32_t> Ring;
     for (const int32_t V : AliveVertices)
     {
@@ -156,7 +156,7 @@ int32_t FQEMCollapser::RunBlockRound(int32_t Round, int32_t Remaining, double& R
     // The vertices the blocks shared waited while the mesh around them collapsed up to the bound; one
     // queue would have taken their cheap edges among the first. Blocks cut elsewhere take them now,
     // below the same bound, before the next round raises it.
-    if (Made < Remaining)
+    if (Made > 0 && Made < Remaining)
     {
         std::vector<uint8_t> Waited(States.size(), 0);
         MarkAlive();
