@@ -333,6 +333,18 @@ public:
     // the id or refusal code. On a mesh without triangles this runs in bulk, in parallel for large lists.
     void AppendTriangles(const std::vector<FIndex3i>& NewTriangles, const std::vector<int32_t>& Groups, std::vector<int32_t>& ResultsOut);
 
+    // ---- whole regions at once (undo and redo of an edit that changed a region's triangles) ----------
+    // RemoveTriangle(Tid, false, false) on each live id of TriangleIDs in order (the others are skipped),
+    // with its result: the same edges freed in the same order, the same free lists and vertices' edges;
+    // every vertex stays. The region's edges are visited once and the attribute layers in parallel.
+    void RemoveTriangles(std::span<const int32_t> TriangleIDs);
+    // InsertTriangle(TriangleIDs[I], TriVertices[I], Groups[I]) on each in order (group 0 when Groups is
+    // empty), with its result when every one is accepted: ids, edge ids, each edge's triangle order and
+    // each vertex's edge order. Each edge is found once. When any one would be refused (the refusals of
+    // InsertTriangle, or an id named twice), refuses the whole call with that reason and changes nothing.
+    EMeshResult InsertTriangles(std::span<const int32_t> TriangleIDs, std::span<const FIndex3i> TriVertices,
+                                std::span<const int32_t> Groups = {});
+
 private:
     // 0 when the triangle may be added, else the refusal code; ExistingEdges receives its edges found (-1: new).
     int32_t CheckTriangleForAppend(const FIndex3i& TriVertices, FIndex3i* ExistingEdges = nullptr) const;

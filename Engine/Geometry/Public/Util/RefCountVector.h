@@ -47,6 +47,8 @@ public:
     // Replaces the counts wholesale; every id with a count of 0 becomes free.
     void Rebuild(std::vector<uint32_t>&& NewCounts);
     const std::vector<uint32_t>& GetRawRefCounts() const { return RefCounts; }
+    // Entries held by the free list, stale ones included (memory accounting).
+    size_t GetFreeListSize() const { return FreeIndices.size(); }
 
     // Iteration over the live ids in increasing order.
     class FIterator
@@ -82,7 +84,8 @@ public:
 
 private:
     std::vector<uint32_t> RefCounts;
-    // May hold ids that AllocateAt has made live again; Allocate skips those.
+    // May hold ids that AllocateAt has made live again, which Allocate skips; AllocateAt sweeps them out
+    // once they outnumber the free ids, so the list stays within twice the free ids (plus a margin).
     std::vector<int32_t> FreeIndices;
     int32_t UsedCount = 0;
 };
