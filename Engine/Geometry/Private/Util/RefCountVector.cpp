@@ -1,5 +1,7 @@
 #include "Util/RefCountVector.h"
 
+#include <cstddef>
+
 namespace UE::Geometry
 {
 int32_t FRefCountVector::Allocate()
@@ -20,6 +22,31 @@ int32_t FRefCountVector::Allocate()
     return int32_t(RefCounts.size()) - 1;
 }
 
+namespace
+{
+/** Stale entries the free list may hold beyond twice the free ids before AllocateAt sweeps it. */
+constexpr size_t StaleFreeMargin = 1024;
+
+/** Drops the entries of FreeIndices that name live ids, and all but the last entry of each free id. */
+void SweepFreeIndices(std::vector<int32_t>& FreeIndices, std::vector<uint32_t>& RefCounts)
+{
+    // Allocate takes the last entry naming a free id, so keeping exactly the last entry of each free id,
+    // in order, changes nothing it returns. A free id's count is 0; it is marked while the sweep runs.
+    constexpr uint32_t Seen = ~0u;
+    size_t Kept = FreeIndices.size();
+    for (size_t Entry = FreeIndices.size(); Entry-- > 0;)
+    {
+        const int32_t Index = FreeIndices[Entry];
+        uint32_t& Count = RefCounts[size_t(Index)];
+        if (Count != 0) continue;
+        Count = Seen;
+        FreeIndices[--Kept] = Index;
+    }
+    FreeIndices.erase(FreeIndices.begin(), FreeIndices.begin() + std::ptrdiff_t(Kept));
+    for (const int32_t Index : FreeIndices) RefCounts[size_t(Index)] = 0;
+}
+} // namespace
+
 bool FRefCountVector::AllocateAt(int32_t Index)
 {
     if (Index < 0) return false;
@@ -35,6 +62,10 @@ bool FRefCountVector::AllocateAt(int32_t Index)
     }
     RefCounts[size_t(Index)] = 1;
     ++UsedCount;
+    // Each entry swept was left by an AllocateAt (or a second free of an id AllocateAt revived), so the
+    // sweep's cost is paid for by the calls that made the stale entries.
+    const size_t FreeIds = RefCounts.size() - size_t(UsedCount);
+    if (FreeIndices.size() > 2 * FreeIds + StaleFreeMargin) SweepFreeIndices(FreeIndices, RefCounts);
     return true;
 }
 

@@ -130,12 +130,50 @@ void RestoreOverlayTriangles(FDynamicMesh3& Mesh, const FMeshRegionState& State)
     });
 }
 
+/** Inserts State's live triangles under their ids, each edge found once. A record the mesh cannot take
+    whole (it would only be one from a damaged mesh) goes in triangle by triangle, as far as it fits;
+    false then. */
+bool InsertTriangles(FDynamicMesh3& Mesh, const FMeshRegionState& State)
+{
+    std::vector<int32> TriangleIDs;
+    std::vector<FIndex3i> Triangles;
+    std::vector<int32> Groups;
+    TriangleIDs.reserve(State.TriangleIDs.size());
+    Triangles.reserve(State.TriangleIDs.size());
+    Groups.reserve(State.TriangleIDs.size());
+    for (size_t Index = 0; Index < State.TriangleIDs.size(); ++Index)
+    {
+        if (!State.TriangleLive[Index])
+            continue;
+        TriangleIDs.push_back(State.TriangleIDs[Index]);
+        Triangles.push_back(State.Triangles[Index]);
+        Groups.push_back(State.Groups[Index]);
+    }
+    if (Mesh.InsertTriangles(TriangleIDs, Triangles, Groups) == EMeshResult::Ok)
+        return true;
+    for (size_t Index = 0; Index < TriangleIDs.size(); ++Index)
+        Mesh.InsertTriangle(TriangleIDs[Index], Triangles[Index], Groups[Index]);
+    return false;
+}
+
+/** Sets the per-triangle attributes of State's live triangles. When they all went in, every one has
+    its value slot already, so the distinct ids are written in parallel; otherwise one by one (a value
+    may then grow its attribute). */
+void RestoreTriangleValues(FDynamicMesh3& Mesh, const FMeshRegionState& State, bool bAllInserted)
+{
+    ForEachTriangleAttribute(Mesh, [&](auto& Attribute, size_t AttributeIndex) {
+        const std::vector<int32>& Values = State.TriangleValues[AttributeIndex];
+        ParallelFor("MeshRegionChangeTriangleValues", int32(State.TriangleIDs.size()), 4096, [&](int32 Index) {
+            if (State.TriangleLive[size_t(Index)])
+                Attribute.SetValue(State.TriangleIDs[size_t(Index)], Values[size_t(Index)]);
+        }, bAllInserted ? EParallelForFlags::None : EParallelForFlags::ForceSingleThread);
+    });
+}
+
 /** Puts back the triangles of State: the region's current triangles go, State's come in under their ids. */
 void RestoreTopology(FDynamicMesh3& Mesh, const FMeshRegionState& State)
 {
-    for (int32 TriangleID : State.TriangleIDs)
-        if (Mesh.IsTriangle(TriangleID))
-            Mesh.RemoveTriangle(TriangleID, false, false);
+    Mesh.RemoveTriangles(State.TriangleIDs);
     for (size_t Index = 0; Index < State.VertexIDs.size(); ++Index)
     {
         const int32 VertexID = State.VertexIDs[Index];
@@ -151,16 +189,8 @@ void RestoreTopology(FDynamicMesh3& Mesh, const FMeshRegionState& State)
             if (Saved.ElementLive[Index] && !Overlay.IsElement(Saved.ElementIDs[Index]))
                 Overlay.InsertElement(Saved.ElementIDs[Index], &Saved.Values[Index * size_t(Saved.ElementSize)]);
     });
-    for (size_t Index = 0; Index < State.TriangleIDs.size(); ++Index)
-    {
-        if (!State.TriangleLive[Index])
-            continue;
-        const int32 TriangleID = State.TriangleIDs[Index];
-        Mesh.InsertTriangle(TriangleID, State.Triangles[Index], State.Groups[Index]);
-        ForEachTriangleAttribute(Mesh, [&](auto& Attribute, size_t AttributeIndex) {
-            Attribute.SetValue(TriangleID, State.TriangleValues[AttributeIndex][Index]);
-        });
-    }
+    const bool bAllInserted = InsertTriangles(Mesh, State);
+    RestoreTriangleValues(Mesh, State, bAllInserted);
     RestoreOverlayTriangles(Mesh, State);
 }
 

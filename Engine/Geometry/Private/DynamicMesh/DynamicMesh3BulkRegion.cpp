@@ -1,0 +1,338 @@
+// FDynamicMesh3::RemoveTriangles and InsertTriangles: a recorded region of triangles taken out and put
+// back in one pass each, as undo and redo of an edit that changed the region's topology need them. Both
+// give exactly what RemoveTriangle and InsertTriangle give called one by one in order: the same ids and
+// edge ids, each edge's triangles in the same order, every vertex's edges in the same order, and the
+// same free lists, so what comes after an undo does not depend on which path made it.
+//
+// Removal decides in parallel, per triangle corner, whether the corner's edge keeps a triangle; the
+// edges that go are then freed one by one in the order the single removals free them (which fixes the
+// free list and the edge order of the vertices that keep some). Insertion sorts the region's half-edges
+// by edge, so each edge is looked up once and its uses come in input order; it checks everything
+// before changing anything, hands out new edge ids in the order single inserts would, and writes the
+// triangles and edges in parallel. The attribute layers share nothing, so each is updated on a task
+// of its own beside the mesh's passes.
+
+#include "DynamicMesh/DynamicMesh3.h"
+
+#include "BulkAppendParallel.h"
+#include "DynamicMesh/DynamicMeshAttributeSet.h"
+
+#include <tbb/parallel_sort.h>
+
+#include <algorithm>
+#include <atomic>
+#include <limits>
+
+namespace UE::Geometry
+{
+namespace
+{
+using namespace BulkAppend;
+
+// Passes this small run on the calling thread: waking the workers costs more than they save.
+constexpr size_t RegionGrain = 4096;
+
+/** Func(Overlay) for every overlay of the attribute set. */
+template <typename FuncType> void ForEachOverlayOf(FDynamicMeshAttributeSet& Attributes, FuncType&& Func)
+{
+    for (int32_t L = 0; L < Attributes.NumUVLayers(); ++L) Func(*Attributes.GetUVLayer(L));
+    for (int32_t L = 0; L < Attributes.NumNormalLayers(); ++L) Func(*Attributes.GetNormalLayer(L));
+    if (Attributes.PrimaryColors()) Func(*Attributes.PrimaryColors());
+}
+
+/** A use of an edge by a region triangle: the edge's vertices (lower in the high half) and the use's
+    position 3 * triangle index + corner. Sorting groups each edge's uses, in input order. */
+struct FHalfEdge
+{
+    uint64_t Key;
+    uint32_t Position;
+    bool operator<(const FHalfEdge& Other) const { return Key != Other.Key ? Key < Other.Key : Position < Other.Position; }
+};
+
+uint64_t EdgeKey(int32_t A, int32_t B)
+{
+    const uint32_t Lo = uint32_t(std::min(A, B)), Hi = uint32_t(std::max(A, B));
+    return (uint64_t(Lo) << 32) | Hi;
+}
+
+bool SameVertices(const FIndex3i& A, const FIndex3i& B) { return B.Contains(A.A) && B.Contains(A.B) && B.Contains(A.C); }
+
+/** The earliest triangle marked refused and its reason, as the refusals the single inserts would meet. */
+class FRefusals
+{
+public:
+    explicit FRefusals(size_t Count) : Codes(MakeZeroedScratch<int32_t>(Count)), Count(Count) {}
+    /** Two edges of one triangle may refuse it at once: a copy of another triangle is named as such,
+        as the single insert, which looks for copies first, names it. */
+    void Refuse(size_t Index, EMeshResult Reason)
+    {
+        std::atomic_ref<int32_t> Code(Codes[Index]);
+        int32_t Seen = Code.load(std::memory_order_relaxed);
+        while ((Seen == 0 || (Seen == int32_t(EMeshResult::Failed_WouldCreateNonmanifoldEdge) && Reason == EMeshResult::Failed_FoundDuplicateTriangle)) &&
+               !Code.compare_exchange_weak(Seen, int32_t(Reason), std::memory_order_relaxed))
+        {
+        }
+        bAny.store(true, std::memory_order_relaxed);
+    }
+    EMeshResult First() const
+    {
+        if (!bAny.load()) return EMeshResult::Ok;
+        for (size_t Index = 0; Index < Count; ++Index)
+            if (Codes[Index] != 0) return EMeshResult(Codes[Index]);
+        return EMeshResult::Ok;
+    }
+
+private:
+    TScratch<int32_t> Codes;
+    size_t Count;
+    std::atomic<bool> bAny{false};
+};
+} // namespace
+
+void FDynamicMesh3::RemoveTriangles(std::span<const int32_t> TriangleIDs)
+{
+    // The ids go in order, each once; freeing the triangle ids here leaves their free list as the single
+    // removals leave it, and marks what goes: a triangle of the region is no longer live.
+    std::vector<int32_t> Removed;
+    Removed.reserve(TriangleIDs.size());
+    for (const int32_t TriangleID : TriangleIDs)
+    {
+        if (!IsTriangle(TriangleID)) continue;
+        Removed.push_back(TriangleID);
+        TriangleRefCounts.Decrement(TriangleID);
+        const FIndex3i& T = Triangles[size_t(TriangleID)];
+        VertexRefCounts.Decrement(T.A);
+        VertexRefCounts.Decrement(T.B);
+        VertexRefCounts.Decrement(T.C);
+    }
+    if (Removed.empty()) return;
+    FSideWork Layers;
+    if (AttributeSet)
+    {
+        // Each overlay frees its elements in the order the single removals free them.
+        ForEachOverlayOf(*AttributeSet, [&](auto& Overlay) {
+            Layers.Run([&Overlay, &Removed] {
+                for (const int32_t TriangleID : Removed) Overlay.OnRemoveTriangle(TriangleID);
+            });
+        });
+    }
+    // Where in Removed each removed triangle is: an edge goes with the later of its two triangles.
+    TScratch<int32_t> Order = MakeScratch<int32_t>(size_t(MaxTriangleID()));
+    ParallelRange(Removed.size(), [&](size_t Index) { Order[size_t(Removed[Index])] = int32_t(Index); }, RegionGrain);
+    // Per corner: the corner's edge when it goes with this triangle, else -1.
+    TScratch<int32_t> FreedAt = MakeScratch<int32_t>(Removed.size() * 3);
+    ParallelRange(Removed.size(), [&](size_t Index) {
+        const int32_t TriangleID = Removed[Index];
+        for (int32_t J = 0; J < 3; ++J)
+        {
+            const int32_t EdgeID = TriangleEdges[size_t(TriangleID)][J];
+            FEdge& E = Edges[size_t(EdgeID)];
+            const int32_t Other = E.Tri.A == TriangleID ? E.Tri.B : E.Tri.A;
+            const bool bOtherStays = Other != InvalidID && TriangleRefCounts.IsValidUnsafe(Other);
+            // The only removed triangle of the edge, so no other corner writes it.
+            if (bOtherStays) E.Tri = FIndex2i(Other, InvalidID);
+            const bool bFrees = !bOtherStays && (Other == InvalidID || size_t(Order[size_t(Other)]) < Index);
+            FreedAt[Index * 3 + size_t(J)] = bFrees ? EdgeID : InvalidID;
+        }
+    }, RegionGrain);
+    std::vector<int32_t> Freed;
+    Freed.reserve(Removed.size() * 3 / 2 + 3);
+    for (size_t Position = 0; Position < Removed.size() * 3; ++Position)
+        if (FreedAt[Position] != InvalidID) Freed.push_back(FreedAt[Position]);
+    // A vertex that keeps a triangle loses its freed edges one by one, in the order the single removals
+    // take them out (which fixes the order of those it keeps); one left without triangles loses them
+    // all, so its list is emptied at once.
+    std::vector<uint8_t> KeptEnds(Freed.size());
+    ParallelRange(Freed.size(), [&](size_t Index) {
+        const FIndex2i V = Edges[size_t(Freed[Index])].Vert;
+        KeptEnds[Index] = uint8_t((VertexRefCounts.GetRefCount(V.A) > 1 ? 1 : 0) | (VertexRefCounts.GetRefCount(V.B) > 1 ? 2 : 0));
+    }, RegionGrain);
+    for (size_t Index = 0; Index < Freed.size(); ++Index)
+    {
+        if (!KeptEnds[Index]) continue;
+        const FIndex2i V = Edges[size_t(Freed[Index])].Vert;
+        if (KeptEnds[Index] & 1) VertexEdgeLists.Remove(V.A, Freed[Index]);
+        if (KeptEnds[Index] & 2) VertexEdgeLists.Remove(V.B, Freed[Index]);
+    }
+    // Each vertex left without triangles is emptied once: by the corner that last claims it.
+    TScratch<int32_t> Claim = MakeScratch<int32_t>(size_t(MaxVertexID()));
+    const auto IsEmptied = [&](int32_t Vertex) { return VertexRefCounts.GetRefCount(Vertex) == 1; };
+    ParallelRange(Removed.size() * 3, [&](size_t Corner) {
+        const int32_t Vertex = Triangles[size_t(Removed[Corner / 3])][int32_t(Corner % 3)];
+        if (IsEmptied(Vertex)) std::atomic_ref<int32_t>(Claim[size_t(Vertex)]).store(int32_t(Corner), std::memory_order_relaxed);
+    }, RegionGrain);
+    std::vector<uint8_t> Claims(Removed.size() * 3);
+    ParallelRange(Removed.size() * 3, [&](size_t Corner) {
+        const int32_t Vertex = Triangles[size_t(Removed[Corner / 3])][int32_t(Corner % 3)];
+        Claims[Corner] = IsEmptied(Vertex) && std::atomic_ref<int32_t>(Claim[size_t(Vertex)]).load(std::memory_order_relaxed) == int32_t(Corner);
+    }, RegionGrain);
+    for (size_t Corner = 0; Corner < Claims.size(); ++Corner)
+        if (Claims[Corner]) VertexEdgeLists.Clear(Triangles[size_t(Removed[Corner / 3])][int32_t(Corner % 3)]);
+    for (const int32_t EdgeID : Freed) EdgeRefCounts.Decrement(EdgeID);
+    ParallelRange(Freed.size(), [&](size_t Index) { Edges[size_t(Freed[Index])] = FEdge{}; }, RegionGrain);
+    Layers.Wait();
+    UpdateChangeStamps(true, true);
+}
+
+EMeshResult FDynamicMesh3::InsertTriangles(std::span<const int32_t> TriangleIDs, std::span<const FIndex3i> TriVertices,
+                                           std::span<const int32_t> Groups)
+{
+    const size_t Count = TriangleIDs.size();
+    if (TriVertices.size() != Count || (!Groups.empty() && Groups.size() != Count) ||
+        Count > size_t(std::numeric_limits<int32_t>::max() / 3))
+        return EMeshResult::Failed_Unsupported;
+    if (Count == 0) return EMeshResult::Ok;
+    // ---- checks: nothing changes until every triangle is known to be accepted ----
+    FRefusals Refusals(Count);
+    int32_t MaxID = -1;
+    for (const int32_t TriangleID : TriangleIDs) MaxID = std::max(MaxID, TriangleID);
+    // An id named twice keeps the slot of one of its uses; the other finds the slot taken.
+    TScratch<int32_t> Slot = MakeScratch<int32_t>(size_t(MaxID) + 1);
+    ParallelRange(Count, [&](size_t Index) {
+        const int32_t TriangleID = TriangleIDs[Index];
+        const FIndex3i& T = TriVertices[Index];
+        if (TriangleID < 0) return Refusals.Refuse(Index, EMeshResult::Failed_CannotAllocateTriangle);
+        if (IsTriangle(TriangleID)) return Refusals.Refuse(Index, EMeshResult::Failed_TriangleAlreadyExists);
+        std::atomic_ref<int32_t>(Slot[size_t(TriangleID)]).store(int32_t(Index), std::memory_order_relaxed);
+        if (!IsVertex(T.A) || !IsVertex(T.B) || !IsVertex(T.C)) Refusals.Refuse(Index, EMeshResult::Failed_NotAVertex);
+        else if (T.A == T.B || T.B == T.C || T.C == T.A) Refusals.Refuse(Index, EMeshResult::Failed_InvalidNeighbourhood);
+    }, RegionGrain);
+    ParallelRange(Count, [&](size_t Index) {
+        const int32_t TriangleID = TriangleIDs[Index];
+        if (TriangleID < 0 || IsTriangle(TriangleID)) return;
+        const int32_t Owner = std::atomic_ref<int32_t>(Slot[size_t(TriangleID)]).load(std::memory_order_relaxed);
+        if (Owner != int32_t(Index)) Refusals.Refuse(std::max(size_t(Owner), Index), EMeshResult::Failed_TriangleAlreadyExists);
+    }, RegionGrain);
+    if (const EMeshResult Refused = Refusals.First(); Refused != EMeshResult::Ok) return Refused;
+
+    std::vector<FHalfEdge> HalfEdges(Count * 3);
+    ParallelRange(Count, [&](size_t Index) {
+        const FIndex3i& T = TriVertices[Index];
+        for (int32_t J = 0; J < 3; ++J)
+            HalfEdges[Index * 3 + size_t(J)] = FHalfEdge{EdgeKey(T[J], T[(J + 1) % 3]), uint32_t(Index * 3 + size_t(J))};
+    }, RegionGrain);
+    tbb::parallel_sort(HalfEdges.begin(), HalfEdges.end());
+    // Per edge (a run of equal keys, named by its first half-edge): the edge the mesh has, or -1 for a new one.
+    TScratch<int32_t> RunEdge = MakeScratch<int32_t>(HalfEdges.size());
+    // Per use (by position): the first half-edge of its run, and whether it is the first use of a new edge.
+    TScratch<int32_t> RunOf = MakeScratch<int32_t>(HalfEdges.size());
+    TScratch<uint8_t> MakesEdge = MakeScratch<uint8_t>(HalfEdges.size());
+    ParallelRange(HalfEdges.size(), [&](size_t H) {
+        if (H > 0 && HalfEdges[H - 1].Key == HalfEdges[H].Key) return;
+        size_t End = H + 1;
+        while (End < HalfEdges.size() && HalfEdges[End].Key == HalfEdges[H].Key) ++End;
+        const int32_t Lo = int32_t(HalfEdges[H].Key >> 32), Hi = int32_t(HalfEdges[H].Key & 0xffffffffu);
+        const int32_t EdgeID = FindEdge(Lo, Hi);
+        for (size_t Use = H; Use < End; ++Use)
+        {
+            RunOf[HalfEdges[Use].Position] = int32_t(H);
+            MakesEdge[HalfEdges[Use].Position] = Use == H && EdgeID == InvalidID ? 1 : 0;
+        }
+        RunEdge[H] = EdgeID;
+        const size_t Uses = End - H;
+        const auto IndexOf = [&](size_t Use) { return size_t(HalfEdges[Use].Position / 3); };
+        if (EdgeID != InvalidID)
+        {
+            const FEdge& E = Edges[size_t(EdgeID)];
+            const bool bDuplicate = SameVertices(Triangles[size_t(E.Tri.A)], TriVertices[IndexOf(H)]) ||
+                                    (E.Tri.B != InvalidID && SameVertices(Triangles[size_t(E.Tri.B)], TriVertices[IndexOf(H)]));
+            if (bDuplicate) Refusals.Refuse(IndexOf(H), EMeshResult::Failed_FoundDuplicateTriangle);
+            else if (E.Tri.B != InvalidID) Refusals.Refuse(IndexOf(H), EMeshResult::Failed_WouldCreateNonmanifoldEdge);
+            if (Uses > 1) Refusals.Refuse(IndexOf(H + 1), EMeshResult::Failed_WouldCreateNonmanifoldEdge);
+            return;
+        }
+        if (Uses > 1 && SameVertices(TriVertices[IndexOf(H)], TriVertices[IndexOf(H + 1)]))
+            Refusals.Refuse(IndexOf(H + 1), EMeshResult::Failed_FoundDuplicateTriangle);
+        if (Uses > 2) Refusals.Refuse(IndexOf(H + 2), EMeshResult::Failed_WouldCreateNonmanifoldEdge);
+    }, RegionGrain);
+    if (const EMeshResult Refused = Refusals.First(); Refused != EMeshResult::Ok) return Refused;
+
+    // ---- writes ----
+    FSideWork Layers;
+    if (AttributeSet)
+    {
+        ForEachOverlayOf(*AttributeSet, [&](auto& Overlay) {
+            Layers.Run([&Overlay, TriangleIDs] {
+                for (const int32_t TriangleID : TriangleIDs) Overlay.InitializeNewTriangle(TriangleID);
+            });
+        });
+        const auto InitializeValues = [&](auto* Attribute) {
+            Layers.Run([Attribute, TriangleIDs] {
+                for (const int32_t TriangleID : TriangleIDs) Attribute->OnNewTriangle(TriangleID);
+            });
+        };
+        if (AttributeSet->GetMaterialID()) InitializeValues(AttributeSet->GetMaterialID());
+        for (int32_t L = 0; L < AttributeSet->NumPolygroupLayers(); ++L) InitializeValues(AttributeSet->GetPolygroupLayer(L));
+    }
+    const size_t Needed = size_t(MaxID) + 1;
+    if (Triangles.size() < Needed)
+    {
+        Triangles.resize(Needed);
+        TriangleEdges.resize(Needed);
+    }
+    if (bHasTriangleGroups && TriangleGroups.size() < Needed) TriangleGroups.resize(Needed, 0);
+    for (const int32_t TriangleID : TriangleIDs) TriangleRefCounts.AllocateAt(TriangleID);
+    // New edges get their ids where a single insert would make them: at their first use, in input order.
+    std::vector<int32_t> NewRuns, NewEdgeIDs;
+    NewRuns.reserve(HalfEdges.size() / 2 + 3);
+    NewEdgeIDs.reserve(HalfEdges.size() / 2 + 3);
+    int32_t MaxEdge = -1;
+    for (size_t Position = 0; Position < HalfEdges.size(); ++Position)
+    {
+        if (!MakesEdge[Position]) continue;
+        NewEdgeIDs.push_back(EdgeRefCounts.Allocate());
+        NewRuns.push_back(RunOf[Position]);
+        MaxEdge = std::max(MaxEdge, NewEdgeIDs.back());
+    }
+    if (Edges.size() <= size_t(MaxEdge)) Edges.resize(size_t(MaxEdge) + 1);
+    // Each vertex's new edges, as (vertex, rank among the new edges): sorted, every list takes its values
+    // in a row, in the order single inserts give them.
+    std::vector<uint64_t> Ends(NewRuns.size() * 2);
+    ParallelRange(NewRuns.size(), [&](size_t Rank) {
+        const size_t Run = size_t(NewRuns[Rank]);
+        RunEdge[Run] = NewEdgeIDs[Rank];
+        const uint64_t Key = HalfEdges[Run].Key;
+        const int32_t Lo = int32_t(Key >> 32), Hi = int32_t(Key & 0xffffffffu);
+        const size_t Second = Run + 1;
+        const bool bShared = Second < HalfEdges.size() && HalfEdges[Second].Key == Key;
+        Edges[size_t(RunEdge[Run])] =
+            FEdge{FIndex2i(Lo, Hi), FIndex2i(TriangleIDs[HalfEdges[Run].Position / 3], bShared ? TriangleIDs[HalfEdges[Second].Position / 3] : InvalidID)};
+        Ends[Rank * 2] = (uint64_t(uint32_t(Lo)) << 32) | Rank;
+        Ends[Rank * 2 + 1] = (uint64_t(uint32_t(Hi)) << 32) | Rank;
+    }, RegionGrain);
+    tbb::parallel_sort(Ends.begin(), Ends.end());
+    for (const uint64_t End : Ends)
+        VertexEdgeLists.Insert(int32_t(End >> 32), NewEdgeIDs[size_t(End & 0xffffffffu)]);
+    // Marks the new edges' runs, so the uses below tell them from edges the mesh had.
+    for (const int32_t Run : NewRuns) HalfEdges[size_t(Run)].Position |= 0x80000000u;
+    ParallelRange(Count, [&](size_t Index) {
+        const int32_t TriangleID = TriangleIDs[Index];
+        Triangles[size_t(TriangleID)] = TriVertices[Index];
+        FIndex3i TriEdges;
+        for (int32_t J = 0; J < 3; ++J)
+        {
+            const size_t Run = size_t(RunOf[Index * 3 + size_t(J)]);
+            TriEdges[J] = RunEdge[Run];
+            // An edge the mesh had takes its one new triangle second.
+            if (!(HalfEdges[Run].Position & 0x80000000u)) Edges[size_t(RunEdge[Run])].Tri.B = TriangleID;
+        }
+        TriangleEdges[size_t(TriangleID)] = TriEdges;
+        if (bHasTriangleGroups) TriangleGroups[size_t(TriangleID)] = Groups.empty() ? 0 : Groups[Index];
+    }, RegionGrain);
+    for (const FIndex3i& T : TriVertices)
+    {
+        VertexRefCounts.Increment(T.A);
+        VertexRefCounts.Increment(T.B);
+        VertexRefCounts.Increment(T.C);
+    }
+    if (bHasTriangleGroups)
+    {
+        int32_t MaxGroup = Groups.empty() ? 0 : std::numeric_limits<int32_t>::min();
+        for (const int32_t Group : Groups) MaxGroup = std::max(MaxGroup, Group);
+        if (MaxGroup >= GroupIDCounter) GroupIDCounter = GroupCounterPast(MaxGroup);
+    }
+    Layers.Wait();
+    UpdateChangeStamps(true, true);
+    return EMeshResult::Ok;
+}
+} // namespace UE::Geometry
