@@ -161,13 +161,20 @@ void FDynamicMesh3::RemoveTriangles(std::span<const int32_t> TriangleIDs)
         const int32_t Vertex = Triangles[size_t(Removed[Corner / 3])][int32_t(Corner % 3)];
         if (IsEmptied(Vertex)) std::atomic_ref<int32_t>(Claim[size_t(Vertex)]).store(int32_t(Corner), std::memory_order_relaxed);
     }, RegionGrain);
-    std::vector<uint8_t> Claims(Removed.size() * 3);
+    // A list that fits its block is emptied value by value in place, keeping the block for the values an
+    // insert brings back: that touches nothing but its own block, so the lists are emptied in parallel.
+    // Longer lists give their storage back to the shared pools, one by one.
+    std::vector<uint8_t> Long(Removed.size() * 3);
     ParallelRange(Removed.size() * 3, [&](size_t Corner) {
         const int32_t Vertex = Triangles[size_t(Removed[Corner / 3])][int32_t(Corner % 3)];
-        Claims[Corner] = IsEmptied(Vertex) && std::atomic_ref<int32_t>(Claim[size_t(Vertex)]).load(std::memory_order_relaxed) == int32_t(Corner);
+        Long[Corner] = 0;
+        if (!IsEmptied(Vertex) || std::atomic_ref<int32_t>(Claim[size_t(Vertex)]).load(std::memory_order_relaxed) != int32_t(Corner)) return;
+        if (VertexEdgeLists.Count(Vertex) > FSmallListSet::BlockSize) Long[Corner] = 1;
+        else
+            while (VertexEdgeLists.Count(Vertex) > 0) VertexEdgeLists.Remove(Vertex, VertexEdgeLists.First(Vertex));
     }, RegionGrain);
-    for (size_t Corner = 0; Corner < Claims.size(); ++Corner)
-        if (Claims[Corner]) VertexEdgeLists.Clear(Triangles[size_t(Removed[Corner / 3])][int32_t(Corner % 3)]);
+    for (size_t Corner = 0; Corner < Long.size(); ++Corner)
+        if (Long[Corner]) VertexEdgeLists.Clear(Triangles[size_t(Removed[Corner / 3])][int32_t(Corner % 3)]);
     for (const int32_t EdgeID : Freed) EdgeRefCounts.Decrement(EdgeID);
     ParallelRange(Freed.size(), [&](size_t Index) { Edges[size_t(Freed[Index])] = FEdge{}; }, RegionGrain);
     Layers.Wait();
@@ -301,8 +308,31 @@ EMeshResult FDynamicMesh3::InsertTriangles(std::span<const int32_t> TriangleIDs,
         Ends[Rank * 2 + 1] = (uint64_t(uint32_t(Hi)) << 32) | Rank;
     }, RegionGrain);
     tbb::parallel_sort(Ends.begin(), Ends.end());
-    for (const uint64_t End : Ends)
-        VertexEdgeLists.Insert(int32_t(End >> 32), NewEdgeIDs[size_t(End & 0xffffffffu)]);
+    // A list with a block that its new values fit in takes them in place, touching only its block, so
+    // those lists fill in parallel; the others (new lists, or lists that overflow into the shared
+    // pools) one by one.
+    const auto VertexOf = [&](size_t Index) { return int32_t(Ends[Index] >> 32); };
+    const auto InsertRun = [&](size_t Begin, size_t End) {
+        for (size_t Index = Begin; Index < End; ++Index) VertexEdgeLists.Insert(VertexOf(Index), NewEdgeIDs[size_t(Ends[Index] & 0xffffffffu)]);
+    };
+    std::vector<uint8_t> Serial(Ends.size());
+    ParallelRange(Ends.size(), [&](size_t Begin) {
+        Serial[Begin] = 0;
+        if (Begin > 0 && VertexOf(Begin - 1) == VertexOf(Begin)) return;
+        const int32_t Vertex = VertexOf(Begin);
+        size_t End = Begin + 1;
+        while (End < Ends.size() && VertexOf(End) == Vertex) ++End;
+        const bool bInPlace = VertexEdgeLists.IsAllocated(Vertex) && VertexEdgeLists.Count(Vertex) + int32_t(End - Begin) <= FSmallListSet::BlockSize;
+        if (bInPlace) InsertRun(Begin, End);
+        else Serial[Begin] = 1;
+    }, RegionGrain);
+    for (size_t Begin = 0; Begin < Ends.size(); ++Begin)
+    {
+        if (!Serial[Begin]) continue;
+        size_t End = Begin + 1;
+        while (End < Ends.size() && VertexOf(End) == VertexOf(Begin)) ++End;
+        InsertRun(Begin, End);
+    }
     // Marks the new edges' runs, so the uses below tell them from edges the mesh had.
     for (const int32_t Run : NewRuns) HalfEdges[size_t(Run)].Position |= 0x80000000u;
     ParallelRange(Count, [&](size_t Index) {

@@ -5,6 +5,7 @@
 #include "DynamicMesh/DynamicMeshAttributeSet.h"
 
 #include <algorithm>
+#include <functional>
 
 using namespace UE::Geometry;
 
@@ -115,19 +116,29 @@ FMeshRegionState ShapedFor(FDynamicMesh3& Mesh)
     return State;
 }
 
+/** Runs the jobs at the same time; each writes its own overlay only (and reads the mesh). */
+void RunSideBySide(const std::vector<std::function<void()>>& Jobs)
+{
+    ParallelFor("MeshRegionChangeLayers", int32(Jobs.size()), 1, [&](int32 Index) { Jobs[size_t(Index)](); });
+}
+
 /** Sets the overlay corners of State's triangles, once they are all in the mesh. Each overlay is
     independent of the others and of the triangle attributes, so a bulk set per overlay (checked and
     written in parallel) leaves exactly what setting each triangle right after its insertion leaves. */
 void RestoreOverlayTriangles(FDynamicMesh3& Mesh, const FMeshRegionState& State)
 {
-    std::vector<int32> TriangleIDs(State.TriangleIDs.size());
+    std::vector<std::function<void()>> Layers;
     ForEachOverlay(Mesh, [&](auto& Overlay, size_t OverlayIndex) {
-        const std::vector<FIndex3i>& Elements = State.Overlays[OverlayIndex].TriangleElements;
-        // Ids below zero are skipped: triangles not alive in State, or without elements there.
-        for (size_t Index = 0; Index < TriangleIDs.size(); ++Index)
-            TriangleIDs[Index] = State.TriangleLive[Index] && Elements[Index].A >= 0 ? State.TriangleIDs[Index] : -1;
-        Overlay.SetTriangles(TriangleIDs, Elements);
+        Layers.push_back([&State, &Overlay, OverlayIndex] {
+            const std::vector<FIndex3i>& Elements = State.Overlays[OverlayIndex].TriangleElements;
+            // Ids below zero are skipped: triangles not alive in State, or without elements there.
+            std::vector<int32> TriangleIDs(State.TriangleIDs.size());
+            for (size_t Index = 0; Index < TriangleIDs.size(); ++Index)
+                TriangleIDs[Index] = State.TriangleLive[Index] && Elements[Index].A >= 0 ? State.TriangleIDs[Index] : -1;
+            Overlay.SetTriangles(TriangleIDs, Elements);
+        });
     });
+    RunSideBySide(Layers);
 }
 
 /** Inserts State's live triangles under their ids, each edge found once. A record the mesh cannot take
@@ -183,12 +194,15 @@ void RestoreTopology(FDynamicMesh3& Mesh, const FMeshRegionState& State)
             Mesh.InsertVertex(VertexID, State.Vertices[Index]);
     }
     // Elements only the region used were freed with its triangles; those State had come back.
+    std::vector<std::function<void()>> Layers;
     ForEachOverlay(Mesh, [&](auto& Overlay, size_t OverlayIndex) {
-        const FMeshRegionState::FOverlay& Saved = State.Overlays[OverlayIndex];
-        for (size_t Index = 0; Index < Saved.ElementIDs.size(); ++Index)
-            if (Saved.ElementLive[Index] && !Overlay.IsElement(Saved.ElementIDs[Index]))
-                Overlay.InsertElement(Saved.ElementIDs[Index], &Saved.Values[Index * size_t(Saved.ElementSize)]);
+        Layers.push_back([&Overlay, &Saved = State.Overlays[OverlayIndex]] {
+            for (size_t Index = 0; Index < Saved.ElementIDs.size(); ++Index)
+                if (Saved.ElementLive[Index] && !Overlay.IsElement(Saved.ElementIDs[Index]))
+                    Overlay.InsertElement(Saved.ElementIDs[Index], &Saved.Values[Index * size_t(Saved.ElementSize)]);
+        });
     });
+    RunSideBySide(Layers);
     const bool bAllInserted = InsertTriangles(Mesh, State);
     RestoreTriangleValues(Mesh, State, bAllInserted);
     RestoreOverlayTriangles(Mesh, State);
