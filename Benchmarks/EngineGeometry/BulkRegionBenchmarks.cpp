@@ -100,7 +100,7 @@ BENCHMARK(BM_RegionRoundTripBulk)->Iterations(5)->Unit(benchmark::kMillisecond);
 int main(int argc, char** argv)
 {
     benchmark::Initialize(&argc, argv);
-    QelmarkBench::FRatioReporter Reporter({{"BM_RegionRoundTripBulk", "BM_RegionRoundTripOneByOne", 0.2}});
+    QelmarkBench::FRatioReporter Reporter({{"BM_RegionRoundTripBulk", "BM_RegionRoundTripOneByOne", 0.3}});
     benchmark::RunSpecifiedBenchmarks(&Reporter);
     std::printf("\nA region of 200k triangles out and back in, bulk against one by one:\n");
     Reporter.PrintRatios();
