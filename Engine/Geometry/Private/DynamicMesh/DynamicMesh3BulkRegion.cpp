@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <limits>
 
 namespace UE::Geometry
@@ -53,6 +54,40 @@ uint64_t EdgeKey(int32_t A, int32_t B)
 {
     const uint32_t Lo = uint32_t(std::min(A, B)), Hi = uint32_t(std::max(A, B));
     return (uint64_t(Lo) << 32) | Hi;
+}
+
+/** The triangles' half-edges sorted by edge, each edge's uses in input order. Where both vertex ids
+    and the position fit one 64-bit word (meshes of up to about a million vertices for a region of a
+    million triangles), the words are sorted instead: half the bytes, one comparison. */
+std::vector<FHalfEdge> SortedHalfEdges(std::span<const FIndex3i> TriVertices, int32_t MaxVertexID)
+{
+    const size_t Count = TriVertices.size() * 3;
+    std::vector<FHalfEdge> HalfEdges(Count);
+    const auto KeyAt = [&](size_t Position) {
+        const FIndex3i& T = TriVertices[Position / 3];
+        const int32_t J = int32_t(Position % 3);
+        return EdgeKey(T[J], T[(J + 1) % 3]);
+    };
+    const int VertexBits = std::bit_width(uint32_t(std::max(MaxVertexID, 1)));
+    const int PositionBits = std::bit_width(uint64_t(Count));
+    if (2 * VertexBits + PositionBits > 64)
+    {
+        ParallelRange(Count, [&](size_t Position) { HalfEdges[Position] = FHalfEdge{KeyAt(Position), uint32_t(Position)}; }, RegionGrain);
+        tbb::parallel_sort(HalfEdges.begin(), HalfEdges.end());
+        return HalfEdges;
+    }
+    const uint64_t PositionMask = (uint64_t(1) << PositionBits) - 1;
+    const auto Pack = [&](uint64_t Key) { return ((Key >> 32) << (VertexBits + PositionBits)) | ((Key & 0xffffffffu) << PositionBits); };
+    std::vector<uint64_t> Words(Count);
+    ParallelRange(Count, [&](size_t Position) { Words[Position] = Pack(KeyAt(Position)) | Position; }, RegionGrain);
+    tbb::parallel_sort(Words.begin(), Words.end());
+    const uint64_t VertexMask = (uint64_t(1) << VertexBits) - 1;
+    ParallelRange(Count, [&](size_t Index) {
+        const uint64_t Word = Words[Index];
+        const uint64_t Lo = Word >> (VertexBits + PositionBits), Hi = (Word >> PositionBits) & VertexMask;
+        HalfEdges[Index] = FHalfEdge{(Lo << 32) | Hi, uint32_t(Word & PositionMask)};
+    }, RegionGrain);
+    return HalfEdges;
 }
 
 bool SameVertices(const FIndex3i& A, const FIndex3i& B) { return B.Contains(A.A) && B.Contains(A.B) && B.Contains(A.C); }
@@ -212,13 +247,7 @@ EMeshResult FDynamicMesh3::InsertTriangles(std::span<const int32_t> TriangleIDs,
     }, RegionGrain);
     if (const EMeshResult Refused = Refusals.First(); Refused != EMeshResult::Ok) return Refused;
 
-    std::vector<FHalfEdge> HalfEdges(Count * 3);
-    ParallelRange(Count, [&](size_t Index) {
-        const FIndex3i& T = TriVertices[Index];
-        for (int32_t J = 0; J < 3; ++J)
-            HalfEdges[Index * 3 + size_t(J)] = FHalfEdge{EdgeKey(T[J], T[(J + 1) % 3]), uint32_t(Index * 3 + size_t(J))};
-    }, RegionGrain);
-    tbb::parallel_sort(HalfEdges.begin(), HalfEdges.end());
+    std::vector<FHalfEdge> HalfEdges = SortedHalfEdges(TriVertices, MaxVertexID());
     // Per edge (a run of equal keys, named by its first half-edge): the edge the mesh has, or -1 for a new one.
     TScratch<int32_t> RunEdge = MakeScratch<int32_t>(HalfEdges.size());
     // Per use (by position): the first half-edge of its run, and whether it is the first use of a new edge.
