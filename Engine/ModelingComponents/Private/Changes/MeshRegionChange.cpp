@@ -116,7 +116,7 @@ FMeshRegionState ShapedFor(FDynamicMesh3& Mesh)
     return State;
 }
 
-/** Runs the jobs at the same time; each writes its own overlay only (and reads the mesh). */
+/** Runs the jobs at the same time; each writes its own part (the mesh's vertices, or one overlay). */
 void RunSideBySide(const std::vector<std::function<void()>>& Jobs)
 {
     ParallelFor("MeshRegionChangeLayers", int32(Jobs.size()), 1, [&](int32 Index) { Jobs[size_t(Index)](); });
@@ -185,16 +185,28 @@ void RestoreTriangleValues(FDynamicMesh3& Mesh, const FMeshRegionState& State, b
 void RestoreTopology(FDynamicMesh3& Mesh, const FMeshRegionState& State)
 {
     Mesh.RemoveTriangles(State.TriangleIDs);
-    for (size_t Index = 0; Index < State.VertexIDs.size(); ++Index)
-    {
-        const int32 VertexID = State.VertexIDs[Index];
-        if (!State.VertexLive[Index] && Mesh.IsVertex(VertexID))
-            Mesh.RemoveVertex(VertexID);
-        else if (State.VertexLive[Index] && !Mesh.IsVertex(VertexID))
-            Mesh.InsertVertex(VertexID, State.Vertices[Index]);
-    }
-    // Elements only the region used were freed with its triangles; those State had come back.
+    const auto RestoreVertices = [&Mesh, &State] {
+        for (size_t Index = 0; Index < State.VertexIDs.size(); ++Index)
+        {
+            const int32 VertexID = State.VertexIDs[Index];
+            if (!State.VertexLive[Index] && Mesh.IsVertex(VertexID))
+                Mesh.RemoveVertex(VertexID);
+            else if (State.VertexLive[Index] && !Mesh.IsVertex(VertexID))
+                Mesh.InsertVertex(VertexID, State.Vertices[Index]);
+        }
+    };
+    // The vertices go and come back beside the overlays' elements, which are the overlays' own, unless
+    // a vertex to remove still has triangles (a record of a damaged mesh): those go with it first,
+    // taking their elements.
+    bool bVerticesFree = true;
+    for (size_t Index = 0; Index < State.VertexIDs.size() && bVerticesFree; ++Index)
+        bVerticesFree = State.VertexLive[Index] || !Mesh.IsReferencedVertex(State.VertexIDs[Index]);
     std::vector<std::function<void()>> Layers;
+    if (bVerticesFree)
+        Layers.push_back(RestoreVertices);
+    else
+        RestoreVertices();
+    // Elements only the region used were freed with its triangles; those State had come back.
     ForEachOverlay(Mesh, [&](auto& Overlay, size_t OverlayIndex) {
         Layers.push_back([&Overlay, &Saved = State.Overlays[OverlayIndex]] {
             for (size_t Index = 0; Index < Saved.ElementIDs.size(); ++Index)
@@ -208,28 +220,34 @@ void RestoreTopology(FDynamicMesh3& Mesh, const FMeshRegionState& State)
     RestoreOverlayTriangles(Mesh, State);
 }
 
+/** Writes State's vertex values and element values, the vertices and each overlay side by side. */
 void RestoreValues(FDynamicMesh3& Mesh, const FMeshRegionState& State)
 {
-    for (size_t Index = 0; Index < State.VertexIDs.size(); ++Index)
-    {
-        if (!State.VertexLive[Index])
-            continue;
-        const int32 VertexID = State.VertexIDs[Index];
-        const FVertexInfo& Info = State.Vertices[Index];
-        Mesh.SetVertex(VertexID, Info.Position);
-        if (Info.bHaveN)
-            Mesh.SetVertexNormal(VertexID, Info.Normal);
-        if (Info.bHaveC)
-            Mesh.SetVertexColor(VertexID, Info.Color);
-        if (Info.bHaveUV)
-            Mesh.SetVertexUV(VertexID, Info.UV);
-    }
-    ForEachOverlay(Mesh, [&](auto& Overlay, size_t OverlayIndex) {
-        const FMeshRegionState::FOverlay& Saved = State.Overlays[OverlayIndex];
-        for (size_t Index = 0; Index < Saved.ElementIDs.size(); ++Index)
-            if (Saved.ElementLive[Index])
-                Overlay.SetElement(Saved.ElementIDs[Index], &Saved.Values[Index * size_t(Saved.ElementSize)]);
+    std::vector<std::function<void()>> Parts;
+    Parts.push_back([&Mesh, &State] {
+        for (size_t Index = 0; Index < State.VertexIDs.size(); ++Index)
+        {
+            if (!State.VertexLive[Index])
+                continue;
+            const int32 VertexID = State.VertexIDs[Index];
+            const FVertexInfo& Info = State.Vertices[Index];
+            Mesh.SetVertex(VertexID, Info.Position);
+            if (Info.bHaveN)
+                Mesh.SetVertexNormal(VertexID, Info.Normal);
+            if (Info.bHaveC)
+                Mesh.SetVertexColor(VertexID, Info.Color);
+            if (Info.bHaveUV)
+                Mesh.SetVertexUV(VertexID, Info.UV);
+        }
     });
+    ForEachOverlay(Mesh, [&](auto& Overlay, size_t OverlayIndex) {
+        Parts.push_back([&Overlay, &Saved = State.Overlays[OverlayIndex]] {
+            for (size_t Index = 0; Index < Saved.ElementIDs.size(); ++Index)
+                if (Saved.ElementLive[Index])
+                    Overlay.SetElement(Saved.ElementIDs[Index], &Saved.Values[Index * size_t(Saved.ElementSize)]);
+        });
+    });
+    RunSideBySide(Parts);
 }
 
 bool SameVertex(const FVertexInfo& A, const FVertexInfo& B)
