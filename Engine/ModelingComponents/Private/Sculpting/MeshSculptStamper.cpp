@@ -8,6 +8,8 @@
 #include "Math/Quat.h"
 #include "Operations/Smoothing/MeshSmoothing.h"
 #include "RemeshedTriangleGrid.h"
+#include "SculptFirstSeen.h"
+#include "SculptOrderedAppend.h"
 #include "Sculpting/SculptTouchedNormals.h"
 
 #include <algorithm>
@@ -53,7 +55,8 @@ double MeanEdgeLength(const FDynamicMesh3& Mesh)
 }
 } // namespace
 
-FMeshSculptStamper::FMeshSculptStamper(FDynamicMesh3* InMesh) : Mesh(InMesh), Remeshed(std::make_unique<FRemeshedTriangleGrid>())
+FMeshSculptStamper::FMeshSculptStamper(FDynamicMesh3* InMesh)
+    : Mesh(InMesh), Remeshed(std::make_unique<FRemeshedTriangleGrid>()), SeenVertices(std::make_unique<FSculptFirstSeen>())
 {
     InitialMeanEdgeLength = MeanEdgeLength(*Mesh);
     RebuildSpatial();
@@ -174,28 +177,30 @@ bool FMeshSculptStamper::FindHit(const FRay& Ray, bool bHitBackFaces, FVector3d&
 void FMeshSculptStamper::FindVerticesInSphere(const FVector3d& Center, double Radius, std::vector<int32>& VerticesOut)
 {
     VerticesOut.clear();
-    if (VertexVisit.size() < size_t(Mesh->MaxVertexID()))
-        VertexVisit.resize(size_t(Mesh->MaxVertexID()) * 5 / 4 + 16, 0);
-    ++VisitStamp;
     if (DriftSlack <= 0.0)
         DriftSlack = 0.25 * Radius;
     const double Grow = Radius + DriftSlack;
     const FAxisAlignedBox3d Box(Center - FVector3d(Grow, Grow, Grow), Center + FVector3d(Grow, Grow, Grow));
     std::vector<int32>& Candidates = LastCandidates;
     Tree.FindTrianglesInBox(Box, Candidates);
+    const size_t FromTree = Candidates.size();
     Remeshed->FindInBox(Box, Candidates);
+    bCandidatesDistinct = Candidates.size() == FromTree;  // the tree holds each triangle once
     const double RadiusSquared = Radius * Radius;
+    // Drifted vertices come first and own the lowest slots; a candidate's corner K has the slot
+    // after them at 3 * its index + K. A vertex is listed at the lowest slot that found it inside, so
+    // the order is that of one walk over the candidates however the threads shared them.
+    SeenVertices->Begin(Mesh->MaxVertexID());
     for (int32 VertexID : DriftedVertices)
     {
-        if (Mesh->IsVertex(VertexID) && VertexVisit[size_t(VertexID)] != VisitStamp)
+        if (Mesh->IsVertex(VertexID) && FVector3d::DistSquared(Mesh->GetVertex(VertexID), Center) < RadiusSquared)
         {
-            VertexVisit[size_t(VertexID)] = VisitStamp;
-            if (FVector3d::DistSquared(Mesh->GetVertex(VertexID), Center) < RadiusSquared)
-                VerticesOut.push_back(VertexID);
+            SeenVertices->Claim(VertexID, VerticesOut.size());
+            VerticesOut.push_back(VertexID);
         }
     }
-    // Corners are tested in parallel, each triangle's own, so no thread waits on another; the first
-    // time a vertex turns up in candidate order is where it is listed, so the order is the same each run.
+    const uint64 FirstCornerSlot = VerticesOut.size();
+    const auto CornerSlot = [FirstCornerSlot](size_t Index, int32 K) { return FirstCornerSlot + 3 * uint64(Index) + uint64(K); };
     CandidateCorners.resize(Candidates.size());
     ParallelFor("SculptFindVertices", int32(Candidates.size()), ParallelBatch, [&](int32 Index) {
         const int32 TriangleID = Candidates[size_t(Index)];
@@ -204,25 +209,25 @@ void FMeshSculptStamper::FindVerticesInSphere(const FVector3d& Center, double Ra
         {
             const FIndex3i Corners = Mesh->GetTriangle(TriangleID);
             for (int32 K = 0; K < 3; ++K)
-                Inside |= uint8(FVector3d::DistSquared(Mesh->GetVertex(Corners[K]), Center) < RadiusSquared) << K;
+            {
+                if (FVector3d::DistSquared(Mesh->GetVertex(Corners[K]), Center) < RadiusSquared)
+                {
+                    Inside |= uint8(1 << K);
+                    SeenVertices->Claim(Corners[K], CornerSlot(size_t(Index), K));
+                }
+            }
         }
         CandidateCorners[size_t(Index)] = Inside;
     });
-    for (size_t Index = 0; Index < Candidates.size(); ++Index)
-    {
-        if (!CandidateCorners[Index])
-            continue;
-        const FIndex3i Corners = Mesh->GetTriangle(Candidates[Index]);
+    ParallelAppendInOrder(int32(Candidates.size()), VerticesOut, [&](int32 Index, const auto& Push) {
+        const uint8 Inside = CandidateCorners[size_t(Index)];
+        if (!Inside)
+            return;
+        const FIndex3i Corners = Mesh->GetTriangle(Candidates[size_t(Index)]);
         for (int32 K = 0; K < 3; ++K)
-        {
-            const int32 VertexID = Corners[K];
-            if ((CandidateCorners[Index] >> K & 1) && VertexVisit[size_t(VertexID)] != VisitStamp)
-            {
-                VertexVisit[size_t(VertexID)] = VisitStamp;
-                VerticesOut.push_back(VertexID);
-            }
-        }
-    }
+            if ((Inside >> K & 1) && SeenVertices->IsFirst(Corners[K], CornerSlot(size_t(Index), K)))
+                Push(Corners[K]);
+    });
 }
 
 FMeshSculptStampResult FMeshSculptStamper::ApplyStamp(const FMeshSculptStamp& Stamp)
@@ -425,18 +430,34 @@ void FMeshSculptStamper::CollectTriangles(const std::vector<int32>& Vertices, st
     // corner is a triangle with a moved corner. Every triangle of a vertex found through the tree was
     // among the candidates (its box at the build held that vertex's old position); only the triangles
     // of vertices that drifted past the slack need their one-rings walked. A candidate may be listed
-    // twice (a remeshed id the tree still holds), hence the marks.
-    for (size_t Index = 0; Index < LastCandidates.size(); ++Index)
+    // twice (a remeshed id the tree still holds), hence the marks; when none can be, the candidates
+    // are filtered in parallel (each triangle then has one writer of its mark).
+    if (bCandidatesDistinct)
     {
-        const int32 TriangleID = LastCandidates[Index];
-        if (CandidateCorners[Index] && TriangleVisit[size_t(TriangleID)] != MovedMark)
-        {
+        ParallelAppendInOrder(int32(LastCandidates.size()), TrianglesOut, [&](int32 Index, const auto& Push) {
+            if (!CandidateCorners[size_t(Index)])
+                return;
+            const int32 TriangleID = LastCandidates[size_t(Index)];
             TriangleVisit[size_t(TriangleID)] = MovedMark;
-            TrianglesOut.push_back(TriangleID);
+            Push(TriangleID);
+        });
+    }
+    else
+    {
+        for (size_t Index = 0; Index < LastCandidates.size(); ++Index)
+        {
+            const int32 TriangleID = LastCandidates[Index];
+            if (CandidateCorners[Index] && TriangleVisit[size_t(TriangleID)] != MovedMark)
+            {
+                TriangleVisit[size_t(TriangleID)] = MovedMark;
+                TrianglesOut.push_back(TriangleID);
+            }
         }
     }
     if (DriftedVertices.empty())
         return;
+    if (VertexVisit.size() < size_t(Mesh->MaxVertexID()))
+        VertexVisit.resize(size_t(Mesh->MaxVertexID()) * 5 / 4 + 16, 0);
     for (int32 VertexID : Vertices)
         VertexVisit[size_t(VertexID)] = MovedMark;
     for (int32 VertexID : DriftedVertices)

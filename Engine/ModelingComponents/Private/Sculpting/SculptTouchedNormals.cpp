@@ -1,18 +1,25 @@
-// FSculptTouchedNormals: the touched triangles' shapes first, in parallel; then the touched corners
-// and overlay elements, each listed once in the triangles' order; then every listed normal's sum, in
-// parallel batches. Each corner writes only its own normals, so the batches need no locks and the result
-// does not depend on the threads.
+// FSculptTouchedNormals: the touched triangles' shapes first, in parallel, each triangle claiming its
+// corners and overlay elements on the way; then the touched corners and elements, each listed once in
+// the triangles' order (at the first corner that claimed it), in parallel runs; then every listed
+// normal's sum, in parallel batches. Each corner writes only its own normals, so the batches need no
+// locks and the result does not depend on the threads.
 #include "Sculpting/SculptTouchedNormals.h"
 
 #include "Async/ParallelFor.h"
 #include "DynamicMesh/DynamicMeshAttributeSet.h"
 #include "Math/VectorUtil.h"
+#include "SculptOrderedAppend.h"
 
 using namespace UE::Geometry;
 
 namespace
 {
 constexpr int32 ParallelBatch = 256;
+
+uint64 CornerSlot(int32 TriangleIndex, int32 Corner)
+{
+    return 3 * uint64(TriangleIndex) + uint64(Corner);
+}
 
 template <typename T> void GrowTo(std::vector<T>& Values, int32 MaxID)
 {
@@ -50,18 +57,31 @@ FVector3d FSculptTouchedNormals::Contribution(const FDynamicMesh3& Mesh, int32 T
 void FSculptTouchedNormals::Update(FDynamicMesh3& Mesh, const std::vector<int32>& Triangles, std::vector<int32>& CornersOut)
 {
     ++Stamp;
-    GatherCorners(Mesh, Triangles, CornersOut);
+    FDynamicMeshNormalOverlay* Overlay = Mesh.HasAttributes() ? Mesh.Attributes()->PrimaryNormals() : nullptr;
     GrowTo(TriangleSlot, Mesh.MaxTriangleID());
     GrowTo(TriangleStamp, Mesh.MaxTriangleID());
+    SeenCorners.Begin(Mesh.MaxVertexID());
+    if (Overlay)
+        SeenElements.Begin(Overlay->MaxElementID());
     Shapes.resize(Triangles.size());
-    // The triangles are distinct, so each slot and stamp has one writer.
+    // The triangles are distinct, so each slot and stamp has one writer. Corner K of the triangle at
+    // Index claims its vertex and its element at slot 3 * Index + K.
     ParallelFor("SculptTriangleShapes", int32(Triangles.size()), ParallelBatch, [&](int32 Index) {
         const int32 TriangleID = Triangles[size_t(Index)];
         Shapes[size_t(Index)] = ShapeOf(Mesh, TriangleID);
         TriangleSlot[size_t(TriangleID)] = Index;
         TriangleStamp[size_t(TriangleID)] = Stamp;
+        const FIndex3i Tri = Mesh.GetTriangle(TriangleID);
+        for (int32 K = 0; K < 3; ++K)
+            SeenCorners.Claim(Tri[K], CornerSlot(Index, K));
+        if (!Overlay || !Overlay->IsSetTriangle(TriangleID))
+            return;
+        const FIndex3i TriElements = Overlay->GetTriangle(TriangleID);
+        for (int32 K = 0; K < 3; ++K)
+            if (TriElements[K] >= 0)
+                SeenElements.Claim(TriElements[K], CornerSlot(Index, K));
     });
-    FDynamicMeshNormalOverlay* Overlay = Mesh.HasAttributes() ? Mesh.Attributes()->PrimaryNormals() : nullptr;
+    GatherCorners(Mesh, Triangles, CornersOut);
     Elements.clear();
     if (Overlay)
         GatherElements(*Overlay, Triangles);
@@ -79,40 +99,28 @@ void FSculptTouchedNormals::GatherCorners(const FDynamicMesh3& Mesh, const std::
 {
     // A vertex's normal depends on its triangles, so every corner of a touched triangle is redone.
     CornersOut.clear();
-    GrowTo(VertexStamp, Mesh.MaxVertexID());
-    for (int32 TriangleID : Triangles)
-    {
-        const FIndex3i Tri = Mesh.GetTriangle(TriangleID);
+    ParallelAppendInOrder(int32(Triangles.size()), CornersOut, [&](int32 Index, const auto& Push) {
+        const FIndex3i Tri = Mesh.GetTriangle(Triangles[size_t(Index)]);
         for (int32 K = 0; K < 3; ++K)
-        {
-            if (VertexStamp[size_t(Tri[K])] != Stamp)
-            {
-                VertexStamp[size_t(Tri[K])] = Stamp;
-                CornersOut.push_back(Tri[K]);
-            }
-        }
-    }
+            if (SeenCorners.IsFirst(Tri[K], CornerSlot(Index, K)))
+                Push(Tri[K]);
+    });
 }
 
 void FSculptTouchedNormals::GatherElements(const FDynamicMeshNormalOverlay& Overlay, const std::vector<int32>& Triangles)
 {
-    GrowTo(ElementStamp, Overlay.MaxElementID());
-    GrowTo(ElementSlot, Overlay.MaxElementID());
-    for (int32 TriangleID : Triangles)
-    {
+    ParallelAppendInOrder(int32(Triangles.size()), Elements, [&](int32 Index, const auto& Push) {
+        const int32 TriangleID = Triangles[size_t(Index)];
         if (!Overlay.IsSetTriangle(TriangleID))
-            continue;
+            return;
         const FIndex3i Tri = Overlay.GetTriangle(TriangleID);
         for (int32 K = 0; K < 3; ++K)
-        {
-            if (Tri[K] >= 0 && ElementStamp[size_t(Tri[K])] != Stamp)
-            {
-                ElementStamp[size_t(Tri[K])] = Stamp;
-                ElementSlot[size_t(Tri[K])] = int32(Elements.size());
-                Elements.push_back(Tri[K]);
-            }
-        }
-    }
+            if (Tri[K] >= 0 && SeenElements.IsFirst(Tri[K], CornerSlot(Index, K)))
+                Push(Tri[K]);
+    });
+    GrowTo(ElementSlot, Overlay.MaxElementID());
+    ParallelFor("SculptElementSlots", int32(Elements.size()), ParallelBatch,
+                [&](int32 Index) { ElementSlot[size_t(Elements[size_t(Index)])] = Index; });
 }
 
 void FSculptTouchedNormals::SumAtCorners(const FDynamicMesh3& Mesh, const FDynamicMeshNormalOverlay* Overlay, const std::vector<int32>& Corners)
@@ -137,7 +145,7 @@ void FSculptTouchedNormals::SumAtCorners(const FDynamicMesh3& Mesh, const FDynam
             if (!bListedElements || !Overlay->IsSetTriangle(TriangleID))
                 return;
             const int32 ElementID = Overlay->GetTriangle(TriangleID)[Corner];
-            if (ElementID < 0 || size_t(ElementID) >= ElementStamp.size() || ElementStamp[size_t(ElementID)] != Stamp)
+            if (ElementID < 0 || !SeenElements.WasMet(ElementID))
                 return;
             const int32 Slot = ElementSlot[size_t(ElementID)];
             int32 At = 0;
@@ -190,10 +198,10 @@ void FSculptTouchedNormals::WriteNormals(FDynamicMesh3& Mesh, FDynamicMeshNormal
     if (Mesh.HasVertexNormals())
         for (size_t Index = 0; Index < Corners.size(); ++Index)
             Mesh.SetVertexNormal(Corners[Index], Normals[Index]);
-    for (size_t Index = 0; Index < Elements.size(); ++Index)
-    {
-        if (!ElementReached[Index])
-            ElementNormals[Index] = ElementNormal(Mesh, *Overlay, Elements[Index]);
-        Overlay->SetElement(Elements[Index], &ElementNormals[Index].X);
-    }
+    // Each element is written by one worker, and nothing here reads another's normal.
+    ParallelFor("SculptWriteElements", int32(Elements.size()), ParallelBatch, [&](int32 Index) {
+        if (!ElementReached[size_t(Index)])
+            ElementNormals[size_t(Index)] = ElementNormal(Mesh, *Overlay, Elements[size_t(Index)]);
+        Overlay->SetElement(Elements[size_t(Index)], &ElementNormals[size_t(Index)].X);
+    });
 }

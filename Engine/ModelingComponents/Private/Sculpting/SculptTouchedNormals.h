@@ -11,6 +11,7 @@
 
 #include "DynamicMesh/DynamicMesh3.h"
 #include "DynamicMesh/DynamicMeshAttributeSet.h"
+#include "SculptFirstSeen.h"
 
 #include <vector>
 
@@ -46,9 +47,10 @@ private:
     std::vector<int32> TriangleSlot;
     std::vector<uint32> TriangleStamp;
     std::vector<FTriangleShape> Shapes;
-    std::vector<uint32> VertexStamp;
-    std::vector<uint32> ElementStamp;
-    /** Per element id: its index in Elements, valid where ElementStamp holds the current stamp. */
+    /** The corners and the elements of the touched triangles, each owned by the first corner that meets it. */
+    FSculptFirstSeen SeenCorners;
+    FSculptFirstSeen SeenElements;
+    /** Per element id: its index in Elements, valid where SeenElements met it in this update. */
     std::vector<int32> ElementSlot;
     uint32 Stamp = 0;
     std::vector<int32> Elements;

@@ -19,6 +19,7 @@
 
 class FMeshRegionChangeRecorder;
 class FRemeshedTriangleGrid;
+class FSculptFirstSeen;
 class FSculptTouchedNormals;
 
 enum class EMeshSculptStampKind : uint8
@@ -152,7 +153,7 @@ private:
     std::vector<uint8> DirtyTriangle;
     std::vector<int32> DirtyTriangles;
     double InitialMeanEdgeLength = 1.0;
-    /** Per vertex/triangle: the last query that saw it, so nothing needs clearing per stamp. */
+    /** Per vertex/triangle: the last pass that marked it, so nothing needs clearing per stamp. */
     std::vector<uint32> VertexVisit;
     std::vector<uint32> TriangleVisit;
     uint32 VisitStamp = 0;
@@ -161,4 +162,8 @@ private:
     /** The triangles the last vertex query looked at, and per triangle a bit for each corner it found inside. */
     std::vector<int32> LastCandidates;
     std::vector<uint8> CandidateCorners;
+    /** No triangle is among the last candidates twice. */
+    bool bCandidatesDistinct = true;
+    /** The slot that first found each vertex inside the last query. */
+    std::unique_ptr<FSculptFirstSeen> SeenVertices;
 };
