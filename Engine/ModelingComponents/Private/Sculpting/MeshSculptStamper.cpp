@@ -219,14 +219,20 @@ void FMeshSculptStamper::FindVerticesInSphere(const FVector3d& Center, double Ra
         }
         CandidateCorners[size_t(Index)] = Inside;
     });
-    ParallelAppendInOrder(int32(Candidates.size()), VerticesOut, [&](int32 Index, const auto& Push) {
+    // The candidates with a corner inside are the triangles the stamp moves; when none is listed
+    // twice they are listed on the same pass.
+    LastTouched.clear();
+    ParallelAppendInOrder<2>(int32(Candidates.size()), {&VerticesOut, &LastTouched}, [&](int32 Index, const auto& Push) {
         const uint8 Inside = CandidateCorners[size_t(Index)];
         if (!Inside)
             return;
-        const FIndex3i Corners = Mesh->GetTriangle(Candidates[size_t(Index)]);
+        const int32 TriangleID = Candidates[size_t(Index)];
+        const FIndex3i Corners = Mesh->GetTriangle(TriangleID);
         for (int32 K = 0; K < 3; ++K)
             if ((Inside >> K & 1) && SeenVertices->IsFirst(Corners[K], CornerSlot(size_t(Index), K)))
-                Push(Corners[K]);
+                Push(0, Corners[K]);
+        if (bCandidatesDistinct)
+            Push(1, TriangleID);
     });
 }
 
@@ -430,17 +436,14 @@ void FMeshSculptStamper::CollectTriangles(const std::vector<int32>& Vertices, st
     // corner is a triangle with a moved corner. Every triangle of a vertex found through the tree was
     // among the candidates (its box at the build held that vertex's old position); only the triangles
     // of vertices that drifted past the slack need their one-rings walked. A candidate may be listed
-    // twice (a remeshed id the tree still holds), hence the marks; when none can be, the candidates
-    // are filtered in parallel (each triangle then has one writer of its mark).
+    // twice (a remeshed id the tree still holds), hence the marks; when none is, the query has
+    // listed them already and the marks matter only to the one-ring walks.
     if (bCandidatesDistinct)
     {
-        ParallelAppendInOrder(int32(LastCandidates.size()), TrianglesOut, [&](int32 Index, const auto& Push) {
-            if (!CandidateCorners[size_t(Index)])
-                return;
-            const int32 TriangleID = LastCandidates[size_t(Index)];
-            TriangleVisit[size_t(TriangleID)] = MovedMark;
-            Push(TriangleID);
-        });
+        TrianglesOut.assign(LastTouched.begin(), LastTouched.end());
+        if (!DriftedVertices.empty())
+            for (int32 TriangleID : TrianglesOut)
+                TriangleVisit[size_t(TriangleID)] = MovedMark;
     }
     else
     {

@@ -31,11 +31,20 @@ template <typename T> void GrowTo(std::vector<T>& Values, int32 MaxID)
 FSculptTouchedNormals::FTriangleShape FSculptTouchedNormals::ShapeOf(const FDynamicMesh3& Mesh, int32 TriangleID)
 {
     FTriangleShape Shape;
-    FVector3d A, B, C;
-    Mesh.GetTriVertices(TriangleID, A, B, C);
-    Shape.Normal = VectorUtil::NormalArea(A, B, C, Shape.Area);
+    FVector3d V[3];
+    Mesh.GetTriVertices(TriangleID, V[0], V[1], V[2]);
+    Shape.Normal = VectorUtil::NormalArea(V[0], V[1], V[2], Shape.Area);
+    // Each corner's angle as the mesh works it out (the angle between the edges to the next and the
+    // previous corner), from the corners fetched once. An edge negated and its length are the same
+    // bits from either end, so each edge and length is worked out once for the two corners on it.
+    const FVector3d Edges[3] = {V[1] - V[0], V[2] - V[1], V[0] - V[2]};
+    const double Lengths[3] = {Edges[0].Size(), Edges[1].Size(), Edges[2].Size()};
     for (int32 K = 0; K < 3; ++K)
-        Shape.Angles[K] = Mesh.GetTriInternalAngleR(TriangleID, K);
+    {
+        const int32 Previous = (K + 2) % 3;
+        const double Denominator = Lengths[K] * Lengths[Previous];
+        Shape.Angles[K] = Denominator <= 0.0 ? 0.0 : TMathUtil<double>::ACos((Edges[K] | -Edges[Previous]) / Denominator);
+    }
     return Shape;
 }
 
@@ -81,44 +90,40 @@ void FSculptTouchedNormals::Update(FDynamicMesh3& Mesh, const std::vector<int32>
             if (TriElements[K] >= 0)
                 SeenElements.Claim(TriElements[K], CornerSlot(Index, K));
     });
-    GatherCorners(Mesh, Triangles, CornersOut);
-    Elements.clear();
-    if (Overlay)
-        GatherElements(*Overlay, Triangles);
-    if (!Mesh.HasVertexNormals() && Elements.empty())
-        return;
+    GatherCornersAndElements(Mesh, Overlay, Triangles, CornersOut);
     // With no vertex normals to sum, a walk per element does the least; with both, one per corner.
     if (Mesh.HasVertexNormals())
+    {
         SumAtCorners(Mesh, Overlay, CornersOut);
-    else
+        WriteNormals(Mesh, Overlay, CornersOut);
+    }
+    else if (!Elements.empty())
         SumAtElements(Mesh, *Overlay);
-    WriteNormals(Mesh, Overlay, CornersOut);
 }
 
-void FSculptTouchedNormals::GatherCorners(const FDynamicMesh3& Mesh, const std::vector<int32>& Triangles, std::vector<int32>& CornersOut)
+void FSculptTouchedNormals::GatherCornersAndElements(const FDynamicMesh3& Mesh, const FDynamicMeshNormalOverlay* Overlay,
+                                                     const std::vector<int32>& Triangles, std::vector<int32>& CornersOut)
 {
     // A vertex's normal depends on its triangles, so every corner of a touched triangle is redone.
     CornersOut.clear();
-    ParallelAppendInOrder(int32(Triangles.size()), CornersOut, [&](int32 Index, const auto& Push) {
-        const FIndex3i Tri = Mesh.GetTriangle(Triangles[size_t(Index)]);
+    Elements.clear();
+    ParallelAppendInOrder<2>(int32(Triangles.size()), {&CornersOut, &Elements}, [&](int32 Index, const auto& Push) {
+        const int32 TriangleID = Triangles[size_t(Index)];
+        const FIndex3i Tri = Mesh.GetTriangle(TriangleID);
         for (int32 K = 0; K < 3; ++K)
             if (SeenCorners.IsFirst(Tri[K], CornerSlot(Index, K)))
-                Push(Tri[K]);
-    });
-}
-
-void FSculptTouchedNormals::GatherElements(const FDynamicMeshNormalOverlay& Overlay, const std::vector<int32>& Triangles)
-{
-    ParallelAppendInOrder(int32(Triangles.size()), Elements, [&](int32 Index, const auto& Push) {
-        const int32 TriangleID = Triangles[size_t(Index)];
-        if (!Overlay.IsSetTriangle(TriangleID))
+                Push(0, Tri[K]);
+        if (!Overlay || !Overlay->IsSetTriangle(TriangleID))
             return;
-        const FIndex3i Tri = Overlay.GetTriangle(TriangleID);
+        const FIndex3i TriElements = Overlay->GetTriangle(TriangleID);
         for (int32 K = 0; K < 3; ++K)
-            if (Tri[K] >= 0 && SeenElements.IsFirst(Tri[K], CornerSlot(Index, K)))
-                Push(Tri[K]);
+            if (TriElements[K] >= 0 && SeenElements.IsFirst(TriElements[K], CornerSlot(Index, K)))
+                Push(1, TriElements[K]);
     });
-    GrowTo(ElementSlot, Overlay.MaxElementID());
+    // The corner pass finds a corner's elements by their place in Elements.
+    if (!Mesh.HasVertexNormals() || !Overlay)
+        return;
+    GrowTo(ElementSlot, Overlay->MaxElementID());
     ParallelFor("SculptElementSlots", int32(Elements.size()), ParallelBatch,
                 [&](int32 Index) { ElementSlot[size_t(Elements[size_t(Index)])] = Index; });
 }
@@ -169,12 +174,13 @@ void FSculptTouchedNormals::SumAtCorners(const FDynamicMesh3& Mesh, const FDynam
     });
 }
 
-void FSculptTouchedNormals::SumAtElements(const FDynamicMesh3& Mesh, const FDynamicMeshNormalOverlay& Overlay)
+void FSculptTouchedNormals::SumAtElements(FDynamicMesh3& Mesh, FDynamicMeshNormalOverlay& Overlay)
 {
-    ElementNormals.resize(Elements.size());
-    ElementReached.assign(Elements.size(), 1);
+    // An element's sum reads positions and triangles only, never another element, so each is
+    // written as soon as it is summed.
     ParallelFor("SculptOverlayNormals", int32(Elements.size()), ParallelBatch, [&](int32 Index) {
-        ElementNormals[size_t(Index)] = ElementNormal(Mesh, Overlay, Elements[size_t(Index)]);
+        const FVector3f Normal = ElementNormal(Mesh, Overlay, Elements[size_t(Index)]);
+        Overlay.SetElement(Elements[size_t(Index)], &Normal.X);
     });
 }
 
@@ -195,9 +201,10 @@ FVector3f FSculptTouchedNormals::ElementNormal(const FDynamicMesh3& Mesh, const 
 
 void FSculptTouchedNormals::WriteNormals(FDynamicMesh3& Mesh, FDynamicMeshNormalOverlay* Overlay, const std::vector<int32>& Corners)
 {
-    if (Mesh.HasVertexNormals())
-        for (size_t Index = 0; Index < Corners.size(); ++Index)
-            Mesh.SetVertexNormal(Corners[Index], Normals[Index]);
+    for (size_t Index = 0; Index < Corners.size(); ++Index)
+        Mesh.SetVertexNormal(Corners[Index], Normals[Index]);
+    if (!Overlay)
+        return;
     // Each element is written by one worker, and nothing here reads another's normal.
     ParallelFor("SculptWriteElements", int32(Elements.size()), ParallelBatch, [&](int32 Index) {
         if (!ElementReached[size_t(Index)])

@@ -164,6 +164,8 @@ private:
     std::vector<uint8> CandidateCorners;
     /** No triangle is among the last candidates twice. */
     bool bCandidatesDistinct = true;
+    /** When they are distinct: the last candidates with a corner inside, in candidate order. */
+    std::vector<int32> LastTouched;
     /** The slot that first found each vertex inside the last query. */
     std::unique_ptr<FSculptFirstSeen> SeenVertices;
 };
