@@ -33,7 +33,8 @@ FSculptTouchedNormals::FTriangleShape FSculptTouchedNormals::ShapeOf(const FDyna
     FTriangleShape Shape;
     FVector3d V[3];
     Mesh.GetTriVertices(TriangleID, V[0], V[1], V[2]);
-    Shape.Normal = VectorUtil::NormalArea(V[0], V[1], V[2], Shape.Area);
+    double Area = 0.0;
+    const FVector3d Normal = VectorUtil::NormalArea(V[0], V[1], V[2], Area);
     // Each corner's angle as the mesh works it out (the angle between the edges to the next and the
     // previous corner), from the corners fetched once. An edge negated and its length are the same
     // bits from either end, so each edge and length is worked out once for the two corners on it.
@@ -43,18 +44,16 @@ FSculptTouchedNormals::FTriangleShape FSculptTouchedNormals::ShapeOf(const FDyna
     {
         const int32 Previous = (K + 2) % 3;
         const double Denominator = Lengths[K] * Lengths[Previous];
-        Shape.Angles[K] = Denominator <= 0.0 ? 0.0 : TMathUtil<double>::ACos((Edges[K] | -Edges[Previous]) / Denominator);
+        const double Angle = Denominator <= 0.0 ? 0.0 : TMathUtil<double>::ACos((Edges[K] | -Edges[Previous]) / Denominator);
+        Shape.Weighted[K] = Normal * (Area * Angle);
     }
     return Shape;
 }
 
 FVector3d FSculptTouchedNormals::Contribution(const FDynamicMesh3& Mesh, int32 TriangleID, int32 Corner) const
 {
-    if (size_t(TriangleID) < TriangleStamp.size() && TriangleStamp[size_t(TriangleID)] == Stamp)
-    {
-        const FTriangleShape& Shape = Shapes[size_t(TriangleSlot[size_t(TriangleID)])];
-        return Shape.Normal * (Shape.Area * Shape.Angles[Corner]);
-    }
+    if (size_t(TriangleID) < TriangleSlots.size() && TriangleSlots[size_t(TriangleID)].Stamp == Stamp)
+        return Shapes[size_t(TriangleSlots[size_t(TriangleID)].Slot)].Weighted[Corner];
     // A triangle just outside the touched ones, met from a corner on the edge of the region.
     FVector3d A, B, C;
     Mesh.GetTriVertices(TriangleID, A, B, C);
@@ -67,8 +66,7 @@ void FSculptTouchedNormals::Update(FDynamicMesh3& Mesh, const std::vector<int32>
 {
     ++Stamp;
     FDynamicMeshNormalOverlay* Overlay = Mesh.HasAttributes() ? Mesh.Attributes()->PrimaryNormals() : nullptr;
-    GrowTo(TriangleSlot, Mesh.MaxTriangleID());
-    GrowTo(TriangleStamp, Mesh.MaxTriangleID());
+    GrowTo(TriangleSlots, Mesh.MaxTriangleID());
     SeenCorners.Begin(Mesh.MaxVertexID());
     if (Overlay)
         SeenElements.Begin(Overlay->MaxElementID());
@@ -78,8 +76,7 @@ void FSculptTouchedNormals::Update(FDynamicMesh3& Mesh, const std::vector<int32>
     ParallelFor("SculptTriangleShapes", int32(Triangles.size()), ParallelBatch, [&](int32 Index) {
         const int32 TriangleID = Triangles[size_t(Index)];
         Shapes[size_t(Index)] = ShapeOf(Mesh, TriangleID);
-        TriangleSlot[size_t(TriangleID)] = Index;
-        TriangleStamp[size_t(TriangleID)] = Stamp;
+        TriangleSlots[size_t(TriangleID)] = {Stamp, Index};
         const FIndex3i Tri = Mesh.GetTriangle(TriangleID);
         for (int32 K = 0; K < 3; ++K)
             SeenCorners.Claim(Tri[K], CornerSlot(Index, K));

@@ -3,7 +3,7 @@
 // FSculptTouchedNormals: recomputes the vertex normals and primary overlay normals at the corners of
 // the triangles a sculpt stamp touched. A corner's normal sums, over the triangles around it, each
 // triangle's unit normal weighted by its area and its angle at the corner; the shape of each touched
-// triangle (normal, area, three angles) is worked out once and shared by its three corners instead
+// triangle (its weighted normal at each corner) is worked out once and shared by its corners instead
 // of once per corner. When the mesh has vertex normals too, each corner's triangles are walked once
 // for both its vertex normal and the overlay elements it carries (a seam vertex's elements each sum
 // their own triangles). The sums run in the mesh's own order with the mesh's own arithmetic, so every
@@ -22,11 +22,10 @@ public:
     void Update(UE::Geometry::FDynamicMesh3& Mesh, const std::vector<int32>& Triangles, std::vector<int32>& CornersOut);
 
 private:
+    /** A touched triangle's unit normal weighted by its area and its angle at each corner. */
     struct FTriangleShape
     {
-        FVector3d Normal;
-        double Area = 0.0;
-        double Angles[3] = {0.0, 0.0, 0.0};
+        FVector3d Weighted[3];
     };
     static FTriangleShape ShapeOf(const UE::Geometry::FDynamicMesh3& Mesh, int32 TriangleID);
     /** A triangle's weighted normal at its corner Corner, from the shared shapes when it is touched. */
@@ -45,9 +44,14 @@ private:
     /** Writes the corners' vertex normals and the listed elements' normals. */
     void WriteNormals(UE::Geometry::FDynamicMesh3& Mesh, UE::Geometry::FDynamicMeshNormalOverlay* Overlay, const std::vector<int32>& Corners);
 
-    /** Per triangle id: the slot of its shape, valid where TriangleStamp holds the current stamp. */
-    std::vector<int32> TriangleSlot;
-    std::vector<uint32> TriangleStamp;
+    /** Per triangle id: the slot of its shape, valid where the stamp is the current one (side by
+        side, so a look-up reads one cache line). */
+    struct FTriangleSlot
+    {
+        uint32 Stamp = 0;
+        int32 Slot = 0;
+    };
+    std::vector<FTriangleSlot> TriangleSlots;
     std::vector<FTriangleShape> Shapes;
     /** The corners and the elements of the touched triangles, each owned by the first corner that meets it. */
     FSculptFirstSeen SeenCorners;
