@@ -188,8 +188,9 @@ FVector3f FSculptTouchedNormals::ElementNormal(const FDynamicMesh3& Mesh, const 
     if (Parent >= 0 && Mesh.IsVertex(Parent))
     {
         Mesh.EnumerateVertexTriangles(Parent, [&](int32 TriangleID) {
-            if (Overlay.GetElementIDAtVertex(TriangleID, Parent) == ElementID)
-                Sum += Contribution(Mesh, TriangleID, Mesh.GetTriangle(TriangleID).IndexOf(Parent));
+            const int32 Corner = Mesh.GetTriangle(TriangleID).IndexOf(Parent);
+            if (Overlay.IsSetTriangle(TriangleID) && Overlay.GetTriangle(TriangleID)[Corner] == ElementID)
+                Sum += Contribution(Mesh, TriangleID, Corner);
         });
         Sum = Normalized(Sum);
     }
