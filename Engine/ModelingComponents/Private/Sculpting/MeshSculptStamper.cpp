@@ -187,19 +187,22 @@ void FMeshSculptStamper::FindVerticesInSphere(const FVector3d& Center, double Ra
     Remeshed->FindInBox(Box, Candidates);
     bCandidatesDistinct = Candidates.size() == FromTree;  // the tree holds each triangle once
     const double RadiusSquared = Radius * Radius;
-    // Drifted vertices come first and own the lowest slots; a candidate's corner K has the slot
-    // after them at 3 * its index + K. A vertex is listed at the lowest slot that found it inside, so
-    // the order is that of one walk over the candidates however the threads shared them.
+    // Drifted vertices come first, in their order, and own the lowest slots (their places in that
+    // list); a candidate's corner K has the slot after them at 3 * its index + K. A vertex is listed
+    // at the lowest slot that found it inside, so the order is that of one walk over the drifted
+    // vertices and then the candidates, however the threads shared them.
     SeenVertices->Begin(Mesh->MaxVertexID());
-    for (int32 VertexID : DriftedVertices)
-    {
+    ParallelAppendInOrder(int32(DriftedVertices.size()), VerticesOut, [&](int32 Index, const auto& Push) {
+        const int32 VertexID = DriftedVertices[size_t(Index)];
         if (Mesh->IsVertex(VertexID) && FVector3d::DistSquared(Mesh->GetVertex(VertexID), Center) < RadiusSquared)
         {
-            SeenVertices->Claim(VertexID, VerticesOut.size());
-            VerticesOut.push_back(VertexID);
+            SeenVertices->Claim(VertexID, uint64(Index));  // drifted vertices are distinct: no rival claims
+            Push(VertexID);
         }
-    }
-    const uint64 FirstCornerSlot = VerticesOut.size();
+    });
+    DriftedFound = VerticesOut.size();
+    DriftedBeforeMove = DriftedVertices.size();
+    const uint64 FirstCornerSlot = DriftedVertices.size();
     const auto CornerSlot = [FirstCornerSlot](size_t Index, int32 K) { return FirstCornerSlot + 3 * uint64(Index) + uint64(K); };
     CandidateCorners.resize(Candidates.size());
     ParallelFor("SculptFindVertices", int32(Candidates.size()), ParallelBatch, [&](int32 Index) {
@@ -457,16 +460,9 @@ void FMeshSculptStamper::CollectTriangles(const std::vector<int32>& Vertices, st
             }
         }
     }
-    if (DriftedVertices.empty())
-        return;
-    if (VertexVisit.size() < size_t(Mesh->MaxVertexID()))
-        VertexVisit.resize(size_t(Mesh->MaxVertexID()) * 5 / 4 + 16, 0);
-    for (int32 VertexID : Vertices)
-        VertexVisit[size_t(VertexID)] = MovedMark;
-    for (int32 VertexID : DriftedVertices)
-    {
-        if (!Mesh->IsVertex(VertexID) || VertexVisit[size_t(VertexID)] != MovedMark)
-            continue;
+    // The drifted vertices the stamp moved, in the order they are listed: those the query found
+    // first (they lead its list), then those this stamp's moves listed.
+    const auto WalkOneRing = [&](int32 VertexID) {
         Mesh->EnumerateVertexTriangles(VertexID, [&](int32 TriangleID) {
             if (TriangleVisit[size_t(TriangleID)] != MovedMark)
             {
@@ -474,7 +470,12 @@ void FMeshSculptStamper::CollectTriangles(const std::vector<int32>& Vertices, st
                 TrianglesOut.push_back(TriangleID);
             }
         });
-    }
+    };
+    for (size_t Index = 0; Index < std::min(DriftedFound, Vertices.size()); ++Index)
+        WalkOneRing(Vertices[Index]);
+    for (size_t Index = DriftedBeforeMove; Index < DriftedVertices.size(); ++Index)
+        if (Mesh->IsVertex(DriftedVertices[Index]))
+            WalkOneRing(DriftedVertices[Index]);
 }
 
 void FMeshSculptStamper::UpdateNormals(const std::vector<int32>& Triangles, std::vector<int32>& Corners)

@@ -153,8 +153,7 @@ private:
     std::vector<uint8> DirtyTriangle;
     std::vector<int32> DirtyTriangles;
     double InitialMeanEdgeLength = 1.0;
-    /** Per vertex/triangle: the last pass that marked it, so nothing needs clearing per stamp. */
-    std::vector<uint32> VertexVisit;
+    /** Per triangle: the last pass that marked it, so nothing needs clearing per stamp. */
     std::vector<uint32> TriangleVisit;
     uint32 VisitStamp = 0;
     std::vector<FVector3d> NewPositions;
@@ -166,6 +165,10 @@ private:
     bool bCandidatesDistinct = true;
     /** When they are distinct: the last candidates with a corner inside, in candidate order. */
     std::vector<int32> LastTouched;
+    /** The last query's first DriftedFound vertices are drifted ones; DriftedVertices held
+        DriftedBeforeMove when it ran (the stamp's moves list more after them). */
+    size_t DriftedFound = 0;
+    size_t DriftedBeforeMove = 0;
     /** The slot that first found each vertex inside the last query. */
     std::unique_ptr<FSculptFirstSeen> SeenVertices;
 };
