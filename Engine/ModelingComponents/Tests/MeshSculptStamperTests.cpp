@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -66,6 +67,22 @@ double MeanAbsHeight(const FDynamicMesh3& Mesh, const std::vector<int32>& Vertic
     for (int32 VertexID : Vertices)
         Sum += std::abs((Mesh.GetVertex(VertexID) - Origin).Dot(Normal));
     return Sum / double(std::max<size_t>(Vertices.size(), 1));
+}
+
+// The render update and the normals rely on every triangle at a moved vertex being listed, once.
+bool ListsEveryTriangleAtItsMovedVertices(const FDynamicMesh3& Mesh, const FMeshSculptStampResult& Result)
+{
+    const std::unordered_set<int32> Moved(Result.MovedVertices.begin(), Result.MovedVertices.end());
+    std::vector<int32> AtMoved;
+    for (int32 TriangleID : Mesh.TriangleIndicesItr())
+    {
+        const auto Tri = Mesh.GetTriangle(TriangleID);
+        if (Moved.count(Tri[0]) || Moved.count(Tri[1]) || Moved.count(Tri[2]))
+            AtMoved.push_back(TriangleID);
+    }
+    std::vector<int32> Listed = Result.TouchedTriangles;
+    std::sort(Listed.begin(), Listed.end());
+    return Listed == AtMoved;
 }
 
 // A deterministic bump pattern on the vertices near the top, so smoothing has something to remove.
@@ -156,15 +173,7 @@ TEST(MeshSculptStamperTest, EachBrushMovesTheVerticesUnderItTheRightWayAndNothin
         const FMeshSculptStampResult Result = Stamper.ApplyStamp(Stamp);
         ASSERT_FALSE(Result.MovedVertices.empty());
         EXPECT_TRUE(Case.Check(Before, Mesh, Result.MovedVertices));
-        // The render update and the normals rely on every triangle at a moved vertex being listed.
-        const std::unordered_set<int32> Moved(Result.MovedVertices.begin(), Result.MovedVertices.end());
-        size_t AtMoved = 0;
-        for (int32 TriangleID : Mesh.TriangleIndicesItr())
-        {
-            const auto Tri = Mesh.GetTriangle(TriangleID);
-            AtMoved += Moved.count(Tri[0]) || Moved.count(Tri[1]) || Moved.count(Tri[2]);
-        }
-        EXPECT_EQ(Result.TouchedTriangles.size(), AtMoved);
+        EXPECT_TRUE(ListsEveryTriangleAtItsMovedVertices(Mesh, Result));
         for (int32 VertexID : Mesh.VertexIndicesItr())
         {
             if (FVector3d::Distance(Before.GetVertex(VertexID), Top) >= Stamp.Radius)
@@ -184,7 +193,8 @@ TEST(MeshSculptStamperTest, LaterStampsAndHitsFindVerticesThatEarlierStampsMoved
     Stamp.Falloff = 0.0;
     for (int32 Index = 0; Index < 20; ++Index)
     {
-        Stamper.ApplyStamp(Stamp);
+        // Past the first few stamps the vertices under the brush have left the index's slack.
+        ASSERT_TRUE(ListsEveryTriangleAtItsMovedVertices(Mesh, Stamper.ApplyStamp(Stamp))) << "stamp " << Index;
         Stamp.Center = Mesh.GetVertex(0);
     }
     EXPECT_NEAR(Mesh.GetVertex(0).Z, SphereRadius + 20 * 0.1 * 3.0, 1e-9);
