@@ -56,7 +56,8 @@ double MeanEdgeLength(const FDynamicMesh3& Mesh)
 } // namespace
 
 FMeshSculptStamper::FMeshSculptStamper(FDynamicMesh3* InMesh)
-    : Mesh(InMesh), Remeshed(std::make_unique<FRemeshedTriangleGrid>()), SeenVertices(std::make_unique<FSculptFirstSeen>())
+    : Mesh(InMesh), Remeshed(std::make_unique<FRemeshedTriangleGrid>()), SeenVertices(std::make_unique<FSculptFirstSeen>()),
+      Lister(std::make_unique<FSculptOrderedAppend>())
 {
     InitialMeanEdgeLength = MeanEdgeLength(*Mesh);
     RebuildSpatial();
@@ -192,11 +193,11 @@ void FMeshSculptStamper::FindVerticesInSphere(const FVector3d& Center, double Ra
     // at the lowest slot that found it inside, so the order is that of one walk over the drifted
     // vertices and then the candidates, however the threads shared them.
     SeenVertices->Begin(Mesh->MaxVertexID());
-    ParallelAppendInOrder(int32(DriftedVertices.size()), VerticesOut, [&](int32 Index, const auto& Push) {
+    Lister->Append(int32(DriftedVertices.size()), VerticesOut, 1, [&](int32 Index, const auto& Push) {
         const int32 VertexID = DriftedVertices[size_t(Index)];
         if (Mesh->IsVertex(VertexID) && FVector3d::DistSquared(Mesh->GetVertex(VertexID), Center) < RadiusSquared)
         {
-            SeenVertices->Claim(VertexID, uint64(Index));  // drifted vertices are distinct: no rival claims
+            SeenVertices->Claim(VertexID, uint64(Index));
             Push(VertexID);
         }
     });
@@ -225,7 +226,7 @@ void FMeshSculptStamper::FindVerticesInSphere(const FVector3d& Center, double Ra
     // The candidates with a corner inside are the triangles the stamp moves; when none is listed
     // twice they are listed on the same pass.
     LastTouched.clear();
-    ParallelAppendInOrder<2>(int32(Candidates.size()), {&VerticesOut, &LastTouched}, [&](int32 Index, const auto& Push) {
+    Lister->Append<2>(int32(Candidates.size()), {&VerticesOut, &LastTouched}, {3, 1}, [&](int32 Index, const auto& Push) {
         const uint8 Inside = CandidateCorners[size_t(Index)];
         if (!Inside)
             return;

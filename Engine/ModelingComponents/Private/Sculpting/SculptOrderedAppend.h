@@ -1,10 +1,11 @@
 #pragma once
 
-// ParallelAppendInOrder: appends to one or more lists, in item order, the values each item gives,
-// with the items shared among threads: each fixed run of items counts its values in parallel, the
-// counts give each run its place in each list, and the runs then write their values there in
-// parallel. The lists come out the same as a serial walk over the items would make them, whatever
-// the threads' timing.
+// FSculptOrderedAppend: appends to one or more lists, in item order, the values each item gives, with
+// the items shared among threads. Each fixed run of items writes its values into its own window of a
+// scratch buffer in parallel; the runs' counts then give each run its place in each list, and the
+// windows are copied there in parallel. The lists come out the same as a serial walk over the items
+// would make them, whatever the threads' timing, and each item is looked at once. The scratch buffer
+// is kept between calls, so a stamp after the first allocates nothing the size of its region.
 
 #include "Async/ParallelFor.h"
 
@@ -12,45 +13,66 @@
 #include <array>
 #include <vector>
 
-/** Emit(Item, Push) calls Push(List, Value) for each of the item's values, List indexing Outs; it is
-    called twice per item (once to count, once to write) and must give the same values both times. */
-template <size_t NumLists, typename EmitFn>
-void ParallelAppendInOrder(int32 NumItems, const std::array<std::vector<int32>*, NumLists>& Outs, const EmitFn& Emit)
+class FSculptOrderedAppend
 {
-    constexpr int32 RunLength = 512;
-    const int32 Runs = (NumItems + RunLength - 1) / RunLength;
-    if (Runs <= 0)
-        return;
-    // Offsets[Run + 1][List]: how many values the run gives that list, then where the run writes.
-    std::vector<std::array<size_t, NumLists>> Offsets(size_t(Runs) + 1);
-    ParallelFor("SculptCountInRuns", Runs, 1, [&](int32 Run) {
-        std::array<size_t, NumLists> Counts{};
-        const int32 End = std::min(NumItems, (Run + 1) * RunLength);
-        for (int32 Item = Run * RunLength; Item < End; ++Item)
-            Emit(Item, [&Counts](size_t List, int32) { ++Counts[List]; });
-        Offsets[size_t(Run) + 1] = Counts;
-    });
-    for (size_t List = 0; List < NumLists; ++List)
+public:
+    /** Emit(Item, Push) calls Push(List, Value) for each of the item's values, List indexing Outs, at
+        most MaxPerItem[List] times per item (a run's window holds no more). */
+    template <size_t NumLists, typename EmitFn>
+    void Append(int32 NumItems, const std::array<std::vector<int32>*, NumLists>& Outs, const std::array<int32, NumLists>& MaxPerItem,
+                const EmitFn& Emit)
     {
-        Offsets[0][List] = Outs[List]->size();
-        for (size_t Run = 1; Run < Offsets.size(); ++Run)
-            Offsets[Run][List] += Offsets[Run - 1][List];
-        Outs[List]->resize(Offsets.back()[List]);
-    }
-    ParallelFor("SculptWriteRuns", Runs, 1, [&](int32 Run) {
-        std::array<int32*, NumLists> At;
+        const int32 Runs = (NumItems + RunLength - 1) / RunLength;
+        if (Runs <= 0)
+            return;
+        std::array<size_t, NumLists> WindowSize, FirstWindow;
+        size_t Total = 0;
         for (size_t List = 0; List < NumLists; ++List)
-            At[List] = Outs[List]->data() + Offsets[size_t(Run)][List];
-        const int32 End = std::min(NumItems, (Run + 1) * RunLength);
-        for (int32 Item = Run * RunLength; Item < End; ++Item)
-            Emit(Item, [&At](size_t List, int32 Value) { *At[List]++ = Value; });
-    });
-}
+        {
+            WindowSize[List] = size_t(RunLength) * size_t(std::max(MaxPerItem[List], 0));
+            FirstWindow[List] = Total;
+            Total += WindowSize[List] * size_t(Runs);
+        }
+        if (Scratch.size() < Total)
+            Scratch.resize(Total);
+        // Offsets[Run + 1][List]: how many values the run gave that list, then where the run goes.
+        std::vector<std::array<size_t, NumLists>> Offsets(size_t(Runs) + 1);
+        const auto Window = [&](int32 Run, size_t List) { return Scratch.data() + FirstWindow[List] + WindowSize[List] * size_t(Run); };
+        ParallelFor("SculptListInRuns", Runs, 1, [&](int32 Run) {
+            std::array<int32*, NumLists> At;
+            for (size_t List = 0; List < NumLists; ++List)
+                At[List] = Window(Run, List);
+            const int32 End = std::min(NumItems, (Run + 1) * RunLength);
+            for (int32 Item = Run * RunLength; Item < End; ++Item)
+                Emit(Item, [&At](size_t List, int32 Value) { *At[List]++ = Value; });
+            for (size_t List = 0; List < NumLists; ++List)
+                Offsets[size_t(Run) + 1][List] = size_t(At[List] - Window(Run, List));
+        });
+        for (size_t List = 0; List < NumLists; ++List)
+        {
+            Offsets[0][List] = Outs[List]->size();
+            for (size_t Run = 1; Run < Offsets.size(); ++Run)
+                Offsets[Run][List] += Offsets[Run - 1][List];
+            Outs[List]->resize(Offsets.back()[List]);
+        }
+        ParallelFor("SculptCopyRuns", Runs, 1, [&](int32 Run) {
+            for (size_t List = 0; List < NumLists; ++List)
+            {
+                const size_t Count = Offsets[size_t(Run) + 1][List] - Offsets[size_t(Run)][List];
+                std::copy(Window(Run, List), Window(Run, List) + Count, Outs[List]->data() + Offsets[size_t(Run)][List]);
+            }
+        });
+    }
 
-/** The same for one list: Emit(Item, Push) calls Push(Value). */
-template <typename EmitFn> void ParallelAppendInOrder(int32 NumItems, std::vector<int32>& Out, const EmitFn& Emit)
-{
-    ParallelAppendInOrder<1>(NumItems, {&Out}, [&Emit](int32 Item, const auto& Push) {
-        Emit(Item, [&Push](int32 Value) { Push(0, Value); });
-    });
-}
+    /** The same for one list: Emit(Item, Push) calls Push(Value), at most MaxPerItem times per item. */
+    template <typename EmitFn> void Append(int32 NumItems, std::vector<int32>& Out, int32 MaxPerItem, const EmitFn& Emit)
+    {
+        Append<1>(NumItems, {&Out}, {MaxPerItem}, [&Emit](int32 Item, const auto& Push) {
+            Emit(Item, [&Push](int32 Value) { Push(0, Value); });
+        });
+    }
+
+private:
+    static constexpr int32 RunLength = 512;
+    std::vector<int32> Scratch;
+};

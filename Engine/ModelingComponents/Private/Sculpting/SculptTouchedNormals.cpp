@@ -104,7 +104,7 @@ void FSculptTouchedNormals::GatherCornersAndElements(const FDynamicMesh3& Mesh, 
     // A vertex's normal depends on its triangles, so every corner of a touched triangle is redone.
     CornersOut.clear();
     Elements.clear();
-    ParallelAppendInOrder<2>(int32(Triangles.size()), {&CornersOut, &Elements}, [&](int32 Index, const auto& Push) {
+    Lister.Append<2>(int32(Triangles.size()), {&CornersOut, &Elements}, {3, 3}, [&](int32 Index, const auto& Push) {
         const int32 TriangleID = Triangles[size_t(Index)];
         const FIndex3i Tri = Mesh.GetTriangle(TriangleID);
         for (int32 K = 0; K < 3; ++K)

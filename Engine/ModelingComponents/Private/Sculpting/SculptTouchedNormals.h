@@ -12,6 +12,7 @@
 #include "DynamicMesh/DynamicMesh3.h"
 #include "DynamicMesh/DynamicMeshAttributeSet.h"
 #include "SculptFirstSeen.h"
+#include "SculptOrderedAppend.h"
 
 #include <vector>
 
@@ -56,6 +57,7 @@ private:
     /** The corners and the elements of the touched triangles, each owned by the first corner that meets it. */
     FSculptFirstSeen SeenCorners;
     FSculptFirstSeen SeenElements;
+    FSculptOrderedAppend Lister;
     /** Per element id: its index in Elements, valid where SeenElements met it in this update. */
     std::vector<int32> ElementSlot;
     uint32 Stamp = 0;

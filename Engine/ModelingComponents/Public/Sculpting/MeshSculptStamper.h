@@ -20,6 +20,7 @@
 class FMeshRegionChangeRecorder;
 class FRemeshedTriangleGrid;
 class FSculptFirstSeen;
+class FSculptOrderedAppend;
 class FSculptTouchedNormals;
 
 enum class EMeshSculptStampKind : uint8
@@ -171,4 +172,5 @@ private:
     size_t DriftedBeforeMove = 0;
     /** The slot that first found each vertex inside the last query. */
     std::unique_ptr<FSculptFirstSeen> SeenVertices;
+    std::unique_ptr<FSculptOrderedAppend> Lister;
 };
