@@ -2,8 +2,7 @@
 
 // FSculptOrderedAppend: appends to one or more lists, in item order, the values each item gives, with
 // the items shared among threads. Each fixed run of items writes its values into its own window of a
-// scratch buffer in parallel; the runs' counts then give each run its place in each list, and the
-// windows are copied there in parallel. The lists come out the same as a serial walk over the items
+// scratch buffer in parallel; the windows are then copied onto the lists in run order. The lists come out the same as a serial walk over the items
 // would make them, whatever the threads' timing, and each item is looked at once. The scratch buffer
 // is kept between calls, so a stamp after the first allocates nothing the size of its region.
 
@@ -35,8 +34,8 @@ public:
         }
         if (Scratch.size() < Total)
             Scratch.resize(Total);
-        // Offsets[Run + 1][List]: how many values the run gave that list, then where the run goes.
-        std::vector<std::array<size_t, NumLists>> Offsets(size_t(Runs) + 1);
+        // Counts[Run][List]: how many values the run gave that list.
+        std::vector<std::array<size_t, NumLists>> Counts(static_cast<size_t>(Runs));
         const auto Window = [&](int32 Run, size_t List) { return Scratch.data() + FirstWindow[List] + WindowSize[List] * size_t(Run); };
         ParallelFor("SculptListInRuns", Runs, 1, [&](int32 Run) {
             std::array<int32*, NumLists> At;
@@ -46,22 +45,23 @@ public:
             for (int32 Item = Run * RunLength; Item < End; ++Item)
                 Emit(Item, [&At](size_t List, int32 Value) { *At[List]++ = Value; });
             for (size_t List = 0; List < NumLists; ++List)
-                Offsets[size_t(Run) + 1][List] = size_t(At[List] - Window(Run, List));
+                Counts[size_t(Run)][List] = size_t(At[List] - Window(Run, List));
         });
+        // The copies are one sweep through memory each, cheaper than waking the workers again.
         for (size_t List = 0; List < NumLists; ++List)
         {
-            Offsets[0][List] = Outs[List]->size();
-            for (size_t Run = 1; Run < Offsets.size(); ++Run)
-                Offsets[Run][List] += Offsets[Run - 1][List];
-            Outs[List]->resize(Offsets.back()[List]);
-        }
-        ParallelFor("SculptCopyRuns", Runs, 1, [&](int32 Run) {
-            for (size_t List = 0; List < NumLists; ++List)
+            std::vector<int32>& Out = *Outs[List];
+            size_t Listed = Out.size();
+            size_t Size = Listed;
+            for (int32 Run = 0; Run < Runs; ++Run)
+                Size += Counts[size_t(Run)][List];
+            Out.resize(Size);
+            for (int32 Run = 0; Run < Runs; ++Run)
             {
-                const size_t Count = Offsets[size_t(Run) + 1][List] - Offsets[size_t(Run)][List];
-                std::copy(Window(Run, List), Window(Run, List) + Count, Outs[List]->data() + Offsets[size_t(Run)][List]);
+                std::copy(Window(Run, List), Window(Run, List) + Counts[size_t(Run)][List], Out.data() + Listed);
+                Listed += Counts[size_t(Run)][List];
             }
-        });
+        }
     }
 
     /** The same for one list: Emit(Item, Push) calls Push(Value), at most MaxPerItem times per item. */
