@@ -1,6 +1,7 @@
 // Sculpt stamps on a sphere of about two million triangles, with a brush that covers about 2% of
 // its surface: a single stamp (with and without remeshing the touched region), and a 200-stamp
-// stroke around the sphere, whose time per stamp must not grow along the stroke, and what a stroke
+// stroke around the sphere, whose time per stamp must not grow along the stroke, a stamp where
+// earlier stamps have moved the surface far from where the spatial index saw it, and what a stroke
 // costs besides its stamps: its begin and end, the undo and redo of its recorded region and that
 // record's memory. The floors beside them rewrite the touched vertices' positions and normals once,
 // the least a stamp or an undo must do. After the runs the undo's and redo's ratios to their floor
@@ -87,6 +88,30 @@ void BM_SculptStamp(benchmark::State& State)
     State.counters["triangles"] = double(Mesh.TriangleCount());
 }
 BENCHMARK(BM_SculptStamp)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same stamp on a spot that earlier stamps raised past the spatial index's slack: the vertices
+// under it are found through the list of drifted ones rather than the index.
+void BM_SculptStampDrifted(benchmark::State& State)
+{
+    FDynamicMesh3 Mesh = LargeSphere();
+    FMeshSculptStamper Stamper(&Mesh);
+    FMeshSculptStamp Raise = StampAt(0.3, false, 0.0);
+    Raise.Strength = 1.0;
+    for (int32 Index = 0; Index < 5; ++Index)
+        Stamper.ApplyStamp(Raise);
+    size_t Moved = 0;
+    double Sign = 1.0;
+    for (auto _ : State)
+    {
+        FMeshSculptStamp Stamp = StampAt(0.3, false, 0.0);
+        Stamp.Direction *= Sign;
+        Sign = -Sign;
+        Moved = Stamper.ApplyStamp(Stamp).MovedVertices.size();
+        benchmark::DoNotOptimize(Moved);
+    }
+    State.counters["vertices"] = double(Moved);
+}
+BENCHMARK(BM_SculptStampDrifted)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // One iteration is a whole stroke; the counters compare the first and last 20 stamps.
 void BM_SculptStroke200(benchmark::State& State)
