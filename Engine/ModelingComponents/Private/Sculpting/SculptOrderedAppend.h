@@ -15,8 +15,9 @@
 class FSculptOrderedAppend
 {
 public:
-    /** Emit(Item, Push) calls Push(List, Value) for each of the item's values, List indexing Outs, at
-        most MaxPerItem[List] times per item (a run's window holds no more). */
+    /** Emit(Item, Push) is called once per item, on any thread, and calls Push(List, Value) for each
+        of the item's values, List indexing Outs, at most MaxPerItem[List] times per item (a run's
+        window holds no more). */
     template <size_t NumLists, typename EmitFn>
     void Append(int32 NumItems, const std::array<std::vector<int32>*, NumLists>& Outs, const std::array<int32, NumLists>& MaxPerItem,
                 const EmitFn& Emit)

@@ -1,7 +1,8 @@
 // FSculptTouchedNormals: the touched triangles' shapes first, in parallel, each triangle claiming its
 // corners and overlay elements on the way; then the touched corners and elements, each listed once in
-// the triangles' order (at the first corner that claimed it), in parallel runs; then every listed
-// normal's sum, in parallel batches. Each corner writes only its own normals, so the batches need no
+// the triangles' order (at the first corner that claimed it), in parallel runs, which also sum and
+// write each element when there are no vertex normals; with vertex normals, every corner's sums then
+// follow in parallel batches. Each corner or element writes only its own normals, so nothing needs
 // locks and the result does not depend on the threads.
 #include "Sculpting/SculptTouchedNormals.h"
 
@@ -87,19 +88,19 @@ void FSculptTouchedNormals::Update(FDynamicMesh3& Mesh, const std::vector<int32>
             if (TriElements[K] >= 0)
                 SeenElements.Claim(TriElements[K], CornerSlot(Index, K));
     });
-    GatherCornersAndElements(Mesh, Overlay, Triangles, CornersOut);
-    // With no vertex normals to sum, a walk per element does the least; with both, one per corner.
-    if (Mesh.HasVertexNormals())
+    // With no vertex normals to sum, a walk per element does the least, and each element is summed
+    // and written where the listing meets it first; with both, one walk per corner after the listing.
+    const bool bSumAtCorners = Mesh.HasVertexNormals();
+    ListCorners(Mesh, Overlay, Triangles, CornersOut, bSumAtCorners);
+    if (bSumAtCorners)
     {
         SumAtCorners(Mesh, Overlay, CornersOut);
         WriteNormals(Mesh, Overlay, CornersOut);
     }
-    else if (!Elements.empty())
-        SumAtElements(Mesh, *Overlay);
 }
 
-void FSculptTouchedNormals::GatherCornersAndElements(const FDynamicMesh3& Mesh, const FDynamicMeshNormalOverlay* Overlay,
-                                                     const std::vector<int32>& Triangles, std::vector<int32>& CornersOut)
+void FSculptTouchedNormals::ListCorners(const FDynamicMesh3& Mesh, FDynamicMeshNormalOverlay* Overlay, const std::vector<int32>& Triangles,
+                                        std::vector<int32>& CornersOut, bool bListElements)
 {
     // A vertex's normal depends on its triangles, so every corner of a touched triangle is redone.
     CornersOut.clear();
@@ -114,11 +115,23 @@ void FSculptTouchedNormals::GatherCornersAndElements(const FDynamicMesh3& Mesh, 
             return;
         const FIndex3i TriElements = Overlay->GetTriangle(TriangleID);
         for (int32 K = 0; K < 3; ++K)
-            if (TriElements[K] >= 0 && SeenElements.IsFirst(TriElements[K], CornerSlot(Index, K)))
-                Push(1, TriElements[K]);
+        {
+            const int32 ElementID = TriElements[K];
+            if (ElementID < 0 || !SeenElements.IsFirst(ElementID, CornerSlot(Index, K)))
+                continue;
+            if (bListElements)
+            {
+                Push(1, ElementID);
+                continue;
+            }
+            // An element's sum reads positions and triangles only, never another element, and the
+            // element has this one writer.
+            const FVector3f Normal = ElementNormal(Mesh, *Overlay, ElementID);
+            Overlay->SetElement(ElementID, &Normal.X);
+        }
     });
     // The corner pass finds a corner's elements by their place in Elements.
-    if (!Mesh.HasVertexNormals() || !Overlay)
+    if (!bListElements || !Overlay)
         return;
     GrowTo(ElementSlot, Overlay->MaxElementID());
     ParallelFor("SculptElementSlots", int32(Elements.size()), ParallelBatch,
@@ -168,16 +181,6 @@ void FSculptTouchedNormals::SumAtCorners(const FDynamicMesh3& Mesh, const FDynam
             ElementNormals[size_t(Slots[At])] = FVector3f(Normalized(Sums[At]));
             ElementReached[size_t(Slots[At])] = 1;
         }
-    });
-}
-
-void FSculptTouchedNormals::SumAtElements(FDynamicMesh3& Mesh, FDynamicMeshNormalOverlay& Overlay)
-{
-    // An element's sum reads positions and triangles only, never another element, so each is
-    // written as soon as it is summed.
-    ParallelFor("SculptOverlayNormals", int32(Elements.size()), ParallelBatch, [&](int32 Index) {
-        const FVector3f Normal = ElementNormal(Mesh, Overlay, Elements[size_t(Index)]);
-        Overlay.SetElement(Elements[size_t(Index)], &Normal.X);
     });
 }
 

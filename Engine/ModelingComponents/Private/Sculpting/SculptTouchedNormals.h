@@ -31,14 +31,13 @@ private:
     static FTriangleShape ShapeOf(const UE::Geometry::FDynamicMesh3& Mesh, int32 TriangleID);
     /** A triangle's weighted normal at its corner Corner, from the shared shapes when it is touched. */
     FVector3d Contribution(const UE::Geometry::FDynamicMesh3& Mesh, int32 TriangleID, int32 Corner) const;
-    /** Lists the triangles' corners in CornersOut and their overlay elements in Elements, each once. */
-    void GatherCornersAndElements(const UE::Geometry::FDynamicMesh3& Mesh, const UE::Geometry::FDynamicMeshNormalOverlay* Overlay,
-        const std::vector<int32>& Triangles, std::vector<int32>& CornersOut);
+    /** Lists the triangles' corners in CornersOut, each once; their overlay elements go to Elements
+        when bListElements, or else are summed and written as they are met. */
+    void ListCorners(const UE::Geometry::FDynamicMesh3& Mesh, UE::Geometry::FDynamicMeshNormalOverlay* Overlay,
+        const std::vector<int32>& Triangles, std::vector<int32>& CornersOut, bool bListElements);
     /** Sums each corner's triangles into its vertex normal and the sums of the listed elements there. */
     void SumAtCorners(const UE::Geometry::FDynamicMesh3& Mesh, const UE::Geometry::FDynamicMeshNormalOverlay* Overlay,
         const std::vector<int32>& Corners);
-    /** Each listed element's normal from its own walk of its parent's triangles, written at once. */
-    void SumAtElements(UE::Geometry::FDynamicMesh3& Mesh, UE::Geometry::FDynamicMeshNormalOverlay& Overlay);
     /** An element's normal from its parent's triangles alone, for one the corner pass did not reach. */
     FVector3f ElementNormal(const UE::Geometry::FDynamicMesh3& Mesh, const UE::Geometry::FDynamicMeshNormalOverlay& Overlay,
         int32 ElementID) const;
