@@ -38,7 +38,8 @@ private:
     /** Sums each corner's triangles into its vertex normal and the sums of the listed elements there. */
     void SumAtCorners(const UE::Geometry::FDynamicMesh3& Mesh, const UE::Geometry::FDynamicMeshNormalOverlay* Overlay,
         const std::vector<int32>& Corners);
-    /** An element's normal from its parent's triangles alone, for one the corner pass did not reach. */
+    /** An element's normal from a walk of its parent's triangles alone (for meshes without vertex normals,
+        and for an element the corner pass did not reach). */
     FVector3f ElementNormal(const UE::Geometry::FDynamicMesh3& Mesh, const UE::Geometry::FDynamicMeshNormalOverlay& Overlay,
         int32 ElementID) const;
     /** Writes the corners' vertex normals and the listed elements' normals. */
