@@ -20,6 +20,7 @@
 #include <functional>
 #include <string>
 #include <unordered_set>
+#include <utility>
 
 namespace
 {
@@ -517,10 +518,14 @@ TEST(MeshSculptStamperTest, NormalsAfterStampsAreThoseTheWholeMeshWouldGet)
         for (int32 ElementID : Normals->ElementIndicesItr())
             Normals->SetElement(ElementID, FVector3f(FMeshNormals::ComputeOverlayNormal(Sculpted, Normals, ElementID)));
         FMeshSculptStamper Stamper(&Sculpted);
-        for (const EMeshSculptStampKind Kind : {EMeshSculptStampKind::Offset, EMeshSculptStampKind::Twist})
+        // Remeshing stamps also redo the normals around the triangles they split, collapse and smooth.
+        const double RemeshLength = 0.5 * Stamper.GetInitialMeanEdgeLength();
+        const std::pair<EMeshSculptStampKind, double> Strokes[] = {
+            {EMeshSculptStampKind::Offset, 0.0}, {EMeshSculptStampKind::Twist, 0.0}, {EMeshSculptStampKind::Offset, RemeshLength}};
+        for (const auto& [Kind, RemeshEdgeLength] : Strokes)
         {
-            SCOPED_TRACE(int(Kind));
-            StampStroke(Stamper, Kind, 0.0, 4);
+            SCOPED_TRACE(std::to_string(int(Kind)) + (RemeshEdgeLength > 0.0 ? ", remeshing" : ""));
+            StampStroke(Stamper, Kind, RemeshEdgeLength, 4);
             for (int32 VertexID : Sculpted.VertexIndicesItr())
                 if (bVertexNormals)
                     ASSERT_EQ(Sculpted.GetVertexNormal(VertexID), FVector3f(FMeshNormals::ComputeVertexNormal(Sculpted, VertexID))) << VertexID;

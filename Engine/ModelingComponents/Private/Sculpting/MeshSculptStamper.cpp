@@ -263,8 +263,10 @@ FMeshSculptStampResult FMeshSculptStamper::ApplyStamp(const FMeshSculptStamp& St
         Recorder->NoteTriangles(Result.TouchedTriangles);
         Recorder->NoteTopologyChange();
     }
-    // Remeshed triangles this stamp moved are filed where they are now.
-    Remeshed->Refresh(*Mesh, Result.TouchedTriangles);
+    // Remeshed triangles this stamp moved are filed where they are now (a remesh that edited the
+    // region has filed its own).
+    if (!Result.bTopologyChanged)
+        Remeshed->Refresh(*Mesh, Result.TouchedTriangles);
     UpdateNormals(Result.TouchedTriangles, Result.UpdatedVertices);
     return Result;
 }
@@ -505,16 +507,28 @@ void FMeshSculptStamper::RemeshRegion(const FMeshSculptStamp& Stamp, FMeshSculpt
     // Cells of half the brush: a stamp's query then reads a few dozen cells.
     if (Remeshed->IsEmpty())
         Remeshed->Reset(0.5 * Stamp.Radius);
+    Result.RemovedTriangles = Region.RemovedTriangles;
+    MergeRemeshedTriangles(Region.ChangedTriangles, Result.TouchedTriangles);
+    // The moved triangles the remesh left alone are re-filed where the move took them; those it
+    // changed or removed are filed (or leave) once, from the remesher's own lists.
+    Remeshed->Refresh(*Mesh, MovedUnchanged);
     Remeshed->Add(*Mesh, Region.ChangedTriangles);
     Remeshed->Add(*Mesh, Region.RemovedTriangles);
-    Result.RemovedTriangles = Region.RemovedTriangles;
-    std::vector<int32> Touched;
-    Touched.reserve(Result.TouchedTriangles.size() + Region.ChangedTriangles.size());
-    for (int32 TriangleID : Result.TouchedTriangles)
-        if (Mesh->IsTriangle(TriangleID))
-            Touched.push_back(TriangleID);
-    Touched.insert(Touched.end(), Region.ChangedTriangles.begin(), Region.ChangedTriangles.end());
-    std::sort(Touched.begin(), Touched.end());
-    Touched.erase(std::unique(Touched.begin(), Touched.end()), Touched.end());
-    Result.TouchedTriangles = std::move(Touched);
+}
+
+void FMeshSculptStamper::MergeRemeshedTriangles(const std::vector<int32>& Changed, std::vector<int32>& Touched)
+{
+    // The moved triangles still there that the remesh did not change, in their order, then the
+    // changed ones in the remesher's order: each once, found by marks rather than a sort of them all.
+    if (TriangleVisit.size() < size_t(Mesh->MaxTriangleID()))
+        TriangleVisit.resize(size_t(Mesh->MaxTriangleID()) * 5 / 4 + 16, 0);
+    const uint32 ChangedMark = ++VisitStamp;
+    for (int32 TriangleID : Changed)
+        TriangleVisit[size_t(TriangleID)] = ChangedMark;
+    MovedUnchanged.clear();
+    for (int32 TriangleID : Touched)
+        if (Mesh->IsTriangle(TriangleID) && TriangleVisit[size_t(TriangleID)] != ChangedMark)
+            MovedUnchanged.push_back(TriangleID);
+    Touched.assign(MovedUnchanged.begin(), MovedUnchanged.end());
+    Touched.insert(Touched.end(), Changed.begin(), Changed.end());
 }

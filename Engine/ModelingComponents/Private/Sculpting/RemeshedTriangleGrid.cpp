@@ -105,8 +105,8 @@ void FRemeshedTriangleGrid::Update(const FDynamicMesh3& Mesh, const std::vector<
         MaxID = std::max(MaxID, TriangleID + 1);
     if (CellOf.size() < size_t(MaxID))
         CellOf.resize(std::max(size_t(MaxID), size_t(Mesh.MaxTriangleID()) * 5 / 4 + 16), NoKey);
-    std::vector<FKey> Keys(Triangles.size(), NoKey);
-    std::vector<double> Extents(Triangles.size(), 0.0);
+    Keys.assign(Triangles.size(), NoKey);
+    Extents.assign(Triangles.size(), 0.0);
     ParallelFor("SculptGridKeys", int32(Triangles.size()), 1024, [&](int32 Index) {
         const int32 TriangleID = Triangles[size_t(Index)];
         if (TriangleID >= 0 && (bAddNew || CellOf[size_t(TriangleID)] != NoKey))

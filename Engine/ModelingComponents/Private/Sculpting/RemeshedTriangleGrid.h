@@ -59,6 +59,8 @@ private:
     /** By triangle id: the cell it is listed in, or NoKey. */
     std::vector<FKey> CellOf;
     std::unordered_map<FKey, FCell> Cells;
-    /** Refresh's listed triangles, kept so a stamp allocates nothing. */
+    /** Refresh's listed triangles and Update's keys and extents, kept so a stamp allocates nothing. */
     std::vector<int32> Listed;
+    std::vector<FKey> Keys;
+    std::vector<double> Extents;
 };

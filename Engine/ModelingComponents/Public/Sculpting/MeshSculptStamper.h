@@ -117,6 +117,9 @@ private:
     /** Recomputes the normals at the triangles' corners, which it lists in CornersOut. */
     void UpdateNormals(const std::vector<int32>& Triangles, std::vector<int32>& CornersOut);
     void RemeshRegion(const FMeshSculptStamp& Stamp, FMeshSculptStampResult& Result);
+    /** Touched becomes the moved triangles still there (those the remesh left alone listed in
+        MovedUnchanged too) followed by the changed ones, each once. */
+    void MergeRemeshedTriangles(const std::vector<int32>& Changed, std::vector<int32>& Touched);
 
     UE::Geometry::FDynamicMesh3* Mesh;
     FMeshRegionChangeRecorder* Recorder = nullptr;
@@ -173,4 +176,6 @@ private:
     /** The slot that first found each vertex inside the last query. */
     std::unique_ptr<FSculptFirstSeen> SeenVertices;
     std::unique_ptr<FSculptOrderedAppend> Lister;
+    /** The moved triangles the last remesh did not change. */
+    std::vector<int32> MovedUnchanged;
 };

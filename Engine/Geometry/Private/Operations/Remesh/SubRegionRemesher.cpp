@@ -41,7 +41,7 @@ FRegionRemeshResult FSubRegionRemesher::Remesh(const std::vector<int32_t>& Trian
         return Result;
     }
 
-    std::vector<int32_t> InteriorEdges;
+    InteriorEdges.clear();
     if (!SetUpRegion(InteriorEdges))
     {
         Result.Status = ERemeshStatus::InvalidInput;
@@ -73,8 +73,10 @@ bool FSubRegionRemesher::SetUpRegion(std::vector<int32_t>& InteriorEdgesOut)
     // come in the same order whatever the threads did.
     const int32_t Count = int32_t(RegionTriangles.size());
     const double SharpDot = std::cos(ConstraintOptions.SharpEdgeAngleDeg * std::numbers::pi / 180.0);
-    std::vector<int32_t> OwnedEdges(size_t(Count) * 3, -1), ClaimedVertices(size_t(Count) * 3, -1);
-    std::vector<uint8_t> EdgeKind(size_t(Count) * 3, 0), Pinned(size_t(Count) * 3, 0);
+    OwnedEdges.assign(size_t(Count) * 3, -1);
+    ClaimedVertices.assign(size_t(Count) * 3, -1);
+    EdgeKind.assign(size_t(Count) * 3, 0);
+    Pinned.assign(size_t(Count) * 3, 0);
     std::atomic<bool> bFinite = true;
     ParallelFor("RegionRemeshSetUp", Count, 1024, [&](int32_t I) {
         const int32_t Tid = RegionTriangles[size_t(I)];
@@ -100,7 +102,8 @@ bool FSubRegionRemesher::SetUpRegion(std::vector<int32_t>& InteriorEdgesOut)
             Pinned[Slot] = HasOnlyRegionTriangles(TriVerts[J]) ? 0 : 1;
         }
     });
-    std::vector<int32_t> BorderEdges, ConstrainedEdges;
+    BorderEdges.clear();
+    ConstrainedEdges.clear();
     for (size_t Slot = 0; Slot < OwnedEdges.size(); ++Slot)
     {
         if (OwnedEdges[Slot] < 0) continue;

@@ -77,6 +77,9 @@ private:
     std::vector<uint8_t> VertexSeen;    // by vertex id, cleared after each call
     std::vector<uint8_t> Movable;       // by vertex id, cleared after each call
     std::vector<int32_t> MovableList;
+    // SetUpRegion's lists, by region triangle and corner, kept between calls so a call allocates nothing.
+    std::vector<int32_t> OwnedEdges, ClaimedVertices, InteriorEdges, BorderEdges, ConstrainedEdges;
+    std::vector<uint8_t> EdgeKind, Pinned;
     FMeshConstraints RegionConstraints;
     FConstraintCurveSet RegionCurves;
 };
