@@ -205,11 +205,13 @@ void FMeshSculptStamper::FindVerticesInSphere(const FVector3d& Center, double Ra
     DriftedBeforeMove = DriftedVertices.size();
     const uint64 FirstCornerSlot = DriftedVertices.size();
     const auto CornerSlot = [FirstCornerSlot](size_t Index, int32 K) { return FirstCornerSlot + 3 * uint64(Index) + uint64(K); };
+    // A triangle the grid lists is tested from the grid's entry alone: the tree's entry for its id
+    // (often an id remeshing freed and gave to a new triangle) would only test it again.
     CandidateCorners.resize(Candidates.size());
     ParallelFor("SculptFindVertices", int32(Candidates.size()), ParallelBatch, [&](int32 Index) {
         const int32 TriangleID = Candidates[size_t(Index)];
         uint8 Inside = 0;
-        if (Mesh->IsTriangle(TriangleID))
+        if (Mesh->IsTriangle(TriangleID) && (size_t(Index) >= FromTree || !Remeshed->IsListed(TriangleID)))
         {
             const FIndex3i Corners = Mesh->GetTriangle(TriangleID);
             for (int32 K = 0; K < 3; ++K)
@@ -441,9 +443,9 @@ void FMeshSculptStamper::CollectTriangles(const std::vector<int32>& Vertices, st
     // The query listed a vertex exactly when its distance test passed, so a candidate with a passing
     // corner is a triangle with a moved corner. Every triangle of a vertex found through the tree was
     // among the candidates (its box at the build held that vertex's old position); only the triangles
-    // of vertices that drifted past the slack need their one-rings walked. A candidate may be listed
-    // twice (a remeshed id the tree still holds), hence the marks; when none is, the query has
-    // listed them already and the marks matter only to the one-ring walks.
+    // of vertices that drifted past the slack need their one-rings walked. The grid may list a
+    // triangle twice (one that left a cell and came back), hence the marks; when it added none, the
+    // query has listed them already and the marks matter only to the one-ring walks.
     if (bCandidatesDistinct)
     {
         TrianglesOut.assign(LastTouched.begin(), LastTouched.end());

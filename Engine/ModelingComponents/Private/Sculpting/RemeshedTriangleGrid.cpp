@@ -134,7 +134,7 @@ void FRemeshedTriangleGrid::Refresh(const FDynamicMesh3& Mesh, const std::vector
     // Most of a stamp's triangles were never remeshed: only the listed ones are worth their keys.
     Listed.clear();
     for (int32 TriangleID : Triangles)
-        if (TriangleID >= 0 && size_t(TriangleID) < CellOf.size() && CellOf[size_t(TriangleID)] != NoKey)
+        if (IsListed(TriangleID))
             Listed.push_back(TriangleID);
     Update(Mesh, Listed, false);
 }

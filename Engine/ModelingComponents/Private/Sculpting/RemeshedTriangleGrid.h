@@ -26,6 +26,8 @@ public:
     double GetCellSize() const { return CellSize; }
     bool IsEmpty() const { return Live == 0; }
     int32 Num() const { return Live; }
+    /** Whether the grid lists this triangle id (and so finds it where it is now). */
+    bool IsListed(int32 TriangleID) const { return TriangleID >= 0 && size_t(TriangleID) < CellOf.size() && CellOf[size_t(TriangleID)] != NoKey; }
 
     /** Lists these triangles (or moves them to their current cell); ids of no live triangle leave. */
     void Add(const UE::Geometry::FDynamicMesh3& Mesh, const std::vector<int32>& Triangles);
