@@ -392,9 +392,11 @@ bool FMeshSculptStamper::DriftsPastSlack(int32 VertexID, const FVector3d& NewPos
 {
     if (Drifted[size_t(VertexID)])
         return false;  // listed already
-    // A vertex made after the build has no place in the tree to be measured from.
+    // A vertex made after the build (by remeshing, or an undo of it) has no place in the tree, but
+    // every triangle it has was made or changed by that edit and is in the remeshed grid, which finds
+    // it where it is now: listing it too would only have every stamp over a remeshed region walk it.
     if (size_t(VertexID) >= BuildPositions.size())
-        return true;
+        return false;
     return FVector3d::DistSquared(NewPosition, BuildPositions[size_t(VertexID)]) > DriftSlack * DriftSlack;
 }
 

@@ -153,7 +153,7 @@ private:
     std::vector<FVector3d> BuildPositions;
     std::vector<uint8> Drifted;
     std::vector<int32> DriftedVertices;
-    /** Triangles at drifted vertices or made by remeshing: the tree's copy of them is out of date. */
+    /** Triangles at drifted vertices: the tree has them where they were (remeshed ones are in the grid). */
     std::vector<uint8> DirtyTriangle;
     std::vector<int32> DirtyTriangles;
     double InitialMeanEdgeLength = 1.0;
