@@ -179,7 +179,7 @@ const FRecordedStroke& RecordedStroke(bool bRemesh)
     Start = std::chrono::steady_clock::now();
     Stamper.SetChangeRecorder(nullptr);
     Stroke->Change = Recorder.End();
-    Stamper.RebuildSpatialIfWorn();
+    Stamper.RefitSpatial();
     Stroke->EndSeconds = SecondsSince(Start);
     Stroke->MovedVertices.assign(Moved.begin(), Moved.end());
     return *Stroke;

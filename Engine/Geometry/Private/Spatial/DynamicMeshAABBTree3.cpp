@@ -1,5 +1,7 @@
 #include "Spatial/DynamicMeshAABBTree3.h"
 
+#include "Spatial/AABBTreeFloatBounds.h"
+
 #include "Distance/DistPoint3Triangle3.h"
 #include "Intersection/IntrRay3Triangle3.h"
 
@@ -21,6 +23,9 @@ namespace UE::Geometry
 {
 namespace
 {
+using AABBTreeFloatBounds::DownToFloat;
+using AABBTreeFloatBounds::UpToFloat;
+
 constexpr int32_t MaxLeafSize = 4;
 constexpr int32_t BinCount = 16;
 // Ranges at least this big split their work across threads.
@@ -57,24 +62,6 @@ struct FBoxF
         return DX < 0 ? 0.0f : DX * DY + DY * DZ + DZ * DX;
     }
 };
-
-// Rounds a double bound outward to float, with a little room for the float rounding of rays, so that the
-// float boxes never cut off geometry that the exact triangle test would hit.
-double BoundPadding(double V) { return 1e-6 * (std::fabs(V) + 1e-3); }
-float DownToFloat(double V)
-{
-    V -= BoundPadding(V);
-    float F = float(V);
-    if (double(F) > V) F = std::nextafter(F, -std::numeric_limits<float>::infinity());
-    return F;
-}
-float UpToFloat(double V)
-{
-    V += BoundPadding(V);
-    float F = float(V);
-    if (double(F) < V) F = std::nextafter(F, std::numeric_limits<float>::infinity());
-    return F;
-}
 
 struct FBinResult
 {
@@ -330,17 +317,24 @@ void FDynamicMeshAABBTree3::SetMesh(const FDynamicMesh3* InMesh, bool bAutoBuild
     Nodes.clear();
     TriangleIDs.clear();
     Corners.clear();
+    LiveTriangleCount = 0;
     if (Mesh && bAutoBuild) Build();
+}
+
+uint64_t FDynamicMeshAABBTree3::TakeBuildSerial()
+{
+    static std::atomic<uint64_t> NextBuildSerial{1};
+    return NextBuildSerial.fetch_add(1);
 }
 
 void FDynamicMeshAABBTree3::Build()
 {
-    static std::atomic<uint64_t> NextBuildSerial{1};
-    BuildSerial = NextBuildSerial.fetch_add(1);
+    BuildSerial = TakeBuildSerial();
     bBuilt = false;
     Nodes.clear();
     TriangleIDs.clear();
     Corners.clear();
+    LiveTriangleCount = 0;
     if (!Mesh) return;
 
     const int32_t MaxTID = Mesh->MaxTriangleID();
@@ -387,7 +381,12 @@ void FDynamicMeshAABBTree3::Build()
     }
 
     // Store triangles in leaf order so a leaf's triangles sit together in memory.
-    TAABBTreeArray<int32_t> LeafOrderIDs(static_cast<size_t>(N));
+    // Room to spare (address space only, until used) for the leaves a refit moves to fresh slots.
+    const size_t SlotCapacity = size_t(N) + size_t(N) / 4 + 1024;
+    TAABBTreeArray<int32_t> LeafOrderIDs;
+    LeafOrderIDs.reserve(SlotCapacity);
+    LeafOrderIDs.resize(size_t(N));
+    Corners.reserve(SlotCapacity);
     Corners.resize(size_t(N));
     tbb::parallel_for(tbb::blocked_range<int32_t>(0, N, 4096), [&](const tbb::blocked_range<int32_t>& R) {
         for (int32_t I = R.begin(); I < R.end(); ++I)
@@ -400,6 +399,8 @@ void FDynamicMeshAABBTree3::Build()
         }
     });
     TriangleIDs = std::move(LeafOrderIDs);
+    LiveTriangleCount = N;
+    IndexForRefit();
     BuildChangeStamp = Mesh->GetChangeStamp();
     bBuilt = true;
 }

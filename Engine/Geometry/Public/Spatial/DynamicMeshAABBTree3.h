@@ -3,7 +3,8 @@
 //
 // The tree is built (in parallel for large meshes) from the mesh as it is at Build(); it keeps its own
 // copy of the triangle corners, so queries never touch the mesh. IsValid() tells whether the mesh has
-// changed since (by its change stamp); queries on a stale tree answer for the old geometry.
+// changed since (by its change stamp); queries on a stale tree answer for the old geometry. After an
+// edit that touched few triangles, Refit() brings it up to date in time that grows with those alone.
 #pragma once
 
 #include "DynamicMesh/DynamicMesh3.h"
@@ -78,12 +79,19 @@ public:
     const FDynamicMesh3* GetMesh() const { return Mesh; }
     // (Re)builds the tree from the mesh's current triangles.
     void Build();
+    // Brings the tree up to date with the mesh after an edit that changed only the listed triangles:
+    // their corners moved, or they were made, or removed (ids that name no triangle now leave the tree).
+    // Every triangle whose corners or existence changed since the last Build() or Refit() must be listed
+    // (ids may repeat). Changed triangles are filed into the leaves they now lie in and the bounds above
+    // them refitted, so the time grows with the list, not the mesh; queries afterwards answer exactly as
+    // those of a fresh build. A tree never built, or built over no triangles, is built instead.
+    void Refit(const std::vector<int32_t>& ChangedTriangles);
     // True when the tree has been built and the mesh has not changed since.
     bool IsValid(bool bAllowUnsafeModifiedMeshQueries = false) const;
     // The mesh change stamp the tree was built at.
     uint64_t GetBuildChangeStamp() const { return BuildChangeStamp; }
     FAxisAlignedBox3d GetBoundingBox() const;
-    int32_t GetTriangleCount() const { return int32_t(TriangleIDs.size()); }
+    int32_t GetTriangleCount() const { return LiveTriangleCount; }
 
     // The triangle the ray hits first (either side), or InvalidID.
     int32_t FindNearestHitTriangle(const FRay3d& Ray, const IMeshSpatial::FQueryOptions& Options = IMeshSpatial::FQueryOptions()) const;
@@ -126,9 +134,13 @@ private:
         FVector3d V0, Edge1, Edge2;
     };
     friend class FDynamicMeshAABBTreeBuilder;
+    friend class FDynamicMeshAABBTreeRefitter;
     // The winding-number tree keeps per-node expansions on this tree's own hierarchy.
     friend class FFastWindingTree;
     void CollapseToWideNodes(const TAABBTreeArray<FNode>& BinaryNodes);
+    // Fills the maps a refit walks (triangle to slot, slot to leaf, node to parent) after a build.
+    void IndexForRefit();
+    static uint64_t TakeBuildSerial();
     // The binary nodes (up to four) that make up the wide node topped by BinaryIndex; returns their count.
     static int32_t GatherWideMembers(const TAABBTreeArray<FNode>& BinaryNodes, int32_t BinaryIndex, int32_t Members[4]);
     static void FillWideNode(const TAABBTreeArray<FNode>& BinaryNodes, const int32_t Members[4], int32_t MemberCount, FNode4& Wide);
@@ -160,7 +172,13 @@ private:
     bool bBuilt = false;
     TAABBTreeArray<FNode4> Nodes;
     FAxisAlignedBox3d RootBounds;
-    TAABBTreeArray<int32_t> TriangleIDs;       // in leaf order
-    TAABBTreeArray<FTriangleCorners> Corners;     // in leaf order
+    // Per slot, in leaf order. A leaf (the child slot Node * 4 + K) owns the run of slots from its
+    // Child: the first Count hold its triangles, the rest (up to the run's end) are free, with id -1.
+    TAABBTreeArray<int32_t> TriangleIDs;
+    TAABBTreeArray<FTriangleCorners> Corners;
+    TAABBTreeArray<int32_t> SlotOwner;         // the leaf whose run holds the slot, -1 once abandoned
+    TAABBTreeArray<int32_t> SlotOfTriangle;    // by triangle id: its slot, or -1
+    TAABBTreeArray<int32_t> ParentSlot;        // by node: the child slot of its parent, -1 at the root
+    int32_t LiveTriangleCount = 0;
 };
 } // namespace UE::Geometry

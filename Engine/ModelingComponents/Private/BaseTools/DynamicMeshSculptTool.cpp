@@ -338,7 +338,7 @@ void UDynamicMeshSculptTool::EndStroke()
         Container->BroadcastChange(StrokeEdit);
     }
     Source->CommitDynamicMeshChange(std::move(Change), NSLOCTEXT("UDynamicMeshSculptTool", "SculptStroke", "Sculpt Stroke"));
-    Stamper->RebuildSpatialIfWorn();
+    Stamper->RefitSpatial();
     KnownChangeStamp = Component->GetMesh()->GetChangeStamp();
 }
 

@@ -72,6 +72,8 @@ void FMeshSculptStamper::RebuildSpatial()
     for (int32 VertexID : DriftedVertices)
         Drifted[size_t(VertexID)] = 0;
     DriftedVertices.clear();
+    // Room for the vertices remeshing will add, so refits do not move the array (address space only).
+    BuildPositions.reserve(size_t(Mesh->MaxVertexID()) * 5 / 4 + 16);
     BuildPositions.resize(size_t(Mesh->MaxVertexID()));
     ParallelFor("SculptBuildPositions", Mesh->MaxVertexID(), 4096, [&](int32 VertexID) {
         if (Mesh->IsVertex(VertexID))
@@ -80,16 +82,59 @@ void FMeshSculptStamper::RebuildSpatial()
     for (int32 TriangleID : DirtyTriangles)
         DirtyTriangle[size_t(TriangleID)] = 0;
     DirtyTriangles.clear();
+    ClearTreeStale();
     DriftSlack = 0.0;
 }
 
-void FMeshSculptStamper::RebuildSpatialIfWorn()
+void FMeshSculptStamper::RefitSpatial()
 {
-    const size_t Limit = std::max<size_t>(50000, size_t(Mesh->TriangleCount()) / 50);
-    // Remeshed triangles cost queries only where they are; the tree's own entries for the triangles
-    // they replaced are what wears it, and that takes a good part of the mesh.
-    if (DirtyTriangles.size() > Limit || size_t(Remeshed->Num()) > size_t(Mesh->TriangleCount()) / 4)
-        RebuildSpatial();
+    Tree.Refit(StaleTriangles);
+    // The tree now holds these vertices where they are, so drift is measured from there.
+    if (BuildPositions.size() < size_t(Mesh->MaxVertexID()))
+        BuildPositions.resize(size_t(Mesh->MaxVertexID()));
+    ParallelFor("SculptRefitPositions", int32(StaleVertices.size()), 4096, [&](int32 Index) {
+        const int32 VertexID = StaleVertices[size_t(Index)];
+        if (Mesh->IsVertex(VertexID))
+            BuildPositions[size_t(VertexID)] = Mesh->GetVertex(VertexID);
+    });
+    Remeshed->Reset(Remeshed->GetCellSize());
+    for (int32 VertexID : DriftedVertices)
+        Drifted[size_t(VertexID)] = 0;
+    DriftedVertices.clear();
+    for (int32 TriangleID : DirtyTriangles)
+        DirtyTriangle[size_t(TriangleID)] = 0;
+    DirtyTriangles.clear();
+    ClearTreeStale();
+    DriftSlack = 0.0;
+}
+
+void FMeshSculptStamper::NoteTreeStale(const std::vector<int32>& Triangles, const std::vector<int32>& Vertices)
+{
+    const auto Note = [](int32 ID, std::vector<uint8>& Flags, std::vector<int32>& List) {
+        if (ID < 0)
+            return;
+        if (Flags.size() <= size_t(ID))
+            Flags.resize(size_t(ID) * 5 / 4 + 16, 0);
+        if (!Flags[size_t(ID)])
+        {
+            Flags[size_t(ID)] = 1;
+            List.push_back(ID);
+        }
+    };
+    for (int32 TriangleID : Triangles)
+        Note(TriangleID, StaleTriangle, StaleTriangles);
+    for (int32 VertexID : Vertices)
+        Note(VertexID, StaleVertex, StaleVertices);
+}
+
+void FMeshSculptStamper::ClearTreeStale()
+{
+    for (int32 TriangleID : StaleTriangles)
+        StaleTriangle[size_t(TriangleID)] = 0;
+    StaleTriangles.clear();
+    for (int32 VertexID : StaleVertices)
+        StaleVertex[size_t(VertexID)] = 0;
+    StaleVertices.clear();
 }
 
 void FMeshSculptStamper::NoteRegionEdited(const std::vector<int32>& Vertices, const std::vector<int32>& Triangles)
@@ -105,6 +150,7 @@ void FMeshSculptStamper::NoteRegionEdited(const std::vector<int32>& Vertices, co
     if (Remeshed->IsEmpty())
         Remeshed->Reset(std::max(2.0 * DriftSlack, 4.0 * InitialMeanEdgeLength));
     Remeshed->Add(*Mesh, Changed);
+    NoteTreeStale(Changed, Vertices);
 }
 
 void FMeshSculptStamper::MarkDirty(int32 TriangleID)
@@ -270,6 +316,8 @@ FMeshSculptStampResult FMeshSculptStamper::ApplyStamp(const FMeshSculptStamp& St
     if (!Result.bTopologyChanged)
         Remeshed->Refresh(*Mesh, Result.TouchedTriangles);
     UpdateNormals(Result.TouchedTriangles, Result.UpdatedVertices);
+    NoteTreeStale(Result.TouchedTriangles, Result.UpdatedVertices);
+    NoteTreeStale(Result.RemovedTriangles, {});
     return Result;
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 
 // FMeshSculptStamper: applies brush stamps to a dynamic mesh in place, for the sculpt tool. It finds
-// the vertices under a stamp through an AABB tree built at the start of a stroke: the tree is asked
+// the vertices under a stamp through an AABB tree that each stroke's end refits: the tree is asked
 // for the stamp's box grown by a fixed slack, and the few vertices that have drifted further than the
 // slack since the build, and the triangles remeshing made, are checked besides. It then moves
 // them in parallel, recomputes the normals of the touched vertices only and, when asked, remeshes
@@ -85,9 +85,10 @@ public:
     /** After an outside edit that wrote only these vertices and triangles (an undo or redo of a
         stroke): the index learns where they are now, in time that grows with them alone. */
     void NoteRegionEdited(const std::vector<int32>& Vertices, const std::vector<int32>& Triangles);
-    /** Rebuilds only once so much has drifted or been remeshed that queries would slow down; a
-        rebuild of a large mesh takes long enough to be felt, so strokes do not pay it each time. */
-    void RebuildSpatialIfWorn();
+    /** Brings the spatial index up to date with every stamp and noted edit since the last rebuild or
+        refit, in time that grows with what they touched (a stroke's end, not a stall on a large
+        mesh); afterwards nothing counts as drifted or remeshed. */
+    void RefitSpatial();
     /** The nearest hit of a ray in mesh space; the normal is the hit triangle's current normal.
         Triangles that moved far or were remeshed since the build are tested as they are now. */
     bool FindHit(const FRay& Ray, bool bHitBackFaces, FVector3d& PositionOut, FVector3d& NormalOut) const;
@@ -141,6 +142,10 @@ private:
     bool DriftsPastSlack(int32 VertexID, const FVector3d& NewPosition) const;
     void ListDrifted(int32 VertexID);
     void MarkDirty(int32 TriangleID);
+    /** Lists triangles whose entry in the tree is out of date (moved, made or removed) and vertices
+        whose position may have changed, for the next refit. */
+    void NoteTreeStale(const std::vector<int32>& Triangles, const std::vector<int32>& Vertices);
+    void ClearTreeStale();
 
     /** Triangles that remeshing made or rewired since the last rebuild (the tree does not know
         them), where they are now. */
@@ -156,6 +161,11 @@ private:
     /** Triangles at drifted vertices: the tree has them where they were (remeshed ones are in the grid). */
     std::vector<uint8> DirtyTriangle;
     std::vector<int32> DirtyTriangles;
+    /** Everything the tree and BuildPositions have not seen since the last rebuild or refit. */
+    std::vector<uint8> StaleTriangle;
+    std::vector<int32> StaleTriangles;
+    std::vector<uint8> StaleVertex;
+    std::vector<int32> StaleVertices;
     double InitialMeanEdgeLength = 1.0;
     /** Per triangle: the last pass that marked it, so nothing needs clearing per stamp. */
     std::vector<uint32> TriangleVisit;

@@ -1,0 +1,646 @@
+// FDynamicMeshAABBTree3::Refit: bringing a built tree up to date with a few changed triangles, in time
+// that grows with them rather than with the mesh. A sculpted region moves as a whole, so every listed
+// triangle first takes its new corners in its own slot and the boxes of its leaf and the nodes above
+// follow. Then the triangles that went leave their leaves; those the tree lacks, and those of a leaf
+// whose box came out more than twice as large (its triangles no longer lie together), are filed into
+// the leaf whose box they enlarge least, found down from the root. A leaf that outgrows its run of
+// slots moves to fresh slots at the end of the arrays, under a new node of its own when it holds more
+// than a leaf should, and the boxes are refreshed once more.
+//
+// Every step runs in parallel, and its outcome depends only on the tree and the list, never on the
+// threads: the edits are sorted by leaf before they are applied, so the same edits give the same tree.
+// Slots a leaf moves away from are abandoned (memory, not query time); the arrays keep spare capacity
+// from the build so that growing them seldom moves them.
+
+#include "Spatial/AABBTreeFloatBounds.h"
+#include "Spatial/DynamicMeshAABBTree3.h"
+
+#include <tbb/blocked_range.h>
+#include <tbb/parallel_for.h>
+#include <tbb/parallel_sort.h>
+#include <tbb/task_group.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <limits>
+#include <tuple>
+
+namespace UE::Geometry
+{
+namespace
+{
+// Slots of each leaf a refit makes: the build's largest regular leaf.
+constexpr int32_t RefitLeafSlots = 4;
+constexpr size_t Grain = 1024;
+// Ancestors this near the root refresh their children's boxes on other threads.
+constexpr int32_t ParallelRefreshDepth = 5;
+
+struct FSlotBox
+{
+    float Min[3] = {std::numeric_limits<float>::max(), std::numeric_limits<float>::max(), std::numeric_limits<float>::max()};
+    float Max[3] = {-std::numeric_limits<float>::max(), -std::numeric_limits<float>::max(), -std::numeric_limits<float>::max()};
+
+    bool IsEmpty() const { return Min[0] > Max[0]; }
+    void Grow(const FSlotBox& B)
+    {
+        for (int A = 0; A < 3; ++A)
+        {
+            Min[A] = std::min(Min[A], B.Min[A]);
+            Max[A] = std::max(Max[A], B.Max[A]);
+        }
+    }
+    float HalfArea() const
+    {
+        const float DX = Max[0] - Min[0], DY = Max[1] - Min[1], DZ = Max[2] - Min[2];
+        return DX * DY + DY * DZ + DZ * DX;
+    }
+    float Centre(int A) const { return 0.5f * (Min[A] + Max[A]); }
+    float MaxExtent() const { return std::max({Max[0] - Min[0], Max[1] - Min[1], Max[2] - Min[2]}); }
+};
+
+// A triangle leaving or joining a leaf, sorted so that a leaf's edits sit together: removals (by slot) first.
+struct FLeafEdit
+{
+    enum EKind : int32_t
+    {
+        Remove = 0, // Value: the slot to empty
+        Insert = 1, // Value: a triangle to file into the leaf
+    };
+    int32_t Leaf; // child slot Node * 4 + K; -1 for no edit
+    int32_t Kind;
+    int32_t Value;
+
+    bool operator<(const FLeafEdit& Other) const { return std::tie(Leaf, Kind, Value) < std::tie(Other.Leaf, Other.Kind, Other.Value); }
+};
+
+// How a refit lays out a leaf of Count triangles: one leaf when they fit, else a node over up to four
+// parts of near-equal size (leaves when that suffices). The counts below and the placement follow it.
+int32_t PartCount(int32_t Count) { return Count <= 4 * RefitLeafSlots ? (Count + RefitLeafSlots - 1) / RefitLeafSlots : 4; }
+int32_t PartSize(int32_t Count, int32_t Parts, int32_t Part) { return Count / Parts + (Part < Count % Parts ? 1 : 0); }
+void CountLayout(int32_t Count, int32_t& Slots, int32_t& Nodes)
+{
+    if (Count <= RefitLeafSlots)
+    {
+        Slots += RefitLeafSlots;
+        return;
+    }
+    ++Nodes;
+    const int32_t Parts = PartCount(Count);
+    for (int32_t Part = 0; Part < Parts; ++Part) CountLayout(PartSize(Count, Parts, Part), Slots, Nodes);
+}
+} // namespace
+
+class FDynamicMeshAABBTreeRefitter
+{
+public:
+    using FTree = FDynamicMeshAABBTree3;
+    using FNode4 = FTree::FNode4;
+    using FCorners = FTree::FTriangleCorners;
+
+    explicit FDynamicMeshAABBTreeRefitter(FTree& InTree)
+        : Tree(InTree), Positions(InTree.Mesh->GetVerticesBuffer()), Triangles(InTree.Mesh->GetTrianglesBuffer()), Mesh(*InTree.Mesh)
+    {
+    }
+
+    // False when a triangle finds no leaf to go to (every leaf was emptied): the tree is to be built.
+    bool Run(const std::vector<int32_t>& Changed)
+    {
+        ListUnique(Changed);
+        // A sculpted region moves as a whole, leaves and all: first every triangle takes its new
+        // corners where it is and the boxes follow them. Only then are the triangles that went, came,
+        // or were carried far from their leaf's other triangles taken out and filed anew.
+        RewriteInPlace();
+        RefreshAncestors(true);
+        if (!ClassifyMoves()) return false;
+        if (Edits.empty()) return true;
+        GroupEdits();
+        ApplyGroupsInPlace();
+        PlaceOverflowingGroups();
+        RefreshAncestors(false);
+        return true;
+    }
+
+private:
+    // A triangle on its way to fresh slots.
+    struct FPlaced
+    {
+        FCorners Corners;
+        FSlotBox Box;
+        int32_t TriangleID;
+    };
+
+    FCorners CornersOf(int32_t TriangleID) const
+    {
+        const FIndex3i& T = Triangles[size_t(TriangleID)];
+        const FVector3d& A = Positions[size_t(T.A)];
+        return FCorners{A, Positions[size_t(T.B)] - A, Positions[size_t(T.C)] - A};
+    }
+    // The box of the corners as the queries rebuild them (V0 + edge), rounded outward as the build rounds.
+    static FSlotBox BoxOf(const FCorners& C)
+    {
+        const FVector3d B = C.V0 + C.Edge1, D = C.V0 + C.Edge2;
+        FSlotBox Box;
+        for (int A = 0; A < 3; ++A)
+        {
+            Box.Min[A] = AABBTreeFloatBounds::DownToFloat(std::min({C.V0[A], B[A], D[A]}));
+            Box.Max[A] = AABBTreeFloatBounds::UpToFloat(std::max({C.V0[A], B[A], D[A]}));
+        }
+        return Box;
+    }
+    static FSlotBox SlotBox(const FNode4& Node, int32_t K)
+    {
+        FSlotBox Box;
+        for (int A = 0; A < 3; ++A)
+        {
+            Box.Min[A] = Node.Bounds[A][K];
+            Box.Max[A] = Node.Bounds[A + 3][K];
+        }
+        return Box;
+    }
+    static void SetSlot(FNode4& Node, int32_t K, int32_t Child, int32_t Count, const FSlotBox& Box)
+    {
+        Node.Child[K] = Child;
+        Node.Count[K] = Count;
+        for (int A = 0; A < 3; ++A)
+        {
+            Node.Bounds[A][K] = Box.Min[A];
+            Node.Bounds[A + 3][K] = Box.Max[A];
+        }
+    }
+    // The box of a run's triangles, leaving out (before they are moved) those about to leave it.
+    FSlotBox RunBox(int32_t First, int32_t Count) const
+    {
+        FSlotBox Box;
+        for (int32_t S = First; S < First + Count; ++S)
+        {
+            if (!bStrayPass || !Leaving[size_t(S)]) Box.Grow(BoxOf(Tree.Corners[size_t(S)]));
+        }
+        return Box;
+    }
+
+    // In a leaf whose box came out more than twice as large as it was, the listed triangles lying far
+    // from the middle of the others (a triangle id that remeshing freed and took again elsewhere)
+    // are to leave it; a region that moved as a whole keeps its leaves.
+    void FindStrays(int32_t First, int32_t Count, float OldExtent)
+    {
+        constexpr int32_t MaxMembers = 16;
+        if (Count > MaxMembers) return;
+        FSlotBox Boxes[MaxMembers];
+        float Middle[3];
+        for (int32_t I = 0; I < Count; ++I) Boxes[I] = BoxOf(Tree.Corners[size_t(First + I)]);
+        for (int A = 0; A < 3; ++A)
+        {
+            float Centres[MaxMembers];
+            for (int32_t I = 0; I < Count; ++I) Centres[I] = Boxes[I].Centre(A);
+            std::nth_element(Centres, Centres + Count / 2, Centres + Count);
+            Middle[A] = Centres[Count / 2];
+        }
+        for (int32_t I = 0; I < Count; ++I)
+        {
+            const size_t S = size_t(First + I);
+            if (!Listed[S] || Leaving[S]) continue;
+            const float Reach = 2.0f * OldExtent + Boxes[I].MaxExtent();
+            for (int A = 0; A < 3; ++A)
+            {
+                if (std::fabs(Boxes[I].Centre(A) - Middle[A]) <= Reach) continue;
+                Leaving[S] = 1;
+                bAnyMoves = true;
+                break;
+            }
+        }
+    }
+
+    void ListUnique(const std::vector<int32_t>& Changed)
+    {
+        if (Tree.SlotOfTriangle.size() < size_t(Mesh.MaxTriangleID())) Tree.SlotOfTriangle.resize(size_t(Mesh.MaxTriangleID()), -1);
+        const size_t IdLimit = Tree.SlotOfTriangle.size();
+        std::vector<uint8_t> Seen(IdLimit, 0);
+        Unique.reserve(Changed.size());
+        for (const int32_t TriangleID : Changed)
+        {
+            if (TriangleID < 0 || size_t(TriangleID) >= IdLimit || Seen[size_t(TriangleID)]) continue;
+            Seen[size_t(TriangleID)] = 1;
+            Unique.push_back(TriangleID);
+        }
+    }
+
+    // The leaf whose box grows least to take Box (the smaller one on a tie), down from the root.
+    int32_t ChooseLeaf(const FSlotBox& Box) const
+    {
+        int32_t NodeIndex = 0;
+        for (;;)
+        {
+            const FNode4& Node = Tree.Nodes[size_t(NodeIndex)];
+            int32_t Best = -1;
+            float BestGrowth = std::numeric_limits<float>::max(), BestArea = std::numeric_limits<float>::max();
+            for (int32_t K = 0; K < 4; ++K)
+            {
+                if (Node.Count[K] < 0) continue;
+                FSlotBox Slot = SlotBox(Node, K);
+                if (Slot.IsEmpty()) continue; // a node whose triangles have all gone
+                const float Area = Slot.HalfArea();
+                Slot.Grow(Box);
+                const float Growth = Slot.HalfArea() - Area;
+                if (Growth < BestGrowth || (Growth == BestGrowth && Area < BestArea))
+                {
+                    Best = K;
+                    BestGrowth = Growth;
+                    BestArea = Area;
+                }
+            }
+            if (Best < 0) return -1;
+            if (Node.Count[Best] > 0) return NodeIndex * 4 + Best;
+            NodeIndex = Node.Child[Best];
+        }
+    }
+
+    // Marks a leaf whose box is to be recomputed, and the nodes above it up to one marked already.
+    void TouchLeaf(int32_t Leaf)
+    {
+        if (std::atomic_ref<uint8_t>(TouchedLeaf[size_t(Leaf)]).exchange(1, std::memory_order_relaxed)) return;
+        int32_t NodeIndex = Leaf >> 2;
+        while (NodeIndex >= 0 && !std::atomic_ref<uint8_t>(Marked[size_t(NodeIndex)]).exchange(1, std::memory_order_relaxed))
+        {
+            const int32_t Parent = Tree.ParentSlot[size_t(NodeIndex)];
+            NodeIndex = Parent < 0 ? -1 : Parent >> 2;
+        }
+    }
+
+    void ClearMarks()
+    {
+        Marked.assign(Tree.Nodes.size(), 0);
+        TouchedLeaf.assign(Tree.Nodes.size() * 4, 0);
+    }
+
+    // Listed triangles the tree holds take their current corners in their slots; those that went
+    // are marked to leave.
+    void RewriteInPlace()
+    {
+        ClearMarks();
+        Listed.assign(Tree.TriangleIDs.size(), 0);
+        Leaving.assign(Tree.TriangleIDs.size(), 0);
+        tbb::parallel_for(tbb::blocked_range<size_t>(0, Unique.size(), Grain), [&](const tbb::blocked_range<size_t>& R) {
+            for (size_t I = R.begin(); I < R.end(); ++I)
+            {
+                const int32_t TriangleID = Unique[I];
+                const int32_t Slot = Tree.SlotOfTriangle[size_t(TriangleID)];
+                const bool bAlive = Mesh.IsTriangle(TriangleID);
+                if (Slot < 0)
+                {
+                    if (bAlive) bAnyMoves = true;
+                    continue;
+                }
+                Listed[size_t(Slot)] = 1;
+                TouchLeaf(Tree.SlotOwner[size_t(Slot)]);
+                if (bAlive)
+                {
+                    Tree.Corners[size_t(Slot)] = CornersOf(TriangleID);
+                    continue;
+                }
+                Leaving[size_t(Slot)] = 1;
+                bAnyMoves = true;
+            }
+        });
+    }
+
+    // Triangles marked to leave go from their leaves, and those still alive come back, with those
+    // the tree lacks, into the leaf whose (refreshed) box they enlarge least. Only the tree's boxes
+    // are read while the edits are chosen, so all are chosen at once.
+    bool ClassifyMoves()
+    {
+        if (!bAnyMoves) return true;
+        ClearMarks();
+        Edits.assign(2 * Unique.size(), FLeafEdit{-1, 0, 0});
+        std::atomic<bool> bNoLeaf{false};
+        tbb::parallel_for(tbb::blocked_range<size_t>(0, Unique.size(), Grain), [&](const tbb::blocked_range<size_t>& R) {
+            for (size_t I = R.begin(); I < R.end(); ++I)
+            {
+                const int32_t TriangleID = Unique[I];
+                const int32_t Slot = Tree.SlotOfTriangle[size_t(TriangleID)];
+                const bool bAlive = Mesh.IsTriangle(TriangleID);
+                if (Slot >= 0)
+                {
+                    const int32_t Owner = Tree.SlotOwner[size_t(Slot)];
+                    if (!Leaving[size_t(Slot)]) continue;
+                    TouchLeaf(Owner);
+                    Edits[2 * I] = FLeafEdit{Owner, FLeafEdit::Remove, Slot};
+                    Tree.SlotOfTriangle[size_t(TriangleID)] = -1;
+                }
+                if (!bAlive) continue;
+                const int32_t Leaf = ChooseLeaf(BoxOf(CornersOf(TriangleID)));
+                if (Leaf < 0)
+                {
+                    bNoLeaf = true;
+                    continue;
+                }
+                TouchLeaf(Leaf);
+                Edits[2 * I + 1] = FLeafEdit{Leaf, FLeafEdit::Insert, TriangleID};
+            }
+        });
+        if (bNoLeaf) return false;
+        std::erase_if(Edits, [](const FLeafEdit& Edit) { return Edit.Leaf < 0; });
+        tbb::parallel_sort(Edits.begin(), Edits.end());
+        return true;
+    }
+
+    void GroupEdits()
+    {
+        for (size_t I = 0; I < Edits.size(); ++I)
+        {
+            if (I == 0 || Edits[I].Leaf != Edits[I - 1].Leaf) GroupStart.push_back(I);
+        }
+        GroupStart.push_back(Edits.size());
+        const size_t Groups = GroupStart.size() - 1;
+        GroupCount.assign(Groups, 0);
+        GroupCapacity.assign(Groups, 0);
+    }
+    size_t GroupNum() const { return GroupStart.size() - 1; }
+
+    // The triangles a group's leaf keeps, in slot order (its removals are sorted by slot), then those
+    // it takes; Visit(Corners, TriangleID, FromSlot) with FromSlot -1 for a triangle taken.
+    template <typename VisitorType> void ForEachResident(size_t Group, VisitorType&& Visit) const
+    {
+        const FLeafEdit* Edit = &Edits[GroupStart[Group]];
+        const FLeafEdit* End = &Edits[0] + GroupStart[Group + 1];
+        const int32_t Leaf = Edit->Leaf;
+        const FNode4& Node = Tree.Nodes[size_t(Leaf >> 2)];
+        const int32_t First = Node.Child[Leaf & 3], Count = Node.Count[Leaf & 3];
+        for (int32_t S = First; S < First + Count; ++S)
+        {
+            while (Edit != End && Edit->Kind == FLeafEdit::Remove && Edit->Value < S) ++Edit;
+            if (Edit != End && Edit->Kind == FLeafEdit::Remove && Edit->Value == S) continue;
+            Visit(Tree.Corners[size_t(S)], Tree.TriangleIDs[size_t(S)], S);
+        }
+        for (; Edit != End; ++Edit)
+        {
+            if (Edit->Kind == FLeafEdit::Insert) Visit(CornersOf(Edit->Value), Edit->Value, -1);
+        }
+    }
+
+    // Leaves whose triangles still fit their run are rewritten there (residents slide to the front);
+    // the others are only measured, for fresh slots.
+    void ApplyGroupsInPlace()
+    {
+        std::vector<int64_t> Delta(GroupNum(), 0);
+        tbb::parallel_for(tbb::blocked_range<size_t>(0, GroupNum(), 64), [&](const tbb::blocked_range<size_t>& R) {
+            for (size_t Group = R.begin(); Group < R.end(); ++Group)
+            {
+                const int32_t Leaf = Edits[GroupStart[Group]].Leaf;
+                FNode4& Node = Tree.Nodes[size_t(Leaf >> 2)];
+                const int32_t K = Leaf & 3, First = Node.Child[K], OldCount = Node.Count[K];
+                int32_t Capacity = OldCount;
+                while (size_t(First + Capacity) < Tree.SlotOwner.size() && Tree.SlotOwner[size_t(First + Capacity)] == Leaf) ++Capacity;
+                int32_t Count = 0;
+                ForEachResident(Group, [&](const FCorners&, int32_t, int32_t) { ++Count; });
+                GroupCount[Group] = Count;
+                GroupCapacity[Group] = Capacity;
+                Delta[Group] = Count - OldCount;
+                if (Count > Capacity) continue;
+                int32_t Write = First;
+                ForEachResident(Group, [&](const FCorners& Corners, int32_t TriangleID, int32_t FromSlot) {
+                    if (FromSlot != Write)
+                    {
+                        Tree.Corners[size_t(Write)] = Corners;
+                        Tree.TriangleIDs[size_t(Write)] = TriangleID;
+                        Tree.SlotOfTriangle[size_t(TriangleID)] = Write;
+                    }
+                    ++Write;
+                });
+                for (int32_t S = Write; S < First + OldCount; ++S) Tree.TriangleIDs[size_t(S)] = -1;
+                if (Count == 0)
+                {
+                    for (int32_t S = First; S < First + Capacity; ++S) Tree.SlotOwner[size_t(S)] = -1;
+                    SetSlot(Node, K, -1, -1, FSlotBox());
+                    continue;
+                }
+                Node.Count[K] = Count; // the box follows with the ancestors'
+            }
+        });
+        for (const int64_t D : Delta) Tree.LiveTriangleCount += int32_t(D);
+    }
+
+    template <typename ArrayType> static void GrowTo(ArrayType& Array, size_t Size)
+    {
+        // The build leaves room to spare; past it the array grows by half at once, not per refit.
+        if (Size > Array.capacity()) Array.reserve(std::max(Size, Array.size() + Array.size() / 2));
+        Array.resize(Size);
+    }
+
+    // Leaves that outgrew their runs: fresh slots (and nodes) are handed out in group order, then
+    // each group fills its own part of them.
+    void PlaceOverflowingGroups()
+    {
+        std::vector<size_t> Overflowing;
+        std::vector<int32_t> SlotBase, NodeBase;
+        int32_t NextSlot = int32_t(Tree.TriangleIDs.size()), NextNode = int32_t(Tree.Nodes.size());
+        for (size_t Group = 0; Group < GroupNum(); ++Group)
+        {
+            if (GroupCount[Group] <= GroupCapacity[Group]) continue;
+            Overflowing.push_back(Group);
+            SlotBase.push_back(NextSlot);
+            NodeBase.push_back(NextNode);
+            CountLayout(GroupCount[Group], NextSlot, NextNode);
+        }
+        if (Overflowing.empty()) return;
+        GrowTo(Tree.TriangleIDs, size_t(NextSlot));
+        GrowTo(Tree.Corners, size_t(NextSlot));
+        GrowTo(Tree.SlotOwner, size_t(NextSlot));
+        GrowTo(Tree.Nodes, size_t(NextNode));
+        GrowTo(Tree.ParentSlot, size_t(NextNode));
+        tbb::parallel_for(tbb::blocked_range<size_t>(0, Overflowing.size(), 16), [&](const tbb::blocked_range<size_t>& R) {
+            std::vector<FPlaced> Placed;
+            for (size_t I = R.begin(); I < R.end(); ++I)
+            {
+                const size_t Group = Overflowing[I];
+                const int32_t Leaf = Edits[GroupStart[Group]].Leaf;
+                Placed.clear();
+                ForEachResident(Group, [&](const FCorners& Corners, int32_t TriangleID, int32_t) {
+                    Placed.push_back(FPlaced{Corners, BoxOf(Corners), TriangleID});
+                });
+                const int32_t First = Tree.Nodes[size_t(Leaf >> 2)].Child[Leaf & 3];
+                for (int32_t S = First; S < First + GroupCapacity[Group]; ++S)
+                {
+                    Tree.SlotOwner[size_t(S)] = -1;
+                    Tree.TriangleIDs[size_t(S)] = -1;
+                }
+                int32_t Slot = SlotBase[I], Node = NodeBase[I];
+                Place(Placed.data(), int32_t(Placed.size()), Leaf, Slot, Node);
+            }
+        });
+    }
+
+    // Puts Count triangles under the child slot Code (Node * 4 + K), as CountLayout counts them.
+    FSlotBox Place(FPlaced* Items, int32_t Count, int32_t Code, int32_t& NextSlot, int32_t& NextNode)
+    {
+        FNode4& Parent = Tree.Nodes[size_t(Code >> 2)];
+        FSlotBox Box;
+        if (Count <= RefitLeafSlots)
+        {
+            const int32_t First = NextSlot;
+            NextSlot += RefitLeafSlots;
+            for (int32_t I = 0; I < RefitLeafSlots; ++I)
+            {
+                const size_t S = size_t(First + I);
+                Tree.SlotOwner[S] = Code;
+                Tree.TriangleIDs[S] = I < Count ? Items[I].TriangleID : -1;
+                if (I >= Count) continue;
+                Tree.Corners[S] = Items[I].Corners;
+                Tree.SlotOfTriangle[size_t(Items[I].TriangleID)] = int32_t(S);
+                Box.Grow(Items[I].Box);
+            }
+            SetSlot(Parent, Code & 3, First, Count, Box);
+            return Box;
+        }
+        const int32_t NodeIndex = NextNode++;
+        Tree.ParentSlot[size_t(NodeIndex)] = Code;
+        FNode4& Node = Tree.Nodes[size_t(NodeIndex)];
+        for (int32_t K = 0; K < 4; ++K) SetSlot(Node, K, -1, -1, FSlotBox());
+        // Parts along the longest spread of the box centres, so neighbours share a leaf.
+        FSlotBox Centres;
+        for (int32_t I = 0; I < Count; ++I)
+        {
+            for (int A = 0; A < 3; ++A)
+            {
+                Centres.Min[A] = std::min(Centres.Min[A], Items[I].Box.Centre(A));
+                Centres.Max[A] = std::max(Centres.Max[A], Items[I].Box.Centre(A));
+            }
+        }
+        int Axis = 0;
+        for (int A = 1; A < 3; ++A)
+        {
+            if (Centres.Max[A] - Centres.Min[A] > Centres.Max[Axis] - Centres.Min[Axis]) Axis = A;
+        }
+        std::sort(Items, Items + Count, [Axis](const FPlaced& L, const FPlaced& R) {
+            return L.Box.Centre(Axis) < R.Box.Centre(Axis) || (L.Box.Centre(Axis) == R.Box.Centre(Axis) && L.TriangleID < R.TriangleID);
+        });
+        const int32_t Parts = PartCount(Count);
+        FPlaced* PartBegin = Items;
+        for (int32_t Part = 0; Part < Parts; ++Part)
+        {
+            const int32_t Size = PartSize(Count, Parts, Part);
+            Box.Grow(Place(PartBegin, Size, NodeIndex * 4 + Part, NextSlot, NextNode));
+            PartBegin += Size;
+        }
+        SetSlot(Parent, Code & 3, NodeIndex, 0, Box);
+        return Box;
+    }
+
+    // Recomputes the boxes of the touched leaves and of the nodes above them, from the root down,
+    // children first. Nodes a refit made hold their boxes already, and are never marked. With
+    // bFindStrays, the triangles of grown leaves that are to leave are found (and left out of the boxes).
+    void RefreshAncestors(bool bFindStrays)
+    {
+        bStrayPass = bFindStrays;
+        const FSlotBox Root = Refresh(0, 0);
+        Tree.RootBounds = Root.IsEmpty() ? FAxisAlignedBox3d::Empty()
+                                         : FAxisAlignedBox3d(FVector3d(Root.Min[0], Root.Min[1], Root.Min[2]), FVector3d(Root.Max[0], Root.Max[1], Root.Max[2]));
+    }
+
+    FSlotBox Refresh(int32_t NodeIndex, int32_t Depth)
+    {
+        FNode4& Node = Tree.Nodes[size_t(NodeIndex)];
+        const auto RefreshChild = [&](int32_t K) {
+            const FSlotBox Box = Refresh(Node.Child[K], Depth + 1);
+            // A node whose triangles have all gone leaves an empty slot, which no query or refit enters.
+            if (Box.IsEmpty()) SetSlot(Node, K, -1, -1, Box);
+            else SetSlot(Node, K, Node.Child[K], 0, Box);
+        };
+        tbb::task_group Tasks;
+        for (int32_t K = 0; K < 4; ++K)
+        {
+            const size_t Code = size_t(NodeIndex) * 4 + size_t(K);
+            if (Node.Count[K] > 0 && TouchedLeaf[Code])
+            {
+                FSlotBox Box = RunBox(Node.Child[K], Node.Count[K]);
+                const float OldExtent = SlotBox(Node, K).MaxExtent();
+                if (bStrayPass && Box.MaxExtent() > 2.0f * OldExtent)
+                {
+                    FindStrays(Node.Child[K], Node.Count[K], OldExtent);
+                    Box = RunBox(Node.Child[K], Node.Count[K]);
+                }
+                SetSlot(Node, K, Node.Child[K], Node.Count[K], Box);
+                continue;
+            }
+            if (Node.Count[K] != 0 || Node.Child[K] < 0 || size_t(Node.Child[K]) >= Marked.size() || !Marked[size_t(Node.Child[K])]) continue;
+            if (Depth < ParallelRefreshDepth) Tasks.run([&RefreshChild, K] { RefreshChild(K); });
+            else RefreshChild(K);
+        }
+        Tasks.wait();
+        FSlotBox Box;
+        for (int32_t K = 0; K < 4; ++K)
+        {
+            if (Node.Count[K] >= 0) Box.Grow(SlotBox(Node, K));
+        }
+        return Box;
+    }
+
+    FTree& Tree;
+    const std::vector<FVector3d>& Positions;
+    const std::vector<FIndex3i>& Triangles;
+    const FDynamicMesh3& Mesh;
+    std::vector<int32_t> Unique;
+    std::vector<FLeafEdit> Edits;
+    std::vector<size_t> GroupStart; // group G's edits are Edits[GroupStart[G], GroupStart[G + 1])
+    std::vector<int32_t> GroupCount;    // triangles the group's leaf holds afterwards
+    std::vector<int32_t> GroupCapacity; // slots its run has
+    std::vector<uint8_t> Marked;      // by node: above a touched leaf
+    std::vector<uint8_t> TouchedLeaf; // by child slot: a leaf whose triangles changed
+    std::vector<uint8_t> Listed;      // by slot: holds a listed triangle
+    std::vector<uint8_t> Leaving;     // by slot: its triangle went, or strayed from its leaf
+    std::atomic<bool> bAnyMoves{false}; // a triangle is to leave or join a leaf
+    bool bStrayPass = false;
+};
+
+void FDynamicMeshAABBTree3::Refit(const std::vector<int32_t>& ChangedTriangles)
+{
+    if (!bBuilt || !Mesh || Nodes.empty())
+    {
+        Build();
+        return;
+    }
+    FDynamicMeshAABBTreeRefitter Refitter(*this);
+    if (!Refitter.Run(ChangedTriangles))
+    {
+        Build();
+        return;
+    }
+    // Caches kept on this tree's layout (the winding-number tree) see it as a new build.
+    BuildSerial = TakeBuildSerial();
+    BuildChangeStamp = Mesh->GetChangeStamp();
+}
+
+void FDynamicMeshAABBTree3::IndexForRefit()
+{
+    const size_t SlotCount = TriangleIDs.size();
+    SlotOwner.clear();
+    SlotOwner.reserve(SlotCount + SlotCount / 4 + 1024);
+    SlotOwner.resize(SlotCount);
+    ParentSlot.clear();
+    ParentSlot.resize(Nodes.size());
+    SlotOfTriangle.clear();
+    const size_t IdCount = size_t(Mesh->MaxTriangleID());
+    SlotOfTriangle.reserve(IdCount + IdCount / 4 + 1024);
+    SlotOfTriangle.resize(IdCount);
+    tbb::parallel_for(tbb::blocked_range<size_t>(0, IdCount, 16384), [&](const tbb::blocked_range<size_t>& R) {
+        std::fill(SlotOfTriangle.begin() + std::ptrdiff_t(R.begin()), SlotOfTriangle.begin() + std::ptrdiff_t(R.end()), -1);
+    });
+    if (!Nodes.empty()) ParentSlot[0] = -1;
+    tbb::parallel_for(tbb::blocked_range<size_t>(0, Nodes.size(), 1024), [&](const tbb::blocked_range<size_t>& R) {
+        for (size_t NodeIndex = R.begin(); NodeIndex < R.end(); ++NodeIndex)
+        {
+            const FNode4& Node = Nodes[NodeIndex];
+            for (int32_t K = 0; K < 4; ++K)
+            {
+                const int32_t Code = int32_t(NodeIndex) * 4 + K;
+                if (Node.Count[K] == 0) ParentSlot[size_t(Node.Child[K])] = Code;
+                for (int32_t S = Node.Child[K]; S < Node.Child[K] + std::max(Node.Count[K], 0); ++S)
+                {
+                    SlotOwner[size_t(S)] = Code;
+                    SlotOfTriangle[size_t(TriangleIDs[size_t(S)])] = S;
+                }
+            }
+        }
+    });
+}
+} // namespace UE::Geometry
