@@ -6,7 +6,8 @@
 // record's memory. The floors beside them rewrite the touched vertices' positions and normals once,
 // the least a stamp or an undo must do. After the runs the undo's and redo's ratios to their floor
 // are printed, and so is each goal of both brushes (with and without remeshing) with its figure,
-// whether it is met and, for the stamp, undo and redo without remeshing, its ratio to the floor.
+// whether it is met and, for the stamp, undo and redo without remeshing, its ratio to the floor. The
+// AABB tree's refit at the remeshing stroke's end is timed beside a whole build of the same mesh.
 // The remesh edge length is the sculpt tool's default: the mesh's mean edge.
 
 #include "BenchmarkRatios.h"
@@ -18,6 +19,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -264,6 +266,60 @@ void BM_SculptTouchedRewriteFloor(benchmark::State& State)
 }
 BENCHMARK(BM_SculptTouchedRewriteFloor)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+/** The remeshing stroke's mesh before and after, and every triangle whose corners or existence differ. */
+struct FStrokeTreeInput
+{
+    FDynamicMesh3 Before;
+    std::vector<int32> Changed;
+};
+
+const FStrokeTreeInput& StrokeTreeInput()
+{
+    static const FStrokeTreeInput Input = [] {
+        FStrokeTreeInput Made;
+        Made.Before = LargeSphere();
+        const FDynamicMesh3& After = RecordedStroke(true).Mesh;
+        const auto Corners = [](const FDynamicMesh3& Mesh, int32 TriangleID) {
+            FVector3d A, B, C;
+            Mesh.GetTriVertices(TriangleID, A, B, C);
+            return std::array<FVector3d, 3>{A, B, C};
+        };
+        for (int32 TriangleID = 0; TriangleID < std::max(Made.Before.MaxTriangleID(), After.MaxTriangleID()); ++TriangleID)
+        {
+            const bool bBefore = Made.Before.IsTriangle(TriangleID), bAfter = After.IsTriangle(TriangleID);
+            if (bBefore != bAfter || (bAfter && Corners(Made.Before, TriangleID) != Corners(After, TriangleID)))
+                Made.Changed.push_back(TriangleID);
+        }
+        return Made;
+    }();
+    return Input;
+}
+
+// What the remeshing stroke's end does to the AABB tree, a refit with the changed triangles (0),
+// against the whole build it replaces (1), on the same mesh.
+void BM_SculptStrokeTreeUpdate(benchmark::State& State)
+{
+    const bool bRefit = State.range(0) == 0;
+    const FStrokeTreeInput& Input = StrokeTreeInput();
+    const FDynamicMesh3& After = RecordedStroke(true).Mesh;
+    FDynamicMesh3 Mesh;
+    UE::Geometry::FDynamicMeshAABBTree3 Tree;
+    for (auto _ : State)
+    {
+        State.PauseTiming();
+        Mesh = Input.Before;
+        Tree.SetMesh(&Mesh, true);
+        Mesh = After;
+        State.ResumeTiming();
+        if (bRefit)
+            Tree.Refit(Input.Changed);
+        else
+            Tree.Build();
+    }
+    State.counters["changed_triangles"] = double(Input.Changed.size());
+}
+BENCHMARK(BM_SculptStrokeTreeUpdate)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+
 void BM_SculptSpatialRebuild(benchmark::State& State)
 {
     FDynamicMesh3 Mesh = LargeSphere();
@@ -342,8 +398,10 @@ private:
 int main(int Argc, char** Argv)
 {
     benchmark::Initialize(&Argc, Argv);
+    // The tree's part of the stroke's end against a whole build of the tree (about 200 ms).
     FSculptGoalReporter Reporter({{"BM_SculptStrokeUndo/0", "BM_SculptTouchedRewriteFloor", 4.0},
-                                  {"BM_SculptStrokeRedo/0", "BM_SculptTouchedRewriteFloor", 4.0}},
+                                  {"BM_SculptStrokeRedo/0", "BM_SculptTouchedRewriteFloor", 4.0},
+                                  {"BM_SculptStrokeTreeUpdate/0", "BM_SculptStrokeTreeUpdate/1", 0.1}},
                                  {{"one stamp, no remeshing", "BM_SculptStamp/0", "", 4.0, "ms", "BM_SculptStampRewriteFloor"},
                                   {"stroke begin, no remeshing", "BM_SculptStrokeUndo/0", "stroke_begin_ms", 16.0},
                                   {"stroke end, no remeshing", "BM_SculptStrokeUndo/0", "stroke_end_ms", 16.0},
@@ -354,6 +412,7 @@ int main(int Argc, char** Argv)
                                   {"remeshing stroke: stamp, first 20", "BM_SculptStroke200/1", "ms_per_stamp_first20", 16.0},
                                   {"remeshing stroke: stamp, last 20", "BM_SculptStroke200/1", "ms_per_stamp_last20", 16.0},
                                   {"remeshing stroke: end", "BM_SculptStrokeUndo/1", "stroke_end_ms", 16.0},
+                                  {"remeshing stroke: end, the tree's refit", "BM_SculptStrokeTreeUpdate/0", "", 16.0},
                                   {"remeshing stroke of 200 stamps: undo", "BM_SculptStrokeUndo/1", "", 50.0},
                                   {"remeshing stroke of 200 stamps: redo", "BM_SculptStrokeRedo/1", "", 50.0}});
     benchmark::RunSpecifiedBenchmarks(&Reporter);

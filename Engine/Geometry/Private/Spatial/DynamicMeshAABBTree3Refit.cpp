@@ -312,36 +312,71 @@ private:
         if (!bAnyMoves) return true;
         ClearMarks();
         Edits.assign(2 * Unique.size(), FLeafEdit{-1, 0, 0});
-        std::atomic<bool> bNoLeaf{false};
+        std::vector<uint64_t> Keys(Unique.size(), NoKey);
         tbb::parallel_for(tbb::blocked_range<size_t>(0, Unique.size(), Grain), [&](const tbb::blocked_range<size_t>& R) {
             for (size_t I = R.begin(); I < R.end(); ++I)
             {
                 const int32_t TriangleID = Unique[I];
                 const int32_t Slot = Tree.SlotOfTriangle[size_t(TriangleID)];
-                const bool bAlive = Mesh.IsTriangle(TriangleID);
                 if (Slot >= 0)
                 {
-                    const int32_t Owner = Tree.SlotOwner[size_t(Slot)];
                     if (!Leaving[size_t(Slot)]) continue;
+                    const int32_t Owner = Tree.SlotOwner[size_t(Slot)];
                     TouchLeaf(Owner);
                     Edits[2 * I] = FLeafEdit{Owner, FLeafEdit::Remove, Slot};
                     Tree.SlotOfTriangle[size_t(TriangleID)] = -1;
                 }
-                if (!bAlive) continue;
-                const int32_t Leaf = ChooseLeaf(BoxOf(CornersOf(TriangleID)));
+                if (Mesh.IsTriangle(TriangleID)) Keys[I] = MortonKey(BoxOf(CornersOf(TriangleID)));
+            }
+        });
+        // Triangles are filed in the order of a curve through space, so those filed one after another
+        // walk mostly the same nodes down from the root, which then stay in cache.
+        std::vector<std::pair<uint64_t, uint32_t>> Order;
+        for (size_t I = 0; I < Unique.size(); ++I)
+        {
+            if (Keys[I] != NoKey) Order.emplace_back(Keys[I], uint32_t(I));
+        }
+        tbb::parallel_sort(Order.begin(), Order.end());
+        std::atomic<bool> bNoLeaf{false};
+        tbb::parallel_for(tbb::blocked_range<size_t>(0, Order.size(), 256), [&](const tbb::blocked_range<size_t>& R) {
+            for (size_t J = R.begin(); J < R.end(); ++J)
+            {
+                const size_t I = Order[J].second;
+                const int32_t Leaf = ChooseLeaf(BoxOf(CornersOf(Unique[I])));
                 if (Leaf < 0)
                 {
                     bNoLeaf = true;
                     continue;
                 }
                 TouchLeaf(Leaf);
-                Edits[2 * I + 1] = FLeafEdit{Leaf, FLeafEdit::Insert, TriangleID};
+                Edits[2 * I + 1] = FLeafEdit{Leaf, FLeafEdit::Insert, Unique[I]};
             }
         });
         if (bNoLeaf) return false;
         std::erase_if(Edits, [](const FLeafEdit& Edit) { return Edit.Leaf < 0; });
         tbb::parallel_sort(Edits.begin(), Edits.end());
         return true;
+    }
+
+    static constexpr uint64_t NoKey = ~uint64_t(0);
+    // The box centre's place on a Morton curve over the tree's bounds, 21 bits an axis.
+    uint64_t MortonKey(const FSlotBox& Box) const
+    {
+        uint64_t Key = 0;
+        for (int A = 0; A < 3; ++A)
+        {
+            const double Low = Tree.RootBounds.Min[A], Span = std::max(Tree.RootBounds.Max[A] - Low, 1e-30);
+            const double Unit = std::clamp((double(Box.Centre(A)) - Low) / Span, 0.0, 1.0);
+            uint64_t Cell = uint64_t(Unit * double((1 << 21) - 1));
+            // Spread the 21 bits three apart.
+            Cell = (Cell | Cell << 32) & 0x1f00000000ffffULL;
+            Cell = (Cell | Cell << 16) & 0x1f0000ff0000ffULL;
+            Cell = (Cell | Cell << 8) & 0x100f00f00f00f00fULL;
+            Cell = (Cell | Cell << 4) & 0x10c30c30c30c30c3ULL;
+            Cell = (Cell | Cell << 2) & 0x1249249249249249ULL;
+            Key |= Cell << A;
+        }
+        return Key;
     }
 
     void GroupEdits()
