@@ -26,6 +26,10 @@
 #include <limits>
 #include <tuple>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace UE::Geometry
 {
 namespace
@@ -168,13 +172,31 @@ private:
             Node.Bounds[A + 3][K] = Box.Max[A];
         }
     }
-    // The box of a run's triangles, leaving out (before they are moved) those about to leave it.
+    // The box of a run's triangles, leaving out (before they are moved) those about to leave it. The
+    // outward rounding only ever moves a bound the same way, so rounding the run's extremes once
+    // gives the union of its triangles' boxes.
     FSlotBox RunBox(int32_t First, int32_t Count) const
     {
-        FSlotBox Box;
+        double Low[3] = {std::numeric_limits<double>::max(), std::numeric_limits<double>::max(), std::numeric_limits<double>::max()};
+        double High[3] = {-std::numeric_limits<double>::max(), -std::numeric_limits<double>::max(), -std::numeric_limits<double>::max()};
+        bool bAny = false;
         for (int32_t S = First; S < First + Count; ++S)
         {
-            if (!bStrayPass || !Leaving[size_t(S)]) Box.Grow(BoxOf(Tree.Corners[size_t(S)]));
+            if (bStrayPass && Leaving[size_t(S)]) continue;
+            const FCorners& C = Tree.Corners[size_t(S)];
+            const FVector3d B = C.V0 + C.Edge1, D = C.V0 + C.Edge2;
+            for (int A = 0; A < 3; ++A)
+            {
+                Low[A] = std::min({Low[A], C.V0[A], B[A], D[A]});
+                High[A] = std::max({High[A], C.V0[A], B[A], D[A]});
+            }
+            bAny = true;
+        }
+        FSlotBox Box;
+        for (int A = 0; A < 3 && bAny; ++A)
+        {
+            Box.Min[A] = AABBTreeFloatBounds::DownToFloat(Low[A]);
+            Box.Max[A] = AABBTreeFloatBounds::UpToFloat(High[A]);
         }
         return Box;
     }
@@ -232,27 +254,47 @@ private:
         for (;;)
         {
             const FNode4& Node = Tree.Nodes[size_t(NodeIndex)];
+            float Area[4], Growth[4];
+            SlotAreas(Node, Box, Area, Growth);
             int32_t Best = -1;
-            float BestGrowth = std::numeric_limits<float>::max(), BestArea = std::numeric_limits<float>::max();
             for (int32_t K = 0; K < 4; ++K)
             {
-                if (Node.Count[K] < 0) continue;
-                FSlotBox Slot = SlotBox(Node, K);
-                if (Slot.IsEmpty()) continue; // a node whose triangles have all gone
-                const float Area = Slot.HalfArea();
-                Slot.Grow(Box);
-                const float Growth = Slot.HalfArea() - Area;
-                if (Growth < BestGrowth || (Growth == BestGrowth && Area < BestArea))
-                {
-                    Best = K;
-                    BestGrowth = Growth;
-                    BestArea = Area;
-                }
+                // Empty slots, and nodes whose triangles have all gone, take nothing.
+                if (Node.Count[K] < 0 || Node.Bounds[0][K] > Node.Bounds[3][K]) continue;
+                if (Best < 0 || Growth[K] < Growth[Best] || (Growth[K] == Growth[Best] && Area[K] < Area[Best])) Best = K;
             }
             if (Best < 0) return -1;
             if (Node.Count[Best] > 0) return NodeIndex * 4 + Best;
             NodeIndex = Node.Child[Best];
         }
+    }
+
+    // Each slot's half area, and how much it grows to take Box; the four slots at once where SSE is.
+    static void SlotAreas(const FNode4& Node, const FSlotBox& Box, float Area[4], float Growth[4])
+    {
+#if defined(__SSE2__)
+        __m128 Extent[3], Grown[3];
+        for (int A = 0; A < 3; ++A)
+        {
+            const __m128 Low = _mm_load_ps(Node.Bounds[A]), High = _mm_load_ps(Node.Bounds[A + 3]);
+            Extent[A] = _mm_sub_ps(High, Low);
+            Grown[A] = _mm_sub_ps(_mm_max_ps(High, _mm_set1_ps(Box.Max[A])), _mm_min_ps(Low, _mm_set1_ps(Box.Min[A])));
+        }
+        const auto HalfArea = [](const __m128 E[3]) {
+            return _mm_add_ps(_mm_add_ps(_mm_mul_ps(E[0], E[1]), _mm_mul_ps(E[1], E[2])), _mm_mul_ps(E[2], E[0]));
+        };
+        const __m128 Before = HalfArea(Extent);
+        _mm_storeu_ps(Area, Before);
+        _mm_storeu_ps(Growth, _mm_sub_ps(HalfArea(Grown), Before));
+#else
+        for (int32_t K = 0; K < 4; ++K)
+        {
+            FSlotBox Slot = SlotBox(Node, K);
+            Area[K] = Slot.HalfArea();
+            Slot.Grow(Box);
+            Growth[K] = Slot.HalfArea() - Area[K];
+        }
+#endif
     }
 
     // Marks a leaf whose box is to be recomputed, and the nodes above it up to one marked already.
@@ -313,6 +355,7 @@ private:
         ClearMarks();
         Edits.assign(2 * Unique.size(), FLeafEdit{-1, 0, 0});
         std::vector<uint64_t> Keys(Unique.size(), NoKey);
+        std::vector<FSlotBox> Boxes(Unique.size());
         tbb::parallel_for(tbb::blocked_range<size_t>(0, Unique.size(), Grain), [&](const tbb::blocked_range<size_t>& R) {
             for (size_t I = R.begin(); I < R.end(); ++I)
             {
@@ -326,7 +369,9 @@ private:
                     Edits[2 * I] = FLeafEdit{Owner, FLeafEdit::Remove, Slot};
                     Tree.SlotOfTriangle[size_t(TriangleID)] = -1;
                 }
-                if (Mesh.IsTriangle(TriangleID)) Keys[I] = MortonKey(BoxOf(CornersOf(TriangleID)));
+                if (!Mesh.IsTriangle(TriangleID)) continue;
+                Boxes[I] = BoxOf(CornersOf(TriangleID));
+                Keys[I] = MortonKey(Boxes[I]);
             }
         });
         // Triangles are filed in the order of a curve through space, so those filed one after another
@@ -342,7 +387,7 @@ private:
             for (size_t J = R.begin(); J < R.end(); ++J)
             {
                 const size_t I = Order[J].second;
-                const int32_t Leaf = ChooseLeaf(BoxOf(CornersOf(Unique[I])));
+                const int32_t Leaf = ChooseLeaf(Boxes[I]);
                 if (Leaf < 0)
                 {
                     bNoLeaf = true;
