@@ -152,6 +152,19 @@ private:
         }
         return Box;
     }
+    // The corners' box to float precision, without the outward rounding: for telling where a triangle
+    // lies, never for bounding it.
+    static FSlotBox NearBoxOf(const FCorners& C)
+    {
+        const FVector3d B = C.V0 + C.Edge1, D = C.V0 + C.Edge2;
+        FSlotBox Box;
+        for (int A = 0; A < 3; ++A)
+        {
+            Box.Min[A] = float(std::min({C.V0[A], B[A], D[A]}));
+            Box.Max[A] = float(std::max({C.V0[A], B[A], D[A]}));
+        }
+        return Box;
+    }
     static FSlotBox SlotBox(const FNode4& Node, int32_t K)
     {
         FSlotBox Box;
@@ -210,7 +223,7 @@ private:
         if (Count > MaxMembers) return;
         FSlotBox Boxes[MaxMembers];
         float Middle[3];
-        for (int32_t I = 0; I < Count; ++I) Boxes[I] = BoxOf(Tree.Corners[size_t(First + I)]);
+        for (int32_t I = 0; I < Count; ++I) Boxes[I] = NearBoxOf(Tree.Corners[size_t(First + I)]);
         for (int A = 0; A < 3; ++A)
         {
             float Centres[MaxMembers];
