@@ -382,7 +382,7 @@ void FDynamicMeshAABBTree3::Build()
 
     // Store triangles in leaf order so a leaf's triangles sit together in memory.
     // Room to spare (address space only, until used) for the leaves a refit moves to fresh slots.
-    const size_t SlotCapacity = size_t(N) + size_t(N) / 4 + 1024;
+    const size_t SlotCapacity = SlotCapacityFor(size_t(N));
     TAABBTreeArray<int32_t> LeafOrderIDs;
     LeafOrderIDs.reserve(SlotCapacity);
     LeafOrderIDs.resize(size_t(N));

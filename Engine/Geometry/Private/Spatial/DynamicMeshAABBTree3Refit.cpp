@@ -687,7 +687,9 @@ private:
 
 void FDynamicMeshAABBTree3::Refit(const std::vector<int32_t>& ChangedTriangles)
 {
-    if (!bBuilt || !Mesh || Nodes.empty())
+    // Once the slots in use (abandoned ones among them) outgrow the room the last build left, a build
+    // compacts them again rather than letting memory grow stroke after stroke.
+    if (!bBuilt || !Mesh || Nodes.empty() || TriangleIDs.size() > SlotCapacityFor(size_t(LiveTriangleCount)))
     {
         Build();
         return;
@@ -707,13 +709,13 @@ void FDynamicMeshAABBTree3::IndexForRefit()
 {
     const size_t SlotCount = TriangleIDs.size();
     SlotOwner.clear();
-    SlotOwner.reserve(SlotCount + SlotCount / 4 + 1024);
+    SlotOwner.reserve(SlotCapacityFor(SlotCount));
     SlotOwner.resize(SlotCount);
     ParentSlot.clear();
     ParentSlot.resize(Nodes.size());
     SlotOfTriangle.clear();
     const size_t IdCount = size_t(Mesh->MaxTriangleID());
-    SlotOfTriangle.reserve(IdCount + IdCount / 4 + 1024);
+    SlotOfTriangle.reserve(SlotCapacityFor(IdCount));
     SlotOfTriangle.resize(IdCount);
     tbb::parallel_for(tbb::blocked_range<size_t>(0, IdCount, 16384), [&](const tbb::blocked_range<size_t>& R) {
         std::fill(SlotOfTriangle.begin() + std::ptrdiff_t(R.begin()), SlotOfTriangle.begin() + std::ptrdiff_t(R.end()), -1);

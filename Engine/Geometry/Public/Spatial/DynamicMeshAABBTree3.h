@@ -84,7 +84,8 @@ public:
     // Every triangle whose corners or existence changed since the last Build() or Refit() must be listed
     // (ids may repeat). Changed triangles are filed into the leaves they now lie in and the bounds above
     // them refitted, so the time grows with the list, not the mesh; queries afterwards answer exactly as
-    // those of a fresh build. A tree never built, or built over no triangles, is built instead.
+    // those of a fresh build. A tree never built, or built over no triangles, is built instead, and
+    // so is one whose abandoned slots (left by leaves that outgrew theirs) have used up the room to spare.
     void Refit(const std::vector<int32_t>& ChangedTriangles);
     // True when the tree has been built and the mesh has not changed since.
     bool IsValid(bool bAllowUnsafeModifiedMeshQueries = false) const;
@@ -141,6 +142,8 @@ private:
     // Fills the maps a refit walks (triangle to slot, slot to leaf, node to parent) after a build.
     void IndexForRefit();
     static uint64_t TakeBuildSerial();
+    // The slots a build reserves for Count triangles: room for the leaves later refits move.
+    static size_t SlotCapacityFor(size_t Count) { return Count + Count / 4 + 1024; }
     // The binary nodes (up to four) that make up the wide node topped by BinaryIndex; returns their count.
     static int32_t GatherWideMembers(const TAABBTreeArray<FNode>& BinaryNodes, int32_t BinaryIndex, int32_t Members[4]);
     static void FillWideNode(const TAABBTreeArray<FNode>& BinaryNodes, const int32_t Members[4], int32_t MemberCount, FNode4& Wide);
