@@ -143,7 +143,7 @@ private:
     void IndexForRefit();
     static uint64_t TakeBuildSerial();
     // The slots a build reserves for Count triangles: room for the leaves later refits move.
-    static size_t SlotCapacityFor(size_t Count) { return Count + Count / 4 + 1024; }
+    static size_t SlotCapacityFor(size_t Count) { return Count + Count / 2 + 1024; }
     // The binary nodes (up to four) that make up the wide node topped by BinaryIndex; returns their count.
     static int32_t GatherWideMembers(const TAABBTreeArray<FNode>& BinaryNodes, int32_t BinaryIndex, int32_t Members[4]);
     static void FillWideNode(const TAABBTreeArray<FNode>& BinaryNodes, const int32_t Members[4], int32_t MemberCount, FNode4& Wide);
