@@ -6,8 +6,8 @@
 
 #include "Spatial/DynamicMeshAABBTree3.h"
 
-#include "Distance/DistPoint3Triangle3.h"
 #include "Generators/SphereGenerator.h"
+#include "MeshTestUtil.h"
 
 #include <gtest/gtest.h>
 
@@ -115,22 +115,6 @@ const FEditCase EditCases[] = {
      }},
 };
 
-std::vector<int32_t> BruteForceBox(const FDynamicMesh3& Mesh, const FAxisAlignedBox3d& Box)
-{
-    std::vector<int32_t> Found;
-    for (int32_t TriangleID : Mesh.TriangleIndicesItr())
-    {
-        FVector3d A, B, C;
-        Mesh.GetTriVertices(TriangleID, A, B, C);
-        FAxisAlignedBox3d TriBox;
-        TriBox.Contain(A);
-        TriBox.Contain(B);
-        TriBox.Contain(C);
-        if (TriBox.Intersects(Box)) Found.push_back(TriangleID);
-    }
-    return Found;
-}
-
 // Every query of the refitted tree against the exhaustive answer (boxes) or a fresh build (rays and
 // nearest points, whose exact parameters and distances must agree to the bit); its twin must list
 // box results in the same order.
@@ -152,7 +136,7 @@ void ExpectAnswersOfAFreshBuild(const FDynamicMesh3& Mesh, const FDynamicMeshAAB
             Twin.FindTrianglesInBox(Box, TwinFound);
             EXPECT_EQ(Found, TwinFound) << "half size " << HalfSize << ", box " << I;
             std::sort(Found.begin(), Found.end());
-            EXPECT_EQ(Found, BruteForceBox(Mesh, Box)) << "half size " << HalfSize << ", box " << I;
+            EXPECT_EQ(Found, MeshTestUtil::TrianglesWhoseBoxesMeet(Mesh, Box)) << "half size " << HalfSize << ", box " << I;
         }
     }
     for (int32_t I = 0; I < 60; ++I)

@@ -1,14 +1,34 @@
-// Small meshes that the geometry tests build on.
+// Small meshes that the geometry tests build on, and the exhaustive searches they check trees against.
 #pragma once
 
 #include "DynamicMesh/DynamicMesh3.h"
 #include "DynamicMesh/DynamicMeshAttributeSet.h"
 #include "Generators/SphereGenerator.h"
+#include "Math/AxisAlignedBox.h"
 #include "Math/VectorUtil.h"
+
+#include <vector>
 
 namespace MeshTestUtil
 {
 using namespace UE::Geometry;
+
+// The triangles whose bounding boxes meet Box, by an exhaustive search, in id order.
+inline std::vector<int32_t> TrianglesWhoseBoxesMeet(const FDynamicMesh3& Mesh, const FAxisAlignedBox3d& Box)
+{
+    std::vector<int32_t> Found;
+    for (int32_t TriangleID : Mesh.TriangleIndicesItr())
+    {
+        FVector3d A, B, C;
+        Mesh.GetTriVertices(TriangleID, A, B, C);
+        FAxisAlignedBox3d TriBox;
+        TriBox.Contain(A);
+        TriBox.Contain(B);
+        TriBox.Contain(C);
+        if (TriBox.Intersects(Box)) Found.push_back(TriangleID);
+    }
+    return Found;
+}
 
 // A flat grid of Cols x Rows quads in the XY plane, unit spacing, two triangles per quad, facing +Z.
 inline FDynamicMesh3 MakeGrid(int32_t Cols, int32_t Rows, bool bWithGroups = false)

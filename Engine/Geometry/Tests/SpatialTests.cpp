@@ -157,17 +157,7 @@ TEST(DynamicMeshAABBTree3, BoxQueriesMatchBruteForce)
         {
             const FVector3d Center(Coord(Random), Coord(Random), Coord(Random));
             const FAxisAlignedBox3d Box(Center - FVector3d(HalfSize, HalfSize, HalfSize), Center + FVector3d(HalfSize, HalfSize, HalfSize));
-            std::vector<int32_t> Expected;
-            for (int32_t Tid : Mesh.TriangleIndicesItr())
-            {
-                FVector3d A, B, C;
-                Mesh.GetTriVertices(Tid, A, B, C);
-                FAxisAlignedBox3d TriBox;
-                TriBox.Contain(A);
-                TriBox.Contain(B);
-                TriBox.Contain(C);
-                if (TriBox.Intersects(Box)) Expected.push_back(Tid);
-            }
+            const std::vector<int32_t> Expected = MeshTestUtil::TrianglesWhoseBoxesMeet(Mesh, Box);
             std::vector<int32_t> Found;
             Tree.FindTrianglesInBox(Box, Found);
             std::sort(Found.begin(), Found.end());

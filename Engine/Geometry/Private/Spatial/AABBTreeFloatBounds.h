@@ -1,7 +1,8 @@
-// The AABB tree's float boxes: how a double bound is rounded outward to the float a node keeps, shared
-// by the build and the refit so both give a triangle the same box.
+// The AABB tree's float boxes: how a double bound is rounded outward to the float a node keeps, and the
+// box itself, shared by the build and the refit so both give a triangle the same box.
 #pragma once
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -41,4 +42,36 @@ inline float UpToFloat(double V)
     const float F = float(V);
     return double(F) < V ? NextUp(F) : F;
 }
+
+// A node's box as the tree keeps it; a default box is empty (inverted), and grows to take others.
+struct FFloatBox
+{
+    float Min[3] = {std::numeric_limits<float>::max(), std::numeric_limits<float>::max(), std::numeric_limits<float>::max()};
+    float Max[3] = {-std::numeric_limits<float>::max(), -std::numeric_limits<float>::max(), -std::numeric_limits<float>::max()};
+
+    bool IsEmpty() const { return Min[0] > Max[0]; }
+    void Grow(const FFloatBox& B)
+    {
+        for (int A = 0; A < 3; ++A)
+        {
+            Min[A] = std::min(Min[A], B.Min[A]);
+            Max[A] = std::max(Max[A], B.Max[A]);
+        }
+    }
+    void Grow(const float P[3])
+    {
+        for (int A = 0; A < 3; ++A)
+        {
+            Min[A] = std::min(Min[A], P[A]);
+            Max[A] = std::max(Max[A], P[A]);
+        }
+    }
+    float HalfArea() const
+    {
+        const float DX = Max[0] - Min[0], DY = Max[1] - Min[1], DZ = Max[2] - Min[2];
+        return DX < 0 ? 0.0f : DX * DY + DY * DZ + DZ * DX;
+    }
+    float Centre(int A) const { return 0.5f * (Min[A] + Max[A]); }
+    float MaxExtent() const { return std::max({Max[0] - Min[0], Max[1] - Min[1], Max[2] - Min[2]}); }
+};
 } // namespace UE::Geometry::AABBTreeFloatBounds

@@ -35,33 +35,7 @@ constexpr int32_t ParallelBoxDepth = 5;
 // Below this depth the SAH chooses splits; deeper down, median splits keep the tree (and query stacks) shallow.
 constexpr int32_t MaxSAHDepth = 48;
 
-struct FBoxF
-{
-    float Min[3] = {std::numeric_limits<float>::max(), std::numeric_limits<float>::max(), std::numeric_limits<float>::max()};
-    float Max[3] = {-std::numeric_limits<float>::max(), -std::numeric_limits<float>::max(), -std::numeric_limits<float>::max()};
-
-    void Grow(const FBoxF& B)
-    {
-        for (int A = 0; A < 3; ++A)
-        {
-            Min[A] = std::min(Min[A], B.Min[A]);
-            Max[A] = std::max(Max[A], B.Max[A]);
-        }
-    }
-    void Grow(const float P[3])
-    {
-        for (int A = 0; A < 3; ++A)
-        {
-            Min[A] = std::min(Min[A], P[A]);
-            Max[A] = std::max(Max[A], P[A]);
-        }
-    }
-    float HalfArea() const
-    {
-        const float DX = Max[0] - Min[0], DY = Max[1] - Min[1], DZ = Max[2] - Min[2];
-        return DX < 0 ? 0.0f : DX * DY + DY * DZ + DZ * DX;
-    }
-};
+using FBoxF = AABBTreeFloatBounds::FFloatBox;
 
 struct FBinResult
 {

@@ -40,28 +40,7 @@ constexpr size_t Grain = 1024;
 // Ancestors this near the root refresh their children's boxes on other threads.
 constexpr int32_t ParallelRefreshDepth = 5;
 
-struct FSlotBox
-{
-    float Min[3] = {std::numeric_limits<float>::max(), std::numeric_limits<float>::max(), std::numeric_limits<float>::max()};
-    float Max[3] = {-std::numeric_limits<float>::max(), -std::numeric_limits<float>::max(), -std::numeric_limits<float>::max()};
-
-    bool IsEmpty() const { return Min[0] > Max[0]; }
-    void Grow(const FSlotBox& B)
-    {
-        for (int A = 0; A < 3; ++A)
-        {
-            Min[A] = std::min(Min[A], B.Min[A]);
-            Max[A] = std::max(Max[A], B.Max[A]);
-        }
-    }
-    float HalfArea() const
-    {
-        const float DX = Max[0] - Min[0], DY = Max[1] - Min[1], DZ = Max[2] - Min[2];
-        return DX * DY + DY * DZ + DZ * DX;
-    }
-    float Centre(int A) const { return 0.5f * (Min[A] + Max[A]); }
-    float MaxExtent() const { return std::max({Max[0] - Min[0], Max[1] - Min[1], Max[2] - Min[2]}); }
-};
+using FSlotBox = AABBTreeFloatBounds::FFloatBox;
 
 // A triangle leaving or joining a leaf, sorted so that a leaf's edits sit together: removals (by slot) first.
 struct FLeafEdit

@@ -68,10 +68,6 @@ FMeshSculptStamper::~FMeshSculptStamper() = default;
 void FMeshSculptStamper::RebuildSpatial()
 {
     Tree.SetMesh(Mesh, true);
-    Remeshed->Reset(Remeshed->GetCellSize());
-    for (int32 VertexID : DriftedVertices)
-        Drifted[size_t(VertexID)] = 0;
-    DriftedVertices.clear();
     // Room for the vertices remeshing will add, so refits do not move the array (address space only).
     BuildPositions.reserve(size_t(Mesh->MaxVertexID()) * 5 / 4 + 16);
     BuildPositions.resize(size_t(Mesh->MaxVertexID()));
@@ -79,11 +75,7 @@ void FMeshSculptStamper::RebuildSpatial()
         if (Mesh->IsVertex(VertexID))
             BuildPositions[size_t(VertexID)] = Mesh->GetVertex(VertexID);
     });
-    for (int32 TriangleID : DirtyTriangles)
-        DirtyTriangle[size_t(TriangleID)] = 0;
-    DirtyTriangles.clear();
-    ClearTreeStale();
-    DriftSlack = 0.0;
+    ForgetChangesBeforeTree();
 }
 
 void FMeshSculptStamper::RefitSpatial()
@@ -97,14 +89,22 @@ void FMeshSculptStamper::RefitSpatial()
         if (Mesh->IsVertex(VertexID))
             BuildPositions[size_t(VertexID)] = Mesh->GetVertex(VertexID);
     });
+    ForgetChangesBeforeTree();
+}
+
+void FMeshSculptStamper::ForgetChangesBeforeTree()
+{
     Remeshed->Reset(Remeshed->GetCellSize());
-    for (int32 VertexID : DriftedVertices)
-        Drifted[size_t(VertexID)] = 0;
-    DriftedVertices.clear();
-    for (int32 TriangleID : DirtyTriangles)
-        DirtyTriangle[size_t(TriangleID)] = 0;
-    DirtyTriangles.clear();
-    ClearTreeStale();
+    // Flags are cleared through their lists, so this costs what was listed, not the mesh.
+    const auto Unlist = [](std::vector<uint8>& Flags, std::vector<int32>& List) {
+        for (int32 ID : List)
+            Flags[size_t(ID)] = 0;
+        List.clear();
+    };
+    Unlist(Drifted, DriftedVertices);
+    Unlist(DirtyTriangle, DirtyTriangles);
+    Unlist(StaleTriangle, StaleTriangles);
+    Unlist(StaleVertex, StaleVertices);
     DriftSlack = 0.0;
 }
 
@@ -125,16 +125,6 @@ void FMeshSculptStamper::NoteTreeStale(const std::vector<int32>& Triangles, cons
         Note(TriangleID, StaleTriangle, StaleTriangles);
     for (int32 VertexID : Vertices)
         Note(VertexID, StaleVertex, StaleVertices);
-}
-
-void FMeshSculptStamper::ClearTreeStale()
-{
-    for (int32 TriangleID : StaleTriangles)
-        StaleTriangle[size_t(TriangleID)] = 0;
-    StaleTriangles.clear();
-    for (int32 VertexID : StaleVertices)
-        StaleVertex[size_t(VertexID)] = 0;
-    StaleVertices.clear();
 }
 
 void FMeshSculptStamper::NoteRegionEdited(const std::vector<int32>& Vertices, const std::vector<int32>& Triangles)

@@ -145,7 +145,8 @@ private:
     /** Lists triangles whose entry in the tree is out of date (moved, made or removed) and vertices
         whose position may have changed, for the next refit. */
     void NoteTreeStale(const std::vector<int32>& Triangles, const std::vector<int32>& Vertices);
-    void ClearTreeStale();
+    /** After the tree has caught up with the mesh: nothing counts as drifted, remeshed or stale. */
+    void ForgetChangesBeforeTree();
 
     /** Triangles that remeshing made or rewired since the last rebuild (the tree does not know
         them), where they are now. */
