@@ -673,6 +673,11 @@ void FDynamicMeshAABBTree3::Refit(const std::vector<int32_t>& ChangedTriangles)
         Build();
         return;
     }
+    if (ChangedTriangles.empty())
+    {
+        BuildChangeStamp = Mesh->GetChangeStamp();
+        return;
+    }
     FDynamicMeshAABBTreeRefitter Refitter(*this);
     if (!Refitter.Run(ChangedTriangles))
     {
