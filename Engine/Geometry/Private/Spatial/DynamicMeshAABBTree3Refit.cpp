@@ -39,6 +39,9 @@ constexpr int32_t RefitLeafSlots = 4;
 constexpr size_t Grain = 1024;
 // Ancestors this near the root refresh their children's boxes on other threads.
 constexpr int32_t ParallelRefreshDepth = 5;
+// The queries' stacks hold 256 entries and a level adds at most three, so a tree deeper than this
+// (after many refits that split leaves in one place) is built again.
+constexpr int32_t MaxRefitNodeDepth = 64;
 
 using FSlotBox = AABBTreeFloatBounds::FFloatBox;
 
@@ -520,6 +523,7 @@ private:
         GrowTo(Tree.SlotOwner, size_t(NextSlot));
         GrowTo(Tree.Nodes, size_t(NextNode));
         GrowTo(Tree.ParentSlot, size_t(NextNode));
+        GrowTo(Tree.NodeDepth, size_t(NextNode));
         tbb::parallel_for(tbb::blocked_range<size_t>(0, Overflowing.size(), 16), [&](const tbb::blocked_range<size_t>& R) {
             std::vector<FPlaced> Placed;
             for (size_t I = R.begin(); I < R.end(); ++I)
@@ -566,6 +570,10 @@ private:
         }
         const int32_t NodeIndex = NextNode++;
         Tree.ParentSlot[size_t(NodeIndex)] = Code;
+        const int32_t Depth = Tree.NodeDepth[size_t(Code >> 2)] + 1;
+        Tree.NodeDepth[size_t(NodeIndex)] = Depth;
+        for (int32_t Deepest = DeepestMade.load(std::memory_order_relaxed); Depth > Deepest;)
+            DeepestMade.compare_exchange_weak(Deepest, Depth, std::memory_order_relaxed);
         FNode4& Node = Tree.Nodes[size_t(NodeIndex)];
         for (int32_t K = 0; K < 4; ++K) SetSlot(Node, K, -1, -1, FSlotBox());
         // Parts along the longest spread of the box centres, so neighbours share a leaf.
@@ -661,6 +669,9 @@ private:
     std::vector<uint8_t> Listed;      // by slot: holds a listed triangle
     std::vector<uint8_t> Leaving;     // by slot: its triangle went, or strayed from its leaf
     std::atomic<bool> bAnyMoves{false}; // a triangle is to leave or join a leaf
+
+public:
+    std::atomic<int32_t> DeepestMade{0}; // the depth of the deepest node this refit made
     bool bStrayPass = false;
 };
 
@@ -668,7 +679,7 @@ void FDynamicMeshAABBTree3::Refit(const std::vector<int32_t>& ChangedTriangles)
 {
     // Once the slots in use (abandoned ones among them) outgrow the room the last build left, a build
     // compacts them again rather than letting memory grow stroke after stroke.
-    if (!bBuilt || !Mesh || Nodes.empty() || TriangleIDs.size() > SlotCapacityFor(size_t(LiveTriangleCount)))
+    if (!bBuilt || !Mesh || Nodes.empty() || TriangleIDs.size() > SlotCapacityFor(size_t(LiveTriangleCount)) || MaxNodeDepth > MaxRefitNodeDepth)
     {
         Build();
         return;
@@ -684,6 +695,7 @@ void FDynamicMeshAABBTree3::Refit(const std::vector<int32_t>& ChangedTriangles)
         Build();
         return;
     }
+    MaxNodeDepth = std::max(MaxNodeDepth, Refitter.DeepestMade.load());
     // Caches kept on this tree's layout (the winding-number tree) see it as a new build.
     BuildSerial = TakeBuildSerial();
     BuildChangeStamp = Mesh->GetChangeStamp();
@@ -721,5 +733,14 @@ void FDynamicMeshAABBTree3::IndexForRefit()
             }
         }
     });
+    // A node is always made after its parent, so one pass in index order sees every parent first.
+    NodeDepth.resize(Nodes.size());
+    MaxNodeDepth = 0;
+    if (!Nodes.empty()) NodeDepth[0] = 0;
+    for (size_t NodeIndex = 1; NodeIndex < Nodes.size(); ++NodeIndex)
+    {
+        NodeDepth[NodeIndex] = NodeDepth[size_t(ParentSlot[NodeIndex] >> 2)] + 1;
+        MaxNodeDepth = std::max(MaxNodeDepth, NodeDepth[NodeIndex]);
+    }
 }
 } // namespace UE::Geometry

@@ -85,7 +85,8 @@ public:
     // (ids may repeat). Changed triangles are filed into the leaves they now lie in and the bounds above
     // them refitted, so the time grows with the list, not the mesh; queries afterwards answer exactly as
     // those of a fresh build. A tree never built, or built over no triangles, is built instead, and
-    // so is one whose abandoned slots (left by leaves that outgrew theirs) have used up the room to spare.
+    // so is one whose abandoned slots (left by leaves that outgrew theirs) have used up the room to spare
+    // or whose refits have made it deeper than the queries' stacks are sure to hold.
     void Refit(const std::vector<int32_t>& ChangedTriangles);
     // True when the tree has been built and the mesh has not changed since.
     bool IsValid(bool bAllowUnsafeModifiedMeshQueries = false) const;
@@ -182,6 +183,8 @@ private:
     TAABBTreeArray<int32_t> SlotOwner;         // the leaf whose run holds the slot, -1 once abandoned
     TAABBTreeArray<int32_t> SlotOfTriangle;    // by triangle id: its slot, or -1
     TAABBTreeArray<int32_t> ParentSlot;        // by node: the child slot of its parent, -1 at the root
+    TAABBTreeArray<int32_t> NodeDepth;         // by node: how many nodes lie above it
+    int32_t MaxNodeDepth = 0;
     int32_t LiveTriangleCount = 0;
 };
 } // namespace UE::Geometry
