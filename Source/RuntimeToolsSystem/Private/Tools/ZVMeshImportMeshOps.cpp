@@ -126,25 +126,46 @@ template <typename FuncType> void ForEachVertexTriangle(const FDynamicMesh3& Mes
     });
 }
 
+/** FastAngle's arithmetic, inlined into the normals' inner loop: a call there spills the corner's
+    positions to the stack and reloads them, which cost more than the angle itself. */
+inline double FastAngleOf(double Sine, double Cosine)
+{
+    // atan2 by octant folding and a minimax polynomial on [0, 1] (error below 2e-5 rad): the weights of
+    // millions of corners need no more, and it costs a division instead of a library call.
+    const double S = std::abs(Sine), C = std::abs(Cosine);
+    const double Larger = std::max(S, C);
+    if (!(Larger > 0.0)) return 0.0;
+    const double A = std::min(S, C) / Larger;
+    const double A2 = A * A;
+    double Angle = A * (0.99997726 + A2 * (-0.33262347 + A2 * (0.19354346 + A2 * (-0.11643287 + A2 * (0.05265332 + A2 * -0.01172120)))));
+    if (S > C) Angle = 1.5707963267948966 - Angle;
+    if (Cosine < 0.0) Angle = 3.141592653589793 - Angle;
+    return Angle;
+}
+
 /** The area- and angle-weighted normal of a vertex, gathered from its own triangles; (0, 0, 1) for a
     free id or a vertex whose triangles have no area. A triangle's terms are found again at each of its
     corners rather than kept in arrays: the same arithmetic gives the same bits, and its three corners'
     positions are in cache, where per-triangle arrays would cost tens of megabytes of fresh pages and a
-    pass of their own. */
+    pass of their own. The positions are read in place, never copied: copies of them on the stack,
+    read back as wider loads than they were written with, stalled every corner. */
 FVector3f VertexNormalOf(const FDynamicMesh3& Mesh, int32 Vid)
 {
     if (!Mesh.IsVertex(Vid)) return FVector3f(0, 0, 1);
+    const FVector3d* const Positions = Mesh.GetVerticesBuffer().data();
+    const FVector3d& At = Positions[size_t(Vid)];
     FVector3d Sum(0, 0, 0);
     ForEachVertexTriangle(Mesh, Vid, [&](const FIndex3i& T, int32 Corner) {
-        const FVector3d P[3] = {Mesh.GetVertex(T.A), Mesh.GetVertex(T.B), Mesh.GetVertex(T.C)};
+        const FVector3d& P0 = Positions[size_t(T.A)];
         // Twice the area along the triangle's normal, in the mesh's winding convention.
-        const FVector3d AreaNormal = FVector3d::CrossProduct(P[2] - P[0], P[1] - P[0]);
+        const FVector3d AreaNormal = FVector3d::CrossProduct(Positions[size_t(T.C)] - P0, Positions[size_t(T.B)] - P0);
         // Every corner's edge pair spans the same parallelogram: its length is the angle's sine part.
         const double DoubleArea = AreaNormal.Size();
-        const FVector3d& At = P[Corner];
-        const double Cosine = FVector3d::DotProduct(P[(Corner + 1) % 3] - At, P[(Corner + 2) % 3] - At);
+        const FVector3d& Next = Positions[size_t(T[(Corner + 1) % 3])];
+        const FVector3d& Prev = Positions[size_t(T[(Corner + 2) % 3])];
+        const double Cosine = FVector3d::DotProduct(Next - At, Prev - At);
         // The angle is rounded to a float, as the weights have always been.
-        const float Angle = float(ZVMeshImportUtils::FastAngle(DoubleArea, Cosine));
+        const float Angle = float(FastAngleOf(DoubleArea, Cosine));
         Sum += AreaNormal * (0.5 * double(Angle));
     });
     const double Length = Sum.Size();
@@ -205,20 +226,7 @@ void ZVMeshImportUtils::SetGroupsFromConnectedTriangles(FDynamicMesh3& Mesh, boo
     Mesh.SetGroupIDCounterAtLeast(NumGroups);
 }
 
-double ZVMeshImportUtils::FastAngle(double Sine, double Cosine)
-{
-    // atan2 by octant folding and a minimax polynomial on [0, 1] (error below 2e-5 rad): the weights of
-    // millions of corners need no more, and it costs a division instead of a library call.
-    const double S = std::abs(Sine), C = std::abs(Cosine);
-    const double Larger = std::max(S, C);
-    if (!(Larger > 0.0)) return 0.0;
-    const double A = std::min(S, C) / Larger;
-    const double A2 = A * A;
-    double Angle = A * (0.99997726 + A2 * (-0.33262347 + A2 * (0.19354346 + A2 * (-0.11643287 + A2 * (0.05265332 + A2 * -0.01172120)))));
-    if (S > C) Angle = 1.5707963267948966 - Angle;
-    if (Cosine < 0.0) Angle = 3.141592653589793 - Angle;
-    return Angle;
-}
+double ZVMeshImportUtils::FastAngle(double Sine, double Cosine) { return FastAngleOf(Sine, Cosine); }
 
 void ZVMeshImportUtils::InitializePerVertexNormals(FDynamicMesh3& Mesh)
 {
