@@ -122,6 +122,33 @@ FMessySoup MakeCrowdedSoups(int32_t NumSoups, uint32_t Seed)
     return Soup;
 }
 
+/** Triangles on vertices of their own, each making three edges (twice as many per triangle as a closed
+    surface makes), with repeats, degenerate corners and third triangles on full edges among them. */
+FMessySoup MakeSeparateTriangles(int32_t Count, uint32_t Seed)
+{
+    FMessySoup Soup;
+    std::mt19937 Random(Seed);
+    std::uniform_int_distribution<int32_t> Kind(0, 2);
+    for (int32_t I = 0; I < Count; ++I)
+    {
+        const int32_t A = Soup.NumVertices;
+        Soup.NumVertices += 5;
+        Soup.Triangles.emplace_back(A, A + 1, A + 2);
+        if (I % 37 != 0) continue;
+        switch (Kind(Random))
+        {
+        case 0: Soup.Triangles.emplace_back(A, A + 1, A + 2); break;     // exact repeat
+        case 1: Soup.Triangles.emplace_back(A + 3, A + 3, A + 4); break; // degenerate
+        default:                                                         // a third triangle on a full edge
+            Soup.Triangles.emplace_back(A + 1, A, A + 3);
+            Soup.Triangles.emplace_back(A, A + 1, A + 4);
+            break;
+        }
+    }
+    for (size_t T = 0; T < Soup.Triangles.size(); ++T) Soup.Groups.push_back(int32_t(T % 7));
+    return Soup;
+}
+
 FDynamicMesh3 MeshWithVertices(int32_t NumVertices, bool bAttributes = false)
 {
     FDynamicMesh3 Mesh(false, false, false, true);
@@ -143,7 +170,8 @@ TEST(DynamicMeshBulkAppendLarge, MatchesAppendTriangleOneByOneOnMessySoups)
     // All well past the size below which lists are appended one by one, over many parallel chunks.
     const std::vector<FSoupCase> Cases = {{"grid with refusals", MakeMessySoup(300, 200, 11), false},
                                           {"grid with refusals and attributes", MakeMessySoup(300, 200, 12), true},
-                                          {"crowded soups", MakeCrowdedSoups(200, 13), false}};
+                                          {"crowded soups", MakeCrowdedSoups(200, 13), false},
+                                          {"separate triangles", MakeSeparateTriangles(120000, 14), false}};
     for (const FSoupCase& Case : Cases)
     {
         SCOPED_TRACE(Case.Name);

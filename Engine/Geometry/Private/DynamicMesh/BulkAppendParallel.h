@@ -129,7 +129,7 @@ template <typename T, typename AllocatorType> void ResizeFaulted(std::vector<T, 
         return;
     }
     if (Vector.capacity() < Count) Vector.reserve(Count);
-    PrefaultPages(Vector.data() + Vector.size(), (Vector.capacity() - Vector.size()) * sizeof(T));
+    PrefaultPages(Vector.data() + Vector.size(), (Count - Vector.size()) * sizeof(T));
     Vector.resize(Count, Value);
 }
 
@@ -143,7 +143,7 @@ template <typename T, typename AllocatorType> void ResizeFaulted(std::vector<T, 
     }
     if (Vector.capacity() < Count) Vector.reserve(Count);
     // The new elements' storage is already allocated: only its pages are faulted, nothing is read or written.
-    PrefaultPages(Vector.data() + Vector.size(), (Vector.capacity() - Vector.size()) * sizeof(T));
+    PrefaultPages(Vector.data() + Vector.size(), (Count - Vector.size()) * sizeof(T));
     Vector.resize(Count);
 }
 } // namespace UE::Geometry::BulkAppend

@@ -116,11 +116,9 @@ int32_t ClassifyAndCount(const FDynamicMesh3& Mesh, const std::vector<FIndex3i>&
 }
 
 /** Groups the candidates' half-edges, given Bucket (NumBuckets + 1 entries) as ClassifyAndCount left it,
-    and marks the hot groups; OnCounted(groups) runs as soon as the number of groups is known. Out keeps
-    Bucket, which must outlive it, as its table of where each lower vertex's slots start. */
-template <typename CountedType>
-void BuildEdgeGroups(const std::vector<FIndex3i>& Tris, const int8_t* Refusals, size_t NumBuckets, int32_t* Bucket, FEdgeGroups& Out,
-                     CountedType&& OnCounted)
+    and marks the hot groups. Out keeps Bucket, which must outlive it, as its table of where each lower
+    vertex's slots start. */
+void BuildEdgeGroups(const std::vector<FIndex3i>& Tris, const int8_t* Refusals, size_t NumBuckets, int32_t* Bucket, FEdgeGroups& Out)
 {
     // Bucket by lower vertex, a counting sort as vertices are dense ids. Counts are scanned into first
     // slots; slots are then taken from the end of each bucket down (its end is the next bucket's first
@@ -166,7 +164,6 @@ void BuildEdgeGroups(const std::vector<FIndex3i>& Tris, const int8_t* Refusals, 
     });
     Out.NumGroups = NumGroups.load();
     Out.bAnyHot = bAnyHot.load();
-    OnCounted(Out.NumGroups);
 }
 
 /** Per hot edge: how far the input-order walk has got, and the (at most two) triangles accepted on it. */
@@ -316,10 +313,16 @@ void FDynamicMesh3::AppendTriangles(const std::vector<FIndex3i>& NewTriangles, c
     Sizing.Run([&] { ResizeFaulted(Triangles, size_t(NumCandidates)); });
     Sizing.Run([&] { ResizeFaulted(TriangleEdges, size_t(NumCandidates)); });
     if (bHasTriangleGroups) Sizing.Run([&] { ResizeFaulted(TriangleGroups, size_t(NumCandidates)); });
+    // The edges are sized before they are counted, for the one and a half per triangle of a closed
+    // surface, so that their fill (the largest array) runs beside the grouping instead of after it; the
+    // room for every candidate's three is reserved, which touches no page, so any larger count grows
+    // in place below.
+    Sizing.Run([&] {
+        Edges.reserve(3 * size_t(NumCandidates));
+        ResizeFaulted(Edges, size_t(NumCandidates) * 3 / 2);
+    });
     FEdgeGroups EdgeGroups;
-    // There are at most as many edges as groups.
-    BuildEdgeGroups(NewTriangles, Refusals.get(), NumVertices, Bucket.get(), EdgeGroups,
-                    [&](int32_t Upper) { Sizing.Run([this, Upper] { ResizeFaulted(Edges, size_t(Upper)); }); });
+    BuildEdgeGroups(NewTriangles, Refusals.get(), NumVertices, Bucket.get(), EdgeGroups);
     if (EdgeGroups.bAnyHot) DecideHotTriangles(NewTriangles, EdgeGroups, Refusals.get());
 
     // Triangle and edge ids in input order, in one numbering: per chunk of triangles, count the accepted
@@ -352,7 +355,7 @@ void FDynamicMesh3::AppendTriangles(const std::vector<FIndex3i>& NewTriangles, c
     Triangles.resize(size_t(NumAccepted));
     TriangleEdges.resize(size_t(NumAccepted));
     if (bHasTriangleGroups) TriangleGroups.resize(size_t(NumAccepted));
-    Edges.resize(size_t(NumEdges));
+    ResizeFaulted(Edges, size_t(NumEdges));
     std::atomic<int32_t> MaxGroup{GroupIDCounter - 1};
     ParallelRange(NumChunks, [&](size_t Chunk) {
         int32_t Tid = Before[Chunk].first, EdgeID = Before[Chunk].second, ChunkMaxGroup = std::numeric_limits<int32_t>::min();
