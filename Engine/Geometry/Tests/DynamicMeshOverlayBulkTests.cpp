@@ -141,4 +141,55 @@ TEST(DynamicMeshOverlayBulk, SetTrianglesMatchesSettingOneByOne)
         for (int32_t Reused = 0; Reused <= Case.FreedBefore; ++Reused) EXPECT_EQ(Actual.AppendElement(0.f), Expected.AppendElement(0.f));
     }
 }
+
+TEST(DynamicMeshOverlayBulk, ElementsFromVerticesMatchSettingOneByOne)
+{
+    // A mesh small enough for the serial path, one large enough for the parallel one, and that one with a
+    // free vertex id, free triangle ids and a vertex no triangle uses (its element stays without parent).
+    struct FCase
+    {
+        std::string Name;
+        int32_t Cols;
+        bool bHoles;
+    };
+    for (const FCase& Case : std::vector<FCase>{{"small", 12, false}, {"large", 260, false}, {"large with free ids", 260, true}})
+    {
+        SCOPED_TRACE(Case.Name);
+        FDynamicMesh3 OneByOne = GridMesh(Case.Cols, Case.Cols / 2 + 1);
+        if (Case.bHoles)
+        {
+            ASSERT_EQ(OneByOne.RemoveVertex(Case.Cols + 3), EMeshResult::Ok);
+            ASSERT_EQ(OneByOne.RemoveTriangle(OneByOne.MaxTriangleID() - 1, false), EMeshResult::Ok);
+            ASSERT_EQ(OneByOne.RemoveTriangle(OneByOne.MaxTriangleID() - 2, false), EMeshResult::Ok);
+        }
+        FDynamicMesh3 Bulk = OneByOne;
+        FDynamicMeshNormalOverlay& Expected = *OneByOne.Attributes()->PrimaryNormals();
+        FDynamicMeshNormalOverlay& Actual = *Bulk.Attributes()->PrimaryNormals();
+        Expected.ClearElements();
+        Actual.ClearElements();
+        std::vector<FVector3f> Values;
+        for (int32_t V = 0; V < OneByOne.MaxVertexID(); ++V) Values.emplace_back(float(V), 0.25f * float(V), -1.f);
+        Expected.AppendElements(Values.data(), int32_t(Values.size()));
+        for (int32_t Tid : OneByOne.TriangleIndicesItr()) ASSERT_EQ(Expected.SetTriangle(Tid, OneByOne.GetTriangle(Tid)), EMeshResult::Ok);
+        ASSERT_TRUE(Actual.SetElementsFromVertices(Values.data()));
+
+        ASSERT_EQ(Actual.MaxElementID(), Expected.MaxElementID());
+        EXPECT_EQ(Actual.ElementCount(), Expected.ElementCount());
+        for (int32_t E = 0; E < Expected.MaxElementID(); ++E)
+        {
+            ASSERT_EQ(Actual.GetParentVertex(E), Expected.GetParentVertex(E)) << E;
+            ASSERT_EQ(Actual.GetElement(E), Expected.GetElement(E)) << E;
+        }
+        for (int32_t Tid = 0; Tid < OneByOne.MaxTriangleID(); ++Tid) ASSERT_EQ(Actual.GetTriangle(Tid), Expected.GetTriangle(Tid)) << Tid;
+        EXPECT_TRUE(Actual.CheckValidity()); // reference counts agree with the triangles
+        EXPECT_EQ(Actual.FreeUnusedElements(), Expected.FreeUnusedElements());
+        EXPECT_EQ(Actual.AppendElement(0.f), Expected.AppendElement(0.f));
+
+        // An overlay that has element ids is left as it is.
+        const FIndex3i Before = Actual.GetTriangle(0);
+        EXPECT_FALSE(Actual.SetElementsFromVertices(Values.data()));
+        EXPECT_EQ(Actual.GetTriangle(0), Before);
+        EXPECT_EQ(Actual.MaxElementID(), Expected.MaxElementID());
+    }
+}
 }

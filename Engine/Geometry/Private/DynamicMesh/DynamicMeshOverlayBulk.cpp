@@ -1,10 +1,11 @@
 // The overlay's bulk loads: many elements and many triangles at once, for readers that bring a whole
-// overlay (stored scenes, imports). Both leave exactly the state the one-at-a-time calls leave (ids,
+// overlay (stored scenes, imports). All leave exactly the state the one-at-a-time calls leave (ids,
 // parents, reference counts, free list behaviour). SetTriangles gives the result of SetTriangle called in
 // order: the triangles are checked and written in parallel, and where one turns out to depend on another
 // (rare: damaged input, triangles set already or named twice) that pass is undone and the calls are made
-// one by one. Small calls
-// run serially and touch only what they change, so an edit of a few triangles never wakes the workers.
+// one by one. SetElementsFromVertices, an element per vertex (computed vertex normals), has nothing to
+// check and copies the mesh's own arrays. Small calls run serially and touch only what they change, so an
+// edit of a few triangles never wakes the workers.
 
 #include "DynamicMesh/DynamicMeshOverlay.h"
 
@@ -189,9 +190,65 @@ int32_t TDynamicMeshOverlay<RealType, ElementSize>::SetTriangles(const std::vect
     return int32_t(NumAccepted.load());
 }
 
+template <typename RealType, int ElementSize>
+bool TDynamicMeshOverlay<RealType, ElementSize>::SetElementsFromVertices(const void* PackedValues)
+{
+    if (!ParentMesh || MaxElementID() != 0) return false;
+    const FDynamicMesh3& Mesh = *ParentMesh;
+    const size_t NumVertices = size_t(Mesh.MaxVertexID()), NumTriangles = size_t(Mesh.MaxTriangleID());
+    if (NumTriangles < TrianglesSerialBelow)
+    {
+        AppendElements(PackedValues, int32_t(NumVertices));
+        for (const int32_t TriangleID : Mesh.TriangleIndicesItr()) SetTriangle(TriangleID, Mesh.GetTriangle(TriangleID), true);
+        return true;
+    }
+    // Every corner names the element of its own vertex, so no two corners can disagree about an element
+    // and nothing needs claiming: each array is written straight from the mesh's. A live vertex counts
+    // itself and its triangles, as its element counts itself and the corners using it; the element of a
+    // free vertex id is used by nothing.
+    const std::vector<uint32_t>& VertexCounts = Mesh.GetVerticesRefCounts().GetRawRefCounts();
+    std::vector<uint32_t> NewCounts;
+    FSideWork Work;
+    Work.Run([&] {
+        ResizeFaulted(NewCounts, NumVertices);
+        ParallelChunks(NumVertices, [&](size_t Begin, size_t End) {
+            for (size_t V = Begin; V < End; ++V) NewCounts[V] = std::max(VertexCounts[V], 1u);
+        });
+    });
+    Work.Run([&] {
+        ResizeFaulted(ParentVertices, NumVertices);
+        ParallelChunks(NumVertices, [&](size_t Begin, size_t End) {
+            for (size_t V = Begin; V < End; ++V) ParentVertices[V] = VertexCounts[V] > 1 ? int32_t(V) : InvalidID;
+        });
+    });
+    Work.Run([&] {
+        ResizeFaulted(Elements, NumVertices * ElementSize);
+        constexpr size_t ValueBytes = ElementSize * sizeof(RealType);
+        ParallelChunks(NumVertices, [&](size_t Begin, size_t End) {
+            std::memcpy(&Elements[Begin * ElementSize], static_cast<const char*>(PackedValues) + Begin * ValueBytes, (End - Begin) * ValueBytes);
+        });
+    });
+    Work.Run([&] {
+        if (ElementTriangles.size() < NumTriangles * 3) ResizeFaulted(ElementTriangles, NumTriangles * 3);
+        ParallelChunks(NumTriangles, [&](size_t Begin, size_t End) {
+            for (size_t T = Begin; T < End; ++T)
+            {
+                const FIndex3i Tri = Mesh.IsTriangle(int32_t(T)) ? Mesh.GetTriangleRef(int32_t(T)) : FIndex3i::Invalid();
+                ElementTriangles[3 * T] = Tri.A;
+                ElementTriangles[3 * T + 1] = Tri.B;
+                ElementTriangles[3 * T + 2] = Tri.C;
+            }
+        });
+    });
+    Work.Wait();
+    ElementsRefCounts.Rebuild(std::move(NewCounts));
+    return true;
+}
+
 #define QELMARK_OVERLAY_BULK(RealType, ElementSize)                                                                                    \
     template int32_t TDynamicMeshOverlay<RealType, ElementSize>::AppendElements(const void*, int32_t);                             \
-    template int32_t TDynamicMeshOverlay<RealType, ElementSize>::SetTriangles(const std::vector<int32_t>&, const std::vector<FIndex3i>&);
+    template int32_t TDynamicMeshOverlay<RealType, ElementSize>::SetTriangles(const std::vector<int32_t>&, const std::vector<FIndex3i>&); \
+    template bool TDynamicMeshOverlay<RealType, ElementSize>::SetElementsFromVertices(const void*);
 QELMARK_OVERLAY_BULK(float, 2)
 QELMARK_OVERLAY_BULK(float, 3)
 QELMARK_OVERLAY_BULK(float, 4)

@@ -80,6 +80,12 @@ public:
     // in parallel; falls back to one by one where order could matter (a triangle already set, or corners
     // that disagree about an element's vertex). Returns how many were set.
     int32_t SetTriangles(const std::vector<int32_t>& TriangleIDs, const std::vector<FIndex3i>& TriElements);
+    // On an overlay without element ids: element V for every vertex id V of the mesh, with the V-th value of
+    // PackedValues (ElementSize RealTypes apiece), and every live triangle set to its own vertices'
+    // elements. The result of AppendElements and then SetTriangle(T, its vertices) on each live triangle
+    // in order, written in parallel passes for large meshes. False, changing nothing, when the overlay has
+    // element ids (even free ones) or no mesh.
+    bool SetElementsFromVertices(const void* PackedValues);
     // Returns the triangle to the unset state.
     void UnsetTriangle(int32_t TriangleID, bool bAllowElementFreeing = true);
     // The element a triangle uses at one of its vertices, or -1.

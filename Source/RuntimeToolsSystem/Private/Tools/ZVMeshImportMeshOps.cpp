@@ -11,7 +11,6 @@
 
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
-#include <tbb/parallel_invoke.h>
 
 #include <algorithm>
 #include <atomic>
@@ -233,32 +232,17 @@ void ZVMeshImportUtils::InitializePerVertexNormals(FDynamicMesh3& Mesh)
     if (!Mesh.HasAttributes()) Mesh.EnableAttributes();
     const size_t MaxTriangle = size_t(Mesh.MaxTriangleID()), MaxVertex = size_t(Mesh.MaxVertexID());
     FDynamicMeshNormalOverlay& Overlay = *Mesh.Attributes()->PrimaryNormals();
-    Overlay.ClearElements();
+    // Without elements no triangle is set: clearing an overlay that has none would only refill its
+    // triangles with the unset value they already hold.
+    if (Overlay.MaxElementID() > 0) Overlay.ClearElements();
     static_assert(sizeof(FVector3f) == 3 * sizeof(float));
-    // One element per live vertex in vertex order, loaded in bulk: the ids that appending one by one
-    // gives. Without free vertex ids, element and vertex ids are the same, and the elements of a
-    // triangle are its vertices: the mesh's own triangle array serves as the element triangles.
-    if (Mesh.IsCompactV())
-    {
-        // The elements' triangles depend on the topology alone, not on the normals: the elements are
-        // made with placeholder values, and their triangles are set while the normals are found and
-        // written into them, each filling the workers the other leaves idle.
-        {
-            TUnfilledArray<FVector3f> Placeholders = MakeUnfilledArray<FVector3f>(MaxVertex);
-            ForEachVertexChunk(Mesh, [&](int32 Vid) { Placeholders[size_t(Vid)] = FVector3f(0, 0, 1); });
-            Overlay.AppendElements(Placeholders.get(), Mesh.MaxVertexID());
-        }
-        tbb::parallel_invoke([&] { ForEachVertexChunk(Mesh, [&](int32 Vid) { Overlay.SetElement(Vid, VertexNormalOf(Mesh, Vid)); }); },
-                             [&] {
-                                 std::vector<int32> TriangleIDs(MaxTriangle);
-                                 ForEachTriangleChunk(Mesh, [&](int32 Tid) { TriangleIDs[size_t(Tid)] = Mesh.IsTriangle(Tid) ? Tid : -1; });
-                                 Overlay.SetTriangles(TriangleIDs, Mesh.GetTrianglesBuffer());
-                             });
-        return;
-    }
+    // One element per live vertex in vertex order: the ids that appending one by one gives. Without
+    // free vertex ids, element and vertex ids are the same, and the elements of a triangle are its
+    // vertices, which the overlay sets from the mesh's own arrays once the normals are found.
     // The normals array is not filled on allocation: the pass writes every entry first.
     TUnfilledArray<FVector3f> Normals = MakeUnfilledArray<FVector3f>(MaxVertex);
     ForEachVertexChunk(Mesh, [&](int32 Vid) { Normals[size_t(Vid)] = VertexNormalOf(Mesh, Vid); });
+    if (Mesh.IsCompactV() && Overlay.SetElementsFromVertices(Normals.get())) return;
     std::vector<int32> ElementOf(MaxVertex, -1);
     std::vector<FVector3f> Packed;
     Packed.reserve(size_t(Mesh.VertexCount()));
