@@ -2,8 +2,9 @@
 // generated once into the temporary folder): the raw read, the conversion to a dynamic mesh, the weld,
 // normals, and the whole preview operator; and the read and whole import of the same grid as an OBJ
 // whose corners name a normal and a UV each. The whole STL import should stay within five times its
-// read and each whole OBJ import within one and a half times its parse; the ratios are printed after
-// the runs.
+// read and each whole OBJ import within one and a half times its parse; tinyobjloader reads both OBJ
+// files in the same run, and each whole OBJ import should also end before its parse alone does. The
+// ratios are printed after the runs.
 
 #include "DynamicMesh/DynamicMeshAttributeSet.h"
 #include "Operations/MergeCoincidentMeshEdges.h"
@@ -16,6 +17,7 @@
 #include "BenchmarkRatios.h"
 
 #include <benchmark/benchmark.h>
+#include <tiny_obj_loader.h>
 
 #include <cstdio>
 #include <cstring>
@@ -186,6 +188,28 @@ void BM_OBJ_Normals(benchmark::State& State)
     for (auto _ : State) ZVMeshImportUtils::InitializePerVertexNormals(Mesh);
 }
 
+/** tinyobjloader's parse of the same file, triangulated, once before the timed ones as ours is. */
+void TimeTinyObjLoaderRead(benchmark::State& State, const std::string& Path)
+{
+    const auto Read = [&Path] {
+        tinyobj::attrib_t Attributes;
+        std::vector<tinyobj::shape_t> Shapes;
+        std::vector<tinyobj::material_t> Materials;
+        std::string Warning, Error;
+        const bool bRead = tinyobj::LoadObj(&Attributes, &Shapes, &Materials, &Warning, &Error, Path.c_str(), nullptr, true);
+        benchmark::DoNotOptimize(Shapes.data());
+        return bRead;
+    };
+    Read();
+    for (auto _ : State)
+    {
+        if (!Read()) State.SkipWithError("tinyobjloader failed");
+    }
+}
+
+void BM_OBJ_TinyObjLoaderRead(benchmark::State& State) { TimeTinyObjLoaderRead(State, OBJPath()); }
+void BM_OBJ_TinyObjLoaderReadWithNormalsAndUVs(benchmark::State& State) { TimeTinyObjLoaderRead(State, AttributedOBJPath()); }
+
 void BM_OBJ_WholeImport(benchmark::State& State)
 {
     WarmUpOBJRead();
@@ -263,6 +287,8 @@ BENCHMARK(BM_OBJ_Convert)->Unit(benchmark::kMillisecond)->Iterations(2)->UseReal
 BENCHMARK(BM_OBJ_Weld)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
 BENCHMARK(BM_OBJ_Normals)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
 BENCHMARK(BM_OBJ_WholeImport)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_OBJ_TinyObjLoaderRead)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_OBJ_TinyObjLoaderReadWithNormalsAndUVs)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_OBJ_ReadWithNormalsAndUVs)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_OBJ_WholeImportWithNormalsAndUVs)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_STL_Read)->Unit(benchmark::kMillisecond)->Iterations(10);
@@ -279,5 +305,7 @@ int main(int argc, char** argv)
     return QelmarkBench::RunWithRatios(argc, argv,
                                        {{"BM_STL_WholeImport", "BM_STL_Read", 5.0},
                                                   {"BM_OBJ_WholeImport/0", "BM_OBJ_Read", 1.5},
-                                                  {"BM_OBJ_WholeImportWithNormalsAndUVs", "BM_OBJ_ReadWithNormalsAndUVs", 1.5}});
+                                                  {"BM_OBJ_WholeImportWithNormalsAndUVs", "BM_OBJ_ReadWithNormalsAndUVs", 1.5},
+                                                  {"BM_OBJ_WholeImport/0", "BM_OBJ_TinyObjLoaderRead", 1.0},
+                                                  {"BM_OBJ_WholeImportWithNormalsAndUVs", "BM_OBJ_TinyObjLoaderReadWithNormalsAndUVs", 1.0}});
 }
