@@ -5,6 +5,8 @@
 // These arrays are left unfilled, so each page is first touched by the pass that writes it; callers
 // write every entry they later read. Large ones start on a 2 MB boundary and ask for 2 MB pages,
 // since faulting fresh memory in 4 KB at a time costs more than filling it.
+// Returning a block of that size to the system takes milliseconds too: ReleaseInBackground hands it
+// to a worker instead of the thread that waits for the result.
 
 #include <algorithm>
 #include <cstddef>
@@ -13,6 +15,9 @@
 #include <memory>
 #include <new>
 #include <type_traits>
+#include <utility>
+
+#include <tbb/task_arena.h>
 
 #if defined(__linux__)
 #include <sys/mman.h>
@@ -59,5 +64,15 @@ template <typename T> TUnfilledArray<T> MakeUnfilledArray(size_t Count)
     if (bLarge)
         AdviseHugePages(Memory, Bytes);
     return TUnfilledArray<T>(static_cast<T*>(Memory));
+}
+
+/** Destroys Value (an array, a vector, a mesh) on a worker thread; Value is left empty at once. */
+template <typename T> void ReleaseInBackground(T& Value)
+{
+    auto Owned = std::make_unique<T>(std::move(Value));
+    Value = T();
+    T* Block = Owned.get();
+    tbb::this_task_arena::enqueue([Block] { delete Block; });
+    Owned.release(); // the task owns it now
 }
 } // namespace UE::Geometry

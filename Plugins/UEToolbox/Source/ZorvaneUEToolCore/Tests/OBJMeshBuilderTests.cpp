@@ -98,6 +98,14 @@ ZV::OBJFormatData MakeRandomFaces(unsigned Seed, EAttributes Attributes)
         Data.Faces.back().Index = uint32(Data.Triangles.size());
         Data.Triangles.push_back(ZV::OBJTriangle{Tri, Corners3(Tri, NumNormals), Corners3(Tri, NumUVs)});
     }
+    // Faces that name a record another face names too: more triangles than the records hold, which a
+    // reader never makes but the builder must still take as it takes any other face.
+    for (uint32 Q = 0; Q < 3000 && Q < Data.Quads.size(); ++Q)
+    {
+        Data.Faces.push_back(ZV::OBJFace{});
+        Data.Faces.back().Type = ZV::OBJFaceType::Quad;
+        Data.Faces.back().Index = Q;
+    }
     // Faces whose record index lies past their list are skipped too.
     for (size_t F = 1000; F < Data.Faces.size(); F += 9000) Data.Faces[F].Index = uint32(Data.Triangles.size() + Data.Quads.size());
     return Data;

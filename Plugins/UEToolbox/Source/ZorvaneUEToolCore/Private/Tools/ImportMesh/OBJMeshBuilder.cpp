@@ -9,6 +9,7 @@
 #include "Async/ParallelFor.h"
 #include "DynamicMesh/DynamicMeshAttributeSet.h"
 #include "Polygon/Polygon2.h"
+#include "Util/UnfilledArray.h"
 #include "ZorvaneIO/OBJFormatData.h"
 
 #include <algorithm>
@@ -252,16 +253,23 @@ void GatherFaceTriangles(const ZV::OBJFormatData& Data, bool bPerPolygonGroups, 
                          FFaceCornerAttribute& UVs)
 {
     const size_t NumFaces = Data.Faces.size(), NumPositions = Data.Positions.size();
+    // The lists are zeroed as they grow, each on its own worker. They first grow, while the faces are
+    // counted, to the most triangles the records can give (each record serving one face, as a reader
+    // leaves them), so that the count only trims them; faces sharing records grow them again after it.
+    const FIndex3i NoElements(-1, -1, -1);
+    const auto SizeLists = [&](size_t NumTriangles) {
+        ParallelFor(5, [&](int32 List) {
+            if (List == 0) Out.Triangles.resize(NumTriangles);
+            else if (List == 1) Out.Groups.resize(NumTriangles);
+            else if (List == 2) Out.MaterialIDs.resize(NumTriangles);
+            else if (List == 3 && Normals.NumValues > 0) Out.NormalElements.resize(NumTriangles);
+            else if (List == 4 && UVs.NumValues > 0) Out.UVElements.resize(NumTriangles);
+        });
+    };
+    const size_t MostTriangles = std::min(Data.Triangles.size() + 2 * Data.Quads.size(), 2 * NumFaces);
     // Both passes look up every corner's position: one byte per position answers from the cache where
     // the positions themselves (24 bytes each, in corner order scattered) would not.
-    std::vector<uint8> Finite(NumPositions);
-    ParallelFor(int32((NumPositions + FaceChunk - 1) / FaceChunk), [&](int32 C) {
-        for (size_t I = size_t(C) * FaceChunk, End = std::min(NumPositions, I + FaceChunk); I < End; ++I)
-        {
-            const ZV::Vector3d& V = Data.Positions[I];
-            Finite[I] = std::isfinite(V.x) && std::isfinite(V.y) && std::isfinite(V.z) ? 1 : 0;
-        }
-    });
+    std::vector<uint8> Finite;
     const auto IsUsablePosition = [&](int32 P) { return IsValidIndex(P, NumPositions) && Finite[size_t(P)] != 0; };
     // The corners of a face in P, and their number; 0 when the face is skipped.
     const auto CornersOf = [&](const ZV::OBJFace& Face, int32 (&P)[4]) -> int32 {
@@ -283,37 +291,42 @@ void GatherFaceTriangles(const ZV::OBJFormatData& Data, bool bPerPolygonGroups, 
     };
     const size_t NumChunks = (NumFaces + FaceChunk - 1) / FaceChunk;
     std::vector<size_t> FacesBefore(NumChunks + 1, 0), TrianglesBefore(NumChunks + 1, 0), CornersBefore(NumChunks + 1, 0);
-    ParallelFor(int32(NumChunks), [&](int32 C) {
-        size_t Faces = 0, Triangles = 0, Corners = 0;
-        for (size_t F = size_t(C) * FaceChunk, End = std::min(NumFaces, F + FaceChunk); F < End; ++F)
+    const auto CountFaces = [&] {
+        Finite.resize(NumPositions);
+        ParallelFor(int32((NumPositions + FaceChunk - 1) / FaceChunk), [&](int32 C) {
+            for (size_t I = size_t(C) * FaceChunk, End = std::min(NumPositions, I + FaceChunk); I < End; ++I)
+            {
+                const ZV::Vector3d& V = Data.Positions[I];
+                Finite[I] = std::isfinite(V.x) && std::isfinite(V.y) && std::isfinite(V.z) ? 1 : 0;
+            }
+        });
+        ParallelFor(int32(NumChunks), [&](int32 C) {
+            size_t Faces = 0, Triangles = 0, Corners = 0;
+            for (size_t F = size_t(C) * FaceChunk, End = std::min(NumFaces, F + FaceChunk); F < End; ++F)
+            {
+                int32 P[4];
+                const int32 Count = CornersOf(Data.Faces[F], P);
+                Faces += Count > 0 ? 1 : 0;
+                Triangles += Count > 0 ? size_t(Count - 2) : 0;
+                Corners += size_t(Count);
+            }
+            FacesBefore[size_t(C) + 1] = Faces;
+            TrianglesBefore[size_t(C) + 1] = Triangles;
+            CornersBefore[size_t(C) + 1] = Corners;
+        });
+        for (size_t C = 0; C < NumChunks; ++C)
         {
-            int32 P[4];
-            const int32 Count = CornersOf(Data.Faces[F], P);
-            Faces += Count > 0 ? 1 : 0;
-            Triangles += Count > 0 ? size_t(Count - 2) : 0;
-            Corners += size_t(Count);
+            FacesBefore[C + 1] += FacesBefore[C];
+            TrianglesBefore[C + 1] += TrianglesBefore[C];
+            CornersBefore[C + 1] += CornersBefore[C];
         }
-        FacesBefore[size_t(C) + 1] = Faces;
-        TrianglesBefore[size_t(C) + 1] = Triangles;
-        CornersBefore[size_t(C) + 1] = Corners;
+        if (Normals.NumValues > 0 || UVs.NumValues > 0) NumberCornerElements(Data, CornersOf, CornersBefore, Normals, UVs);
+    };
+    ParallelFor(2, [&](int32 Job) {
+        if (Job == 0) SizeLists(MostTriangles);
+        else CountFaces();
     });
-    for (size_t C = 0; C < NumChunks; ++C)
-    {
-        FacesBefore[C + 1] += FacesBefore[C];
-        TrianglesBefore[C + 1] += TrianglesBefore[C];
-        CornersBefore[C + 1] += CornersBefore[C];
-    }
-    if (Normals.NumValues > 0 || UVs.NumValues > 0) NumberCornerElements(Data, CornersOf, CornersBefore, Normals, UVs);
-    // The lists are zeroed as they grow; each on its own worker, side by side.
-    const size_t NumTriangles = TrianglesBefore[NumChunks];
-    const FIndex3i NoElements(-1, -1, -1);
-    ParallelFor(5, [&](int32 List) {
-        if (List == 0) Out.Triangles.resize(NumTriangles);
-        else if (List == 1) Out.Groups.resize(NumTriangles);
-        else if (List == 2) Out.MaterialIDs.resize(NumTriangles);
-        else if (List == 3 && Normals.NumValues > 0) Out.NormalElements.resize(NumTriangles);
-        else if (List == 4 && UVs.NumValues > 0) Out.UVElements.resize(NumTriangles);
-    });
+    SizeLists(TrianglesBefore[NumChunks]);
     // A face's triangles take its corners' elements when it looked up all of them, else none.
     const auto SetElements = [&](const FFaceCornerAttribute& Kind, std::vector<FIndex3i>& Elements, size_t Next, size_t Corner, int32 Count) {
         if (Kind.NumValues == 0) return;
@@ -434,6 +447,9 @@ bool BuildDynamicMeshFromOBJData(const ZV::OBJFormatData& Data, double Scale, co
             if (Kind == 0 && bAnyNormals) AppendCornerElements(CornerNormals, Normals, NormalOf);
             if (Kind == 1 && bAnyUVs) AppendCornerElements(CornerUVs, UVs, UVOf);
         });
+        // Scratch of tens of megabytes for millions of corners goes back to the system off this thread.
+        ReleaseInBackground(CornerNormals);
+        ReleaseInBackground(CornerUVs);
     }
     else
     {
@@ -501,6 +517,9 @@ bool BuildDynamicMeshFromOBJData(const ZV::OBJFormatData& Data, double Scale, co
     // Elements made for corners of refused triangles belong to no triangle.
     Normals.FreeUnusedElements();
     UVs.FreeUnusedElements();
+
+    ReleaseInBackground(Pending);
+    ReleaseInBackground(TriangleIDs);
 
     if (bHaveColors)
     {
