@@ -257,3 +257,26 @@ TEST(DynamicMeshBulkAppend, AppendVerticesTakesNewIdsAndIgnoresMismatchedValues)
     EXPECT_EQ(Mesh.AppendVertex(PositionOf(12)), 1);
     EXPECT_TRUE(Mesh.CheckValidity());
 }
+
+TEST(DynamicMeshBulkAppend, TransformVerticesMatchesSetVertexOneByOne)
+{
+    // Sizes on both sides of the parallel pass, each with free vertex ids whose stale positions stay
+    // as they were.
+    for (const int32_t Count : {9, 100000})
+    {
+        SCOPED_TRACE(testing::Message() << Count << " vertices");
+        FDynamicMesh3 Expected;
+        for (int32_t I = 0; I < Count; ++I) Expected.AppendVertex(PositionOf(I));
+        for (int32_t Freed = 1; Freed < Count; Freed += 7) ASSERT_EQ(Expected.RemoveVertex(Freed), EMeshResult::Ok);
+        FDynamicMesh3 Actual = Expected;
+        const uint32_t ExpectedShape = Expected.GetShapeChangeStamp(), ExpectedTopology = Expected.GetTopologyChangeStamp();
+        const uint32_t ActualShape = Actual.GetShapeChangeStamp(), ActualTopology = Actual.GetTopologyChangeStamp();
+        const auto Mirror = [](const FVector3d& P) { return FVector3d(-P.X, P.Z * 0.5, P.Y + 1.0); };
+        for (int32_t Vid : Expected.VertexIndicesItr()) Expected.SetVertex(Vid, Mirror(Expected.GetVertex(Vid)));
+        Actual.TransformVertices(Mirror);
+        ASSERT_EQ(Expected.MaxVertexID(), Actual.MaxVertexID());
+        for (int32_t Vid = 0; Vid < Expected.MaxVertexID(); ++Vid) ASSERT_EQ(Expected.GetVertex(Vid), Actual.GetVertex(Vid)) << Vid;
+        EXPECT_EQ(Expected.GetShapeChangeStamp() - ExpectedShape, Actual.GetShapeChangeStamp() - ActualShape);
+        EXPECT_EQ(Expected.GetTopologyChangeStamp() - ExpectedTopology, Actual.GetTopologyChangeStamp() - ActualTopology);
+    }
+}

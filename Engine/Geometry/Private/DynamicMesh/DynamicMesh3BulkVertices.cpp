@@ -1,5 +1,6 @@
 // FDynamicMesh3::AppendVertices: many vertices in one step, with the ids, values and change stamps
-// that appending them one by one would give on a mesh without free vertex ids.
+// that appending them one by one would give on a mesh without free vertex ids; and TransformVertices,
+// every live position moved at once, as SetVertex one by one would.
 //
 // The id space and the per-vertex arrays grow once; the values are then copied in chunks, on the
 // worker pool only when there are enough of them to pay for waking it. A large append faults the
@@ -73,5 +74,13 @@ int32_t FDynamicMesh3::AppendVertices(std::span<const FVector3d> Positions, std:
     ShapeChangeStamp += uint32_t(Count);
     TopologyChangeStamp += uint32_t(Count);
     return First;
+}
+
+void FDynamicMesh3::TransformVertices(const std::function<FVector3d(const FVector3d&)>& Transform)
+{
+    const size_t Count = size_t(MaxVertexID());
+    FillRange(Vertices, 0, Count, [&](size_t V) { return VertexRefCounts.IsValidUnsafe(int32_t(V)) ? Transform(Vertices[V]) : Vertices[V]; });
+    // Each SetVertex moves the shape stamp by one.
+    ShapeChangeStamp += uint32_t(VertexCount());
 }
 } // namespace UE::Geometry

@@ -22,6 +22,7 @@
 #include "Util/SmallListSet.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 #include <vector>
@@ -155,6 +156,9 @@ public:
     FVector3d GetVertex(int32_t VertexID) const { return Vertices[size_t(VertexID)]; }
     const FVector3d& GetVertexRef(int32_t VertexID) const { return Vertices[size_t(VertexID)]; }
     void SetVertex(int32_t VertexID, const FVector3d& Position);
+    // Bulk position edit: moves every live vertex to Transform(its position), in parallel for large meshes
+    // (Transform must be safe to call from several threads); what SetVertex on each in id order leaves.
+    void TransformVertices(const std::function<FVector3d(const FVector3d&)>& Transform);
     FVector3f GetVertexNormal(int32_t VertexID) const { return bHasVertexNormals ? VertexNormals[size_t(VertexID)] : FVector3f(0, 0, 1); }
     void SetVertexNormal(int32_t VertexID, const FVector3f& Normal);
     FVector3f GetVertexColor(int32_t VertexID) const { return bHasVertexColors ? VertexColors[size_t(VertexID)] : FVector3f(1, 1, 1); }
