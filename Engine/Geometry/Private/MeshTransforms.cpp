@@ -41,14 +41,7 @@ void TransformNormalLayers(FDynamicMesh3& Mesh, const std::function<FVector3f(co
 void ApplyTransform(FDynamicMesh3& Mesh, const std::function<FVector3d(const FVector3d&)>& PositionTransform,
                     const std::function<FVector3f(const FVector3f&)>& NormalTransform)
 {
-    if (PositionTransform)
-    {
-        std::vector<FVector3d> Moved(static_cast<size_t>(Mesh.MaxVertexID()));
-        ParallelIDs(Mesh.MaxVertexID(), [&](int32_t Vid) {
-            if (Mesh.IsVertex(Vid)) Moved[size_t(Vid)] = PositionTransform(Mesh.GetVertex(Vid));
-        });
-        for (int32_t Vid : Mesh.VertexIndicesItr()) Mesh.SetVertex(Vid, Moved[size_t(Vid)]);
-    }
+    if (PositionTransform) Mesh.TransformVertices(PositionTransform);
     if (NormalTransform) TransformNormalLayers(Mesh, NormalTransform);
 }
 
