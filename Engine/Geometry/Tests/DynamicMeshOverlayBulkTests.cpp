@@ -32,6 +32,22 @@ FDynamicMesh3 GridMesh(int32_t Cols, int32_t Rows)
     return Mesh;
 }
 
+/** The same elements, parents and triangles; the reference counts agree with the triangles, and the
+    elements nobody uses are freed alike. */
+template <typename OverlayType> void ExpectSameOverlay(const FDynamicMesh3& Mesh, OverlayType& Expected, OverlayType& Actual)
+{
+    ASSERT_EQ(Actual.MaxElementID(), Expected.MaxElementID());
+    EXPECT_EQ(Actual.ElementCount(), Expected.ElementCount());
+    for (int32_t E = 0; E < Expected.MaxElementID(); ++E)
+    {
+        ASSERT_EQ(Actual.GetParentVertex(E), Expected.GetParentVertex(E)) << E;
+        ASSERT_EQ(Actual.GetElement(E), Expected.GetElement(E)) << E;
+    }
+    for (int32_t Tid = 0; Tid < Mesh.MaxTriangleID(); ++Tid) ASSERT_EQ(Actual.GetTriangle(Tid), Expected.GetTriangle(Tid)) << Tid;
+    EXPECT_TRUE(Actual.CheckValidity());
+    EXPECT_EQ(Actual.FreeUnusedElements(), Expected.FreeUnusedElements());
+}
+
 struct FOverlayCase
 {
     std::string Name;
@@ -127,17 +143,8 @@ TEST(DynamicMeshOverlayBulk, SetTrianglesMatchesSettingOneByOne)
         }
         EXPECT_EQ(Actual.SetTriangles(TriangleIDs, Corners), ExpectedSet);
 
-        ASSERT_EQ(Actual.MaxElementID(), Expected.MaxElementID());
-        EXPECT_EQ(Actual.ElementCount(), Expected.ElementCount());
-        for (int32_t E = 0; E < Expected.MaxElementID(); ++E)
-        {
-            ASSERT_EQ(Actual.GetParentVertex(E), Expected.GetParentVertex(E)) << E;
-            ASSERT_EQ(Actual.GetElement(E), Expected.GetElement(E)) << E;
-        }
-        for (int32_t Tid = 0; Tid < OneByOne.MaxTriangleID(); ++Tid) ASSERT_EQ(Actual.GetTriangle(Tid), Expected.GetTriangle(Tid)) << Tid;
-        EXPECT_TRUE(Actual.CheckValidity());  // reference counts agree with the triangles
-        // Elements nobody uses can still be freed, and freed ids are reused, as after one-by-one loading.
-        EXPECT_EQ(Actual.FreeUnusedElements(), Expected.FreeUnusedElements());
+        ExpectSameOverlay(OneByOne, Expected, Actual);
+        // Freed ids are reused as after one-by-one loading.
         for (int32_t Reused = 0; Reused <= Case.FreedBefore; ++Reused) EXPECT_EQ(Actual.AppendElement(0.f), Expected.AppendElement(0.f));
     }
 }
@@ -173,16 +180,7 @@ TEST(DynamicMeshOverlayBulk, ElementsFromVerticesMatchSettingOneByOne)
         for (int32_t Tid : OneByOne.TriangleIndicesItr()) ASSERT_EQ(Expected.SetTriangle(Tid, OneByOne.GetTriangle(Tid)), EMeshResult::Ok);
         ASSERT_TRUE(Actual.SetElementsFromVertices(Values.data()));
 
-        ASSERT_EQ(Actual.MaxElementID(), Expected.MaxElementID());
-        EXPECT_EQ(Actual.ElementCount(), Expected.ElementCount());
-        for (int32_t E = 0; E < Expected.MaxElementID(); ++E)
-        {
-            ASSERT_EQ(Actual.GetParentVertex(E), Expected.GetParentVertex(E)) << E;
-            ASSERT_EQ(Actual.GetElement(E), Expected.GetElement(E)) << E;
-        }
-        for (int32_t Tid = 0; Tid < OneByOne.MaxTriangleID(); ++Tid) ASSERT_EQ(Actual.GetTriangle(Tid), Expected.GetTriangle(Tid)) << Tid;
-        EXPECT_TRUE(Actual.CheckValidity()); // reference counts agree with the triangles
-        EXPECT_EQ(Actual.FreeUnusedElements(), Expected.FreeUnusedElements());
+        ExpectSameOverlay(OneByOne, Expected, Actual);
         EXPECT_EQ(Actual.AppendElement(0.f), Expected.AppendElement(0.f));
 
         // An overlay that has element ids is left as it is.
