@@ -331,64 +331,81 @@ bool SameTriangle(const FMeshRegionState& A, const FMeshRegionState& B, size_t I
     return true;
 }
 
+/** The positions, in order, whose entry is set in Keep. */
+std::vector<uint32> KeptPositions(const std::vector<uint8>& Keep)
+{
+    std::vector<uint32> Kept;
+    Kept.reserve(size_t(std::count(Keep.begin(), Keep.end(), uint8(1))));
+    for (size_t Index = 0; Index < Keep.size(); ++Index)
+        if (Keep[Index])
+            Kept.push_back(uint32(Index));
+    return Kept;
+}
+
+/** A job that replaces Values by its entries at the Kept positions, in an array of exactly that size
+    (so no spare room is left to give back). */
+template <typename T>
+std::function<void()> KeepJob(std::vector<T>& Values, const std::vector<uint32>& Kept)
+{
+    return [&Values, &Kept] {
+        std::vector<T> Out;
+        Out.reserve(Kept.size());
+        for (const uint32 Index : Kept)
+            Out.push_back(Values[Index]);
+        Values.swap(Out);
+    };
+}
+
+/** A job that gives back the array's spare room. */
+template <typename T>
+std::function<void()> ShrinkJob(std::vector<T>& Values)
+{
+    return [&Values] { Values.shrink_to_fit(); };
+}
+
 /** An edit that changed topology saved a margin of triangles and vertices it then left as they
     were; those are dropped from both sides, so undo and redo rewrite only what differs. (Overlay
     elements all stay: an element kept only by rewritten triangles is freed with them and must come
-    back.) */
+    back.) Every array is compacted into one of its final size on a task of its own: a stroke's region
+    is large, and copying it array by array, then again to give back the spare room, is most of the
+    stroke's end. */
 void KeepOnlyChangedTopology(FMeshRegionState& Before, FMeshRegionState& After)
 {
     const size_t NumTriangles = Before.TriangleIDs.size();
-    std::vector<uint8> Keep(NumTriangles, 0);
+    std::vector<uint8> KeepTriangle(NumTriangles, 0);
     ParallelFor("MeshRegionChangeSameTriangles", int32(NumTriangles), 4096,
-                [&](int32 Index) { Keep[size_t(Index)] = SameTriangle(Before, After, size_t(Index)) ? 0 : 1; });
-    size_t Kept = 0;
-    for (size_t Index = 0; Index < NumTriangles; ++Index)
-    {
-        if (!Keep[Index])
-            continue;
-        for (FMeshRegionState* State : {&Before, &After})
-        {
-            State->TriangleIDs[Kept] = State->TriangleIDs[Index];
-            State->TriangleLive[Kept] = State->TriangleLive[Index];
-            State->Triangles[Kept] = State->Triangles[Index];
-            State->Groups[Kept] = State->Groups[Index];
-            for (FMeshRegionState::FOverlay& Overlay : State->Overlays)
-                Overlay.TriangleElements[Kept] = Overlay.TriangleElements[Index];
-            for (std::vector<int32>& Values : State->TriangleValues)
-                Values[Kept] = Values[Index];
-        }
-        ++Kept;
-    }
-    size_t KeptVertices = 0;
-    for (size_t Index = 0; Index < Before.VertexIDs.size(); ++Index)
-    {
-        const bool bSame = Before.VertexLive[Index] == After.VertexLive[Index] &&
-                           (!Before.VertexLive[Index] || SameVertex(Before.Vertices[Index], After.Vertices[Index]));
-        if (bSame)
-            continue;
-        for (FMeshRegionState* State : {&Before, &After})
-        {
-            State->VertexIDs[KeptVertices] = State->VertexIDs[Index];
-            State->VertexLive[KeptVertices] = State->VertexLive[Index];
-            State->Vertices[KeptVertices] = State->Vertices[Index];
-        }
-        ++KeptVertices;
-    }
+                [&](int32 Index) { KeepTriangle[size_t(Index)] = SameTriangle(Before, After, size_t(Index)) ? 0 : 1; });
+    const size_t NumVertices = Before.VertexIDs.size();
+    std::vector<uint8> KeepVertex(NumVertices, 0);
+    ParallelFor("MeshRegionChangeSameVertices", int32(NumVertices), 4096, [&](int32 Index) {
+        const size_t At = size_t(Index);
+        const bool bSame = Before.VertexLive[At] == After.VertexLive[At] &&
+                           (!Before.VertexLive[At] || SameVertex(Before.Vertices[At], After.Vertices[At]));
+        KeepVertex[At] = bSame ? 0 : 1;
+    });
+    const std::vector<uint32> KeptTriangles = KeptPositions(KeepTriangle);
+    const std::vector<uint32> KeptVertices = KeptPositions(KeepVertex);
+    std::vector<std::function<void()>> Jobs;
     for (FMeshRegionState* State : {&Before, &After})
     {
-        State->TriangleIDs.resize(Kept);
-        State->TriangleLive.resize(Kept);
-        State->Triangles.resize(Kept);
-        State->Groups.resize(Kept);
-        for (FMeshRegionState::FOverlay& Overlay : State->Overlays)
-            Overlay.TriangleElements.resize(Kept);
+        Jobs.push_back(KeepJob(State->TriangleIDs, KeptTriangles));
+        Jobs.push_back(KeepJob(State->TriangleLive, KeptTriangles));
+        Jobs.push_back(KeepJob(State->Triangles, KeptTriangles));
+        Jobs.push_back(KeepJob(State->Groups, KeptTriangles));
         for (std::vector<int32>& Values : State->TriangleValues)
-            Values.resize(Kept);
-        State->VertexIDs.resize(KeptVertices);
-        State->VertexLive.resize(KeptVertices);
-        State->Vertices.resize(KeptVertices);
-        State->ShrinkToFit();
+            Jobs.push_back(KeepJob(Values, KeptTriangles));
+        Jobs.push_back(KeepJob(State->VertexIDs, KeptVertices));
+        Jobs.push_back(KeepJob(State->VertexLive, KeptVertices));
+        Jobs.push_back(KeepJob(State->Vertices, KeptVertices));
+        for (FMeshRegionState::FOverlay& Overlay : State->Overlays)
+        {
+            Jobs.push_back(KeepJob(Overlay.TriangleElements, KeptTriangles));
+            Jobs.push_back(ShrinkJob(Overlay.ElementIDs));
+            Jobs.push_back(ShrinkJob(Overlay.ElementLive));
+            Jobs.push_back(ShrinkJob(Overlay.Values));
+        }
     }
+    RunSideBySide(Jobs);
 }
 
 /** The vertices whose drawing the state's write reaches: its own, and those owning an element it
