@@ -3,7 +3,8 @@
 // triangle first takes its new corners in its own slot and the boxes of its leaf and the nodes above
 // follow. Then the triangles that went leave their leaves; those the tree lacks, and those of a leaf
 // whose box came out more than twice as large (its triangles no longer lie together), are filed into
-// the leaf whose box they enlarge least, found down from the root. A leaf that outgrows its run of
+// the leaf of a neighbour across an edge (one that stayed, or was filed before them), or else into the
+// leaf whose box they enlarge least, found down from the root. A leaf that outgrows its run of
 // slots moves to fresh slots at the end of the arrays, under a new node of its own when it holds more
 // than a leaf should, and the boxes are refreshed once more.
 //
@@ -242,6 +243,64 @@ private:
         }
     }
 
+    // Rounds of filing a triangle into the leaf of a neighbour across an edge; those still without
+    // one are searched for from the root.
+    static constexpr int32_t NeighbourRounds = 4;
+
+    // While triangles are filed, SlotOfTriangle holds FiledMark(Leaf) for those given a leaf so far:
+    // their slots are handed out only once every edit is known.
+    static int32_t FiledMark(int32_t Leaf) { return -2 - Leaf; }
+
+    // The leaf of a triangle across one of TriangleID's edges that stays in the tree or was filed in
+    // an earlier round, or -1. A new triangle lies against its neighbours, so their leaf takes it with
+    // little growth, and finding it costs a few lookups where a search from the root walks the whole depth.
+    int32_t NeighbourLeaf(int32_t TriangleID) const
+    {
+        const FIndex3i Neighbours = Mesh.GetTriNeighbourTris(TriangleID);
+        for (int32_t J = 0; J < 3; ++J)
+        {
+            const int32_t Neighbour = Neighbours[J];
+            if (Neighbour < 0 || size_t(Neighbour) >= Tree.SlotOfTriangle.size()) continue;
+            // Triangles about to leave have had their slots taken away already.
+            const int32_t Slot = Tree.SlotOfTriangle[size_t(Neighbour)];
+            if (Slot >= 0) return Tree.SlotOwner[size_t(Slot)];
+            if (Slot <= FiledMark(0)) return FiledMark(Slot); // the mark is its own inverse
+        }
+        return -1;
+    }
+
+    // Files the pending triangles (indices into Unique) that have a neighbour placed, round after
+    // round, and leaves in Pending those that never found one. A round reads only what earlier rounds
+    // filed, so the outcome does not depend on the threads.
+    void FileBesideNeighbours(std::vector<uint32_t>& Pending)
+    {
+        std::vector<int32_t> Found;
+        for (int32_t Round = 0; Round < NeighbourRounds && !Pending.empty(); ++Round)
+        {
+            Found.resize(Pending.size());
+            tbb::parallel_for(tbb::blocked_range<size_t>(0, Pending.size(), Grain), [&](const tbb::blocked_range<size_t>& R) {
+                for (size_t J = R.begin(); J < R.end(); ++J) Found[J] = NeighbourLeaf(Unique[Pending[J]]);
+            });
+            tbb::parallel_for(tbb::blocked_range<size_t>(0, Pending.size(), Grain), [&](const tbb::blocked_range<size_t>& R) {
+                for (size_t J = R.begin(); J < R.end(); ++J)
+                {
+                    if (Found[J] < 0) continue;
+                    const uint32_t I = Pending[J];
+                    TouchLeaf(Found[J]);
+                    Edits[2 * I + 1] = FLeafEdit{Found[J], FLeafEdit::Insert, Unique[I]};
+                    Tree.SlotOfTriangle[size_t(Unique[I])] = FiledMark(Found[J]);
+                }
+            });
+            size_t Kept = 0;
+            for (size_t J = 0; J < Pending.size(); ++J)
+            {
+                if (Found[J] < 0) Pending[Kept++] = Pending[J];
+            }
+            if (Kept == Pending.size()) break;
+            Pending.resize(Kept);
+        }
+    }
+
     // The leaf whose box grows least to take Box (the smaller one on a tie), down from the root.
     int32_t ChooseLeaf(const FSlotBox& Box) const
     {
@@ -369,13 +428,17 @@ private:
                 Keys[I] = MortonKey(Boxes[I]);
             }
         });
-        // Triangles are filed in the order of a curve through space, so those filed one after another
-        // walk mostly the same nodes down from the root, which then stay in cache.
-        std::vector<std::pair<uint64_t, uint32_t>> Order;
+        std::vector<uint32_t> Pending;
         for (size_t I = 0; I < Unique.size(); ++I)
         {
-            if (Keys[I] != NoKey) Order.emplace_back(Keys[I], uint32_t(I));
+            if (Keys[I] != NoKey) Pending.push_back(uint32_t(I));
         }
+        FileBesideNeighbours(Pending);
+        // The rest are filed in the order of a curve through space, so those filed one after another
+        // walk mostly the same nodes down from the root, which then stay in cache.
+        std::vector<std::pair<uint64_t, uint32_t>> Order;
+        Order.reserve(Pending.size());
+        for (const uint32_t I : Pending) Order.emplace_back(Keys[I], I);
         tbb::parallel_sort(Order.begin(), Order.end());
         std::atomic<bool> bNoLeaf{false};
         tbb::parallel_for(tbb::blocked_range<size_t>(0, Order.size(), 256), [&](const tbb::blocked_range<size_t>& R) {
