@@ -366,6 +366,62 @@ TEST(Remesh, RegionRemeshReportsEveryChangedTriangle)
     }
 }
 
+TEST(Remesh, RegionAtItsLengthRunsNoPassUntilAnEdgeNeedsAnEdit)
+{
+    // Edges along the meridians are half as long as those along the parallels: stamp after stamp the
+    // region settles where every short edge left is one whose collapse would stretch or turn its
+    // neighbours. The look-ahead must refuse those as the walk does, or a pass runs for nothing.
+    FDynamicMesh3 Mesh = MakeSphere(10.0, 100, 100);
+    double MeanLength = 0.0;
+    for (int32_t Eid : Mesh.EdgeIndicesItr()) MeanLength += EdgeLength(Mesh, Eid);
+    MeanLength /= double(Mesh.EdgeCount());
+    FSubRegionRemesher Remesher(&Mesh);
+    Remesher.SetTargetEdgeLength(MeanLength);
+    Remesher.MaxRemeshIterations = 1;
+    Remesher.bEnableFlips = false;
+    const FVector3d Centre(10, 0, 0);
+    // Stamps as a stroke makes them: a bump raised and lowered in turn, then the region remeshed.
+    double Sign = 1.0;
+    const auto Stamp = [&] {
+        for (int32_t Vid : Mesh.VertexIndicesItr())
+        {
+            const double Falloff = 1.0 - DistanceSquared(Mesh.GetVertex(Vid), Centre) / 4.0;
+            if (Falloff > 0) Mesh.SetVertex(Vid, Mesh.GetVertex(Vid) * (1.0 + Sign * 0.01 * Falloff * Falloff));
+        }
+        Sign = -Sign;
+    };
+    const auto RemeshAroundCentre = [&] {
+        std::vector<int32_t> Region;
+        FSubRegionRemesher::CollectTrianglesNearPoints(Mesh, {Centre}, 3.0, Region);
+        return Remesher.Remesh(Region);
+    };
+    int32_t Rounds = 0;
+    for (Stamp(); RemeshAroundCentre().Passes > 0; Stamp()) ASSERT_LT(++Rounds, 100) << "the region never settles";
+    EXPECT_GT(Rounds, 0);
+
+    // Asked again as it is, it runs no pass and changes nothing.
+    const FDynamicMesh3 Settled(Mesh);
+    const FRegionRemeshResult Idle = RemeshAroundCentre();
+    EXPECT_TRUE(Idle.Succeeded());
+    EXPECT_EQ(Idle.Passes, 0);
+    EXPECT_TRUE(Idle.ChangedTriangles.empty() && Idle.RemovedTriangles.empty());
+    ASSERT_EQ(Mesh.MaxTriangleID(), Settled.MaxTriangleID());
+    for (int32_t Tid : Settled.TriangleIndicesItr()) ASSERT_EQ(Mesh.GetTriangle(Tid), Settled.GetTriangle(Tid));
+    for (int32_t Vid : Settled.VertexIndicesItr()) ASSERT_EQ(Mesh.GetVertex(Vid), Settled.GetVertex(Vid));
+
+    // One vertex raised far enough that its edges are long: the next call must split them.
+    int32_t Nearest = -1;
+    for (int32_t Vid : Mesh.VertexIndicesItr())
+    {
+        if (Nearest < 0 || DistanceSquared(Mesh.GetVertex(Vid), Centre) < DistanceSquared(Mesh.GetVertex(Nearest), Centre)) Nearest = Vid;
+    }
+    Mesh.SetVertex(Nearest, Mesh.GetVertex(Nearest) * (1.0 + 2.0 * MeanLength / 10.0));
+    const FRegionRemeshResult Raised = RemeshAroundCentre();
+    EXPECT_EQ(Raised.Passes, 1);
+    EXPECT_FALSE(Raised.ChangedTriangles.empty());
+    EXPECT_TRUE(Mesh.CheckValidity());
+}
+
 // ---- bad input ----------------------------------------------------------------------------------------
 
 TEST(Remesh, BadInputFailsAndLeavesTheMeshAlone)

@@ -18,8 +18,17 @@ int32_t FQueueRemesher::FastestRemesh()
 
 int32_t FQueueRemesher::RemeshFromEdges(const std::vector<int32_t>& SeedEdges)
 {
+    // The first pass's look-ahead runs on the seeds before anything is queued: when it finds no edge
+    // that could be edited, that pass would make no edit and so smooth nothing, and none is run.
+    FindEdgesToVisit(SeedEdges);
+    if (std::find(MayEdit.begin(), MayEdit.end(), uint8_t(1)) == MayEdit.end()) return 0;
     NextQueue.clear();
-    for (int32_t Eid : SeedEdges) QueueEdge(Eid);
+    size_t Kept = 0;
+    for (size_t I = 0; I < SeedEdges.size(); ++I)
+    {
+        if (QueueEdge(SeedEdges[I])) MayEdit[Kept++] = MayEdit[I];
+    }
+    MayEdit.resize(Kept);
     int32_t Passes = 0;
     while (Passes < MaxRemeshIterations && !NextQueue.empty() && !IsCancelled())
     {
@@ -28,7 +37,7 @@ int32_t FQueueRemesher::RemeshFromEdges(const std::vector<int32_t>& SeedEdges)
         NextQueue.clear();
         const int64_t EditsBefore = Stats.Splits + Stats.Collapses + Stats.Flips;
         ForgetRevisits();
-        FindEdgesToVisit();
+        if (Passes > 1) FindEdgesToVisit(Queue);
         for (size_t I = 0; I < Queue.size(); ++I)
         {
             const int32_t Eid = Queue[I];
@@ -54,18 +63,18 @@ bool FQueueRemesher::MayEditEdge(int32_t EdgeID) const
     if (!Mesh->IsEdge(EdgeID) || !CanEditEdge(EdgeID)) return false;
     const double LenSqr = EdgeLengthSqr(EdgeID);
     if (bEnableSplits && LenSqr > MaxEdgeLength * MaxEdgeLength) return true;
-    // A short edge whose collapse would leave a long edge is refused as ProcessEdge refuses it; in a
-    // region already at its length that is most of the short edges, stamp after stamp.
+    // A short edge whose collapse would leave a long edge or turn a triangle is refused as ProcessEdge
+    // refuses it; in a region already at its length that is every short edge, stamp after stamp.
     if (bEnableCollapses && LenSqr < MinEdgeLength * MinEdgeLength) return ShortEdgeMayCollapse(EdgeID);
     if (bEnableCollapses && bPreventTinyTriangles && IsTinyTriangleEdge(EdgeID)) return true;
     return bEnableFlips && (EvaluateFlip(EdgeID, false) || EvaluateFlip(EdgeID, true));
 }
 
-void FQueueRemesher::FindEdgesToVisit()
+void FQueueRemesher::FindEdgesToVisit(const std::vector<int32_t>& Edges)
 {
-    MayEdit.assign(Queue.size(), 0);
-    ParallelFor("RemeshFindEdgesToVisit", int32_t(Queue.size()), 1024,
-                [&](int32_t I) { MayEdit[size_t(I)] = MayEditEdge(Queue[size_t(I)]) ? 1 : 0; });
+    MayEdit.assign(Edges.size(), 0);
+    ParallelFor("RemeshFindEdgesToVisit", int32_t(Edges.size()), 1024,
+                [&](int32_t I) { MayEdit[size_t(I)] = MayEditEdge(Edges[size_t(I)]) ? 1 : 0; });
 }
 
 void FQueueRemesher::ForgetRevisits()
@@ -100,13 +109,14 @@ bool FQueueRemesher::ProcessEdge(int32_t EdgeID)
     return bEnableFlips && (TryFlipEdge(EdgeID) || TryFlipEdge(EdgeID, true));
 }
 
-void FQueueRemesher::QueueEdge(int32_t EdgeID)
+bool FQueueRemesher::QueueEdge(int32_t EdgeID)
 {
-    if (EdgeID < 0) return;
+    if (EdgeID < 0) return false;
     if (size_t(EdgeID) >= Queued.size()) Queued.resize(std::max(size_t(EdgeID) + 1, Queued.size() * 2), 0);
-    if (Queued[size_t(EdgeID)]) return;
+    if (Queued[size_t(EdgeID)]) return false;
     Queued[size_t(EdgeID)] = 1;
     NextQueue.push_back(EdgeID);
+    return true;
 }
 
 void FQueueRemesher::QueueVertexEdges(int32_t VertexID)

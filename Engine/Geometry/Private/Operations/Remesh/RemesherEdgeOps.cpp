@@ -95,24 +95,33 @@ bool FRemesher::MoveTurnsNormals(int32_t VertexID, const FVector3d& NewPos, int3
     const double MinDoubleArea = bPreventTinyTriangles ? TinyDoubleAreaThreshold(TargetLength()) : 0.0;
     const double MinDot = bPreventNormalFlips ? MinNormalDot : -2.0;
     // Each triangle may turn by the threshold, and must still face the way its ring faced: checking
-    // against the old triangle alone would let many small turns add up to a fold.
-    FVector3d RingNormal = FVector3d::Zero();
-    MoveNormals.clear();
-    Mesh->EnumerateVertexTriangles(VertexID, [&](int32_t Tid) {
+    // against the old triangle alone would let many small turns add up to a fold. The ring is walked
+    // twice (for its normal first) rather than through a scratch list, so that the look-ahead may ask
+    // from several threads at once.
+    const auto Corners = [&](int32_t Tid, FVector3d (&P)[3]) {
         const FIndex3i T = Mesh->GetTriangle(Tid);
-        FVector3d P[3] = {Mesh->GetVertexRef(T.A), Mesh->GetVertexRef(T.B), Mesh->GetVertexRef(T.C)};
-        const FVector3d Old = AreaNormal(P[0], P[1], P[2]);
-        RingNormal += Old;
-        if (Skip >= 0 && T.Contains(Skip)) return;
-        P[T.IndexOf(VertexID)] = NewPos;
-        MoveNormals.push_back({Old, AreaNormal(P[0], P[1], P[2])});
+        P[0] = Mesh->GetVertexRef(T.A);
+        P[1] = Mesh->GetVertexRef(T.B);
+        P[2] = Mesh->GetVertexRef(T.C);
+        return T;
+    };
+    FVector3d RingNormal = FVector3d::Zero();
+    Mesh->EnumerateVertexTriangles(VertexID, [&](int32_t Tid) {
+        FVector3d P[3];
+        Corners(Tid, P);
+        RingNormal += AreaNormal(P[0], P[1], P[2]);
     });
-    for (const auto& [Old, New] : MoveNormals)
-    {
-        if (TurnsNormal(Old, New, MinDot, MinDoubleArea)) return true;
-        if (bPreventNormalFlips && (New | RingNormal) <= 0) return true;
-    }
-    return false;
+    bool bTurns = false;
+    Mesh->EnumerateVertexTriangles(VertexID, [&](int32_t Tid) {
+        FVector3d P[3];
+        const FIndex3i T = Corners(Tid, P);
+        if (bTurns || (Skip >= 0 && T.Contains(Skip))) return;
+        const FVector3d Old = AreaNormal(P[0], P[1], P[2]);
+        P[T.IndexOf(VertexID)] = NewPos;
+        const FVector3d New = AreaNormal(P[0], P[1], P[2]);
+        bTurns = TurnsNormal(Old, New, MinDot, MinDoubleArea) || (bPreventNormalFlips && (New | RingNormal) <= 0);
+    });
+    return bTurns;
 }
 
 bool FRemesher::CollapseMakesLongEdge(int32_t Keep, int32_t Remove, const FVector3d& NewPos) const
@@ -167,10 +176,16 @@ bool FRemesher::PlanCollapse(int32_t EdgeID, FCollapsePlan& PlanOut) const
     return true;
 }
 
+bool FRemesher::CollapseTurnsNormals(const FCollapsePlan& Plan) const
+{
+    return (bPreventNormalFlips || bPreventTinyTriangles) &&
+           (MoveTurnsNormals(Plan.Remove, Plan.NewPos, Plan.Keep) || (Plan.bMidpoint && MoveTurnsNormals(Plan.Keep, Plan.NewPos, Plan.Remove)));
+}
+
 bool FRemesher::ShortEdgeMayCollapse(int32_t EdgeID) const
 {
     FCollapsePlan Plan;
-    return PlanCollapse(EdgeID, Plan) && !CollapseMakesLongEdge(Plan.Keep, Plan.Remove, Plan.NewPos);
+    return PlanCollapse(EdgeID, Plan) && !CollapseMakesLongEdge(Plan.Keep, Plan.Remove, Plan.NewPos) && !CollapseTurnsNormals(Plan);
 }
 
 bool FRemesher::TryCollapseEdge(int32_t EdgeID, bool bTiny)
@@ -179,11 +194,7 @@ bool FRemesher::TryCollapseEdge(int32_t EdgeID, bool bTiny)
     if (!PlanCollapse(EdgeID, Plan)) return false;
     const int32_t Keep = Plan.Keep, Remove = Plan.Remove;
     if (!bTiny && CollapseMakesLongEdge(Keep, Remove, Plan.NewPos)) return false;
-    if ((bPreventNormalFlips || bPreventTinyTriangles) &&
-        (MoveTurnsNormals(Remove, Plan.NewPos, Keep) || (Plan.bMidpoint && MoveTurnsNormals(Keep, Plan.NewPos, Remove))))
-    {
-        return false;
-    }
+    if (CollapseTurnsNormals(Plan)) return false;
 
     FEdgeCollapseInfo Info;
     if (Mesh->CollapseEdge(Keep, Remove, Plan.bMidpoint ? 0.5 : 0.0, Info) != EMeshResult::Ok) return false;

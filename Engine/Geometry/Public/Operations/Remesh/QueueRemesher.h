@@ -6,8 +6,8 @@
 // Each pass first finds, in parallel, which queued edges could need an edit at all; the serial walk
 // then looks again only at those and at the edges an edit of this pass reached (the edges of the
 // triangles around its vertices, and after a collapse around the kept vertex's neighbours too, whose
-// short edges' long-edge checks read its position), so its result is the same as visiting every
-// queued edge in turn.
+// short edges' long-edge and normal checks read its position), so its result is the same as visiting every
+// queued edge in turn. When no seed could be edited, no pass is run at all.
 #pragma once
 
 #include "Operations/Remesh/Remesher.h"
@@ -39,12 +39,13 @@ private:
     bool ProcessEdge(int32_t EdgeID);
     // Whether ProcessEdge would try an edit of the edge as the mesh is now; safe from several threads.
     bool MayEditEdge(int32_t EdgeID) const;
-    // Sets MayEdit for the queue of the pass about to run.
-    void FindEdgesToVisit();
+    // Sets MayEdit for these edges (the queue of the pass about to run, or the seeds).
+    void FindEdgesToVisit(const std::vector<int32_t>& Edges);
     // An edit changed the lengths, triangles or valences the edges around this vertex were judged by.
     void MarkForRevisit(int32_t VertexID);
     void ForgetRevisits();
-    void QueueEdge(int32_t EdgeID);
+    // False when the edge was queued already.
+    bool QueueEdge(int32_t EdgeID);
     void QueueVertexEdges(int32_t VertexID);
     void TouchVertex(int32_t VertexID);
 

@@ -92,8 +92,8 @@ protected:
     bool TryFlipEdge(int32_t EdgeID, bool bForQuality = false);
     // The checks of TryFlipEdge without the flip; safe from several threads.
     bool EvaluateFlip(int32_t EdgeID, bool bForQuality) const;
-    // The constraint and length checks of a collapse of a short edge (TryCollapseEdge without bTiny),
-    // without the normal checks or the collapse; safe from several threads.
+    // The checks of a collapse of a short edge (TryCollapseEdge without bTiny), short of the mesh's
+    // own topology checks and the collapse itself; safe from several threads.
     bool ShortEdgeMayCollapse(int32_t EdgeID) const;
     bool IsTinyTriangleEdge(int32_t EdgeID) const;
     double EdgeLengthSqr(int32_t EdgeID) const;
@@ -143,6 +143,8 @@ private:
         FVector3d NewPos;
     };
     bool PlanCollapse(int32_t EdgeID, FCollapsePlan& PlanOut) const;
+    // Would the planned collapse turn a triangle too far or leave a tiny one?
+    bool CollapseTurnsNormals(const FCollapsePlan& Plan) const;
     void UpdateConstraintsAfterSplit(const FEdgeSplitInfo& Info, const FEdgeConstraint& Original);
     void UpdateConstraintsAfterCollapse(const FEdgeCollapseInfo& Info);
     FVector3d SmoothedPosition(int32_t VertexID) const;
@@ -158,7 +160,5 @@ private:
     bool bBoundaryFlagsValid = false;
     std::vector<int32_t> PendingIndex; // by vertex id: its index in the list being smoothed, else -1
     std::vector<uint8_t> MoveFlags;    // by list index: moved, safe, clean
-    // Old and new area normals of the triangles a move changes (the moves are checked on one thread).
-    mutable std::vector<std::pair<FVector3d, FVector3d>> MoveNormals;
 };
 } // namespace UE::Geometry
