@@ -32,6 +32,33 @@ double FZVToolMessages::SecondsShown(EToolMessageLevel Level)
 
 void FZVToolMessages::Post(const FText& Message, EToolMessageLevel Level)
 {
+    Keep(Message, Level, false);
+}
+
+void FZVToolMessages::PostFromTools(const FText& Message, EToolMessageLevel Level)
+{
+    Keep(Message, Level, bToolRunning);
+}
+
+void FZVToolMessages::EndToolRun(bool bKeepShown)
+{
+    if (!bToolRunning)
+    {
+        return;
+    }
+    bToolRunning = false;
+    if (!bKeepShown)
+    {
+        std::erase_if(Messages, [](const FZVToolMessage& Kept) { return Kept.bOfRunningTool; });
+    }
+    for (FZVToolMessage& Kept : Messages)
+    {
+        Kept.bOfRunningTool = false;
+    }
+}
+
+void FZVToolMessages::Keep(const FText& Message, EToolMessageLevel Level, bool bOfRunningTool)
+{
     const FString Text = Message.ToString();
     if (Text.empty())
     {
@@ -48,7 +75,7 @@ void FZVToolMessages::Post(const FText& Message, EToolMessageLevel Level)
     {
         Messages.pop_front();
     }
-    Messages.push_back({Text, Level, -1.0});
+    Messages.push_back({Text, Level, -1.0, bOfRunningTool});
 }
 
 void FZVToolMessages::DropExpired(double Now)

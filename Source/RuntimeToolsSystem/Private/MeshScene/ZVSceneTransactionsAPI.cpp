@@ -15,8 +15,8 @@ int32 GGlobalTransactionCount = 0;
 
 void FZVSceneTransactionsAPI::DisplayMessage(const FText& Message, EToolMessageLevel Level)
 {
-    // Logged there as a warning; user-level messages also go on screen.
-    FZVToolMessages::Get().Post(Message, Level);
+    // Logged there as a warning; user-level messages also go on screen, as the running tool's.
+    FZVToolMessages::Get().PostFromTools(Message, Level);
 }
 
 void FZVSceneTransactionsAPI::BeginUndoTransaction(const FText& Description)

@@ -1,5 +1,6 @@
 #include "RuntimeToolsFramework/ZVToolManager.h"
 
+#include "FrameworkUI/ZVToolMessages.h"
 #include "UObject/Reflection.h"
 
 BEGIN_OBJECT_CLASS(UZVToolManager, "RuntimeToolsSystem")
@@ -16,4 +17,42 @@ void UZVToolManager::RegisterToolTypeWithInfo(UObject* ToolDefaultObject, const 
 {
     RegisterToolType(Name, Builder);
     RegisteredTools.push_back({ToolDefaultObject, Name, Category, SortKey});
+}
+
+bool UZVToolManager::ActivateTool(EToolSide Side)
+{
+    bActivating = true;
+    FZVToolMessages::Get().BeginToolRun();
+    const bool bStarted = UInteractiveToolManager::ActivateTool(Side);
+    bActivating = false;
+    if (!HasActiveTool(Side))
+    {
+        FZVToolMessages::Get().EndToolRun(true);
+    }
+    return bStarted;
+}
+
+void UZVToolManager::DeactivateTool(EToolSide Side, EToolShutdownType ShutdownType)
+{
+    if (!HasActiveTool(Side))
+    {
+        return;
+    }
+    FZVToolMessages::Get().EndToolRun(bActiveToolAskedToEnd);
+    bActiveToolAskedToEnd = false;
+    UInteractiveToolManager::DeactivateTool(Side, ShutdownType);
+    // A tool replaced by another: what the tool being set up says is its own.
+    if (bActivating)
+    {
+        FZVToolMessages::Get().BeginToolRun();
+    }
+}
+
+bool UZVToolManager::PostActiveToolShutdownRequest(UInteractiveTool* Tool, EToolShutdownType ShutdownType,
+                                                   bool bShowUnexpectedShutdownMessage, const FText& UnexpectedShutdownMessage)
+{
+    const bool bPosted =
+        UInteractiveToolManager::PostActiveToolShutdownRequest(Tool, ShutdownType, bShowUnexpectedShutdownMessage, UnexpectedShutdownMessage);
+    bActiveToolAskedToEnd = bActiveToolAskedToEnd || bPosted;
+    return bPosted;
 }

@@ -2,7 +2,10 @@
 
 // The messages tools post through the tools framework: each is logged as "[ToolMessage] <text>" at
 // Warning, and those meant for the user (notifications, warnings, errors) are also shown on screen
-// for a while by the interface frame, newest first. Game thread only.
+// for a while by the interface frame, newest first. What a running tool says through the tools
+// framework goes with it: when the user accepts or cancels it, or another tool replaces it, its
+// instructions and warnings leave the screen; what it says while it shuts down (its results), and all
+// it said when it ended itself (the reason), stay for their time. Game thread only.
 
 #include "CoreMinimal.h"
 #include "ToolContextInterfaces.h"
@@ -15,6 +18,8 @@ struct FZVToolMessage
     EToolMessageLevel Level = EToolMessageLevel::Internal;
     /** Interface time when it was first drawn; negative until then. */
     double ShownSince = -1.0;
+    /** Posted through the tools framework by the tool that is still running. */
+    bool bOfRunningTool = false;
 };
 
 class FZVToolMessages
@@ -30,6 +35,15 @@ public:
     /** Logs Message and keeps it for the screen when its level is for the user; an empty Message
         removes the kept messages of its level. */
     void Post(const FText& Message, EToolMessageLevel Level);
+    /** Post for what the tools framework delivers: between BeginToolRun and EndToolRun the message is
+        the running tool's. */
+    void PostFromTools(const FText& Message, EToolMessageLevel Level);
+    /** A tool is being set up: what the tools framework delivers from now on is its own. */
+    void BeginToolRun() { bToolRunning = true; }
+    /** The running tool is about to shut down. Its messages leave the screen unless bKeepShown (the tool
+        asked to end, so they say why); they and all later messages are no tool's any more. Nothing
+        without a run. */
+    void EndToolRun(bool bKeepShown);
     /** Draws the kept messages in a window below the menu bar and drops the expired ones. Inside a
         begun ImGui frame; nothing when no message is kept. */
     void Draw();
@@ -41,9 +55,11 @@ public:
     static constexpr const char* WindowName = "##ZVToolMessages";
 
 private:
+    void Keep(const FText& Message, EToolMessageLevel Level, bool bOfRunningTool);
     static bool IsShownToUser(EToolMessageLevel Level);
     static double SecondsShown(EToolMessageLevel Level);
     void DropExpired(double Now);
 
     std::deque<FZVToolMessage> Messages;
+    bool bToolRunning = false;
 };
