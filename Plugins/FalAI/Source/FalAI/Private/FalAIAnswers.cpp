@@ -45,6 +45,24 @@ int32 CountMember(const json& Object, const char* Name, int32 Fallback)
     return std::isfinite(Value) && Value >= 0 && Value <= Max && std::floor(Value) == Value ? int32(Value) : Fallback;
 }
 
+/** Length of the well-formed UTF-8 sequence of two to four bytes (no overlong form, surrogate or
+    code point past U+10FFFF) that starts at Text[At], else 0. */
+size_t Utf8SequenceLength(std::string_view Text, size_t At)
+{
+    const auto Byte = [&](size_t Index) { return static_cast<unsigned char>(Text[Index]); };
+    const unsigned char Lead = Byte(At);
+    const size_t Length = Lead >= 0xC2 && Lead <= 0xDF ? 2 : Lead >= 0xE0 && Lead <= 0xEF ? 3 : Lead >= 0xF0 && Lead <= 0xF4 ? 4 : 0;
+    if (Length == 0 || Text.size() - At < Length)
+        return 0;
+    for (size_t Index = At + 1; Index < At + Length; ++Index)
+        if ((Byte(Index) & 0xC0) != 0x80)
+            return 0;
+    const unsigned char Second = Byte(At + 1);
+    const bool bInRange = (Lead != 0xE0 || Second >= 0xA0) && (Lead != 0xED || Second < 0xA0) && (Lead != 0xF0 || Second >= 0x90) &&
+                          (Lead != 0xF4 || Second < 0x90);
+    return bInRange ? Length : 0;
+}
+
 FString UpperCase(FString Text)
 {
     std::transform(Text.begin(), Text.end(), Text.begin(), [](unsigned char C) { return char(std::toupper(C)); });
@@ -60,7 +78,7 @@ FSubmitAnswer ReadSubmitReply(const FString& Text)
     const json Reply = ParseJsonObject(Text);
     if (Reply.is_null())
     {
-        Answer.Error = FString::Printf("submit response was not valid JSON: %s", Text.c_str());
+        Answer.Error = FString::Printf("submit response was not valid JSON: %s", ReplyExcerpt(Text).c_str());
         return Answer;
     }
     Answer.RequestId = StringMember(Reply, "request_id");
@@ -114,6 +132,37 @@ FResultAnswer ReadResultReply(const FString& Text)
     else
         Answer.bInline = FString(Answer.ImageURL.substr(0, 5)).Equals("data:", ESearchCase::IgnoreCase);
     return Answer;
+}
+
+FString ReplyExcerpt(const FString& Body)
+{
+    FString Excerpt;
+    size_t At = 0;
+    while (At < Body.size() && Excerpt.size() < MaxExcerptBytes)
+    {
+        const unsigned char Byte = static_cast<unsigned char>(Body[At]);
+        if (Byte <= 0x20 || Byte == 0x7F)
+        {
+            if (!Excerpt.empty() && Excerpt.back() != ' ')
+                Excerpt += ' ';
+            ++At;
+            continue;
+        }
+        const size_t Length = Byte < 0x7F ? 1 : Utf8SequenceLength(Body, At);
+        if (Length == 0)
+        {
+            Excerpt += '?';
+            ++At;
+            continue;
+        }
+        Excerpt.append(Body, At, Length);
+        At += Length;
+    }
+    while (!Excerpt.empty() && Excerpt.back() == ' ')
+        Excerpt.pop_back();
+    if (At < Body.size())
+        Excerpt += FString::Printf("... (%zu bytes)", Body.size());
+    return Excerpt;
 }
 
 bool ReadDataAddress(const FString& Address, std::vector<uint8>& Bytes, FString& Error)

@@ -50,6 +50,13 @@ struct FResultAnswer
 };
 FResultAnswer ReadResultReply(const FString& Text);
 
+/** At most this many bytes of a reply body go into a failure the user reads. */
+constexpr size_t MaxExcerptBytes = 200;
+/** The start of Body as a line the user can read: printable text and well-formed UTF-8 kept, control
+    bytes and runs of white space as one space, any other byte as "?", cut after MaxExcerptBytes and
+    then followed by "... (<size> bytes)". */
+FString ReplyExcerpt(const FString& Body);
+
 /** The bytes of a "data:<type>;base64,<bytes>" address into Bytes; else false with Error set. */
 bool ReadDataAddress(const FString& Address, std::vector<uint8>& Bytes, FString& Error);
 } // namespace FalAIAnswers

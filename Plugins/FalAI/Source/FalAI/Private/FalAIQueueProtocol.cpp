@@ -249,7 +249,7 @@ void OnSubmitResponse(const FWeakState& Weak, const FHttpRequestPtr& Request, FH
         return Fail(*State, FailureText(*State, Request, "submit",
                                         FString::Printf("submit HTTP %d (connected=%d) body=%s",
                                                         Response ? Response->GetResponseCode() : -1, bConnected ? 1 : 0,
-                                                        Response ? Response->GetContentAsString().c_str() : "")));
+                                                        Response ? FalAIAnswers::ReplyExcerpt(Response->GetContentAsString()).c_str() : "")));
     const FalAIAnswers::FSubmitAnswer Reply = FalAIAnswers::ReadSubmitReply(Response->GetContentAsString());
     State->ServiceRequestId = Reply.RequestId;
     State->StatusURL = Reply.StatusURL;

@@ -64,6 +64,7 @@ public:
             std::lock_guard<std::mutex> Lock(Mutex);
             SubmitBody = Req.body;
             SubmitAuth = Req.get_header_value("Authorization");
+            Res.status = SubmitStatus;
             Res.set_content(SubmitReply.empty() ? R"({"request_id":"r1","status_url":")" + Base() + R"(/requests/r1/status","response_url":")" +
                                                       Base() + R"(/requests/r1"})"
                                                 : SubmitReply,
@@ -106,6 +107,7 @@ public:
     std::vector<std::string> Statuses = {R"({"status":"IN_QUEUE","queue_position":2})", R"({"status":"in_progress"})",
                                          R"({"status":"COMPLETED"})"};
     std::vector<int> StatusCodes;
+    int SubmitStatus = 200;
     size_t StatusCalls = 0;
     bool bImageFetched = false;
     /** Holds the submit's answer back until cleared. */
@@ -310,6 +312,44 @@ TEST_F(FalAIClient, ServiceFailuresAndRefusedRequests)
     EXPECT_EQ(Client->RequestImgEdit("p", MakeImage(2, 2), FFalAIRequest(), Completion()), 0);
     FGameThreadTasks::ProcessPending();
     EXPECT_EQ(Done, std::optional<bool>(false));
+}
+
+TEST_F(FalAIClient, ASubmitReplyThatNamesNoJobIsQuotedBrieflyAndReadably)
+{
+    // Up to the reply limit of a page, with bytes no text holds.
+    std::string Page = "<html>\r\n\t<body>Bad   Gateway\x01\x7f\xff\xc3(</body>";
+    Page.resize((1 << 20) - 64, 'x');
+    struct FCase
+    {
+        int Status;
+        std::string Body;
+        std::string Message;
+    };
+    const FCase Cases[] = {
+        {200, Page, "submit response was not valid JSON: <html> <body>Bad Gateway ??(</body>xxx"},
+        {502, Page, "submit HTTP 502 (connected=1) body=<html> <body>Bad Gateway ??(</body>xxx"},
+        {200, "Dienst \xc3\xbc" "berlastet,\n bitte sp\xc3\xa4ter \xe2\x80\xa6", "submit response was not valid JSON: Dienst \xc3\xbc" "berlastet, bitte sp\xc3\xa4ter \xe2\x80\xa6"},
+        {503, "", "submit HTTP 503 (connected=1) body="},
+    };
+    for (const FCase& Case : Cases)
+    {
+        SCOPED_TRACE(Case.Message);
+        Service.SubmitStatus = Case.Status;
+        Service.SubmitReply = Case.Body.empty() ? " " : Case.Body;
+        Updates.clear();
+        Done.reset();
+        Client->RequestImgEdit("p", MakeImage(2, 2), FFalAIRequest(), Completion());
+        ASSERT_TRUE(RunUntilDone());
+        EXPECT_FALSE(*Done);
+        const FString& Message = Updates.back().Message;
+        EXPECT_EQ(Updates.back().Status, EFalAIRequestStatus::Failed);
+        EXPECT_EQ(Message.substr(0, Case.Message.size()), Case.Message);
+        EXPECT_LT(Message.size(), 300u) << "a line, not the page";
+        if (Case.Body.size() > 1000)
+            EXPECT_NE(Message.find("... (" + std::to_string(Case.Body.size()) + " bytes)"), FString::npos) << Message;
+        else
+            EXPECT_EQ(Message, Case.Message);
+    }
 }
 
 TEST_F(FalAIClient, StalledAndOversizedExchangesFailTheJob)
