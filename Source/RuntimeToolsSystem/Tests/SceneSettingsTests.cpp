@@ -1,8 +1,13 @@
 #include "SceneTestFixture.h"
 
+#include "HAL/PlatformProcess.h"
+#include "MeshScene/SceneFileOperations.h"
 #include "Misc/ConfigFile.h"
 
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 using SceneSettingsTest = FSceneTestFixture;
@@ -80,4 +85,38 @@ TEST_F(SceneSettingsTest, GizmoSettingsTellTheToolsFrameworkOnlyWhenTheyChange)
     UZVSceneSettings::SetShowSelectedObjectsGizmo(true);
     EXPECT_EQ(Notified, 2);
     UZVSceneSettings::OnGizmoSettingsModified().Remove(Handle);
+}
+
+TEST_F(SceneSettingsTest, ScenesDialogsStartInTheHomeFolderElseTheCurrentOneNeverAFolderThatIsNotThere)
+{
+    const char* Saved = std::getenv("HOME");
+    const std::optional<std::string> KeptHome = Saved ? std::optional<std::string>(Saved) : std::nullopt;
+    ::unsetenv("HOME");
+    std::error_code Error;
+    // The account's own home folder, as the password database gives it.
+    const FString AccountHome = FPlatformProcess::HomeDir();
+    const FString Current = std::filesystem::current_path().string();
+    const FString NoHomeFallback = std::filesystem::is_directory(std::string(AccountHome), Error) ? AccountHome : Current;
+    const std::filesystem::path UserHome = TempDir / "user home";
+    std::filesystem::create_directories(UserHome);
+    struct FCase
+    {
+        const char* Home;
+        FString Expected;
+    };
+    const FCase Cases[] = {
+        {UserHome.c_str(), UserHome.string()},
+        {nullptr, NoHomeFallback},
+        {"", NoHomeFallback},
+        {"relative/home", NoHomeFallback},
+        {"/no/such/home", Current},
+    };
+    for (const FCase& Case : Cases)
+    {
+        SCOPED_TRACE(Case.Home ? Case.Home : "(unset)");
+        Case.Home ? ::setenv("HOME", Case.Home, 1) : ::unsetenv("HOME");
+        GetMutableDefault<UZVSceneSettings>()->LastSceneFolder.clear();
+        EXPECT_EQ(FZVSceneFileOperations::GetDefaultSceneFolder(), Case.Expected);
+    }
+    KeptHome ? ::setenv("HOME", KeptHome->c_str(), 1) : ::unsetenv("HOME");
 }

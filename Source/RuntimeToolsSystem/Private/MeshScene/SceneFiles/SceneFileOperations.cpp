@@ -10,11 +10,11 @@
 #include "MeshScene/ZVSceneTransactionsAPI.h"
 
 #include "GameFramework/Actor.h"
+#include "HAL/PlatformProcess.h"
 #include "UObject/ObjectGlobals.h"
 #include "ZVPlatformSubsystem.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <filesystem>
 #include <vector>
 
@@ -339,8 +339,10 @@ FString FZVSceneFileOperations::GetDefaultSceneFolder()
     std::error_code Error;
     if (Settings->LastSceneFolder.empty() || !fs::is_directory(fs::path(static_cast<const std::string&>(Settings->LastSceneFolder)), Error))
     {
-        const char* Home = std::getenv("HOME");
-        Settings->LastSceneFolder = (Home && *Home) ? FString(Home) : fs::current_path(Error).string();
+        // The account's home as every per-user path finds it; the current folder when it has none.
+        const FString Home = FPlatformProcess::HomeDir();
+        const bool bHomeExists = fs::is_directory(fs::path(static_cast<const std::string&>(Home)), Error);
+        Settings->LastSceneFolder = bHomeExists ? Home : FString(fs::current_path(Error).string());
     }
     return Settings->LastSceneFolder;
 }
