@@ -2,18 +2,25 @@
 // manager, chosen from the "Qelmark" menu, appears over the viewport with its list, and its red
 // "Delete Selected" button lights up once a file on disk is selected; choosing the item again
 // closes it. The API keys dialog stays open and shows its warning in red when the keys file cannot
-// be written.
+// be written, and at the window's start size it shows its service's whole name.
 
 #include "ToolWindowTest.h"
 
+#include "Application/GlfwApplicationPlatform.h"
 #include "Dialogs/QKAPIKeysManager.h"
+#include "ImGuiModule.h"
 #include "MLWeightsDownloaderSubsystem.h"
 #include "QelmarkAppSubsystem.h"
 
+#include "imgui.h"
+#include "imgui_internal.h"
+
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 namespace
 {
@@ -93,4 +100,66 @@ TEST_F(FAppDialogsWindowTest, AKeysFileThatCannotBeWrittenKeepsTheKeysDialogOpen
     const std::vector<FColor> After = Capture("api_keys_save_failed.png");
     EXPECT_TRUE(Keys->IsShown());
     EXPECT_GT(Count(After, IsWarningRed), 300u) << "the warning line is drawn";
+}
+
+TEST_F(FAppDialogsWindowTest, AtTheStartSizeTheKeysDialogShowsTheWholeServiceName)
+{
+    const FIntPoint StartSize(1024, 768);
+    FGlfwApplicationPlatform::GetActive()->ApplyWindowSettings(StartSize, EWindowMode::Windowed);
+    const auto GiveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (FGlfwApplicationPlatform::GetActive()->GetViewportSize() != StartSize && std::chrono::steady_clock::now() < GiveUp)
+    {
+        App->RunFrames(1);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_EQ(FGlfwApplicationPlatform::GetActive()->GetViewportSize(), StartSize);
+    UQKAPIKeysManager* Keys = AppSubsystem->GetAPIKeysManager();
+    Keys->Open();
+    const std::vector<FColor> Pixels = Capture("api_keys_start_size.png");
+
+    ImGuiContext& Interface = *FImGuiModule::Get().GetContextManager().FindWorldContext(App->GetWorld())->GetContext();
+    const ImGuiWindow* Dialog = nullptr;
+    for (const ImGuiWindow* Window : Interface.Windows)
+        if (Window->Active && std::string(Window->Name) == "API Keys")
+            Dialog = Window;
+    ASSERT_NE(Dialog, nullptr);
+    ImGuiContext* Previous = ImGui::GetCurrentContext();
+    ImGui::SetCurrentContext(&Interface);
+    const float NameWidth = ImGui::CalcTextSize(Keys->GetServiceRows()[0].Label.c_str()).x;
+    ImGui::SetCurrentContext(Previous);
+
+    // The row of the name: the one with the blue "Clear" button at the dialog's right.
+    const auto At = [&](int32 X, int32 Y) { return Pixels[size_t(Y) * size_t(CaptureSize.X) + size_t(X)]; };
+    const int32 Left = int32(Dialog->Pos.x) + 2, Right = int32(Dialog->Pos.x + Dialog->Size.x) - 4;
+    int32 RowTop = -1, RowBottom = -1;
+    for (int32 Y = int32(Dialog->Pos.y + Interface.FontSize * 2.5f); Y < int32(Dialog->Pos.y + Dialog->Size.y); ++Y)
+    {
+        const FColor C = At(Right - 8, Y);
+        const bool bBlue = C.B > C.R + 40 && C.B > 80;
+        if (bBlue && RowTop < 0)
+            RowTop = Y;
+        if (!bBlue && RowTop >= 0)
+        {
+            RowBottom = Y;
+            break;
+        }
+    }
+    ASSERT_GT(RowBottom, RowTop) << "the service's row";
+    // The name is the light text at the row's left: columns with light pixels, up to the first gap
+    // wider than a letter.
+    const auto Lit = [&](int32 X) {
+        for (int32 Y = RowTop; Y < RowBottom; ++Y)
+            if (const FColor C = At(X, Y); C.R > 150 && C.G > 150 && C.B > 150)
+                return true;
+        return false;
+    };
+    int32 First = Left;
+    while (First < Right && !Lit(First))
+        ++First;
+    int32 Last = First;
+    for (int32 X = First; X < Right && X - Last <= int32(Interface.FontSize); ++X)
+        if (Lit(X))
+            Last = X;
+    ASSERT_GE(First, Left);
+    EXPECT_GE(float(Last - First + 1), NameWidth - 3.0f) << "the service's name is cut off";
 }

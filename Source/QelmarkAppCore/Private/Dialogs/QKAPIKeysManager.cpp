@@ -40,7 +40,9 @@ FString UQKAPIKeysManager::GetKeysFilePath()
 std::vector<FQKAPIKeyServiceRow> UQKAPIKeysManager::MakeDefaultRows()
 {
     std::vector<FQKAPIKeyServiceRow> Rows(1);
-    Rows[0].Label = "fal.ai (hosted image generation)";
+    // The service's own short name: the service column has a quarter of a dialog that is 40 % of the
+    // viewport wide, about 90 pixels at the window's start size.
+    Rows[0].Label = "fal.ai";
     Rows[0].KeyName = "FALAI";
     Rows[0].GetKey = [] {
         UFalAISubsystem* FalAI = UFalAISubsystem::Get();
