@@ -1,7 +1,8 @@
 // The tool messages in a real window under Xvfb, over the tools' lifetimes. What a tool says while it
 // runs leaves the strip under the menu bar when the user accepts it, cancels it with Escape or starts
 // another tool; a message of the application posted meanwhile stays. A tool that ends itself keeps
-// its reason on screen: an unattended import of a broken file says why it read nothing. The
+// its reason on screen, not its instructions: an unattended import of a broken file says why it read
+// nothing. The
 // captures are kept in Screenshots/.
 
 #include "ToolWindowTest.h"
@@ -146,5 +147,6 @@ TEST_F(FToolMessagesWindowTest, TheApplicationsMessagesAndTheReasonAToolEndedIts
     ASSERT_FALSE(Tools->HaveActiveTool()) << "the unattended import ended itself";
     Capture("toolmessages_broken_import.png");
     EXPECT_TRUE(IsShown("broken.obj")) << "the reason stays on screen";
+    EXPECT_FALSE(IsShown("Click the Select File button")) << "the tool's instructions do not";
     EXPECT_GT(StripRect().Width(), 0);
 }

@@ -40,17 +40,15 @@ void FZVToolMessages::PostFromTools(const FText& Message, EToolMessageLevel Leve
     Keep(Message, Level, bToolRunning);
 }
 
-void FZVToolMessages::EndToolRun(bool bKeepShown)
+void FZVToolMessages::EndToolRun(bool bKeepWarnings)
 {
     if (!bToolRunning)
     {
         return;
     }
     bToolRunning = false;
-    if (!bKeepShown)
-    {
-        std::erase_if(Messages, [](const FZVToolMessage& Kept) { return Kept.bOfRunningTool; });
-    }
+    std::erase_if(Messages, [bKeepWarnings](const FZVToolMessage& Kept)
+                  { return Kept.bOfRunningTool && !(bKeepWarnings && Kept.Level >= EToolMessageLevel::UserWarning); });
     for (FZVToolMessage& Kept : Messages)
     {
         Kept.bOfRunningTool = false;

@@ -4,8 +4,8 @@
 // Warning, and those meant for the user (notifications, warnings, errors) are also shown on screen
 // for a while by the interface frame, newest first. What a running tool says through the tools
 // framework goes with it: when the user accepts or cancels it, or another tool replaces it, its
-// instructions and warnings leave the screen; what it says while it shuts down (its results), and all
-// it said when it ended itself (the reason), stay for their time. Game thread only.
+// instructions and warnings leave the screen; what it says while it shuts down (its results), and the
+// warnings and errors of a tool that ended itself (the reason), stay for their time. Game thread only.
 
 #include "CoreMinimal.h"
 #include "ToolContextInterfaces.h"
@@ -40,10 +40,10 @@ public:
     void PostFromTools(const FText& Message, EToolMessageLevel Level);
     /** A tool is being set up: what the tools framework delivers from now on is its own. */
     void BeginToolRun() { bToolRunning = true; }
-    /** The running tool is about to shut down. Its messages leave the screen unless bKeepShown (the tool
-        asked to end, so they say why); they and all later messages are no tool's any more. Nothing
-        without a run. */
-    void EndToolRun(bool bKeepShown);
+    /** The running tool is about to shut down. Its messages leave the screen, but for its warnings and
+        errors when bKeepWarnings (the tool asked to end, and they say why); what is left and all later
+        messages are no tool's any more. Nothing without a run. */
+    void EndToolRun(bool bKeepWarnings);
     /** Draws the kept messages in a window below the menu bar and drops the expired ones. Inside a
         begun ImGui frame; nothing when no message is kept. */
     void Draw();
