@@ -6,7 +6,6 @@
 
 #include "ToolWindowTest.h"
 
-#include "Application/GlfwApplicationPlatform.h"
 #include "Dialogs/QKAPIKeysManager.h"
 #include "ImGuiModule.h"
 #include "MLWeightsDownloaderSubsystem.h"
@@ -15,12 +14,10 @@
 #include "imgui.h"
 #include "imgui_internal.h"
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <thread>
 
 namespace
 {
@@ -105,14 +102,7 @@ TEST_F(FAppDialogsWindowTest, AKeysFileThatCannotBeWrittenKeepsTheKeysDialogOpen
 TEST_F(FAppDialogsWindowTest, AtTheStartSizeTheKeysDialogShowsTheWholeServiceName)
 {
     const FIntPoint StartSize(1024, 768);
-    FGlfwApplicationPlatform::GetActive()->ApplyWindowSettings(StartSize, EWindowMode::Windowed);
-    const auto GiveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (FGlfwApplicationPlatform::GetActive()->GetViewportSize() != StartSize && std::chrono::steady_clock::now() < GiveUp)
-    {
-        App->RunFrames(1);
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    ASSERT_EQ(FGlfwApplicationPlatform::GetActive()->GetViewportSize(), StartSize);
+    ASSERT_EQ(ResizeWindow(StartSize), StartSize);
     UQKAPIKeysManager* Keys = AppSubsystem->GetAPIKeysManager();
     Keys->Open();
     const std::vector<FColor> Pixels = Capture("api_keys_start_size.png");

@@ -6,7 +6,6 @@
 
 #include "ToolWindowTest.h"
 
-#include "Application/GlfwApplicationPlatform.h"
 #include "Async/Async.h"
 #include "DynamicMesh/DynamicMeshAttributeSet.h"
 #include "FrameworkUI/ZVMenu.h"
@@ -26,11 +25,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <thread>
 
 namespace
 {
@@ -74,15 +71,7 @@ protected:
         Dialog = std::make_shared<FOneFileDialog>(FString((Folders->Root() / "triangle.obj").string()));
         std::ofstream(*Dialog->File) << "v 0 0 0\nv 100 0 0\nv 0 100 0\nf 1 2 3\n";
         PushPlatformAPI(Dialog);
-        const FIntPoint Size = GetParam();
-        FGlfwApplicationPlatform::GetActive()->ApplyWindowSettings(Size, EWindowMode::Windowed);
-        const auto GiveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (FGlfwApplicationPlatform::GetActive()->GetViewportSize() != Size && std::chrono::steady_clock::now() < GiveUp)
-        {
-            App->RunFrames(1);
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        ASSERT_EQ(FGlfwApplicationPlatform::GetActive()->GetViewportSize(), Size);
+        ASSERT_EQ(ResizeWindow(GetParam()), GetParam());
         App->RunFrames(5);
     }
     void TearDown() override

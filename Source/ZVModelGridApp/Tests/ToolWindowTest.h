@@ -8,6 +8,7 @@
 #include "WindowTestApplication.h"
 #include "XvfbDisplay.h"
 
+#include "Application/GlfwApplicationPlatform.h"
 #include "MeshScene/ZVSceneSettings.h"
 #include "MeshScene/ZVSceneSubsystem.h"
 #include "OpenGLRenderer.h"
@@ -15,8 +16,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 class FToolWindowTest : public ::testing::Test
@@ -55,6 +58,20 @@ protected:
     }
     /** True once SetUp has brought the window up; derived SetUps add to it only then. */
     bool IsStarted() const { return !IsSkipped() && !HasFatalFailure(); }
+    /** Asks for a window of Size and runs frames until the viewport has it, 20 s at most; returns the
+        viewport's size then. */
+    FIntPoint ResizeWindow(FIntPoint Size)
+    {
+        FGlfwApplicationPlatform* Platform = FGlfwApplicationPlatform::GetActive();
+        Platform->ApplyWindowSettings(Size, EWindowMode::Windowed);
+        const auto GiveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (Platform->GetViewportSize() != Size && std::chrono::steady_clock::now() < GiveUp)
+        {
+            App->RunFrames(1);
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return Platform->GetViewportSize();
+    }
     /** The whole window after the next frames, kept as Screenshots/Name; CaptureSize receives its size. */
     std::vector<FColor> Capture(const char* Name) { return CaptureWindowPixels(*App, Name, CaptureSize); }
 
