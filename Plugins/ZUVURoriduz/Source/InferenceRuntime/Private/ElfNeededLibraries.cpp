@@ -14,9 +14,14 @@ constexpr uint64 MostSections = 4096;
 constexpr uint64 MostTableBytes = 64ull << 20;
 constexpr uint64 MostNeeded = 256;
 
+bool FitsInFile(uint64 FileSize, uint64 Offset, uint64 Bytes)
+{
+    return Offset <= FileSize && Bytes <= FileSize - Offset;
+}
+
 bool ReadAt(std::ifstream& File, uint64 FileSize, uint64 Offset, void* Into, uint64 Bytes)
 {
-    if (Offset > FileSize || Bytes > FileSize - Offset)
+    if (!FitsInFile(FileSize, Offset, Bytes))
         return false;
     File.seekg(std::streamoff(Offset));
     File.read(static_cast<char*>(Into), std::streamsize(Bytes));
@@ -32,7 +37,8 @@ bool IsElf64LittleEndian(const Elf64_Ehdr& Header)
 
 std::optional<std::vector<uint8>> ReadSection(std::ifstream& File, uint64 FileSize, const Elf64_Shdr& Section)
 {
-    if (Section.sh_size > MostTableBytes)
+    // Checked before the table is made: a small file claiming a large table costs nothing.
+    if (Section.sh_size > MostTableBytes || !FitsInFile(FileSize, Section.sh_offset, Section.sh_size))
         return std::nullopt;
     std::vector<uint8> Bytes(Section.sh_size);
     if (!ReadAt(File, FileSize, Section.sh_offset, Bytes.data(), Bytes.size()))
