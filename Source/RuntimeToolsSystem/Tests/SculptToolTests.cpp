@@ -145,6 +145,52 @@ TEST_F(FSculptToolFixture, AnUndoWhileAStrokeIsHeldTakesBackThatStrokeWhole)
     }
 }
 
+TEST_F(FSculptToolFixture, CancelGivesBackTheMeshTheToolBeganWithAsOneUndoStep)
+{
+    // Strokes already undone when the tool is cancelled stay undone; the cancel reverts the others.
+    struct FCase
+    {
+        const char* Name;
+        bool bRemesh;
+        int32 UndoneBeforeCancel;
+    };
+    for (const FCase& Case : {FCase{"all held", false, 0}, FCase{"last undone", false, 1}, FCase{"remeshing, last undone", true, 1},
+                              FCase{"all undone", true, 3}})
+    {
+        SCOPED_TRACE(Case.Name);
+        ASSERT_NE(Begin(EDynamicMeshSculptBrushType::Offset, Case.bRemesh), nullptr);
+        const FDynamicMesh3 Before = CurrentMesh();
+        std::vector<FDynamicMesh3> AfterStroke;
+        for (int32 Stroke = 0; Stroke < 3; ++Stroke)
+        {
+            Drag("LeftMouseButton", Center + FVector2D(0, 15 * Stroke), Center + FVector2D(40, 15 * Stroke), 8);
+            AfterStroke.push_back(CurrentMesh());
+        }
+        for (int32 Undo = 0; Undo < Case.UndoneBeforeCancel; ++Undo)
+            History()->Undo();
+        const FDynamicMesh3 Held = CurrentMesh();
+        const int32 Kept = 3 - Case.UndoneBeforeCancel;
+        const int32 Position = History()->GetCurrentIndex();
+
+        EXPECT_FALSE(Tools->CancelOrCompleteActiveTool(false));
+        EXPECT_FALSE(Tools->HaveActiveTool());
+        EXPECT_TRUE(SameMesh(CurrentMesh(), Before)) << "the mesh the tool began with";
+        ASSERT_EQ(History()->GetCurrentIndex(), Position + (Kept > 0 ? 1 : 0)) << "one step for the cancel, none when it had nothing to revert";
+        if (Kept == 0)
+            continue;
+        History()->Undo();
+        EXPECT_TRUE(SameMesh(CurrentMesh(), Held)) << "undoing the cancel gives the held strokes back";
+        History()->Undo();
+        EXPECT_TRUE(SameMesh(CurrentMesh(), Kept > 1 ? AfterStroke[size_t(Kept - 2)] : Before)) << "and the strokes undo one by one";
+        History()->Redo();
+        History()->Redo();
+        EXPECT_TRUE(SameMesh(CurrentMesh(), Before)) << "redo cancels again";
+        for (int32 Undo = 0; Undo <= Kept; ++Undo)
+            History()->Undo();
+        EXPECT_TRUE(SameMesh(CurrentMesh(), Before));
+    }
+}
+
 TEST_F(FSculptToolFixture, FreezeTargetStopsRepeatedStrokesAtOneHeightAboveTheFrozenSurface)
 {
     for (const bool bFreeze : {false, true})

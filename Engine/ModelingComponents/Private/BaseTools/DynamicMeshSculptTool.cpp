@@ -5,6 +5,7 @@
 #include "Components/DynamicMeshComponent.h"
 #include "InputState.h"
 #include "InteractiveToolManager.h"
+#include "SculptStrokeChange.h"
 #include "Sculpting/MeshSculptStamper.h"
 #include "TargetInterfaces/DynamicMeshCommitter.h"
 #include "TargetInterfaces/DynamicMeshProvider.h"
@@ -149,9 +150,11 @@ void UDynamicMeshSculptTool::Setup()
 
 void UDynamicMeshSculptTool::Shutdown(EToolShutdownType ShutdownType)
 {
-    (void)ShutdownType;
     if (bInStroke)
         EndStroke();
+    if (ShutdownType == EToolShutdownType::Cancel)
+        RevertStrokes();
+    Strokes.clear();
     BrushProperties->SaveProperties(this);
     SculptProperties->SaveProperties(this);
     RemeshProperties->SaveProperties(this);
@@ -159,6 +162,21 @@ void UDynamicMeshSculptTool::Shutdown(EToolShutdownType ShutdownType)
         Container->OnMeshChanged.Remove(WatchedMeshHandle);
     WatchedMesh = nullptr;
     Stamper.reset();
+}
+
+void UDynamicMeshSculptTool::RevertStrokes()
+{
+    std::vector<std::shared_ptr<FSculptStrokeRecord>> Held;
+    for (auto It = Strokes.rbegin(); It != Strokes.rend(); ++It)
+        if ((*It)->bApplied)
+            Held.push_back(*It);
+    UDynamicMeshComponent* Component = GetComponent();
+    auto* Source = Cast<IPersistentDynamicMeshSource>(Target.Get());
+    if (Held.empty() || !Component || !Source)
+        return;
+    auto Cancel = std::make_unique<FSculptCancelChange>(std::move(Held));
+    Cancel->Apply(Component);
+    Source->CommitDynamicMeshChange(std::move(Cancel), NSLOCTEXT("UDynamicMeshSculptTool", "CancelSculpt", "Cancel Sculpt"));
 }
 
 void UDynamicMeshSculptTool::OnTargetMeshChanged(UDynamicMesh* Container, const FDynamicMeshChangeInfo& Change)
@@ -337,7 +355,11 @@ void UDynamicMeshSculptTool::EndStroke()
         StrokeEdit.DrawnBy = Component;
         Container->BroadcastChange(StrokeEdit);
     }
-    Source->CommitDynamicMeshChange(std::move(Change), NSLOCTEXT("UDynamicMeshSculptTool", "SculptStroke", "Sculpt Stroke"));
+    // The tool keeps a share of the stroke so that a cancel knows whether the mesh still holds it.
+    auto Stroke = std::make_shared<FSculptStrokeRecord>(FSculptStrokeRecord{std::move(Change), true});
+    Strokes.push_back(Stroke);
+    Source->CommitDynamicMeshChange(std::make_unique<FSculptStrokeChange>(std::move(Stroke)),
+                                    NSLOCTEXT("UDynamicMeshSculptTool", "SculptStroke", "Sculpt Stroke"));
     Stamper->RefitSpatial();
     KnownChangeStamp = Component->GetMesh()->GetChangeStamp();
 }

@@ -5,7 +5,9 @@
 // parallel, found through a spatial index) and refreshes only the render data of vertices, not the
 // mesh's index buffers, unless dynamic remeshing of the touched region changed its triangles. Every
 // stroke, press to release, becomes one undoable mesh update of the target that holds only what the
-// stroke touched, before and after; nothing is left to do when the tool ends. Holding Shift smooths instead of using the primary brush.
+// stroke touched, before and after; nothing is left to do when the tool ends but for a cancel, which
+// gives back the mesh the tool began with as one more undoable change. Holding Shift smooths instead
+// of using the primary brush.
 
 #include "BaseBehaviors/ClickDragBehavior.h"
 #include "BehaviorTargetInterfaces.h"
@@ -17,9 +19,11 @@
 #include "UObject/WeakObjectPtr.h"
 
 #include <memory>
+#include <vector>
 
 class FMeshRegionChangeRecorder;
 class FMeshSculptStamper;
+struct FSculptStrokeRecord;
 class UDynamicMeshComponent;
 struct FMeshSculptStamp;
 
@@ -128,11 +132,13 @@ class UDynamicMeshSculptTool : public USingleSelectionTool, public IClickDragBeh
     bool IsRemeshingAllowed() const { return bRemeshingAllowed; }
 
     void Setup() override;
-    /** Ends a stroke in progress (committing it); strokes made are kept whatever the shutdown. */
+    /** Ends a stroke in progress (committing it). Accept and complete keep the strokes; cancel
+        reverts those the mesh still holds, newest first, recorded as one undoable change. */
     void Shutdown(EToolShutdownType ShutdownType) override;
     void OnTick(float DeltaTime) override;
     bool HasAccept() const override { return true; }
     bool CanAccept() const override { return true; }
+    bool HasCancel() const override { return true; }
 
     FInputRayHit CanBeginClickDragSequence(const FInputDeviceRay& PressPos) override;
     void OnClickPress(const FInputDeviceRay& PressPos) override;
@@ -175,6 +181,10 @@ protected:
     std::unique_ptr<FMeshSculptStamper> Stamper;
     /** Saves what the stroke's stamps change, for its undo step. */
     std::unique_ptr<FMeshRegionChangeRecorder> StrokeRecorder;
+    /** Every stroke of this tool, oldest first, shared with its undo record. */
+    std::vector<std::shared_ptr<FSculptStrokeRecord>> Strokes;
+    /** Reverts the strokes the mesh holds and records that as one change. */
+    void RevertStrokes();
     FVector3d LastStampPosition = FVector3d(0, 0, 0);
     FVector3d StrokePlaneOrigin = FVector3d(0, 0, 0);
     FVector3d StrokePlaneNormal = FVector3d(0, 0, 1);
