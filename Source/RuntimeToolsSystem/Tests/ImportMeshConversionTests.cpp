@@ -9,10 +9,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <unistd.h>
 
@@ -525,6 +527,101 @@ TEST(ImportMeshConversion, VertexNormalsAreTheSameWithAndWithoutFreeVertexIds)
     }
     EXPECT_TRUE(A.CheckValidity());
     EXPECT_TRUE(B.CheckValidity());
+}
+
+/** Every corner of A and B has the same normal, bit for bit. */
+static void ExpectSameCornerNormals(const FDynamicMesh3& A, const FDynamicMesh3& B)
+{
+    const FDynamicMeshNormalOverlay& NormalsA = *A.Attributes()->PrimaryNormals();
+    const FDynamicMeshNormalOverlay& NormalsB = *B.Attributes()->PrimaryNormals();
+    ASSERT_EQ(A.MaxTriangleID(), B.MaxTriangleID());
+    EXPECT_EQ(NormalsA.ElementCount(), NormalsB.ElementCount());
+    for (int32 Tid = 0; Tid < A.MaxTriangleID(); ++Tid)
+    {
+        FVector3f CornersA[3], CornersB[3];
+        NormalsA.GetTriElements(Tid, CornersA[0], CornersA[1], CornersA[2]);
+        NormalsB.GetTriElements(Tid, CornersB[0], CornersB[1], CornersB[2]);
+        ASSERT_EQ(std::memcmp(CornersA, CornersB, sizeof(CornersA)), 0) << Tid;
+    }
+    EXPECT_TRUE(NormalsB.CheckValidity());
+}
+
+TEST(ImportMeshConversion, NormalsFromTheTriangleListMatchTheBuiltMeshBitForBit)
+{
+    // A grid large enough for the bulk append, its triangles in shuffled order (so that a vertex's edges
+    // do not come in the order of its triangles), with a block of triangles wound against their
+    // neighbours (edges walked the same way by both their triangles), a fan of many edges, a triangle
+    // without area and a vertex that no triangle uses.
+    constexpr int32 Quads = 200;
+    std::vector<FVector3d> Positions;
+    std::vector<FIndex3i> Triangles;
+    for (int32 Y = 0; Y <= Quads; ++Y)
+    {
+        for (int32 X = 0; X <= Quads; ++X) Positions.emplace_back(X, Y, 0.37 * std::sin(0.7 * X) * std::cos(1.3 * Y));
+    }
+    for (int32 Y = 0; Y < Quads; ++Y)
+    {
+        for (int32 X = 0; X < Quads; ++X)
+        {
+            const int32 A = Y * (Quads + 1) + X;
+            Triangles.emplace_back(A, A + 1, A + Quads + 2);
+            if (X < 20 && Y < 20) Triangles.emplace_back(A, A + Quads + 1, A + Quads + 2);
+            else Triangles.emplace_back(A, A + Quads + 2, A + Quads + 1);
+        }
+    }
+    std::shuffle(Triangles.begin(), Triangles.end(), std::mt19937(7));
+    const int32 Hub = int32(Positions.size());
+    Positions.emplace_back(0, 0, 5);
+    for (int32 K = 0; K < 40; ++K) Positions.emplace_back(std::cos(0.157 * K), std::sin(0.157 * K), 4.5 + 0.01 * K);
+    for (int32 K = 0; K + 1 < 40; ++K) Triangles.emplace_back(Hub, Hub + 1 + K, Hub + 2 + K);
+    const int32 Line = int32(Positions.size());
+    for (int32 K = 0; K < 3; ++K) Positions.emplace_back(10 + K, -3, 0);
+    Triangles.emplace_back(Line, Line + 1, Line + 2);
+    Positions.emplace_back(-7, -7, -7);
+
+    struct FCase
+    {
+        const char* Name;
+        bool bRepeatATriangle;
+    };
+    for (const FCase& Case : {FCase{"every triangle taken", false}, FCase{"a repeated triangle refused", true}})
+    {
+        std::vector<FIndex3i> List = Triangles;
+        if (Case.bRepeatATriangle) List.insert(List.begin() + 1000, List[10]);
+        ZVMeshImportUtils::FTriangleNormalTerms Terms;
+        ZVMeshImportUtils::ComputeTriangleNormalTerms(Positions, List, Terms);
+        FDynamicMesh3 FromEdges;
+        FromEdges.EnableAttributes();
+        FromEdges.AppendVertices(Positions);
+        std::vector<int32> Results;
+        FromEdges.AppendTriangles(List, {}, Results);
+        FDynamicMesh3 FromTerms = FromEdges;
+        ZVMeshImportUtils::InitializePerVertexNormals(FromEdges);
+        if (Case.bRepeatATriangle)
+        {
+            // The list's positions are no longer the mesh's triangle ids: nothing is set.
+            EXPECT_FALSE(ZVMeshImportUtils::InitializePerVertexNormals(FromTerms, Terms)) << Case.Name;
+            EXPECT_EQ(FromTerms.Attributes()->PrimaryNormals()->ElementCount(), 0) << Case.Name;
+            continue;
+        }
+        ASSERT_TRUE(ZVMeshImportUtils::InitializePerVertexNormals(FromTerms, Terms)) << Case.Name;
+        ExpectSameCornerNormals(FromEdges, FromTerms);
+    }
+}
+
+TEST(ImportMeshConversion, OBJNormalsMadeDuringTheBuildAreThoseOfTheFinishedMesh)
+{
+    // The builder finds the normals while it builds the edges when nothing moves the mesh after it;
+    // a face the mesh refuses (a repeat) leaves it to find them on the finished mesh.
+    for (const char* Extra : {"", "f 1 3 4 2\n"})
+    {
+        auto Op = MakeOBJOp(CubeOBJ(4.0) + Extra);
+        const FDynamicMesh3 Mesh = RunOp(*Op);
+        EXPECT_EQ(Mesh.TriangleCount(), 12);
+        FDynamicMesh3 Expected = Mesh;
+        ZVMeshImportUtils::InitializePerVertexNormals(Expected);
+        ExpectSameCornerNormals(Expected, Mesh);
+    }
 }
 
 TEST(ImportMeshConversion, AnOperatorWithoutContentFailsWithAnEmptyMesh)

@@ -180,6 +180,9 @@ bool FZVAppImportMeshOp::BuildFromOBJ(FDynamicMesh3& Result)
     // the vertices and normals, instead of a pass over the built mesh.
     ZV::OBJBuildOptions Options{bWeldVertices, GroupMode};
     const FAxisSwap Swap = AxisSwapOf(UpTransform, HandedTransform);
+    // Normals the file does not give are made by the builder when the placement leaves every vertex
+    // and triangle where the builder put them.
+    Options.bVertexNormals = PivotLocation == EZVAppImportMeshPivotMode::FromFile && bInvert == Swap.bMirror;
     if (Swap.bYUpToZUp || Swap.bMirror)
     {
         Options.PositionTransform = [Swap](const FVector3d& P) { return Swap(P); };

@@ -1,5 +1,5 @@
-// Whole-mesh steps shared by the import builders: polygroups from connectivity, vertex normals, the
-// edge weld (its tolerance relative to the mesh's size) and polygon triangulation.
+// Whole-mesh steps shared by the import builders: polygroups from connectivity, the edge weld (its
+// tolerance relative to the mesh's size) and polygon triangulation.
 
 #include "Tools/ZVMeshImportUtils.h"
 
@@ -90,87 +90,6 @@ void SetGroupsFromEdgeComponents(FDynamicMesh3& Mesh)
     Mesh.SetGroupIDCounterAtLeast(RootsBefore.back());
 }
 
-/** Body(Vid) for every vertex id below the largest, in parallel chunks. */
-template <typename BodyType> void ForEachVertexChunk(const FDynamicMesh3& Mesh, BodyType&& Body)
-{
-    tbb::parallel_for(tbb::blocked_range<int32>(0, Mesh.MaxVertexID(), 4096), [&](const tbb::blocked_range<int32>& Range) {
-        for (int32 Vid = Range.begin(); Vid != Range.end(); ++Vid) Body(Vid);
-    });
-}
-
-/** Body(Tid) for every triangle id below the largest, in parallel chunks. */
-template <typename BodyType> void ForEachTriangleChunk(const FDynamicMesh3& Mesh, BodyType&& Body)
-{
-    tbb::parallel_for(tbb::blocked_range<int32>(0, Mesh.MaxTriangleID(), 16384), [&](const tbb::blocked_range<int32>& Range) {
-        for (int32 Tid = Range.begin(); Tid != Range.end(); ++Tid) Body(Tid);
-    });
-}
-
-/** Func(Triangle, Corner) for the triangles at a vertex, each once, in the order the mesh's own
-    enumeration gives: by edge in the vertex's list, a triangle at the edge whose winding leaves the
-    vertex along it. The edge's far vertex says that without the triangle's edge ids: a mesh has one
-    edge per vertex pair, so the edge after the vertex's corner is this one exactly when it ends there. */
-template <typename FuncType> void ForEachVertexTriangle(const FDynamicMesh3& Mesh, int32 Vid, FuncType&& Func)
-{
-    Mesh.EnumerateVertexEdges(Vid, [&](int32 Eid) {
-        const FDynamicMesh3::FEdge Edge = Mesh.GetEdge(Eid);
-        const int32 Far = Edge.Vert.A == Vid ? Edge.Vert.B : Edge.Vert.A;
-        for (int32 J = 0; J < 2; ++J)
-        {
-            if (Edge.Tri[J] < 0) continue;
-            const FIndex3i& T = Mesh.GetTriangleRef(Edge.Tri[J]);
-            const int32 Corner = T.IndexOf(Vid);
-            if (T[(Corner + 1) % 3] == Far) Func(T, Corner);
-        }
-    });
-}
-
-/** FastAngle's arithmetic, inlined into the normals' inner loop: a call there spills the corner's
-    positions to the stack and reloads them, which cost more than the angle itself. */
-inline double FastAngleOf(double Sine, double Cosine)
-{
-    // atan2 by octant folding and a minimax polynomial on [0, 1] (error below 2e-5 rad): the weights of
-    // millions of corners need no more, and it costs a division instead of a library call.
-    const double S = std::abs(Sine), C = std::abs(Cosine);
-    const double Larger = std::max(S, C);
-    if (!(Larger > 0.0)) return 0.0;
-    const double A = std::min(S, C) / Larger;
-    const double A2 = A * A;
-    double Angle = A * (0.99997726 + A2 * (-0.33262347 + A2 * (0.19354346 + A2 * (-0.11643287 + A2 * (0.05265332 + A2 * -0.01172120)))));
-    if (S > C) Angle = 1.5707963267948966 - Angle;
-    if (Cosine < 0.0) Angle = 3.141592653589793 - Angle;
-    return Angle;
-}
-
-/** The area- and angle-weighted normal of a vertex, gathered from its own triangles; (0, 0, 1) for a
-    free id or a vertex whose triangles have no area. A triangle's terms are found again at each of its
-    corners rather than kept in arrays: the same arithmetic gives the same bits, and its three corners'
-    positions are in cache, where per-triangle arrays would cost tens of megabytes of fresh pages and a
-    pass of their own. The positions are read in place, never copied: copies of them on the stack,
-    read back as wider loads than they were written with, stalled every corner. */
-FVector3f VertexNormalOf(const FDynamicMesh3& Mesh, int32 Vid)
-{
-    if (!Mesh.IsVertex(Vid)) return FVector3f(0, 0, 1);
-    const FVector3d* const Positions = Mesh.GetVerticesBuffer().data();
-    const FVector3d& At = Positions[size_t(Vid)];
-    FVector3d Sum(0, 0, 0);
-    ForEachVertexTriangle(Mesh, Vid, [&](const FIndex3i& T, int32 Corner) {
-        const FVector3d& P0 = Positions[size_t(T.A)];
-        // Twice the area along the triangle's normal, in the mesh's winding convention.
-        const FVector3d AreaNormal = FVector3d::CrossProduct(Positions[size_t(T.C)] - P0, Positions[size_t(T.B)] - P0);
-        // Every corner's edge pair spans the same parallelogram: its length is the angle's sine part.
-        const double DoubleArea = AreaNormal.Size();
-        const FVector3d& Next = Positions[size_t(T[(Corner + 1) % 3])];
-        const FVector3d& Prev = Positions[size_t(T[(Corner + 2) % 3])];
-        const double Cosine = FVector3d::DotProduct(Next - At, Prev - At);
-        // The angle is rounded to a float, as the weights have always been.
-        const float Angle = float(FastAngleOf(DoubleArea, Cosine));
-        Sum += AreaNormal * (0.5 * double(Angle));
-    });
-    const double Length = Sum.Size();
-    if (!(Length > 1e-30)) return FVector3f(0, 0, 1);
-    return FVector3f(float(Sum.X / Length), float(Sum.Y / Length), float(Sum.Z / Length));
-}
 } // namespace
 
 void ZVMeshImportUtils::SetGroupsFromConnectedTriangles(FDynamicMesh3& Mesh, bool bSplitAtUVSeams)
@@ -223,46 +142,6 @@ void ZVMeshImportUtils::SetGroupsFromConnectedTriangles(FDynamicMesh3& Mesh, boo
     }
     for (int32 Tid : Mesh.TriangleIndicesItr()) Mesh.SetTriangleGroup(Tid, GroupOf[size_t(Tid)]);
     Mesh.SetGroupIDCounterAtLeast(NumGroups);
-}
-
-double ZVMeshImportUtils::FastAngle(double Sine, double Cosine) { return FastAngleOf(Sine, Cosine); }
-
-void ZVMeshImportUtils::InitializePerVertexNormals(FDynamicMesh3& Mesh)
-{
-    if (!Mesh.HasAttributes()) Mesh.EnableAttributes();
-    const size_t MaxTriangle = size_t(Mesh.MaxTriangleID()), MaxVertex = size_t(Mesh.MaxVertexID());
-    FDynamicMeshNormalOverlay& Overlay = *Mesh.Attributes()->PrimaryNormals();
-    // Without elements no triangle is set: clearing an overlay that has none would only refill its
-    // triangles with the unset value they already hold.
-    if (Overlay.MaxElementID() > 0) Overlay.ClearElements();
-    static_assert(sizeof(FVector3f) == 3 * sizeof(float));
-    // One element per live vertex in vertex order: the ids that appending one by one gives. Without
-    // free vertex ids, element and vertex ids are the same, and the elements of a triangle are its
-    // vertices, which the overlay sets from the mesh's own arrays once the normals are found.
-    // The normals array is not filled on allocation: the pass writes every entry first.
-    TUnfilledArray<FVector3f> Normals = MakeUnfilledArray<FVector3f>(MaxVertex);
-    ForEachVertexChunk(Mesh, [&](int32 Vid) { Normals[size_t(Vid)] = VertexNormalOf(Mesh, Vid); });
-    if (Mesh.IsCompactV() && Overlay.SetElementsFromVertices(Normals.get())) return;
-    std::vector<int32> ElementOf(MaxVertex, -1);
-    std::vector<FVector3f> Packed;
-    Packed.reserve(size_t(Mesh.VertexCount()));
-    for (int32 Vid : Mesh.VertexIndicesItr())
-    {
-        ElementOf[size_t(Vid)] = int32(Packed.size());
-        Packed.push_back(Normals[size_t(Vid)]);
-    }
-    Overlay.AppendElements(Packed.data(), int32(Packed.size()));
-    Normals.reset();
-    std::vector<int32> TriangleIDs(MaxTriangle);
-    std::vector<FIndex3i> Corners(MaxTriangle);
-    ForEachTriangleChunk(Mesh, [&](int32 Tid) {
-        const bool bLive = Mesh.IsTriangle(Tid);
-        TriangleIDs[size_t(Tid)] = bLive ? Tid : -1;
-        if (!bLive) return;
-        const FIndex3i T = Mesh.GetTriangle(Tid);
-        Corners[size_t(Tid)] = FIndex3i(ElementOf[size_t(T.A)], ElementOf[size_t(T.B)], ElementOf[size_t(T.C)]);
-    });
-    Overlay.SetTriangles(TriangleIDs, Corners);
 }
 
 void ZVMeshImportUtils::WeldCoincidentEdges(FDynamicMesh3& Mesh, bool bWeldAttributes)

@@ -1,10 +1,13 @@
 // The OBJ records as a dynamic mesh for the application's import: the shared OBJ mesh builder with
 // material IDs, then the optional weld, the change of axes and the group recomputation of the import
 // options. Without a weld the builder makes the vertices in the new axes at once; the weld searches
-// the file's own coordinates, so after it the axes change in a pass over the welded mesh.
+// the file's own coordinates, so after it the axes change in a pass over the welded mesh. Vertex
+// normals asked for are found beside the edge build when nothing after it moves a vertex or a triangle:
+// from the triangle list, as the built mesh would give them, and kept once the mesh took every triangle.
 
 #include "Tools/ZVMeshImportUtils.h"
 
+#include "DynamicMesh/DynamicMeshAttributeSet.h"
 #include "MeshTransforms.h"
 #include "Tools/ImportMesh/OBJMeshBuilder.h"
 
@@ -21,6 +24,14 @@ bool ZVMeshImportUtils::BuildDynamicMeshFromOBJ(const ZV::OBJFormatData& Data, d
         BuildOptions.PositionTransform = Options.PositionTransform;
         BuildOptions.NormalTransform = Options.NormalTransform;
     }
+    // Each triangle's share of the vertex normals, found while the mesh builds its edges.
+    FTriangleNormalTerms NormalTerms;
+    if (Options.bVertexNormals && !Options.bWeldVertices && Data.Normals.empty())
+    {
+        BuildOptions.BesideTriangleAppend = [&NormalTerms](std::span<const FVector3d> Positions, std::span<const FIndex3i> Triangles) {
+            ComputeTriangleNormalTerms(Positions, Triangles, NormalTerms);
+        };
+    }
     FDynamicMesh3 Mesh;
     if (!BuildDynamicMeshFromOBJData(Data, Scale, BuildOptions, Mesh))
     {
@@ -33,6 +44,12 @@ bool ZVMeshImportUtils::BuildDynamicMeshFromOBJ(const ZV::OBJFormatData& Data, d
         {
             MeshTransforms::ApplyTransform(Mesh, Options.PositionTransform, Options.NormalTransform);
         }
+    }
+    if (Options.bVertexNormals && Mesh.Attributes()->PrimaryNormals()->ElementCount() == 0)
+    {
+        // The terms hold only when the mesh took every triangle of the list.
+        if (!InitializePerVertexNormals(Mesh, NormalTerms)) InitializePerVertexNormals(Mesh);
+        ReleaseInBackground(NormalTerms);
     }
     if (Options.GroupMode == EZVAppImportMeshGroupLayerType::ConnectedComponents) SetGroupsFromConnectedTriangles(Mesh, false);
     else if (Options.GroupMode == EZVAppImportMeshGroupLayerType::UVIslands) SetGroupsFromConnectedTriangles(Mesh, !Data.UVs.empty());

@@ -97,6 +97,10 @@ struct OBJBuildOptions
         mesh (after the weld, which works in the file's axes). */
     std::function<FVector3d(const FVector3d&)> PositionTransform;
     std::function<FVector3f(const FVector3f&)> NormalTransform;
+    /** When the built mesh has no normal elements (the file gives none that its faces can use), it gets
+        ZVMeshImportUtils::InitializePerVertexNormals' normals; without a weld they are found while the
+        mesh builds its edges. */
+    bool bVertexNormals = false;
 };
 } // namespace ZV
 

@@ -7,8 +7,10 @@
 #include "CoreMinimal.h"
 #include "DynamicMesh/DynamicMesh3.h"
 #include "Tools/ZVAppImportMeshContent.h"
+#include "Util/UnfilledArray.h"
 
 #include <cstdint>
+#include <span>
 #include <vector>
 
 class UMaterialInterface;
@@ -68,6 +70,21 @@ void SetGroupsFromConnectedTriangles(UE::Geometry::FDynamicMesh3& Mesh, bool bSp
 /** Sets the primary normals to one element per vertex: the area- and angle-weighted normal of its
     triangles (computed in parallel). Enables the attribute set when needed. */
 void InitializePerVertexNormals(UE::Geometry::FDynamicMesh3& Mesh);
+/** The parts of the vertex normals that each triangle of a list gives alone, indexed by list position:
+    its area normal (twice its area along its normal) and its three corners' angle weights. */
+struct FTriangleNormalTerms
+{
+    UE::Geometry::TUnfilledArray<FVector3d> AreaNormals;
+    UE::Geometry::TUnfilledArray<FVector3f> CornerAngles;
+    size_t NumTriangles = 0;
+};
+/** The terms of Triangles over Positions (every index a position), in parallel. Needs no edges, so it
+    may run while a mesh of those positions appends the list. */
+void ComputeTriangleNormalTerms(std::span<const FVector3d> Positions, std::span<const UE::Geometry::FIndex3i> Triangles,
+                                FTriangleNormalTerms& Out);
+/** InitializePerVertexNormals from the terms of the list the mesh was built from, bit for bit the same.
+    False, changing nothing, unless the mesh took that whole list (one triangle per term, ids in order). */
+bool InitializePerVertexNormals(UE::Geometry::FDynamicMesh3& Mesh, const FTriangleNormalTerms& Terms);
 /** The angle (0 to pi) whose sine and cosine are proportional to Sine (>= 0) and Cosine, to within 2e-5
     radians: a corner's weight in the vertex normals. */
 double FastAngle(double Sine, double Cosine);

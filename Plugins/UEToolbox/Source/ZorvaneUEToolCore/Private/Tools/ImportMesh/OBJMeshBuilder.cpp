@@ -490,7 +490,16 @@ bool BuildDynamicMeshFromOBJData(const ZV::OBJFormatData& Data, double Scale, co
         }
     }
     std::vector<int32> TriangleIDs;
-    Mesh.AppendTriangles(Pending.Triangles, Pending.Groups, TriangleIDs);
+    if (!Options.BesideTriangleAppend) Mesh.AppendTriangles(Pending.Triangles, Pending.Groups, TriangleIDs);
+    else
+    {
+        // The append writes neither the positions nor the list: both are read beside it.
+        const std::span<const FVector3d> Positions(Mesh.GetVerticesBuffer().data(), size_t(Mesh.MaxVertexID()));
+        ParallelFor(2, [&](int32 Job) {
+            if (Job == 0) Mesh.AppendTriangles(Pending.Triangles, Pending.Groups, TriangleIDs);
+            else Options.BesideTriangleAppend(Positions, Pending.Triangles);
+        });
+    }
     if (FDynamicMeshMaterialAttribute* MaterialIDs = Attributes.GetMaterialID())
     {
         // The append sized the values for every triangle; then the writes are independent.

@@ -9,6 +9,7 @@
 #include "DynamicMesh/DynamicMesh3.h"
 
 #include <functional>
+#include <span>
 #include <vector>
 
 namespace ZV
@@ -27,6 +28,10 @@ struct FOBJMeshBuildOptions
         faces are still triangulated in the file's own axes, so the triangles do not depend on them. */
     std::function<FVector3d(const FVector3d&)> PositionTransform;
     std::function<FVector3f(const FVector3f&)> NormalTransform;
+    /** When set, called while the mesh builds its edges, with the mesh's positions (final: every vertex
+        is in) and the list of triangles being appended; the mesh takes them with ids in list order
+        unless it refuses some. It may read only those two, which stay unchanged while it runs. */
+    std::function<void(std::span<const FVector3d> Positions, std::span<const UE::Geometry::FIndex3i> Triangles)> BesideTriangleAppend;
 };
 
 /** Builds the mesh of Data with positions times Scale. Faces with a position index outside the
