@@ -192,18 +192,25 @@ void ExpectSameVertices(const FDynamicMesh3& Expected, const FDynamicMesh3& Actu
 
 TEST(DynamicMeshBulkAppend, AppendVerticesMatchesAppendVertexOneByOne)
 {
-    // Sizes on both sides of the parallel fill; layers present or not, values given or not, and
-    // a mesh that already has vertices and a triangle.
+    // Sizes on both sides of the parallel fill; layers present or not, values given, defaulted or
+    // positions written in place by the caller, and a mesh that already has vertices and a triangle.
+    enum class EForm
+    {
+        Given,
+        Defaulted,
+        WrittenInPlace
+    };
     for (const int32_t Count : {0, 1, 7, 100000})
     {
         for (const FVertexLayers Layers : {FVertexLayers{false, false, false}, FVertexLayers{true, false, true}, FVertexLayers{true, true, true}})
         {
-            for (const bool bGiveValues : {false, true})
+            for (const EForm Form : {EForm::Given, EForm::Defaulted, EForm::WrittenInPlace})
             {
+                const bool bGiveValues = Form == EForm::Given;
                 for (const bool bStartWithTriangle : {false, true})
                 {
                     SCOPED_TRACE(testing::Message() << Count << " vertices, layers " << Layers.bNormals << Layers.bColors << Layers.bUVs
-                                                    << (bGiveValues ? " given" : " defaulted") << (bStartWithTriangle ? " after a triangle" : ""));
+                                                    << " form " << int32_t(Form) << (bStartWithTriangle ? " after a triangle" : ""));
                     FDynamicMesh3 Expected(Layers.bNormals, Layers.bColors, Layers.bUVs);
                     if (bStartWithTriangle)
                     {
@@ -226,7 +233,12 @@ TEST(DynamicMeshBulkAppend, AppendVerticesMatchesAppendVertexOneByOne)
                         const FVertexInfo Info = bGiveValues ? FVertexInfo(PositionOf(I), NormalOf(I), ColorOf(I), UVOf(I)) : FVertexInfo(PositionOf(I));
                         Expected.AppendVertex(Info);
                     }
-                    const int32_t First = bGiveValues ? Actual.AppendVertices(Positions, Normals, Colors, UVs) : Actual.AppendVertices(Positions);
+                    const auto WriteInPlace = [&Positions](size_t Begin, size_t End, FVector3d* Out) {
+                        for (size_t I = Begin; I < End; ++I) Out[I - Begin] = Positions[I];
+                    };
+                    const int32_t First = Form == EForm::Given       ? Actual.AppendVertices(Positions, Normals, Colors, UVs)
+                                          : Form == EForm::Defaulted ? Actual.AppendVertices(Positions)
+                                                                     : Actual.AppendVertices(Positions.size(), WriteInPlace);
                     EXPECT_EQ(First, bStartWithTriangle ? 3 : 0);
                     EXPECT_EQ(Expected.GetShapeChangeStamp() - ExpectedShape, Actual.GetShapeChangeStamp() - ActualShape);
                     EXPECT_EQ(Expected.GetTopologyChangeStamp() - ExpectedTopology, Actual.GetTopologyChangeStamp() - ActualTopology);

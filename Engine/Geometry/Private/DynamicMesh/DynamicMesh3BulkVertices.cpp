@@ -26,17 +26,23 @@ namespace
 constexpr size_t ParallelVertexThreshold = 65536;
 constexpr size_t CopyGrain = 32768;
 
+/** Body(Begin, End) over chunks of [0, Count), on the workers for large counts. */
+template <typename BodyType> void ForChunks(size_t Count, BodyType&& Body)
+{
+    if (Count < ParallelVertexThreshold)
+    {
+        Body(size_t(0), Count);
+        return;
+    }
+    tbb::parallel_for(tbb::blocked_range<size_t>(0, Count, CopyGrain), [&](const tbb::blocked_range<size_t>& R) { Body(R.begin(), R.end()); });
+}
+
 /** Writes Value(I) to Out[First + I] for I in [0, Count). */
 template <typename T, typename ValueType> void FillRange(std::vector<T>& Out, size_t First, size_t Count, ValueType&& Value)
 {
     T* const Base = Out.data() + First;
-    if (Count < ParallelVertexThreshold)
-    {
-        for (size_t I = 0; I < Count; ++I) Base[I] = Value(I);
-        return;
-    }
-    tbb::parallel_for(tbb::blocked_range<size_t>(0, Count, CopyGrain), [&](const tbb::blocked_range<size_t>& R) {
-        for (size_t I = R.begin(); I != R.end(); ++I) Base[I] = Value(I);
+    ForChunks(Count, [&](size_t Begin, size_t End) {
+        for (size_t I = Begin; I < End; ++I) Base[I] = Value(I);
     });
 }
 
@@ -49,11 +55,9 @@ template <typename T> void FillLayer(std::vector<T>& Layer, size_t First, size_t
 }
 } // namespace
 
-int32_t FDynamicMesh3::AppendVertices(std::span<const FVector3d> Positions, std::span<const FVector3f> Normals,
-                                      std::span<const FVector3f> Colors, std::span<const FVector2f> UVs)
+int32_t FDynamicMesh3::AppendVertices(size_t Count, const std::function<void(size_t Begin, size_t End, FVector3d* Out)>& Fill)
 {
     const int32_t First = MaxVertexID();
-    const size_t Count = Positions.size();
     if (Count > size_t(std::numeric_limits<int32_t>::max() - First)) return InvalidID;
     if (Count == 0) return First;
     const size_t End = size_t(First) + Count;
@@ -65,14 +69,30 @@ int32_t FDynamicMesh3::AppendVertices(std::span<const FVector3d> Positions, std:
         else BulkAppend::ResizeFaulted(Vertices, End);
     }
     VertexEdgeLists.Resize(int32_t(End));
-    FillRange(Vertices, size_t(First), Count, [&](size_t I) { return Positions[I]; });
-    if (bHasVertexNormals) FillLayer(VertexNormals, size_t(First), Count, Normals, FVector3f(0, 0, 1));
-    if (bHasVertexColors) FillLayer(VertexColors, size_t(First), Count, Colors, FVector3f(1, 1, 1));
-    if (bHasVertexUVs) FillLayer(VertexUVs, size_t(First), Count, UVs, FVector2f(0, 0));
+    FVector3d* const Base = Vertices.data() + First;
+    ForChunks(Count, [&](size_t Begin, size_t ChunkEnd) { Fill(Begin, ChunkEnd, Base + Begin); });
+    if (bHasVertexNormals) FillLayer(VertexNormals, size_t(First), Count, std::span<const FVector3f>(), FVector3f(0, 0, 1));
+    if (bHasVertexColors) FillLayer(VertexColors, size_t(First), Count, std::span<const FVector3f>(), FVector3f(1, 1, 1));
+    if (bHasVertexUVs) FillLayer(VertexUVs, size_t(First), Count, std::span<const FVector2f>(), FVector2f(0, 0));
 
     // Each AppendVertex moves both stamps by one; the stamps wrap the same way.
     ShapeChangeStamp += uint32_t(Count);
     TopologyChangeStamp += uint32_t(Count);
+    return First;
+}
+
+int32_t FDynamicMesh3::AppendVertices(std::span<const FVector3d> Positions, std::span<const FVector3f> Normals,
+                                      std::span<const FVector3f> Colors, std::span<const FVector2f> UVs)
+{
+    const int32_t First = AppendVertices(Positions.size(), [&](size_t Begin, size_t End, FVector3d* Out) {
+        std::copy(Positions.data() + Begin, Positions.data() + End, Out);
+    });
+    if (First == InvalidID || Positions.empty()) return First;
+    const size_t Count = Positions.size();
+    // The layers that were given are written over the defaults.
+    if (bHasVertexNormals && Normals.size() == Count) FillLayer(VertexNormals, size_t(First), Count, Normals, FVector3f(0, 0, 1));
+    if (bHasVertexColors && Colors.size() == Count) FillLayer(VertexColors, size_t(First), Count, Colors, FVector3f(1, 1, 1));
+    if (bHasVertexUVs && UVs.size() == Count) FillLayer(VertexUVs, size_t(First), Count, UVs, FVector2f(0, 0));
     return First;
 }
 

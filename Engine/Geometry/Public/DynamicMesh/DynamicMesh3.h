@@ -150,6 +150,11 @@ public:
     // position and the mesh has that per-vertex layer; otherwise the layer gets AppendVertex's default.
     int32_t AppendVertices(std::span<const FVector3d> Positions, std::span<const FVector3f> Normals = {},
                            std::span<const FVector3f> Colors = {}, std::span<const FVector2f> UVs = {});
+    // AppendVertices of Count positions written straight where the mesh keeps them: Fill(Begin, End, Out)
+    // writes the positions of the new vertices Begin to End - 1 (counted from the first new one) to
+    // Out[0] .. Out[End - Begin - 1]. Large appends call it from several threads at once, on disjoint
+    // ranges. The per-vertex layers take AppendVertex's defaults.
+    int32_t AppendVertices(size_t Count, const std::function<void(size_t Begin, size_t End, FVector3d* Out)>& Fill);
     // Creates vertex VertexID (for undo); fails when it is live already.
     EMeshResult InsertVertex(int32_t VertexID, const FVertexInfo& Info);
     // Callers pass a valid id; the position of a free id is undefined.
