@@ -15,8 +15,6 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <memory>
-#include <new>
 #include <span>
 #include <type_traits>
 
@@ -140,21 +138,6 @@ bool MapCornerElements(const std::vector<int32>& AttributeIndices, const std::ve
         ElementsOut.push_back(Map.FindOrAdd(AttributeIndex, Positions[K], [&] { return Overlay.AppendElement(ValueOf(AttributeIndex)); }));
     }
     return true;
-}
-
-/** Sets the elements of the triangles the mesh took (TriangleIDs[T] >= 0) that have elements, in bulk. */
-template <typename OverlayType>
-void SetTakenTriangles(const std::vector<int32>& TriangleIDs, const std::vector<FIndex3i>& Elements, OverlayType& Overlay)
-{
-    constexpr size_t Chunk = 65536;
-    std::vector<int32> Targets(TriangleIDs.size());
-    ParallelFor(int32((TriangleIDs.size() + Chunk - 1) / Chunk), [&](int32 C) {
-        for (size_t T = size_t(C) * Chunk, End = std::min(TriangleIDs.size(), T + Chunk); T < End; ++T)
-        {
-            Targets[T] = Elements[T].A >= 0 ? TriangleIDs[T] : -1;
-        }
-    });
-    Overlay.SetTriangles(Targets, Elements);
 }
 
 template <typename PositionFunc>
@@ -379,23 +362,16 @@ bool BuildDynamicMeshFromOBJData(const ZV::OBJFormatData& Data, double Scale, co
 
     Mesh.ReserveTriangles(int32(Data.Faces.size()));
     const auto AppendPositionVertices = [&] {
-        // Every position becomes a vertex, ids in file order, in one bulk append.
-        // The staging array is constructed in place by the parallel pass: a filled vector would first
-        // zero its tens of megabytes on one thread.
-        constexpr size_t PositionChunk = 65536;
-        std::allocator<FVector3d> Allocator;
-        const auto Release = [&Allocator, NumPositions](FVector3d* P) { Allocator.deallocate(P, NumPositions); };
-        static_assert(std::is_trivially_destructible_v<FVector3d>);
-        std::unique_ptr<FVector3d, decltype(Release)> Positions(Allocator.allocate(NumPositions), Release);
-        ParallelFor(int32((NumPositions + PositionChunk - 1) / PositionChunk), [&](int32 C) {
-            for (size_t I = size_t(C) * PositionChunk, End = std::min(NumPositions, I + PositionChunk); I < End; ++I)
+        // Every position becomes a vertex, ids in file order, in one bulk append that writes the scaled
+        // (and transformed) positions straight where the mesh keeps them.
+        Mesh.AppendVertices(NumPositions, [&](size_t Begin, size_t End, FVector3d* Out) {
+            for (size_t I = Begin; I < End; ++I)
             {
                 const ZV::Vector3d& P = Data.Positions[I];
                 const FVector3d Scaled = FVector3d(P.x, P.y, P.z) * Scale;
-                ::new (Positions.get() + I) FVector3d(Options.PositionTransform ? Options.PositionTransform(Scaled) : Scaled);
+                Out[I - Begin] = Options.PositionTransform ? Options.PositionTransform(Scaled) : Scaled;
             }
         });
-        Mesh.AppendVertices(std::span<const FVector3d>(Positions.get(), NumPositions));
     };
 
     const bool bAnyNormals = !Data.Normals.empty(), bAnyUVs = !Data.UVs.empty();
@@ -518,10 +494,12 @@ bool BuildDynamicMeshFromOBJData(const ZV::OBJFormatData& Data, double Scale, co
             });
         }
     }
-    // Each overlay reads only the mesh and writes only itself: both are set side by side.
+    // Each overlay reads only the mesh and writes only itself: both are set side by side, each straight
+    // from the append's results. A refused triangle's id is below 0 and a face without elements names
+    // none, and the overlay skips both without a change, so neither needs a list of its own.
     ParallelFor(2, [&](int32 Kind) {
-        if (Kind == 0 && bAnyNormals) SetTakenTriangles(TriangleIDs, Pending.NormalElements, Normals);
-        if (Kind == 1 && bAnyUVs) SetTakenTriangles(TriangleIDs, Pending.UVElements, UVs);
+        if (Kind == 0 && bAnyNormals) Normals.SetTriangles(TriangleIDs, Pending.NormalElements);
+        if (Kind == 1 && bAnyUVs) UVs.SetTriangles(TriangleIDs, Pending.UVElements);
     });
     // Elements made for corners of refused triangles belong to no triangle.
     Normals.FreeUnusedElements();
