@@ -1,6 +1,7 @@
 // Each stage of an import of a 2-million-triangle OBJ and binary STL (a 1000 × 1000 grid of quads,
 // generated once into the temporary folder): the raw read, the conversion to a dynamic mesh, the weld,
-// normals, and the whole preview operator; and the read and whole import of the same grid as an OBJ
+// normals (from the built mesh, and in the import's two parts: the triangles' terms beside the edge build
+// and their sums after it), and the whole preview operator; and the read and whole import of the same grid as an OBJ
 // whose corners name a normal and a UV each. The whole STL import should stay within five times its
 // read and each whole OBJ import within one and a half times its parse; tinyobjloader reads both OBJ
 // files in the same run, and each whole OBJ import should also end before its parse alone does. The
@@ -179,14 +180,52 @@ void BM_OBJ_Weld(benchmark::State& State)
     }
 }
 
-void BM_OBJ_Normals(benchmark::State& State)
+/** The grid's mesh as the builder leaves it before normals: the overlay has no elements yet. */
+FDynamicMesh3 BuildGridWithoutNormals()
 {
     const auto Content = ReadOBJContent();
     FDynamicMesh3 Mesh;
     ZVMeshImportUtils::BuildDynamicMeshFromOBJ(Content->OBJData, 1.0, {}, Mesh);
-    // The normals the import gives a mesh without file normals.
-    for (auto _ : State) ZVMeshImportUtils::InitializePerVertexNormals(Mesh);
+    return Mesh;
 }
+
+void BM_OBJ_Normals(benchmark::State& State)
+{
+    const FDynamicMesh3 Source = BuildGridWithoutNormals();
+    // The normals the import gives a mesh without file normals, from the built mesh alone. Each run
+    // starts from an overlay without elements, as the import's does.
+    for (auto _ : State)
+    {
+        State.PauseTiming();
+        FDynamicMesh3 Mesh = Source;
+        State.ResumeTiming();
+        ZVMeshImportUtils::InitializePerVertexNormals(Mesh);
+    }
+}
+
+/** The same normals as the import finds them, in its two timed parts: each triangle's terms, found
+    beside the edge build (TimeTerms), and their sums at the vertices once the edges exist, the part
+    the import waits for. */
+void TimeNormalsFromTerms(benchmark::State& State, bool bTimeTerms)
+{
+    const FDynamicMesh3 Source = BuildGridWithoutNormals();
+    const std::span<const FVector3d> Positions(Source.GetVerticesBuffer().data(), size_t(Source.MaxVertexID()));
+    const std::span<const FIndex3i> Triangles(Source.GetTrianglesBuffer().data(), size_t(Source.MaxTriangleID()));
+    for (auto _ : State)
+    {
+        State.PauseTiming();
+        FDynamicMesh3 Mesh = Source;
+        ZVMeshImportUtils::FTriangleNormalTerms Terms;
+        if (bTimeTerms) State.ResumeTiming();
+        ZVMeshImportUtils::ComputeTriangleNormalTerms(Positions, Triangles, Terms);
+        if (bTimeTerms) continue;
+        State.ResumeTiming();
+        if (!ZVMeshImportUtils::InitializePerVertexNormals(Mesh, Terms)) State.SkipWithError("the terms do not fit the mesh");
+    }
+}
+
+void BM_OBJ_NormalTermsBesideTheEdgeBuild(benchmark::State& State) { TimeNormalsFromTerms(State, true); }
+void BM_OBJ_NormalsFromTerms(benchmark::State& State) { TimeNormalsFromTerms(State, false); }
 
 /** tinyobjloader's parse of the same file, triangulated, once before the timed ones as ours is. */
 void TimeTinyObjLoaderRead(benchmark::State& State, const std::string& Path)
@@ -286,6 +325,8 @@ BENCHMARK(BM_OBJ_Read)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTim
 BENCHMARK(BM_OBJ_Convert)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
 BENCHMARK(BM_OBJ_Weld)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
 BENCHMARK(BM_OBJ_Normals)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+BENCHMARK(BM_OBJ_NormalTermsBesideTheEdgeBuild)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+BENCHMARK(BM_OBJ_NormalsFromTerms)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
 BENCHMARK(BM_OBJ_WholeImport)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_OBJ_TinyObjLoaderRead)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_OBJ_TinyObjLoaderReadWithNormalsAndUVs)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();

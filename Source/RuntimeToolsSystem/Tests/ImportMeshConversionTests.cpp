@@ -62,6 +62,23 @@ FDynamicMesh3 RunOp(FZVAppImportMeshOp& Op)
     EXPECT_TRUE(Op.GetResultInfo().HasResult());
     return *Op.ExtractResult();
 }
+
+/** Every corner of A and B has the same normal, bit for bit. */
+void ExpectSameCornerNormals(const FDynamicMesh3& A, const FDynamicMesh3& B)
+{
+    const FDynamicMeshNormalOverlay& NormalsA = *A.Attributes()->PrimaryNormals();
+    const FDynamicMeshNormalOverlay& NormalsB = *B.Attributes()->PrimaryNormals();
+    ASSERT_EQ(A.MaxTriangleID(), B.MaxTriangleID());
+    EXPECT_EQ(NormalsA.ElementCount(), NormalsB.ElementCount());
+    for (int32 Tid = 0; Tid < A.MaxTriangleID(); ++Tid)
+    {
+        FVector3f CornersA[3], CornersB[3];
+        NormalsA.GetTriElements(Tid, CornersA[0], CornersA[1], CornersA[2]);
+        NormalsB.GetTriElements(Tid, CornersB[0], CornersB[1], CornersB[2]);
+        ASSERT_EQ(std::memcmp(CornersA, CornersB, sizeof(CornersA)), 0) << Tid;
+    }
+    EXPECT_TRUE(NormalsB.CheckValidity());
+}
 } // namespace
 
 TEST(ImportMeshConversion, SourceUnitsAndScaleFollowTheUnitTableAndSmallCentimetreFilesAreMetres)
@@ -515,35 +532,10 @@ TEST(ImportMeshConversion, VertexNormalsAreTheSameWithAndWithoutFreeVertexIds)
     ZVMeshImportUtils::InitializePerVertexNormals(Compact);
     ZVMeshImportUtils::InitializePerVertexNormals(WithFreeId);
     const FDynamicMeshNormalOverlay& A = *Compact.Attributes()->PrimaryNormals();
-    const FDynamicMeshNormalOverlay& B = *WithFreeId.Attributes()->PrimaryNormals();
     EXPECT_EQ(A.ElementCount(), Compact.VertexCount());
-    EXPECT_EQ(B.ElementCount(), WithFreeId.VertexCount());
-    for (int32 Tid = 0; Tid < Compact.MaxTriangleID(); ++Tid)
-    {
-        FVector3f CornersA[3], CornersB[3];
-        A.GetTriElements(Tid, CornersA[0], CornersA[1], CornersA[2]);
-        B.GetTriElements(Tid, CornersB[0], CornersB[1], CornersB[2]);
-        ASSERT_EQ(std::memcmp(CornersA, CornersB, sizeof(CornersA)), 0) << Tid;
-    }
+    EXPECT_EQ(WithFreeId.Attributes()->PrimaryNormals()->ElementCount(), WithFreeId.VertexCount());
     EXPECT_TRUE(A.CheckValidity());
-    EXPECT_TRUE(B.CheckValidity());
-}
-
-/** Every corner of A and B has the same normal, bit for bit. */
-static void ExpectSameCornerNormals(const FDynamicMesh3& A, const FDynamicMesh3& B)
-{
-    const FDynamicMeshNormalOverlay& NormalsA = *A.Attributes()->PrimaryNormals();
-    const FDynamicMeshNormalOverlay& NormalsB = *B.Attributes()->PrimaryNormals();
-    ASSERT_EQ(A.MaxTriangleID(), B.MaxTriangleID());
-    EXPECT_EQ(NormalsA.ElementCount(), NormalsB.ElementCount());
-    for (int32 Tid = 0; Tid < A.MaxTriangleID(); ++Tid)
-    {
-        FVector3f CornersA[3], CornersB[3];
-        NormalsA.GetTriElements(Tid, CornersA[0], CornersA[1], CornersA[2]);
-        NormalsB.GetTriElements(Tid, CornersB[0], CornersB[1], CornersB[2]);
-        ASSERT_EQ(std::memcmp(CornersA, CornersB, sizeof(CornersA)), 0) << Tid;
-    }
-    EXPECT_TRUE(NormalsB.CheckValidity());
+    ExpectSameCornerNormals(Compact, WithFreeId);
 }
 
 TEST(ImportMeshConversion, NormalsFromTheTriangleListMatchTheBuiltMeshBitForBit)
