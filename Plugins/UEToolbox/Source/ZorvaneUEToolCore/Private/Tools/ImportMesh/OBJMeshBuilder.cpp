@@ -409,14 +409,16 @@ bool BuildDynamicMeshFromOBJData(const ZV::OBJFormatData& Data, double Scale, co
         const auto AppendCornerElements = [](const FFaceCornerAttribute& Kind, auto& Overlay, auto&& ValueOf) {
             using FValue = std::decay_t<decltype(ValueOf(0))>;
             const auto& Firsts = Kind.Elements.FirstCornerOfElement;
-            std::vector<FValue> Values(Firsts.size());
+            // Every value is written by the parallel pass: a zeroed vector would first fill it on one thread.
+            TUnfilledArray<FValue> Values = MakeUnfilledArray<FValue>(Firsts.size());
             ParallelFor(int32((Firsts.size() + FaceChunk - 1) / FaceChunk), [&](int32 C) {
                 for (size_t E = size_t(C) * FaceChunk, End = std::min(Firsts.size(), E + FaceChunk); E < End; ++E)
                 {
                     Values[E] = ValueOf(Kind.FileIndex[size_t(Firsts[E])]);
                 }
             });
-            Overlay.AppendElements(Values.data(), int32(Values.size()));
+            Overlay.AppendElements(Values.get(), int32(Firsts.size()));
+            ReleaseInBackground(Values);
         };
         // Each overlay takes its own elements: both are appended side by side.
         ParallelFor(2, [&](int32 Kind) {
