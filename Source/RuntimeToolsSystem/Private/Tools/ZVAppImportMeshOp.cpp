@@ -266,13 +266,12 @@ bool FZVAppImportMeshOp::BuildFromSTL(FDynamicMesh3& Result)
     {
         SelectFiniteFacets();
     }
-    // Appends the positions of the corners CornerAt(K), K in [0, Count), in one bulk step; returns the first id.
+    // Appends the positions of the corners CornerAt(K), K in [0, Count), in one bulk step that writes them
+    // straight into the mesh; returns the first id.
     const auto AppendCornerVertices = [&](FDynamicMesh3& Mesh, size_t Count, auto&& CornerAt) {
-        TUnfilledArray<FVector3d> Positions = MakeUnfilledArray<FVector3d>(Count);
-        ParallelChunks(Count, [&](size_t K) { Positions[K] = Swap(Corner(size_t(CornerAt(K)))); });
-        const int32 First = Mesh.AppendVertices(std::span<const FVector3d>(Positions.get(), Count));
-        ReleaseInBackground(Positions);
-        return First;
+        return Mesh.AppendVertices(Count, [&](size_t Begin, size_t End, FVector3d* Out) {
+            for (size_t K = Begin; K < End; ++K) Out[K - Begin] = Swap(Corner(size_t(CornerAt(K))));
+        });
     };
     // On a fresh mesh the welded vertices take ids 0, 1, ... in the order of FirstCorners.
     const auto AppendWeldedVertices = [&](FDynamicMesh3& Mesh) {
