@@ -422,6 +422,58 @@ TEST(Remesh, RegionAtItsLengthRunsNoPassUntilAnEdgeNeedsAnEdit)
     EXPECT_TRUE(Mesh.CheckValidity());
 }
 
+// The region remesher with every queued edge visited in turn: what the look-ahead must equal.
+class FEveryEdgeRegionRemesher : public FSubRegionRemesher
+{
+public:
+    explicit FEveryEdgeRegionRemesher(FDynamicMesh3* InMesh) : FSubRegionRemesher(InMesh) { bVisitEveryQueuedEdge = true; }
+};
+
+TEST(Remesh, TheLookAheadEditsAsAWalkOverEveryQueuedEdgeWould)
+{
+    // A bumpy sphere whose region is remeshed again and again, with flips off (as sculpting remeshes)
+    // and on: an edit reaches the edges whose checks it changes, however many passes a call runs.
+    struct FCase
+    {
+        bool bFlips;
+        int32_t Passes;
+        double TargetLength;
+    };
+    for (const FCase& Case : {FCase{false, 1, 0.5}, FCase{false, 3, 1.2}, FCase{true, 1, 0.5}, FCase{true, 4, 0.9}})
+    {
+        SCOPED_TRACE(testing::Message() << "flips " << Case.bFlips << ", passes " << Case.Passes << ", length " << Case.TargetLength);
+        FDynamicMesh3 Mesh = MakeSphere(10.0, 30, 40);
+        for (int32_t Vid : Mesh.VertexIndicesItr())
+        {
+            const FVector3d P = Mesh.GetVertex(Vid);
+            Mesh.SetVertex(Vid, P * (1.0 + 0.04 * std::sin(1.7 * P.X) * std::cos(1.3 * P.Y + 0.5 * P.Z)));
+        }
+        FDynamicMesh3 Reference(Mesh);
+        FSubRegionRemesher Remesher(&Mesh);
+        FEveryEdgeRegionRemesher EveryEdge(&Reference);
+        for (FSubRegionRemesher* Each : {static_cast<FSubRegionRemesher*>(&Remesher), static_cast<FSubRegionRemesher*>(&EveryEdge)})
+        {
+            Each->SetTargetEdgeLength(Case.TargetLength);
+            Each->MaxRemeshIterations = Case.Passes;
+            Each->bEnableFlips = Case.bFlips;
+        }
+        for (int32_t Round = 0; Round < 6; ++Round)
+        {
+            const FVector3d Centre = Normalized(FVector3d(10, 3.0 * Round, 1.5 * Round)) * 10.0;
+            std::vector<int32_t> Region;
+            FSubRegionRemesher::CollectTrianglesNearPoints(Mesh, {Centre}, 5.0, Region);
+            ASSERT_TRUE(Remesher.Remesh(Region).Succeeded());
+            ASSERT_TRUE(EveryEdge.Remesh(Region).Succeeded());
+        }
+        ASSERT_TRUE(Mesh.CheckValidity());
+        ASSERT_GT(Remesher.GetStats().Splits + Remesher.GetStats().Collapses, 100);
+        ASSERT_EQ(Mesh.MaxTriangleID(), Reference.MaxTriangleID());
+        ASSERT_EQ(Mesh.MaxVertexID(), Reference.MaxVertexID());
+        for (int32_t Tid : Reference.TriangleIndicesItr()) ASSERT_EQ(Mesh.GetTriangle(Tid), Reference.GetTriangle(Tid)) << Tid;
+        for (int32_t Vid : Reference.VertexIndicesItr()) ASSERT_EQ(Mesh.GetVertex(Vid), Reference.GetVertex(Vid)) << Vid;
+    }
+}
+
 // ---- bad input ----------------------------------------------------------------------------------------
 
 TEST(Remesh, BadInputFailsAndLeavesTheMeshAlone)

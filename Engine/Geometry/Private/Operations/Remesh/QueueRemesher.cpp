@@ -21,7 +21,7 @@ int32_t FQueueRemesher::RemeshFromEdges(const std::vector<int32_t>& SeedEdges)
     // The first pass's look-ahead runs on the seeds before anything is queued: when it finds no edge
     // that could be edited, that pass would make no edit and so smooth nothing, and none is run.
     FindEdgesToVisit(SeedEdges);
-    if (std::find(MayEdit.begin(), MayEdit.end(), uint8_t(1)) == MayEdit.end()) return 0;
+    if (!bVisitEveryQueuedEdge && std::find(MayEdit.begin(), MayEdit.end(), uint8_t(1)) == MayEdit.end()) return 0;
     NextQueue.clear();
     size_t Kept = 0;
     for (size_t I = 0; I < SeedEdges.size(); ++I)
@@ -33,6 +33,8 @@ int32_t FQueueRemesher::RemeshFromEdges(const std::vector<int32_t>& SeedEdges)
     while (Passes < MaxRemeshIterations && !NextQueue.empty() && !IsCancelled())
     {
         ++Passes;
+        // The last pass's edits queue nothing: no pass would read it.
+        bQueueForNextPass = Passes < MaxRemeshIterations;
         std::swap(Queue, NextQueue);
         NextQueue.clear();
         const int64_t EditsBefore = Stats.Splits + Stats.Collapses + Stats.Flips;
@@ -42,7 +44,7 @@ int32_t FQueueRemesher::RemeshFromEdges(const std::vector<int32_t>& SeedEdges)
         {
             const int32_t Eid = Queue[I];
             Queued[size_t(Eid)] = 0;
-            if (MayEdit[I] || (size_t(Eid) < Revisit.size() && Revisit[size_t(Eid)])) ProcessEdge(Eid);
+            if (bVisitEveryQueuedEdge || MayEdit[I] || (size_t(Eid) < Revisit.size() && Revisit[size_t(Eid)])) ProcessEdge(Eid);
             if ((I & 4095) == 4095 && IsCancelled()) break;
         }
         Queue.clear();
@@ -55,6 +57,7 @@ int32_t FQueueRemesher::RemeshFromEdges(const std::vector<int32_t>& SeedEdges)
     // Leave the flags clear for the next call.
     for (int32_t Eid : NextQueue) Queued[size_t(Eid)] = 0;
     NextQueue.clear();
+    bQueueForNextPass = true;
     return Passes;
 }
 
@@ -83,19 +86,25 @@ void FQueueRemesher::ForgetRevisits()
     RevisitList.clear();
 }
 
+void FQueueRemesher::MarkEdgeForRevisit(int32_t EdgeID)
+{
+    if (size_t(EdgeID) >= Revisit.size()) Revisit.resize(std::max(size_t(EdgeID) + 1, Revisit.size() * 2), 0);
+    if (Revisit[size_t(EdgeID)]) return;
+    Revisit[size_t(EdgeID)] = 1;
+    RevisitList.push_back(EdgeID);
+}
+
+void FQueueRemesher::MarkSpokesForRevisit(int32_t VertexID)
+{
+    if (VertexID >= 0 && Mesh->IsVertex(VertexID)) Mesh->EnumerateVertexEdges(VertexID, [&](int32_t Eid) { MarkEdgeForRevisit(Eid); });
+}
+
 void FQueueRemesher::MarkForRevisit(int32_t VertexID)
 {
     if (VertexID < 0 || !Mesh->IsVertex(VertexID)) return;
     Mesh->EnumerateVertexTriangles(VertexID, [&](int32_t Tid) {
         const FIndex3i TriEdges = Mesh->GetTriEdges(Tid);
-        for (int32_t J = 0; J < 3; ++J)
-        {
-            const int32_t Eid = TriEdges[J];
-            if (size_t(Eid) >= Revisit.size()) Revisit.resize(std::max(size_t(Eid) + 1, Revisit.size() * 2), 0);
-            if (Revisit[size_t(Eid)]) continue;
-            Revisit[size_t(Eid)] = 1;
-            RevisitList.push_back(Eid);
-        }
+        for (int32_t J = 0; J < 3; ++J) MarkEdgeForRevisit(TriEdges[J]);
     });
 }
 
@@ -121,7 +130,7 @@ bool FQueueRemesher::QueueEdge(int32_t EdgeID)
 
 void FQueueRemesher::QueueVertexEdges(int32_t VertexID)
 {
-    if (Mesh->IsVertex(VertexID)) Mesh->EnumerateVertexEdges(VertexID, [&](int32_t Eid) { QueueEdge(Eid); });
+    if (bQueueForNextPass && Mesh->IsVertex(VertexID)) Mesh->EnumerateVertexEdges(VertexID, [&](int32_t Eid) { QueueEdge(Eid); });
 }
 
 void FQueueRemesher::TouchVertex(int32_t VertexID)
@@ -136,10 +145,12 @@ void FQueueRemesher::TouchVertex(int32_t VertexID)
 void FQueueRemesher::OnEdgeSplit(const FEdgeSplitInfo& Info)
 {
     QueueVertexEdges(Info.NewVertex);
+    // Every changed triangle has the new vertex, so its edges are the five vertices' own; only a flip
+    // also reads the valences at an edge's far corners, which the split raised at the other vertices.
     for (int32_t Vid : {Info.NewVertex, Info.OriginalVertices.A, Info.OriginalVertices.B, Info.OtherVertices.A, Info.OtherVertices.B})
     {
         TouchVertex(Vid);
-        MarkForRevisit(Vid);
+        bEnableFlips ? MarkForRevisit(Vid) : MarkSpokesForRevisit(Vid);
     }
 }
 
@@ -149,11 +160,14 @@ void FQueueRemesher::OnEdgeCollapse(const FEdgeCollapseInfo& Info)
     for (int32_t Vid : {Info.KeptVertex, Info.OpposingVerts.A, Info.OpposingVerts.B})
     {
         TouchVertex(Vid);
-        MarkForRevisit(Vid);
+        // The opposing vertices lost an edge: a flip of an edge across from them reads that valence.
+        if (bEnableFlips) MarkForRevisit(Vid);
     }
     // The kept vertex moved and took over the removed one's neighbours, so the long-edge check of a
-    // collapse at any of its neighbours may read differently now.
-    if (Mesh->IsVertex(Info.KeptVertex)) Mesh->EnumerateVertexVertices(Info.KeptVertex, [&](int32_t Vid) { MarkForRevisit(Vid); });
+    // collapse at any of its neighbours may read differently now. The edges of the kept vertex and
+    // of its neighbours (the opposing vertices among them) are every edge of a changed triangle too.
+    MarkSpokesForRevisit(Info.KeptVertex);
+    if (Mesh->IsVertex(Info.KeptVertex)) Mesh->EnumerateVertexVertices(Info.KeptVertex, [&](int32_t Vid) { MarkSpokesForRevisit(Vid); });
 }
 
 void FQueueRemesher::OnEdgeFlip(const FEdgeFlipInfo& Info)

@@ -4,10 +4,11 @@
 // runs over the vertices the pass touched. It stops when a pass makes no edit or after
 // MaxRemeshIterations passes, which makes it fast on meshes that are mostly at the target already.
 // Each pass first finds, in parallel, which queued edges could need an edit at all; the serial walk
-// then looks again only at those and at the edges an edit of this pass reached (the edges of the
-// triangles around its vertices, and after a collapse around the kept vertex's neighbours too, whose
-// short edges' long-edge and normal checks read its position), so its result is the same as visiting every
-// queued edge in turn. When no seed could be edited, no pass is run at all.
+// then looks again only at those and at the edges an edit of this pass reached (the edges of its
+// vertices, and after a collapse of the kept vertex's neighbours too, whose short edges' long-edge and
+// normal checks read its position; with flips on, every edge of their triangles, as a flip reads the
+// valences at its far corners), so its result is the same as visiting every queued edge in turn. When
+// no seed could be edited, no pass is run at all; the last pass allowed queues nothing.
 #pragma once
 
 #include "Operations/Remesh/Remesher.h"
@@ -29,6 +30,8 @@ public:
 protected:
     // Remeshes starting from these edges only.
     int32_t RemeshFromEdges(const std::vector<int32_t>& SeedEdges);
+    // Visits every queued edge, as the look-ahead promises to give the same result as (for checks).
+    bool bVisitEveryQueuedEdge = false;
 
     void OnEdgeSplit(const FEdgeSplitInfo& Info) override;
     void OnEdgeCollapse(const FEdgeCollapseInfo& Info) override;
@@ -43,6 +46,9 @@ private:
     void FindEdgesToVisit(const std::vector<int32_t>& Edges);
     // An edit changed the lengths, triangles or valences the edges around this vertex were judged by.
     void MarkForRevisit(int32_t VertexID);
+    void MarkEdgeForRevisit(int32_t EdgeID);
+    // The vertex's own edges only (not the far edges of its triangles).
+    void MarkSpokesForRevisit(int32_t VertexID);
     void ForgetRevisits();
     // False when the edge was queued already.
     bool QueueEdge(int32_t EdgeID);
@@ -57,5 +63,7 @@ private:
     std::vector<uint8_t> MayEdit; // parallel to Queue
     std::vector<uint8_t> Revisit; // by edge id: reached by an edit of the running pass
     std::vector<int32_t> RevisitList;
+    // Whether the running pass's edits and moves queue edges (not on the last pass allowed).
+    bool bQueueForNextPass = true;
 };
 } // namespace UE::Geometry
