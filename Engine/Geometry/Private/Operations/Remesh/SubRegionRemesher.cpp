@@ -66,10 +66,10 @@ bool FSubRegionRemesher::SetUpRegion(std::vector<int32_t>& InteriorEdgesOut)
 {
     RegionConstraints.Clear();
     RegionCurves.Reset();
-    GrowTo(VertexSeen, size_t(Mesh->MaxVertexID()));
+    GrowTo(RegionTrianglesAt, size_t(Mesh->MaxVertexID()));
     // One parallel pass over the region: each triangle lists the edges it owns (those whose other side
-    // is outside the region or has a higher id) with their kind, and the corners it claims first with
-    // whether a triangle outside uses them. The lists are then joined in triangle order, so the edges
+    // is outside the region or has a higher id) with their kind, counts itself at its corners and
+    // claims the corners it meets first. The lists are then joined in triangle order, so the edges
     // come in the same order whatever the threads did.
     const int32_t Count = int32_t(RegionTriangles.size());
     const double SharpDot = std::cos(ConstraintOptions.SharpEdgeAngleDeg * std::numbers::pi / 180.0);
@@ -94,13 +94,18 @@ bool FSubRegionRemesher::SetUpRegion(std::vector<int32_t>& InteriorEdgesOut)
                                  : FMeshConstraintsUtil::ClassifyEdge(*Mesh, ConstraintOptions, TriEdges[J], SharpDot) != 0 ? ConstrainedEdge
                                                                                                                           : FreeEdge;
             }
-            std::atomic_ref<uint8_t> Seen(VertexSeen[size_t(TriVerts[J])]);
-            if (Seen.load(std::memory_order_relaxed) != 0 || Seen.exchange(1) != 0) continue;
+            if (std::atomic_ref<int32_t>(RegionTrianglesAt[size_t(TriVerts[J])]).fetch_add(1, std::memory_order_relaxed) != 0) continue;
             ClaimedVertices[Slot] = TriVerts[J];
             if (Mesh->GetVertexRef(TriVerts[J]).ContainsNaN()) bFinite = false;
-            // A vertex that a triangle outside uses must not move or go, or that triangle would change.
-            Pinned[Slot] = HasOnlyRegionTriangles(TriVerts[J]) ? 0 : 1;
         }
+    });
+    // A vertex that a triangle outside uses must not move or go, or that triangle would change. A
+    // vertex has no more triangles than edges (each triangle has two of its edges, each edge at most
+    // two triangles), so one with as many region triangles as edges has no other: only the others,
+    // those on the region's border or the mesh's, need their triangles walked.
+    ParallelFor("RegionRemeshPins", Count * 3, 4096, [&](int32_t Slot) {
+        const int32_t Vid = ClaimedVertices[size_t(Slot)];
+        if (Vid >= 0 && RegionTrianglesAt[size_t(Vid)] != Mesh->GetVtxEdgeCount(Vid)) Pinned[size_t(Slot)] = HasOnlyRegionTriangles(Vid) ? 0 : 1;
     });
     BorderEdges.clear();
     ConstrainedEdges.clear();
@@ -112,7 +117,7 @@ bool FSubRegionRemesher::SetUpRegion(std::vector<int32_t>& InteriorEdgesOut)
     }
     for (int32_t Vid : ClaimedVertices)
     {
-        if (Vid >= 0) VertexSeen[size_t(Vid)] = 0;
+        if (Vid >= 0) RegionTrianglesAt[size_t(Vid)] = 0;
     }
     if (!bFinite) return false;
 

@@ -74,7 +74,7 @@ private:
     std::vector<uint8_t> Changed;       // by triangle id
     std::vector<int32_t> ChangedList;
     std::vector<int32_t> RemovedList;
-    std::vector<uint8_t> VertexSeen;    // by vertex id, cleared after each call
+    std::vector<int32_t> RegionTrianglesAt; // by vertex id: the set-up's count of region triangles there, cleared after it
     std::vector<uint8_t> Movable;       // by vertex id, cleared after each call
     std::vector<int32_t> MovableList;
     // SetUpRegion's lists, by region triangle and corner, kept between calls so a call allocates nothing.
