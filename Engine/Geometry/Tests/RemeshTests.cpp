@@ -8,6 +8,7 @@
 #include "Generators/SphereGenerator.h"
 #include "Operations/Remesh/RemeshMesh.h"
 #include "Operations/Remesh/SubRegionRemesher.h"
+#include "Util/ProgressCancel.h"
 
 #include <gtest/gtest.h>
 
@@ -472,6 +473,56 @@ TEST(Remesh, TheLookAheadEditsAsAWalkOverEveryQueuedEdgeWould)
         for (int32_t Tid : Reference.TriangleIndicesItr()) ASSERT_EQ(Mesh.GetTriangle(Tid), Reference.GetTriangle(Tid)) << Tid;
         for (int32_t Vid : Reference.VertexIndicesItr()) ASSERT_EQ(Mesh.GetVertex(Vid), Reference.GetVertex(Vid)) << Vid;
     }
+}
+
+TEST(Remesh, ARegionRemesherCancelledBeforeOrDuringAPassWorksAfterwardsAsANewOneWould)
+{
+    // Cancelled before its first pass, a single-pass call returns with nothing changed.
+    {
+        FDynamicMesh3 Mesh = MakeSphere(10.0, 16, 32);
+        const FDynamicMesh3 Before(Mesh);
+        std::vector<int32_t> All;
+        for (int32_t Tid : Mesh.TriangleIndicesItr()) All.push_back(Tid);
+        FSubRegionRemesher Remesher(&Mesh);
+        Remesher.SetTargetEdgeLength(0.5);
+        Remesher.MaxRemeshIterations = 1;
+        FProgressCancel Progress;
+        Progress.Cancel();
+        Remesher.Progress = &Progress;
+        EXPECT_EQ(Remesher.Remesh(All).Status, ERemeshStatus::Cancelled);
+        ASSERT_EQ(Mesh.MaxTriangleID(), Before.MaxTriangleID());
+        for (int32_t Tid : Before.TriangleIndicesItr()) ASSERT_EQ(Mesh.GetTriangle(Tid), Before.GetTriangle(Tid));
+    }
+
+    // The pass polls for a cancel every few thousand edges; the edges it leaves must be queued again
+    // by the next call, exactly as a remesher that never saw the cancel would queue them.
+    FDynamicMesh3 Cancelled = MakeSphere(10.0, 60, 80);
+    std::vector<int32_t> Region;
+    for (int32_t Tid : Cancelled.TriangleIndicesItr()) Region.push_back(Tid);
+    FSubRegionRemesher Remesher(&Cancelled);
+    Remesher.SetTargetEdgeLength(0.4);
+    Remesher.MaxRemeshIterations = 3;
+    FProgressCancel Progress;
+    int32_t Polls = 0;
+    Progress.CancelF = [&] { return ++Polls >= 2; };  // the first poll inside the first pass
+    Remesher.Progress = &Progress;
+    ASSERT_EQ(Remesher.Remesh(Region).Status, ERemeshStatus::Cancelled);
+    Remesher.Progress = nullptr;
+
+    FDynamicMesh3 Fresh(Cancelled);
+    FSubRegionRemesher New(&Fresh);
+    New.SetTargetEdgeLength(0.4);
+    New.MaxRemeshIterations = 3;
+    const auto RegionOf = [](const FDynamicMesh3& Mesh) {
+        std::vector<int32_t> Out;
+        FSubRegionRemesher::CollectTrianglesNearPoints(Mesh, {FVector3d(10, 0, 0)}, 6.0, Out);
+        return Out;
+    };
+    ASSERT_TRUE(Remesher.Remesh(RegionOf(Cancelled)).Succeeded());
+    ASSERT_TRUE(New.Remesh(RegionOf(Fresh)).Succeeded());
+    ASSERT_EQ(Cancelled.MaxTriangleID(), Fresh.MaxTriangleID());
+    for (int32_t Tid : Fresh.TriangleIndicesItr()) ASSERT_EQ(Cancelled.GetTriangle(Tid), Fresh.GetTriangle(Tid)) << Tid;
+    for (int32_t Vid : Fresh.VertexIndicesItr()) ASSERT_EQ(Cancelled.GetVertex(Vid), Fresh.GetVertex(Vid)) << Vid;
 }
 
 // ---- bad input ----------------------------------------------------------------------------------------

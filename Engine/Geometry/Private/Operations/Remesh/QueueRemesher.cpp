@@ -23,12 +23,22 @@ int32_t FQueueRemesher::RemeshFromEdges(const std::vector<int32_t>& SeedEdges)
     FindEdgesToVisit(SeedEdges);
     if (!bVisitEveryQueuedEdge && std::find(MayEdit.begin(), MayEdit.end(), uint8_t(1)) == MayEdit.end()) return 0;
     NextQueue.clear();
-    size_t Kept = 0;
-    for (size_t I = 0; I < SeedEdges.size(); ++I)
+    // The queued flags keep an edge off the next pass's queue while this one has it still to come; a
+    // single pass queues nothing, so its distinct seeds go to it as they are.
+    const bool bFlagSeeds = MaxRemeshIterations > 1;
+    if (bFlagSeeds)
     {
-        if (QueueEdge(SeedEdges[I])) MayEdit[Kept++] = MayEdit[I];
+        size_t Kept = 0;
+        for (size_t I = 0; I < SeedEdges.size(); ++I)
+        {
+            if (QueueEdge(SeedEdges[I])) MayEdit[Kept++] = MayEdit[I];
+        }
+        MayEdit.resize(Kept);
     }
-    MayEdit.resize(Kept);
+    else
+    {
+        NextQueue.assign(SeedEdges.begin(), SeedEdges.end());
+    }
     int32_t Passes = 0;
     while (Passes < MaxRemeshIterations && !NextQueue.empty() && !IsCancelled())
     {
@@ -40,12 +50,18 @@ int32_t FQueueRemesher::RemeshFromEdges(const std::vector<int32_t>& SeedEdges)
         const int64_t EditsBefore = Stats.Splits + Stats.Collapses + Stats.Flips;
         ForgetRevisits();
         if (Passes > 1) FindEdgesToVisit(Queue);
+        const bool bFlagged = bFlagSeeds || Passes > 1;
         for (size_t I = 0; I < Queue.size(); ++I)
         {
             const int32_t Eid = Queue[I];
-            Queued[size_t(Eid)] = 0;
+            if (bFlagged) Queued[size_t(Eid)] = 0;
             if (bVisitEveryQueuedEdge || MayEdit[I] || (size_t(Eid) < Revisit.size() && Revisit[size_t(Eid)])) ProcessEdge(Eid);
-            if ((I & 4095) == 4095 && IsCancelled()) break;
+            if ((I & 4095) == 4095 && IsCancelled())
+            {
+                // The edges a cancel leaves unvisited must not stay flagged, or the next call could not queue them.
+                for (size_t Rest = I + 1; bFlagged && Rest < Queue.size(); ++Rest) Queued[size_t(Queue[Rest])] = 0;
+                break;
+            }
         }
         Queue.clear();
         ForgetRevisits();
@@ -54,8 +70,11 @@ int32_t FQueueRemesher::RemeshFromEdges(const std::vector<int32_t>& SeedEdges)
         TouchedVertices.clear();
         if (Stats.Splits + Stats.Collapses + Stats.Flips == EditsBefore) break;
     }
-    // Leave the flags clear for the next call.
-    for (int32_t Eid : NextQueue) Queued[size_t(Eid)] = 0;
+    // Leave the flags clear for the next call (unflagged seeds are left only when no pass ran).
+    if (bFlagSeeds || Passes > 0)
+    {
+        for (int32_t Eid : NextQueue) Queued[size_t(Eid)] = 0;
+    }
     NextQueue.clear();
     bQueueForNextPass = true;
     return Passes;

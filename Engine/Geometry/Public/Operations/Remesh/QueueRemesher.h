@@ -28,7 +28,7 @@ public:
     int32_t FastestRemesh();
 
 protected:
-    // Remeshes starting from these edges only.
+    // Remeshes starting from these edges only (with a single pass allowed, they must be distinct).
     int32_t RemeshFromEdges(const std::vector<int32_t>& SeedEdges);
     // Visits every queued edge, as the look-ahead promises to give the same result as (for checks).
     bool bVisitEveryQueuedEdge = false;
