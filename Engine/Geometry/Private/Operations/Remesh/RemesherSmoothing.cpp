@@ -12,6 +12,14 @@ namespace UE::Geometry
 {
 using namespace RemeshPredicates;
 
+namespace
+{
+// A vertex's smoothing or check walks its ring a few times (about a microsecond): a region pass
+// smooths only the few thousand vertices its edits touched, which small batches spread over every
+// worker instead of three or four.
+constexpr int32_t VertexBatch = 128;
+} // namespace
+
 FVector3d FRemesher::SmoothedPosition(int32_t VertexID) const
 {
     const FVector3d P = Mesh->GetVertex(VertexID);
@@ -99,7 +107,7 @@ void FRemesher::SmoothAndProject(const std::vector<int32_t>& VertexIDs)
 {
     const int32_t Count = int32_t(VertexIDs.size());
     NewPositions.resize(VertexIDs.size());
-    ParallelFor("RemeshSmoothAndProject", Count, 1024, [&](int32_t I) {
+    ParallelFor("RemeshSmoothAndProject", Count, VertexBatch, [&](int32_t I) {
         const int32_t Vid = VertexIDs[size_t(I)];
         if (!Mesh->IsReferencedVertex(Vid) || !CanMoveVertex(Vid))
         {
@@ -143,10 +151,10 @@ void FRemesher::SmoothAndProject(const std::vector<int32_t>& VertexIDs)
     }
     if (bCheck)
     {
-        ParallelFor("RemeshCheckMoves", Count, 1024, [&](int32_t I) {
+        ParallelFor("RemeshCheckMoves", Count, VertexBatch, [&](int32_t I) {
             if ((MoveFlags[size_t(I)] & Moved) && !TurnsWithAllMoved(VertexIDs[size_t(I)], NewPositions[size_t(I)])) MoveFlags[size_t(I)] |= Safe;
         });
-        ParallelFor("RemeshCleanMoves", Count, 1024, [&](int32_t I) {
+        ParallelFor("RemeshCleanMoves", Count, VertexBatch, [&](int32_t I) {
             if (!(MoveFlags[size_t(I)] & Safe)) return;
             bool bClean = true;
             Mesh->EnumerateVertexVertices(VertexIDs[size_t(I)], [&](int32_t Other) {
