@@ -29,6 +29,25 @@ public:
     // the lists as inserting them one by one leaves them. Offsets has Size() + 1 entries. Lists that were
     // empty are filled in parallel; the others take their values one by one.
     void InsertBulk(std::span<const int32_t> Offsets, std::span<const int32_t> Values);
+    // Room for filling many empty lists in place: each empty list L (below Size()) with Counts[L] > 0 gets
+    // Counts[L] values, laid out as that many Inserts leave them, whose contents are unset until written
+    // through Slot. Lists that hold values are left alone. Large calls run in parallel.
+    void AllocateEmptyLists(std::span<const int32_t> Counts);
+    // Value K (in insert order) of a list that AllocateEmptyLists laid out and nothing has edited since;
+    // K is below its count. Distinct lists' slots may be written from different threads.
+    int32_t& Slot(int32_t ListIndex, int32_t K)
+    {
+        const int32_t Block = ListHeads[size_t(ListIndex)];
+        if (K < BlockSize) return Blocks[size_t(Block + 1 + K)];
+        // The list's overflow nodes are consecutive, in insert order; the chain's head is the last one.
+        const int32_t LastNode = Blocks[size_t(Block + 1 + BlockSize)];
+        return Linked[size_t(LastNode - 2 * (Blocks[size_t(Block)] - 1 - K))];
+    }
+    // Room in the block pool for NumLists more lists, its fresh memory faulted in now on all workers, so
+    // that a bulk layout that follows (AllocateEmptyLists) finds its pages ready.
+    void ReserveBlocks(int32_t NumLists);
+    // Puts one list's values in ascending order, as inserting them in that order would have left them.
+    void SortList(int32_t ListIndex);
     // Removes one occurrence of Value; false when the list does not hold it.
     bool Remove(int32_t ListIndex, int32_t Value);
     bool Contains(int32_t ListIndex, int32_t Value) const;
