@@ -240,7 +240,8 @@ std::vector<int32_t> ListValues(const FSmallListSet& Lists, int32_t L)
 
 TEST(SmallListSetBulk, InsertBulkMatchesInsertOneByOne)
 {
-    // Sizes on both sides of the parallel fill; lists empty, short, past the block, and already filled.
+    // Sizes on both sides of the parallel fill; lists empty, short, past the block, already filled, and
+    // filled then emptied (their blocks are reused).
     for (const int32_t NumLists : {50, 70000})
     {
         SCOPED_TRACE(NumLists);
@@ -256,6 +257,12 @@ TEST(SmallListSetBulk, InsertBulkMatchesInsertOneByOne)
                 const int32_t V = Value(Random);
                 Expected.Insert(L, V);
                 Actual.Insert(L, V);
+            }
+            if (L % 3 != 0) continue;
+            for (const int32_t V : ListValues(Expected, L))
+            {
+                Expected.Remove(L, V);
+                Actual.Remove(L, V);
             }
         }
         std::vector<int32_t> Offsets = {0}, Values;

@@ -261,28 +261,22 @@ void InitializeNewTriangles(FDynamicMeshAttributeSet& Attributes, int32_t NumTri
 using FVertexTally = uint64_t;
 constexpr FVertexTally TallyOfEdge(int32_t NumTris) { return 1u | (FVertexTally(uint32_t(NumTris)) << 32); }
 
-/** Gives every vertex its new edges in id order, as AppendTriangle leaves the lists, in one bulk insert.
-    Tally[V] holds vertex V's number of edges in its low half on entry, and is used up as the cursor. */
+/** Gives every vertex its new edges in id order, as AppendTriangle leaves the lists, written straight
+    into the lists' storage. Counts[V] is vertex V's number of edges; Cursor (NumVertices zeroed entries)
+    is used up. */
 template <typename EdgeArray>
-void FillVertexEdgeLists(const EdgeArray& Edges, int32_t NumEdges, size_t NumVertices, FVertexTally* Tally, FSmallListSet& Lists)
+void FillVertexEdgeLists(const EdgeArray& Edges, int32_t NumEdges, std::span<const int32_t> Counts, FVertexTally* Cursor, FSmallListSet& Lists)
 {
     // Every vertex has its list already; lists past the vertices (none in practice) take nothing.
-    Lists.Resize(int32_t(NumVertices));
-    const size_t NumLists = size_t(Lists.Size());
-    TScratch<int32_t> Offsets = MakeScratch<int32_t>(NumLists + 1);
-    ParallelRange(NumLists + 1, [&](size_t V) { Offsets[V] = V < NumVertices ? int32_t(Tally[V] & 0xffffffffu) : 0; });
-    const int32_t NumValues = ExclusiveScan(Offsets.get(), NumLists + 1, [&](size_t V, int32_t First) {
-        if (V < NumVertices) Tally[V] = FVertexTally(uint32_t(First));
-    });
-    TScratch<int32_t> Values = MakeScratch<int32_t>(size_t(NumValues));
+    Lists.Resize(int32_t(Counts.size()));
+    Lists.AllocateEmptyLists(Counts);
     ParallelRange(size_t(NumEdges), [&](size_t E) {
         for (const int32_t V : {Edges[E].Vert.A, Edges[E].Vert.B})
         {
-            Values[size_t(std::atomic_ref<FVertexTally>(Tally[size_t(V)]).fetch_add(1, std::memory_order_relaxed))] = int32_t(E);
+            Lists.Slot(V, int32_t(std::atomic_ref<FVertexTally>(Cursor[size_t(V)]).fetch_add(1, std::memory_order_relaxed))) = int32_t(E);
         }
     });
-    ParallelRange(NumVertices, [&](size_t V) { SortShort(Values.get() + Offsets[V], Values.get() + Offsets[V + 1]); });
-    Lists.InsertBulk(std::span<const int32_t>(Offsets.get(), NumLists + 1), std::span<const int32_t>(Values.get(), size_t(NumValues)));
+    ParallelRange(Counts.size(), [&](size_t V) { Lists.SortList(int32_t(V)); });
 }
 } // namespace
 
@@ -321,6 +315,8 @@ void FDynamicMesh3::AppendTriangles(const std::vector<FIndex3i>& NewTriangles, c
         Edges.reserve(3 * size_t(NumCandidates));
         ResizeFaulted(Edges, size_t(NumCandidates) * 3 / 2);
     });
+    // Every vertex with an edge takes one list block, which is faulted in now too.
+    Sizing.Run([&] { VertexEdgeLists.ReserveBlocks(int32_t(NumVertices)); });
     FEdgeGroups EdgeGroups;
     BuildEdgeGroups(NewTriangles, Refusals.get(), NumVertices, Bucket.get(), EdgeGroups);
     if (EdgeGroups.bAnyHot) DecideHotTriangles(NewTriangles, EdgeGroups, Refusals.get());
@@ -413,11 +409,15 @@ void FDynamicMesh3::AppendTriangles(const std::vector<FIndex3i>& NewTriangles, c
         // Other vertices' edges add to this vertex's tally too, so even its own share goes in atomically.
         if (LowerTally != 0) std::atomic_ref<FVertexTally>(Tally[Lower]).fetch_add(LowerTally, std::memory_order_relaxed);
     });
-    // Each accepted triangle at a vertex puts two of its edges there.
+    // Each accepted triangle at a vertex puts two of its edges there. The tally then becomes the cursor
+    // of the vertex's edge list fill.
+    TScratch<int32_t> EdgeCounts = MakeScratch<int32_t>(NumVertices);
     ParallelRange(NumVertices, [&](size_t Vid) {
-        if (const uint32_t Uses = uint32_t(Tally[Vid] >> 33)) VertexRefCounts.Increment(int32_t(Vid), Uses);
+        const FVertexTally VertexTally = std::exchange(Tally[Vid], 0);
+        EdgeCounts[Vid] = int32_t(VertexTally & 0xffffffffu);
+        if (const uint32_t Uses = uint32_t(VertexTally >> 33)) VertexRefCounts.Increment(int32_t(Vid), Uses);
     });
-    FillVertexEdgeLists(Edges, NumEdges, NumVertices, Tally.get(), VertexEdgeLists);
+    FillVertexEdgeLists(Edges, NumEdges, std::span<const int32_t>(EdgeCounts.get(), NumVertices), Tally.get(), VertexEdgeLists);
     Finish.Wait();
     UpdateChangeStamps(true, true);
 }
