@@ -207,6 +207,42 @@ TEST(DynamicMeshBulkAppendLarge, MatchesAppendTriangleOneByOneOnMessySoups)
     }
 }
 
+TEST(DynamicMeshBulkAppendLarge, SingleTriangleRefusalsAndWideFansKeepEveryId)
+{
+    // No edge is crowded or repeated, so the vertices' lists are filled with the edges, while degenerate
+    // and out-of-range triangles shift the triangle ids; two fans give lists past a block, one around the
+    // lowest vertex (the lower end of all its edges) and one around the highest (the upper end).
+    const int32_t Cols = 300, Rows = 200, FanSize = 40;
+    const int32_t GridVertices = (Cols + 1) * (Rows + 1), HighHub = GridVertices + 2 * (FanSize + 1), NumVertices = HighHub + 1;
+    std::vector<FIndex3i> Tris;
+    const auto AddFans = [&] {
+        for (int32_t I = 0; I < FanSize; ++I)
+        {
+            Tris.emplace_back(0, GridVertices + I, GridVertices + I + 1);
+            Tris.emplace_back(HighHub, GridVertices + FanSize + 1 + I, GridVertices + FanSize + 2 + I);
+        }
+    };
+    for (int32_t Y = 0; Y < Rows; ++Y)
+    {
+        if (Y == Rows / 2) AddFans();
+        for (int32_t X = 0; X < Cols; ++X)
+        {
+            const int32_t A = Y * (Cols + 1) + X;
+            Tris.emplace_back(A, A + 1, A + Cols + 2);
+            if ((X + Y) % 37 == 0) Tris.emplace_back(A, A + 1, A + 1);
+            if ((X + Y) % 41 == 0) Tris.emplace_back(A, NumVertices + 3, A + 1);
+            Tris.emplace_back(A, A + Cols + 2, A + Cols + 1);
+        }
+    }
+    FDynamicMesh3 Expected = MeshWithVertices(NumVertices), Actual = MeshWithVertices(NumVertices);
+    std::vector<int32_t> ExpectedResults, Results;
+    for (const FIndex3i& T : Tris) ExpectedResults.push_back(Expected.AppendTriangle(T));
+    Actual.AppendTriangles(Tris, {}, Results);
+    EXPECT_EQ(ExpectedResults, Results);
+    ExpectSameMesh(Expected, Actual);
+    EXPECT_EQ(Actual.GetVtxEdgeCount(HighHub), FanSize + 1);
+}
+
 TEST(DynamicMeshBulkAppendLarge, AClosedMeshKeepsEveryVertexFanInOrder)
 {
     // A torus-like closed grid (every edge has two triangles) large enough for the parallel path.

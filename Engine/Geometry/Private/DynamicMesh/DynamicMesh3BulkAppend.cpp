@@ -117,8 +117,10 @@ int32_t ClassifyAndCount(const FDynamicMesh3& Mesh, const std::vector<FIndex3i>&
 
 /** Groups the candidates' half-edges, given Bucket (NumBuckets + 1 entries) as ClassifyAndCount left it,
     and marks the hot groups. Out keeps Bucket, which must outlive it, as its table of where each lower
-    vertex's slots start. */
-void BuildEdgeGroups(const std::vector<FIndex3i>& Tris, const int8_t* Refusals, size_t NumBuckets, int32_t* Bucket, FEdgeGroups& Out)
+    vertex's slots start. EdgeCounts (NumBuckets zeroed entries) takes each vertex's number of groups,
+    which is its number of edges when no group is hot. */
+void BuildEdgeGroups(const std::vector<FIndex3i>& Tris, const int8_t* Refusals, size_t NumBuckets, int32_t* Bucket, int32_t* EdgeCounts,
+                     FEdgeGroups& Out)
 {
     // Bucket by lower vertex, a counting sort as vertices are dense ids. Counts are scanned into first
     // slots; slots are then taken from the end of each bucket down (its end is the next bucket's first
@@ -150,14 +152,18 @@ void BuildEdgeGroups(const std::vector<FIndex3i>& Tris, const int8_t* Refusals, 
         for (size_t V = VBegin; V < VEnd; ++V)
         {
             SortShort(Out.Sorted.get() + Out.SlotsBegin(V), Out.Sorted.get() + Out.SlotsEnd(V));
+            int32_t LowerGroups = 0;
             Out.ForEachGroup(V, [&](int32_t Head, int32_t Size) {
+                ++LowerGroups;
+                std::atomic_ref<int32_t>(EdgeCounts[size_t(UpperOf(Out.Sorted[size_t(Head)]))]).fetch_add(1, std::memory_order_relaxed);
                 // A pair is hot only when it repeats a triangle.
                 const bool bHot = Size > 2 || (Size == 2 && SameVertexSet(Tris[size_t(Out.PositionAt(Head, 0) / 3)], Tris[size_t(Out.PositionAt(Head, 1) / 3)]));
                 Out.HotGroup[size_t(Head)] = bHot ? 1 : 0;
                 bChunkHot = bChunkHot || bHot;
-                ++ChunkGroups;
                 for (int32_t K = 0; K < Size; ++K) Out.MakesEdge[size_t(Out.PositionAt(Head, K))] = K == 0 ? 1 : 0;
             });
+            ChunkGroups += LowerGroups;
+            if (LowerGroups != 0) std::atomic_ref<int32_t>(EdgeCounts[V]).fetch_add(LowerGroups, std::memory_order_relaxed);
         }
         NumGroups.fetch_add(ChunkGroups, std::memory_order_relaxed);
         if (bChunkHot) bAnyHot.store(true, std::memory_order_relaxed);
@@ -261,15 +267,21 @@ void InitializeNewTriangles(FDynamicMeshAttributeSet& Attributes, int32_t NumTri
 using FVertexTally = uint64_t;
 constexpr FVertexTally TallyOfEdge(int32_t NumTris) { return 1u | (FVertexTally(uint32_t(NumTris)) << 32); }
 
-/** Gives every vertex its new edges in id order, as AppendTriangle leaves the lists, written straight
-    into the lists' storage. Counts[V] is vertex V's number of edges; Cursor (NumVertices zeroed entries)
-    is used up. */
-template <typename EdgeArray>
-void FillVertexEdgeLists(const EdgeArray& Edges, int32_t NumEdges, std::span<const int32_t> Counts, FVertexTally* Cursor, FSmallListSet& Lists)
+/** Lays out every vertex's edge list from Counts[V], its number of edges, for filling in place. */
+void LayOutVertexEdgeLists(std::span<const int32_t> Counts, FSmallListSet& Lists)
 {
     // Every vertex has its list already; lists past the vertices (none in practice) take nothing.
     Lists.Resize(int32_t(Counts.size()));
     Lists.AllocateEmptyLists(Counts);
+}
+
+/** Gives every vertex its new edges in id order, as AppendTriangle leaves the lists, written straight into
+    the lists' storage, when they were not given while the edges were filled. Counts[V] is vertex V's
+    number of edges; Cursor (NumVertices zeroed entries) is used up. */
+template <typename EdgeArray>
+void FillVertexEdgeLists(const EdgeArray& Edges, int32_t NumEdges, std::span<const int32_t> Counts, FVertexTally* Cursor, FSmallListSet& Lists)
+{
+    LayOutVertexEdgeLists(Counts, Lists);
     ParallelRange(size_t(NumEdges), [&](size_t E) {
         for (const int32_t V : {Edges[E].Vert.A, Edges[E].Vert.B})
         {
@@ -318,8 +330,13 @@ void FDynamicMesh3::AppendTriangles(const std::vector<FIndex3i>& NewTriangles, c
     // Every vertex with an edge takes one list block, which is faulted in now too.
     Sizing.Run([&] { VertexEdgeLists.ReserveBlocks(int32_t(NumVertices)); });
     FEdgeGroups EdgeGroups;
-    BuildEdgeGroups(NewTriangles, Refusals.get(), NumVertices, Bucket.get(), EdgeGroups);
+    TScratch<int32_t> EdgeCounts = MakeZeroedScratch<int32_t>(NumVertices);
+    BuildEdgeGroups(NewTriangles, Refusals.get(), NumVertices, Bucket.get(), EdgeCounts.get(), EdgeGroups);
     if (EdgeGroups.bAnyHot) DecideHotTriangles(NewTriangles, EdgeGroups, Refusals.get());
+    // Without hot groups every group is one edge: the vertices' edge counts are known now, so their lists
+    // are laid out beside the numbering and filled with the edges. Otherwise they are filled after.
+    const bool bListsFilledWithEdges = !EdgeGroups.bAnyHot;
+    const std::span<const int32_t> VertexEdgeCounts(EdgeCounts.get(), NumVertices);
 
     // Triangle and edge ids in input order, in one numbering: per chunk of triangles, count the accepted
     // ones and the edges they make, then number each chunk from the running totals.
@@ -348,6 +365,8 @@ void FDynamicMesh3::AppendTriangles(const std::vector<FIndex3i>& NewTriangles, c
     Finish.Run([&] { EdgeRefCounts.Rebuild(NumEdges); });
     if (AttributeSet) InitializeNewTriangles(*AttributeSet, NumAccepted, Finish);
     Sizing.Wait();
+    FSideWork Layout;
+    if (bListsFilledWithEdges) Layout.Run([&] { LayOutVertexEdgeLists(VertexEdgeCounts, VertexEdgeLists); });
     Triangles.resize(size_t(NumAccepted));
     TriangleEdges.resize(size_t(NumAccepted));
     if (bHasTriangleGroups) TriangleGroups.resize(size_t(NumAccepted));
@@ -382,8 +401,10 @@ void FDynamicMesh3::AppendTriangles(const std::vector<FIndex3i>& NewTriangles, c
     if (bHasTriangleGroups) GroupIDCounter = GroupCounterPast(MaxGroup.load());
 
     // Every corner of an accepted triangle is set here: it is among the first two accepted on each edge.
-    // Each vertex tallies its edges and their triangles on the way, for its edge list and use count.
+    // Each vertex tallies its edges and their triangles on the way, for its edge list and use count; the
+    // tally of its edges before each new one is that edge's place in its list.
     TScratch<FVertexTally> Tally = MakeZeroedScratch<FVertexTally>(NumVertices);
+    Layout.Wait();
     ParallelRange(NumVertices, [&](size_t Lower) {
         FVertexTally LowerTally = 0;
         EdgeGroups.ForEachGroup(Lower, [&](int32_t Head, int32_t Size) {
@@ -404,20 +425,35 @@ void FDynamicMesh3::AppendTriangles(const std::vector<FIndex3i>& NewTriangles, c
             Edge.Vert = FIndex2i(int32_t(Lower), Upper);
             Edges[size_t(EdgeID)] = Edge;
             LowerTally += TallyOfEdge(NumTris);
-            std::atomic_ref<FVertexTally>(Tally[size_t(Upper)]).fetch_add(TallyOfEdge(NumTris), std::memory_order_relaxed);
+            const FVertexTally UpperBefore = std::atomic_ref<FVertexTally>(Tally[size_t(Upper)]).fetch_add(TallyOfEdge(NumTris), std::memory_order_relaxed);
+            if (bListsFilledWithEdges) VertexEdgeLists.Slot(Upper, int32_t(UpperBefore & 0xffffffffu)) = EdgeID;
         });
         // Other vertices' edges add to this vertex's tally too, so even its own share goes in atomically.
-        if (LowerTally != 0) std::atomic_ref<FVertexTally>(Tally[Lower]).fetch_add(LowerTally, std::memory_order_relaxed);
+        if (LowerTally == 0) return;
+        const FVertexTally LowerBefore = std::atomic_ref<FVertexTally>(Tally[Lower]).fetch_add(LowerTally, std::memory_order_relaxed);
+        if (!bListsFilledWithEdges) return;
+        // Every group made an edge, whose id its first use holds.
+        int32_t Place = int32_t(LowerBefore & 0xffffffffu);
+        EdgeGroups.ForEachGroup(Lower, [&](int32_t Head, int32_t) {
+            const int32_t Position = EdgeGroups.PositionAt(Head, 0);
+            const int32_t Tid = bAllAccepted ? Position / 3 : ResultsOut[size_t(Position / 3)];
+            VertexEdgeLists.Slot(int32_t(Lower), Place++) = TriangleEdges[size_t(Tid)][Position % 3];
+        });
     });
-    // Each accepted triangle at a vertex puts two of its edges there. The tally then becomes the cursor
-    // of the vertex's edge list fill.
-    TScratch<int32_t> EdgeCounts = MakeScratch<int32_t>(NumVertices);
+    // Each accepted triangle at a vertex puts two of its edges there. Filled lists are put in id order, as
+    // AppendTriangle leaves them; lists not filled yet take the edge counts, and the tally becomes the
+    // cursor of their fill.
     ParallelRange(NumVertices, [&](size_t Vid) {
-        const FVertexTally VertexTally = std::exchange(Tally[Vid], 0);
-        EdgeCounts[Vid] = int32_t(VertexTally & 0xffffffffu);
+        const FVertexTally VertexTally = Tally[Vid];
+        if (bListsFilledWithEdges) VertexEdgeLists.SortList(int32_t(Vid));
+        else
+        {
+            EdgeCounts[Vid] = int32_t(VertexTally & 0xffffffffu);
+            Tally[Vid] = 0;
+        }
         if (const uint32_t Uses = uint32_t(VertexTally >> 33)) VertexRefCounts.Increment(int32_t(Vid), Uses);
     });
-    FillVertexEdgeLists(Edges, NumEdges, std::span<const int32_t>(EdgeCounts.get(), NumVertices), Tally.get(), VertexEdgeLists);
+    if (!bListsFilledWithEdges) FillVertexEdgeLists(Edges, NumEdges, VertexEdgeCounts, Tally.get(), VertexEdgeLists);
     Finish.Wait();
     UpdateChangeStamps(true, true);
 }
