@@ -138,3 +138,27 @@ TEST(MeshRegionChangeTest, UndoNamesTheVertexWhoseNormalAloneChanged)
     EXPECT_NE(Normals->GetElement(Element), FVector3f(1, 0, 0));
     EXPECT_NE(std::find(Announced.begin(), Announced.end(), Normals->GetParentVertex(Element)), Announced.end());
 }
+
+TEST(MeshRegionChangeTest, EveryRecordingOfALongSessionRecordsItsOwnEdit)
+{
+    // One recorder serves a whole session: what an earlier recording saw must not keep a later one
+    // from saving the same vertex, however many recordings lie between them. Each recording edits two
+    // vertices taken in turn from two cycles of a few hundred, so each comes back after as many.
+    FDynamicMesh3 Mesh = MakeSphere();
+    ASSERT_GT(Mesh.VertexCount(), 600);
+    FMeshRegionChangeRecorder Recorder;
+    for (int32 Recording = 0; Recording < 800; ++Recording)
+    {
+        const std::vector<int32> Vertices{Recording % 255, 300 + Recording % 256};
+        const FDynamicMesh3 Was = Mesh;
+        Recorder.Begin(&Mesh);
+        Recorder.SaveVertices(Vertices);
+        for (const int32 VertexID : Vertices)
+            Mesh.SetVertex(VertexID, Mesh.GetVertex(VertexID) * 1.01);
+        const std::unique_ptr<FMeshRegionChange> Change = Recorder.End();
+        ASSERT_NE(Change, nullptr) << "recording " << Recording;
+        Change->ApplyToMesh(Mesh, true);
+        ASSERT_EQ(Difference(Mesh, Was), "") << "recording " << Recording;
+        Change->ApplyToMesh(Mesh, false);
+    }
+}

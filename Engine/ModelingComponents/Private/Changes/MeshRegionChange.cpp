@@ -6,6 +6,9 @@
 
 #include <algorithm>
 #include <functional>
+#include <numeric>
+
+#include <sys/mman.h>
 
 using namespace UE::Geometry;
 
@@ -82,23 +85,6 @@ void ReadTriangle(FDynamicMesh3& Mesh, int32 TriangleID, FMeshRegionState& State
     });
     ForEachTriangleAttribute(Mesh, [&](auto& Attribute, size_t Index) {
         State.TriangleValues[Index].push_back(bLive ? Attribute.GetValue(TriangleID) : 0);
-    });
-}
-
-/** Reads the triangle's current state into slot Index of State's sized arrays; safe from several
-    threads for distinct slots. */
-void ReadTriangleInto(FDynamicMesh3& Mesh, int32 TriangleID, FMeshRegionState& State, size_t Index)
-{
-    const bool bLive = Mesh.IsTriangle(TriangleID);
-    State.TriangleLive[Index] = bLive ? 1 : 0;
-    State.Triangles[Index] = bLive ? Mesh.GetTriangle(TriangleID) : FIndex3i::Invalid();
-    State.Groups[Index] = bLive ? Mesh.GetTriangleGroup(TriangleID) : 0;
-    ForEachOverlay(Mesh, [&](auto& Overlay, size_t Layer) {
-        State.Overlays[Layer].TriangleElements[Index] =
-            bLive && Overlay.IsSetTriangle(TriangleID) ? Overlay.GetTriangle(TriangleID) : FIndex3i::Invalid();
-    });
-    ForEachTriangleAttribute(Mesh, [&](auto& Attribute, size_t Layer) {
-        State.TriangleValues[Layer][Index] = bLive ? Attribute.GetValue(TriangleID) : 0;
     });
 }
 
@@ -255,157 +241,300 @@ bool SameVertex(const FVertexInfo& A, const FVertexInfo& B)
     return A.Position == B.Position && A.Normal == B.Normal && A.Color == B.Color && A.UV == B.UV;
 }
 
-/** A deformation keeps every triangle, so only the vertices and elements whose values changed
-    are kept (on both sides alike); the rest of the record is dropped. */
-void KeepOnlyChangedValues(FMeshRegionState& Before, FMeshRegionState& After)
+/** Sets Keep[Index] where the saved vertex no longer matches the mesh. With bLifeCounts a vertex that
+    came or went differs too, and one dead on both sides does not; without, the values alone are
+    compared (a dead vertex reads as the default record). */
+void FlagChangedVertices(FDynamicMesh3& Mesh, const FMeshRegionState& Saved, bool bLifeCounts, std::vector<uint8>& Keep)
 {
-    size_t Kept = 0;
-    for (size_t Index = 0; Index < Before.VertexIDs.size(); ++Index)
-    {
-        if (SameVertex(Before.Vertices[Index], After.Vertices[Index]))
-            continue;
-        for (FMeshRegionState* State : {&Before, &After})
-        {
-            State->VertexIDs[Kept] = State->VertexIDs[Index];
-            State->VertexLive[Kept] = State->VertexLive[Index];
-            State->Vertices[Kept] = State->Vertices[Index];
-        }
-        ++Kept;
-    }
-    for (FMeshRegionState* State : {&Before, &After})
-    {
-        State->VertexIDs.resize(Kept);
-        State->VertexLive.resize(Kept);
-        State->Vertices.resize(Kept);
-        State->TriangleIDs.clear();
-        State->TriangleLive.clear();
-        State->Triangles.clear();
-        State->Groups.clear();
-        for (std::vector<int32>& Values : State->TriangleValues)
-            Values.clear();
-    }
-    for (size_t Overlay = 0; Overlay < Before.Overlays.size(); ++Overlay)
-    {
-        FMeshRegionState::FOverlay& A = Before.Overlays[Overlay];
-        FMeshRegionState::FOverlay& B = After.Overlays[Overlay];
-        const size_t Size = size_t(A.ElementSize);
-        size_t KeptElements = 0;
-        for (size_t Index = 0; Index < A.ElementIDs.size(); ++Index)
-        {
-            if (std::equal(&A.Values[Index * Size], &A.Values[Index * Size] + Size, &B.Values[Index * Size]))
-                continue;
-            for (FMeshRegionState::FOverlay* State : {&A, &B})
-            {
-                State->ElementIDs[KeptElements] = State->ElementIDs[Index];
-                State->ElementLive[KeptElements] = State->ElementLive[Index];
-                std::copy_n(&State->Values[Index * Size], Size, &State->Values[KeptElements * Size]);
-            }
-            ++KeptElements;
-        }
-        for (FMeshRegionState::FOverlay* State : {&A, &B})
-        {
-            State->ElementIDs.resize(KeptElements);
-            State->ElementLive.resize(KeptElements);
-            State->Values.resize(KeptElements * Size);
-            State->TriangleElements.clear();
-        }
-    }
-    for (FMeshRegionState* State : {&Before, &After})
-        State->ShrinkToFit();
+    ParallelFor("MeshRegionChangeSameVertices", int32(Saved.VertexIDs.size()), 4096, [&](int32 Index) {
+        const size_t At = size_t(Index);
+        bool bLive = false;
+        const FVertexInfo Now = ReadVertex(Mesh, Saved.VertexIDs[At], bLive);
+        const bool bSame = bLifeCounts ? Saved.VertexLive[At] == uint8(bLive ? 1 : 0) && (!bLive || SameVertex(Saved.Vertices[At], Now))
+                                       : SameVertex(Saved.Vertices[At], Now);
+        Keep[At] = bSame ? 0 : 1;
+    });
 }
 
-bool SameTriangle(const FMeshRegionState& A, const FMeshRegionState& B, size_t Index)
+/** Sets Keep[Index] where the saved triangle no longer matches the mesh: it came or went, or, alive on
+    both sides, its corners, group, overlay corners or a triangle attribute changed. */
+void FlagChangedTriangles(FDynamicMesh3& Mesh, const FMeshRegionState& Saved, std::vector<uint8>& Keep)
 {
-    if (A.TriangleLive[Index] != B.TriangleLive[Index])
-        return false;
-    if (!A.TriangleLive[Index])
-        return true;
-    if (A.Triangles[Index] != B.Triangles[Index] || A.Groups[Index] != B.Groups[Index])
-        return false;
-    for (size_t Layer = 0; Layer < A.Overlays.size(); ++Layer)
-        if (A.Overlays[Layer].TriangleElements[Index] != B.Overlays[Layer].TriangleElements[Index])
-            return false;
-    for (size_t Layer = 0; Layer < A.TriangleValues.size(); ++Layer)
-        if (A.TriangleValues[Layer][Index] != B.TriangleValues[Layer][Index])
-            return false;
-    return true;
+    const int32 Num = int32(Saved.TriangleIDs.size());
+    ParallelFor("MeshRegionChangeSameTriangles", Num, 4096, [&](int32 Index) {
+        const size_t At = size_t(Index);
+        const int32 TriangleID = Saved.TriangleIDs[At];
+        const bool bLive = Mesh.IsTriangle(TriangleID);
+        Keep[At] = Saved.TriangleLive[At] != uint8(bLive ? 1 : 0) ||
+                   (bLive && (Saved.Triangles[At] != Mesh.GetTriangle(TriangleID) || Saved.Groups[At] != Mesh.GetTriangleGroup(TriangleID)));
+    });
+    // Only triangles alive on both sides and alike so far are looked at further.
+    const auto StillSame = [&](size_t At) { return !Keep[At] && Saved.TriangleLive[At]; };
+    ForEachOverlay(Mesh, [&](auto& Overlay, size_t Layer) {
+        const std::vector<FIndex3i>& Elements = Saved.Overlays[Layer].TriangleElements;
+        ParallelFor("MeshRegionChangeSameCorners", Num, 4096, [&](int32 Index) {
+            const size_t At = size_t(Index);
+            const int32 TriangleID = Saved.TriangleIDs[At];
+            if (StillSame(At))
+                Keep[At] = Elements[At] != (Overlay.IsSetTriangle(TriangleID) ? Overlay.GetTriangle(TriangleID) : FIndex3i::Invalid());
+        });
+    });
+    ForEachTriangleAttribute(Mesh, [&](auto& Attribute, size_t Layer) {
+        const std::vector<int32>& Values = Saved.TriangleValues[Layer];
+        ParallelFor("MeshRegionChangeSameValues", Num, 4096, [&](int32 Index) {
+            const size_t At = size_t(Index);
+            if (StillSame(At))
+                Keep[At] = Values[At] != Attribute.GetValue(Saved.TriangleIDs[At]);
+        });
+    });
 }
 
-/** The positions, in order, whose entry is set in Keep. */
-std::vector<uint32> KeptPositions(const std::vector<uint8>& Keep)
+/** The element's current value (zeros when it is not live), into Out's N floats. */
+template <int N>
+void ReadElementValue(const TDynamicMeshOverlay<float, N>& Overlay, int32 ElementID, float* Out)
 {
-    std::vector<uint32> Kept;
-    Kept.reserve(size_t(std::count(Keep.begin(), Keep.end(), uint8(1))));
-    for (size_t Index = 0; Index < Keep.size(); ++Index)
-        if (Keep[Index])
-            Kept.push_back(uint32(Index));
+    if (Overlay.IsElement(ElementID))
+        Overlay.GetElement(ElementID, Out);
+    else
+        std::fill_n(Out, N, 0.0f);
+}
+
+/** Sets Keep[Index] where the saved element's value is no longer the overlay's. */
+template <int N>
+void FlagChangedElements(const TDynamicMeshOverlay<float, N>& Overlay, const FMeshRegionState::FOverlay& Saved, std::vector<uint8>& Keep)
+{
+    ParallelFor("MeshRegionChangeSameElements", int32(Saved.ElementIDs.size()), 4096, [&](int32 Index) {
+        const size_t At = size_t(Index);
+        float Now[N];
+        ReadElementValue(Overlay, Saved.ElementIDs[At], Now);
+        Keep[At] = std::equal(Now, Now + N, &Saved.Values[At * N]) ? 0 : 1;
+    });
+}
+
+/** The entries of a saved side that stay, by blocks of positions: each block knows where its first
+    kept entry goes, so every block of every array is written on its own. */
+struct FKeptEntries
+{
+    static constexpr size_t BlockSize = 8192;
+    /** By position, whether it stays; null when every entry does. */
+    const std::vector<uint8>* Keep = nullptr;
+    size_t Num = 0;
+    /** Per block, the index of its first kept entry; then the number kept. */
+    std::vector<size_t> Offsets{0};
+
+    size_t Count() const { return Offsets.back(); }
+    size_t NumBlocks() const { return Offsets.size() - 1; }
+
+    /** Func(Position, Index) for each kept entry of the block, Index its place among the kept. */
+    template <typename FuncType>
+    void ForEachInBlock(size_t Block, FuncType&& Func) const
+    {
+        size_t Index = Offsets[Block];
+        const size_t End = std::min(Num, (Block + 1) * BlockSize);
+        for (size_t Position = Block * BlockSize; Position < End; ++Position)
+            if (!Keep || (*Keep)[Position])
+                Func(Position, Index++);
+    }
+};
+
+/** The first Num entries whose Keep is set, or all Num without Keep; counted by blocks in parallel. */
+FKeptEntries KeptEntries(size_t Num, const std::vector<uint8>* Keep)
+{
+    FKeptEntries Kept;
+    Kept.Keep = Keep;
+    Kept.Num = Num;
+    const size_t NumBlocks = (Num + FKeptEntries::BlockSize - 1) / FKeptEntries::BlockSize;
+    Kept.Offsets.assign(NumBlocks + 1, 0);
+    ParallelFor("MeshRegionChangeCountKept", int32(NumBlocks), 1, [&](int32 Block) {
+        const size_t Begin = size_t(Block) * FKeptEntries::BlockSize, End = std::min(Num, Begin + FKeptEntries::BlockSize);
+        Kept.Offsets[size_t(Block) + 1] =
+            Keep ? size_t(std::count(Keep->begin() + std::ptrdiff_t(Begin), Keep->begin() + std::ptrdiff_t(End), uint8(1))) : End - Begin;
+    });
+    std::partial_sum(Kept.Offsets.begin(), Kept.Offsets.end(), Kept.Offsets.begin());
     return Kept;
 }
 
-/** A job that replaces Values by its entries at the Kept positions, in an array of exactly that size
-    (so no spare room is left to give back). */
-template <typename T>
-std::function<void()> KeepJob(std::vector<T>& Values, const std::vector<uint32>& Kept)
+/** Faults in the whole pages of every range on all workers, a megabyte at a time; the contents are
+    untouched. A recorded region is tens of megabytes of new memory, and the kernel's zeroing of it,
+    a page at a time on the thread that first writes it, would cost more than everything else. */
+void PrefaultPages(const std::vector<std::pair<void*, size_t>>& Ranges)
 {
-    return [&Values, &Kept] {
-        std::vector<T> Out;
-        Out.reserve(Kept.size());
-        for (const uint32 Index : Kept)
-            Out.push_back(Values[Index]);
-        Values.swap(Out);
-    };
-}
-
-/** A job that gives back the array's spare room. */
-template <typename T>
-std::function<void()> ShrinkJob(std::vector<T>& Values)
-{
-    return [&Values] { Values.shrink_to_fit(); };
-}
-
-/** An edit that changed topology saved a margin of triangles and vertices it then left as they
-    were; those are dropped from both sides, so undo and redo rewrite only what differs. (Overlay
-    elements all stay: an element kept only by rewritten triangles is freed with them and must come
-    back.) Every array is compacted into one of its final size on a task of its own: a stroke's region
-    is large, and copying it array by array, then again to give back the spare room, is most of the
-    stroke's end. */
-void KeepOnlyChangedTopology(FMeshRegionState& Before, FMeshRegionState& After)
-{
-    const size_t NumTriangles = Before.TriangleIDs.size();
-    std::vector<uint8> KeepTriangle(NumTriangles, 0);
-    ParallelFor("MeshRegionChangeSameTriangles", int32(NumTriangles), 4096,
-                [&](int32 Index) { KeepTriangle[size_t(Index)] = SameTriangle(Before, After, size_t(Index)) ? 0 : 1; });
-    const size_t NumVertices = Before.VertexIDs.size();
-    std::vector<uint8> KeepVertex(NumVertices, 0);
-    ParallelFor("MeshRegionChangeSameVertices", int32(NumVertices), 4096, [&](int32 Index) {
-        const size_t At = size_t(Index);
-        const bool bSame = Before.VertexLive[At] == After.VertexLive[At] &&
-                           (!Before.VertexLive[At] || SameVertex(Before.Vertices[At], After.Vertices[At]));
-        KeepVertex[At] = bSame ? 0 : 1;
-    });
-    const std::vector<uint32> KeptTriangles = KeptPositions(KeepTriangle);
-    const std::vector<uint32> KeptVertices = KeptPositions(KeepVertex);
-    std::vector<std::function<void()>> Jobs;
-    for (FMeshRegionState* State : {&Before, &After})
+    constexpr uintptr_t PageSize = 4096, Step = uintptr_t(1) << 20;
+    std::vector<std::pair<uintptr_t, uintptr_t>> Steps;
+    for (const auto& [Begin, Bytes] : Ranges)
     {
-        Jobs.push_back(KeepJob(State->TriangleIDs, KeptTriangles));
-        Jobs.push_back(KeepJob(State->TriangleLive, KeptTriangles));
-        Jobs.push_back(KeepJob(State->Triangles, KeptTriangles));
-        Jobs.push_back(KeepJob(State->Groups, KeptTriangles));
-        for (std::vector<int32>& Values : State->TriangleValues)
-            Jobs.push_back(KeepJob(Values, KeptTriangles));
-        Jobs.push_back(KeepJob(State->VertexIDs, KeptVertices));
-        Jobs.push_back(KeepJob(State->VertexLive, KeptVertices));
-        Jobs.push_back(KeepJob(State->Vertices, KeptVertices));
-        for (FMeshRegionState::FOverlay& Overlay : State->Overlays)
-        {
-            Jobs.push_back(KeepJob(Overlay.TriangleElements, KeptTriangles));
-            Jobs.push_back(ShrinkJob(Overlay.ElementIDs));
-            Jobs.push_back(ShrinkJob(Overlay.ElementLive));
-            Jobs.push_back(ShrinkJob(Overlay.Values));
-        }
+        const uintptr_t First = (reinterpret_cast<uintptr_t>(Begin) + PageSize - 1) & ~(PageSize - 1);
+        const uintptr_t Last = (reinterpret_cast<uintptr_t>(Begin) + Bytes) & ~(PageSize - 1);
+        for (uintptr_t From = First; From < Last; From += Step)
+            Steps.emplace_back(From, std::min(Last, From + Step));
     }
-    RunSideBySide(Jobs);
+#ifdef MADV_POPULATE_WRITE
+    // A kernel without MADV_POPULATE_WRITE refuses it: the pages then fault on first write.
+    ParallelFor("MeshRegionChangePrefault", int32(Steps.size()), 1, [&](int32 Index) {
+        const auto [From, To] = Steps[size_t(Index)];
+        ::madvise(reinterpret_cast<void*>(From), To - From, MADV_POPULATE_WRITE);
+    });
+#endif
+}
+
+/** Builds the final arrays of a recorded edit. Every array is sized once, exactly (no spare room to
+    give back), its memory faulted in by all workers and the arrays zeroed side by side, and then filled
+    by blocks of entries in parallel: a stroke's region is large, reading the mesh at its ids is
+    scattered, and building it array by array, or in full first and compacted after, is most of the
+    stroke's end. */
+class FRegionArrays
+{
+public:
+    /** Out (empty) becomes Value(Position) for each kept position, in order. */
+    template <typename T, typename ValueType>
+    void Gather(std::vector<T>& Out, const FKeptEntries& Kept, ValueType Value)
+    {
+        Add(Out, Kept, 1, [&Out, &Kept, Value](size_t Block) {
+            Kept.ForEachInBlock(Block, [&](size_t Position, size_t Index) { Out[Index] = Value(Position); });
+        });
+    }
+
+    /** Out (empty) becomes Size values per kept position, written by Read(Position, Destination). */
+    template <typename ReadType>
+    void GatherRuns(std::vector<float>& Out, const FKeptEntries& Kept, size_t Size, ReadType Read)
+    {
+        Add(Out, Kept, Size, [&Out, &Kept, Size, Read](size_t Block) {
+            Kept.ForEachInBlock(Block, [&](size_t Position, size_t Index) { Read(Position, &Out[Index * Size]); });
+        });
+    }
+
+    /** Out (empty) becomes Source's kept entries; when that is all of them and Source has no spare
+        room, Source itself is taken. */
+    template <typename T>
+    void Keep(std::vector<T>& Out, std::vector<T>& Source, const FKeptEntries& Kept)
+    {
+        if (Kept.Count() == Source.size() && Source.capacity() == Source.size())
+            Takes.push_back([&Out, &Source] { Out.swap(Source); });
+        else
+            Gather(Out, Kept, [&Source](size_t Position) { return Source[Position]; });
+    }
+
+    /** Out (empty) becomes Source's runs of Size values at the kept positions. */
+    void KeepRuns(std::vector<float>& Out, std::vector<float>& Source, const FKeptEntries& Kept, size_t Size)
+    {
+        if (Kept.Count() * Size == Source.size() && Source.capacity() == Source.size())
+            Takes.push_back([&Out, &Source] { Out.swap(Source); });
+        else
+            GatherRuns(Out, Kept, Size, [&Source, Size](size_t Position, float* To) { std::copy_n(&Source[Position * Size], Size, To); });
+    }
+
+    /** Builds the arrays, then takes those taken whole (which the fills may have read). */
+    void Run()
+    {
+        std::vector<std::pair<void*, size_t>> Ranges;
+        std::vector<std::function<void()>> Sizes;
+        std::vector<std::pair<size_t, size_t>> Blocks;  // (array, block)
+        for (size_t Index = 0; Index < Arrays.size(); ++Index)
+        {
+            Ranges.push_back(Arrays[Index].Reserve());
+            Sizes.push_back(Arrays[Index].Resize);
+            for (size_t Block = 0; Block < Arrays[Index].Kept->NumBlocks(); ++Block)
+                Blocks.emplace_back(Index, Block);
+        }
+        PrefaultPages(Ranges);
+        RunSideBySide(Sizes);
+        ParallelFor("MeshRegionChangeFill", int32(Blocks.size()), 1,
+                    [&](int32 At) { Arrays[Blocks[size_t(At)].first].Fill(Blocks[size_t(At)].second); });
+        for (const std::function<void()>& Take : Takes)
+            Take();
+    }
+
+private:
+    struct FArray
+    {
+        const FKeptEntries* Kept;
+        /** Allocates the array's final room; gives its bytes. */
+        std::function<std::pair<void*, size_t>()> Reserve;
+        std::function<void()> Resize;
+        std::function<void(size_t)> Fill;
+    };
+
+    template <typename T, typename FillType>
+    void Add(std::vector<T>& Out, const FKeptEntries& Kept, size_t Size, FillType Fill)
+    {
+        const size_t Num = Kept.Count() * Size;
+        Arrays.push_back({&Kept,
+                          [&Out, Num] {
+                              Out.reserve(Num);
+                              return std::pair<void*, size_t>(Out.data(), Num * sizeof(T));
+                          },
+                          [&Out, Num] { Out.resize(Num); }, std::move(Fill)});
+    }
+
+    std::vector<FArray> Arrays;
+    std::vector<std::function<void()>> Takes;
+};
+
+/** The saved side's kept entries, into Out (shaped like it). */
+void KeepSaved(FMeshRegionState& Saved, FMeshRegionState& Out, const FKeptEntries& Vertices, const FKeptEntries& Triangles,
+               const std::vector<FKeptEntries>& Elements, FRegionArrays& Arrays)
+{
+    Arrays.Keep(Out.VertexIDs, Saved.VertexIDs, Vertices);
+    Arrays.Keep(Out.VertexLive, Saved.VertexLive, Vertices);
+    Arrays.Keep(Out.Vertices, Saved.Vertices, Vertices);
+    Arrays.Keep(Out.TriangleIDs, Saved.TriangleIDs, Triangles);
+    Arrays.Keep(Out.TriangleLive, Saved.TriangleLive, Triangles);
+    Arrays.Keep(Out.Triangles, Saved.Triangles, Triangles);
+    Arrays.Keep(Out.Groups, Saved.Groups, Triangles);
+    for (size_t Layer = 0; Layer < Saved.TriangleValues.size(); ++Layer)
+        Arrays.Keep(Out.TriangleValues[Layer], Saved.TriangleValues[Layer], Triangles);
+    for (size_t Layer = 0; Layer < Saved.Overlays.size(); ++Layer)
+    {
+        FMeshRegionState::FOverlay& From = Saved.Overlays[Layer];
+        FMeshRegionState::FOverlay& To = Out.Overlays[Layer];
+        Arrays.Keep(To.TriangleElements, From.TriangleElements, Triangles);
+        Arrays.Keep(To.ElementIDs, From.ElementIDs, Elements[Layer]);
+        Arrays.Keep(To.ElementLive, From.ElementLive, Elements[Layer]);
+        Arrays.KeepRuns(To.Values, From.Values, Elements[Layer], size_t(From.ElementSize));
+    }
+}
+
+/** The mesh's current state of the saved side's kept entries, into Out (shaped like it). */
+void ReadCurrent(FDynamicMesh3& Mesh, const FMeshRegionState& Saved, FMeshRegionState& Out, const FKeptEntries& Vertices,
+                 const FKeptEntries& Triangles, const std::vector<FKeptEntries>& Elements, FRegionArrays& Arrays)
+{
+    const auto VertexID = [&Saved](size_t Position) { return Saved.VertexIDs[Position]; };
+    Arrays.Gather(Out.VertexIDs, Vertices, VertexID);
+    Arrays.Gather(Out.VertexLive, Vertices, [&Mesh, VertexID](size_t Position) { return uint8(Mesh.IsVertex(VertexID(Position)) ? 1 : 0); });
+    Arrays.Gather(Out.Vertices, Vertices, [&Mesh, VertexID](size_t Position) {
+        bool bLive = false;
+        return ReadVertex(Mesh, VertexID(Position), bLive);
+    });
+    const auto TriangleID = [&Saved](size_t Position) { return Saved.TriangleIDs[Position]; };
+    const auto Live = [&Mesh, TriangleID](size_t Position) { return Mesh.IsTriangle(TriangleID(Position)); };
+    Arrays.Gather(Out.TriangleIDs, Triangles, TriangleID);
+    Arrays.Gather(Out.TriangleLive, Triangles, [Live](size_t Position) { return uint8(Live(Position) ? 1 : 0); });
+    Arrays.Gather(Out.Triangles, Triangles, [&Mesh, TriangleID, Live](size_t Position) {
+        return Live(Position) ? Mesh.GetTriangle(TriangleID(Position)) : FIndex3i::Invalid();
+    });
+    Arrays.Gather(Out.Groups, Triangles, [&Mesh, TriangleID, Live](size_t Position) {
+        return Live(Position) ? Mesh.GetTriangleGroup(TriangleID(Position)) : 0;
+    });
+    ForEachTriangleAttribute(Mesh, [&](auto& Attribute, size_t Layer) {
+        Arrays.Gather(Out.TriangleValues[Layer], Triangles, [&Attribute, TriangleID, Live](size_t Position) {
+            return Live(Position) ? Attribute.GetValue(TriangleID(Position)) : 0;
+        });
+    });
+    ForEachOverlay(Mesh, [&](auto& Overlay, size_t Layer) {
+        const FMeshRegionState::FOverlay& From = Saved.Overlays[Layer];
+        FMeshRegionState::FOverlay& To = Out.Overlays[Layer];
+        Arrays.Gather(To.TriangleElements, Triangles, [&Overlay, TriangleID, Live](size_t Position) {
+            const int32 ID = TriangleID(Position);
+            return Live(Position) && Overlay.IsSetTriangle(ID) ? Overlay.GetTriangle(ID) : FIndex3i::Invalid();
+        });
+        const FKeptEntries& Kept = Elements[Layer];
+        const auto ElementID = [&From](size_t Position) { return From.ElementIDs[Position]; };
+        Arrays.Gather(To.ElementIDs, Kept, ElementID);
+        Arrays.Gather(To.ElementLive, Kept, [&Overlay, ElementID](size_t Position) { return uint8(Overlay.IsElement(ElementID(Position)) ? 1 : 0); });
+        Arrays.GatherRuns(To.Values, Kept, size_t(To.ElementSize), [&Overlay, ElementID](size_t Position, float* Value) {
+            ReadElementValue(Overlay, ElementID(Position), Value);
+        });
+    });
 }
 
 /** The vertices whose drawing the state's write reaches: its own, and those owning an element it
@@ -509,40 +638,35 @@ void FMeshRegionChange::ApplyTo(UObject* Object, bool bRevert) const
 
 void FMeshRegionChangeRecorder::Begin(FDynamicMesh3* InMesh)
 {
-    ClearMarks();
+    NextRound();
     Mesh = InMesh;
     Before = Mesh ? ShapedFor(*Mesh) : FMeshRegionState();
     ElementMarks.resize(Before.Overlays.size());
-    MarkedElements.resize(Before.Overlays.size());
     bTopologyChanged = false;
 }
 
-bool FMeshRegionChangeRecorder::Mark(std::vector<uint8>& Marks, std::vector<int32>& Marked, int32 ID)
+void FMeshRegionChangeRecorder::NextRound()
+{
+    if (++Round != 0)
+        return;
+    // Once in 255 recordings the rounds start over, and the marks with them.
+    for (std::vector<uint8>* Marks : {&VertexMarks, &TriangleMarks})
+        std::fill(Marks->begin(), Marks->end(), uint8(0));
+    for (std::vector<uint8>& Marks : ElementMarks)
+        std::fill(Marks.begin(), Marks.end(), uint8(0));
+    Round = 1;
+}
+
+bool FMeshRegionChangeRecorder::Mark(std::vector<uint8>& Marks, int32 ID)
 {
     if (ID < 0)
         return false;
     if (Marks.size() <= size_t(ID))
         Marks.resize(size_t(ID) * 5 / 4 + 16, 0);
-    if (Marks[size_t(ID)])
+    if (Marks[size_t(ID)] == Round)
         return false;
-    Marks[size_t(ID)] = 1;
-    Marked.push_back(ID);
+    Marks[size_t(ID)] = Round;
     return true;
-}
-
-void FMeshRegionChangeRecorder::ClearMarks()
-{
-    for (int32 ID : MarkedVertices)
-        VertexMarks[size_t(ID)] = 0;
-    for (int32 ID : MarkedTriangles)
-        TriangleMarks[size_t(ID)] = 0;
-    for (size_t Overlay = 0; Overlay < MarkedElements.size(); ++Overlay)
-        for (int32 ID : MarkedElements[Overlay])
-            ElementMarks[Overlay][size_t(ID)] = 0;
-    MarkedVertices.clear();
-    MarkedTriangles.clear();
-    for (std::vector<int32>& Marked : MarkedElements)
-        Marked.clear();
 }
 
 void FMeshRegionChangeRecorder::SaveVertices(const std::vector<int32>& VertexIDs)
@@ -551,7 +675,7 @@ void FMeshRegionChangeRecorder::SaveVertices(const std::vector<int32>& VertexIDs
         return;
     for (int32 VertexID : VertexIDs)
     {
-        if (!Mark(VertexMarks, MarkedVertices, VertexID))
+        if (!Mark(VertexMarks, VertexID))
             continue;
         bool bLive = false;
         Before.Vertices.push_back(ReadVertex(*Mesh, VertexID, bLive));
@@ -565,7 +689,7 @@ void FMeshRegionChangeRecorder::SaveElementsOfLastTriangle()
     ForEachOverlay(*Mesh, [&](auto& Overlay, size_t Index) {
         const FIndex3i Elements = Before.Overlays[Index].TriangleElements.back();
         for (int32 Corner = 0; Corner < 3; ++Corner)
-            if (Mark(ElementMarks[Index], MarkedElements[Index], Elements[Corner]))
+            if (Mark(ElementMarks[Index], Elements[Corner]))
                 ReadElement(Overlay, Elements[Corner], Before.Overlays[Index]);
     });
 }
@@ -577,7 +701,7 @@ void FMeshRegionChangeRecorder::SaveTriangles(const std::vector<int32>& Triangle
     std::vector<int32> Corners;
     for (int32 TriangleID : TriangleIDs)
     {
-        if (!Mark(TriangleMarks, MarkedTriangles, TriangleID))
+        if (!Mark(TriangleMarks, TriangleID))
             continue;
         ReadTriangle(*Mesh, TriangleID, Before);
         SaveElementsOfLastTriangle();
@@ -623,7 +747,7 @@ void FMeshRegionChangeRecorder::NoteTriangles(const std::vector<int32>& Triangle
     // A triangle id the edit freed may come back on a new triangle, whose corners are looked at too.
     for (int32 TriangleID : TriangleIDs)
     {
-        if (Mark(TriangleMarks, MarkedTriangles, TriangleID))
+        if (Mark(TriangleMarks, TriangleID))
         {
             Before.TriangleIDs.push_back(TriangleID);
             Before.TriangleLive.push_back(0);
@@ -639,7 +763,7 @@ void FMeshRegionChangeRecorder::NoteTriangles(const std::vector<int32>& Triangle
         const FIndex3i Triangle = Mesh->GetTriangle(TriangleID);
         for (int32 Corner = 0; Corner < 3; ++Corner)
         {
-            if (!Mark(VertexMarks, MarkedVertices, Triangle[Corner]))
+            if (!Mark(VertexMarks, Triangle[Corner]))
                 continue;
             Before.VertexIDs.push_back(Triangle[Corner]);
             Before.VertexLive.push_back(0);
@@ -651,7 +775,7 @@ void FMeshRegionChangeRecorder::NoteTriangles(const std::vector<int32>& Triangle
             const FIndex3i Elements = Overlay.GetTriangle(TriangleID);
             for (int32 Corner = 0; Corner < 3; ++Corner)
             {
-                if (!Mark(ElementMarks[Index], MarkedElements[Index], Elements[Corner]))
+                if (!Mark(ElementMarks[Index], Elements[Corner]))
                     continue;
                 FMeshRegionState::FOverlay& Saved = Before.Overlays[Index];
                 Saved.ElementIDs.push_back(Elements[Corner]);
@@ -667,60 +791,44 @@ std::unique_ptr<FMeshRegionChange> FMeshRegionChangeRecorder::End()
     if (!Mesh)
         return nullptr;
     FDynamicMesh3& Edited = *Mesh;
+    // Only what differs now from its saved state is kept, on both sides alike. An edit that changed
+    // topology saved a margin of triangles and vertices it then left as they were; all its overlay
+    // elements stay (an element kept only by rewritten triangles is freed with them and must come back).
+    // A deformation keeps every triangle, so their records go, and elements are kept by their values.
+    KeepVertex.resize(Before.VertexIDs.size());
+    FlagChangedVertices(Edited, Before, bTopologyChanged, KeepVertex);
+    const FKeptEntries Vertices = KeptEntries(Before.VertexIDs.size(), &KeepVertex);
+    FKeptEntries Triangles;
+    if (bTopologyChanged)
+    {
+        KeepTriangle.resize(Before.TriangleIDs.size());
+        FlagChangedTriangles(Edited, Before, KeepTriangle);
+        Triangles = KeptEntries(Before.TriangleIDs.size(), &KeepTriangle);
+    }
+    KeepElement.resize(Before.Overlays.size());
+    std::vector<FKeptEntries> Elements(Before.Overlays.size());
+    ForEachOverlay(Edited, [&](auto& Overlay, size_t Layer) {
+        const FMeshRegionState::FOverlay& Saved = Before.Overlays[Layer];
+        if (bTopologyChanged)
+        {
+            Elements[Layer] = KeptEntries(Saved.ElementIDs.size(), nullptr);
+            return;
+        }
+        KeepElement[Layer].resize(Saved.ElementIDs.size());
+        FlagChangedElements(Overlay, Saved, KeepElement[Layer]);
+        Elements[Layer] = KeptEntries(Saved.ElementIDs.size(), &KeepElement[Layer]);
+    });
+    FMeshRegionState KeptBefore = ShapedFor(Edited);
     FMeshRegionState After = ShapedFor(Edited);
-    // A deformation keeps its triangles, whose records are dropped below: they are not read again.
-    if (bTopologyChanged)
-    {
-        const size_t NumTriangles = Before.TriangleIDs.size();
-        After.TriangleIDs = Before.TriangleIDs;
-        After.TriangleLive.resize(NumTriangles);
-        After.Triangles.resize(NumTriangles);
-        After.Groups.resize(NumTriangles);
-        for (FMeshRegionState::FOverlay& Overlay : After.Overlays)
-            Overlay.TriangleElements.resize(NumTriangles);
-        for (std::vector<int32>& Values : After.TriangleValues)
-            Values.resize(NumTriangles);
-        ParallelFor("MeshRegionChangeTriangles", int32(NumTriangles), 1024,
-                    [&](int32 Index) { ReadTriangleInto(Edited, After.TriangleIDs[size_t(Index)], After, size_t(Index)); });
-    }
-    // The after side of a large region is read in parallel; each entry has its own slot.
-    const size_t NumVertices = Before.VertexIDs.size();
-    After.VertexIDs = Before.VertexIDs;
-    After.VertexLive.assign(NumVertices, 0);
-    After.Vertices.resize(NumVertices);
-    ParallelFor("MeshRegionChangeVertices", int32(NumVertices), 1024, [&](int32 Index) {
-        bool bLive = false;
-        After.Vertices[size_t(Index)] = ReadVertex(Edited, After.VertexIDs[size_t(Index)], bLive);
-        After.VertexLive[size_t(Index)] = bLive ? 1 : 0;
-    });
-    ForEachOverlay(Edited, [&](auto& Overlay, size_t Index) {
-        const FMeshRegionState::FOverlay& Saved = Before.Overlays[Index];
-        FMeshRegionState::FOverlay& Read = After.Overlays[Index];
-        const size_t Size = size_t(Read.ElementSize);
-        Read.ElementIDs = Saved.ElementIDs;
-        Read.ElementLive.assign(Saved.ElementIDs.size(), 0);
-        Read.Values.assign(Saved.ElementIDs.size() * Size, 0.0f);
-        ParallelFor("MeshRegionChangeElements", int32(Saved.ElementIDs.size()), 1024, [&](int32 Element) {
-            const int32 ElementID = Read.ElementIDs[size_t(Element)];
-            if (!Overlay.IsElement(ElementID))
-                return;
-            Read.ElementLive[size_t(Element)] = 1;
-            Overlay.GetElement(ElementID, &Read.Values[size_t(Element) * Size]);
-        });
-    });
-    if (bTopologyChanged)
-        KeepOnlyChangedTopology(Before, After);
-    else
-    {
-        KeepOnlyChangedValues(Before, After);
-    }
+    FRegionArrays Arrays;
+    ReadCurrent(Edited, Before, After, Vertices, Triangles, Elements, Arrays);
+    KeepSaved(Before, KeptBefore, Vertices, Triangles, Elements, Arrays);
+    Arrays.Run();
     // An edit of overlay values alone (a normal turned where no vertex moved) is still an edit.
-    const bool bEmpty = Before.VertexIDs.empty() && Before.TriangleIDs.empty() &&
-                        std::all_of(Before.Overlays.begin(), Before.Overlays.end(),
-                                    [](const FMeshRegionState::FOverlay& Overlay) { return Overlay.ElementIDs.empty(); });
+    const bool bEmpty = Vertices.Count() == 0 && Triangles.Count() == 0 &&
+                        std::all_of(Elements.begin(), Elements.end(), [](const FKeptEntries& Kept) { return Kept.Count() == 0; });
     std::unique_ptr<FMeshRegionChange> Change =
-        bEmpty ? nullptr : std::make_unique<FMeshRegionChange>(std::move(Before), std::move(After), bTopologyChanged);
-    ClearMarks();
+        bEmpty ? nullptr : std::make_unique<FMeshRegionChange>(std::move(KeptBefore), std::move(After), bTopologyChanged);
     Before = FMeshRegionState();
     Mesh = nullptr;
     return Change;

@@ -98,20 +98,25 @@ public:
     std::unique_ptr<FMeshRegionChange> End();
 
 private:
-    bool Mark(std::vector<uint8>& Marks, std::vector<int32>& Marked, int32 ID);
+    /** Marks the id as in the region (this recording's round); false when it was already. */
+    bool Mark(std::vector<uint8>& Marks, int32 ID);
     /** Saves the elements of the triangle saved last (first sight of each only). */
     void SaveElementsOfLastTriangle();
-    void ClearMarks();
+    /** Starts a new round of marks: what earlier recordings marked no longer counts. */
+    void NextRound();
 
     UE::Geometry::FDynamicMesh3* Mesh = nullptr;
     FMeshRegionState Before;
     bool bTopologyChanged = false;
-    /** By id: already in the region. Kept between recordings; only what was marked is cleared. */
+    /** By id: the round in which it joined the region. Each recording is a round of its own, so the
+        marks are kept between recordings and never cleared one by one. */
     std::vector<uint8> VertexMarks, TriangleMarks;
     std::vector<std::vector<uint8>> ElementMarks;
-    std::vector<int32> MarkedVertices, MarkedTriangles;
+    uint8 Round = 0;
     /** By vertex id: the SaveTrianglesAround call that last walked its ring. */
     std::vector<uint32> AroundVisit;
     uint32 AroundStamp = 0;
-    std::vector<std::vector<int32>> MarkedElements;
+    /** By position in the saved side, whether End keeps the entry; kept between recordings. */
+    std::vector<uint8> KeepVertex, KeepTriangle;
+    std::vector<std::vector<uint8>> KeepElement;
 };
