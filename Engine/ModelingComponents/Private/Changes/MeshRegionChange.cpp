@@ -241,78 +241,8 @@ bool SameVertex(const FVertexInfo& A, const FVertexInfo& B)
     return A.Position == B.Position && A.Normal == B.Normal && A.Color == B.Color && A.UV == B.UV;
 }
 
-/** Sets Keep[Index] where the saved vertex no longer matches the mesh. With bLifeCounts a vertex that
-    came or went differs too, and one dead on both sides does not; without, the values alone are
-    compared (a dead vertex reads as the default record). */
-void FlagChangedVertices(FDynamicMesh3& Mesh, const FMeshRegionState& Saved, bool bLifeCounts, std::vector<uint8>& Keep)
-{
-    ParallelFor("MeshRegionChangeSameVertices", int32(Saved.VertexIDs.size()), 4096, [&](int32 Index) {
-        const size_t At = size_t(Index);
-        bool bLive = false;
-        const FVertexInfo Now = ReadVertex(Mesh, Saved.VertexIDs[At], bLive);
-        const bool bSame = bLifeCounts ? Saved.VertexLive[At] == uint8(bLive ? 1 : 0) && (!bLive || SameVertex(Saved.Vertices[At], Now))
-                                       : SameVertex(Saved.Vertices[At], Now);
-        Keep[At] = bSame ? 0 : 1;
-    });
-}
-
-/** Sets Keep[Index] where the saved triangle no longer matches the mesh: it came or went, or, alive on
-    both sides, its corners, group, overlay corners or a triangle attribute changed. */
-void FlagChangedTriangles(FDynamicMesh3& Mesh, const FMeshRegionState& Saved, std::vector<uint8>& Keep)
-{
-    const int32 Num = int32(Saved.TriangleIDs.size());
-    ParallelFor("MeshRegionChangeSameTriangles", Num, 4096, [&](int32 Index) {
-        const size_t At = size_t(Index);
-        const int32 TriangleID = Saved.TriangleIDs[At];
-        const bool bLive = Mesh.IsTriangle(TriangleID);
-        Keep[At] = Saved.TriangleLive[At] != uint8(bLive ? 1 : 0) ||
-                   (bLive && (Saved.Triangles[At] != Mesh.GetTriangle(TriangleID) || Saved.Groups[At] != Mesh.GetTriangleGroup(TriangleID)));
-    });
-    // Only triangles alive on both sides and alike so far are looked at further.
-    const auto StillSame = [&](size_t At) { return !Keep[At] && Saved.TriangleLive[At]; };
-    ForEachOverlay(Mesh, [&](auto& Overlay, size_t Layer) {
-        const std::vector<FIndex3i>& Elements = Saved.Overlays[Layer].TriangleElements;
-        ParallelFor("MeshRegionChangeSameCorners", Num, 4096, [&](int32 Index) {
-            const size_t At = size_t(Index);
-            const int32 TriangleID = Saved.TriangleIDs[At];
-            if (StillSame(At))
-                Keep[At] = Elements[At] != (Overlay.IsSetTriangle(TriangleID) ? Overlay.GetTriangle(TriangleID) : FIndex3i::Invalid());
-        });
-    });
-    ForEachTriangleAttribute(Mesh, [&](auto& Attribute, size_t Layer) {
-        const std::vector<int32>& Values = Saved.TriangleValues[Layer];
-        ParallelFor("MeshRegionChangeSameValues", Num, 4096, [&](int32 Index) {
-            const size_t At = size_t(Index);
-            if (StillSame(At))
-                Keep[At] = Values[At] != Attribute.GetValue(Saved.TriangleIDs[At]);
-        });
-    });
-}
-
-/** The element's current value (zeros when it is not live), into Out's N floats. */
-template <int N>
-void ReadElementValue(const TDynamicMeshOverlay<float, N>& Overlay, int32 ElementID, float* Out)
-{
-    if (Overlay.IsElement(ElementID))
-        Overlay.GetElement(ElementID, Out);
-    else
-        std::fill_n(Out, N, 0.0f);
-}
-
-/** Sets Keep[Index] where the saved element's value is no longer the overlay's. */
-template <int N>
-void FlagChangedElements(const TDynamicMeshOverlay<float, N>& Overlay, const FMeshRegionState::FOverlay& Saved, std::vector<uint8>& Keep)
-{
-    ParallelFor("MeshRegionChangeSameElements", int32(Saved.ElementIDs.size()), 4096, [&](int32 Index) {
-        const size_t At = size_t(Index);
-        float Now[N];
-        ReadElementValue(Overlay, Saved.ElementIDs[At], Now);
-        Keep[At] = std::equal(Now, Now + N, &Saved.Values[At * N]) ? 0 : 1;
-    });
-}
-
 /** The entries of a saved side that stay, by blocks of positions: each block knows where its first
-    kept entry goes, so every block of every array is written on its own. */
+    kept entry goes, so the blocks are written each on its own. */
 struct FKeptEntries
 {
     static constexpr size_t BlockSize = 8192;
@@ -337,26 +267,76 @@ struct FKeptEntries
     }
 };
 
-/** The first Num entries whose Keep is set, or all Num without Keep; counted by blocks in parallel. */
-FKeptEntries KeptEntries(size_t Num, const std::vector<uint8>* Keep)
+/** The entries among the first Num where Differs(Position) holds, flagged in Keep and counted by
+    blocks in parallel; every entry when Keep is null. */
+template <typename DiffersType>
+FKeptEntries KeepWhere(size_t Num, std::vector<uint8>* Keep, DiffersType&& Differs)
 {
     FKeptEntries Kept;
     Kept.Keep = Keep;
     Kept.Num = Num;
+    if (Keep)
+        Keep->resize(Num);
     const size_t NumBlocks = (Num + FKeptEntries::BlockSize - 1) / FKeptEntries::BlockSize;
     Kept.Offsets.assign(NumBlocks + 1, 0);
-    ParallelFor("MeshRegionChangeCountKept", int32(NumBlocks), 1, [&](int32 Block) {
+    ParallelFor("MeshRegionChangeKept", int32(NumBlocks), 1, [&](int32 Block) {
         const size_t Begin = size_t(Block) * FKeptEntries::BlockSize, End = std::min(Num, Begin + FKeptEntries::BlockSize);
-        Kept.Offsets[size_t(Block) + 1] =
-            Keep ? size_t(std::count(Keep->begin() + std::ptrdiff_t(Begin), Keep->begin() + std::ptrdiff_t(End), uint8(1))) : End - Begin;
+        size_t Count = Keep ? 0 : End - Begin;
+        for (size_t Position = Begin; Keep && Position < End; ++Position)
+        {
+            const bool bKeep = Differs(Position);
+            (*Keep)[Position] = bKeep ? 1 : 0;
+            Count += bKeep ? 1 : 0;
+        }
+        Kept.Offsets[size_t(Block) + 1] = Count;
     });
     std::partial_sum(Kept.Offsets.begin(), Kept.Offsets.end(), Kept.Offsets.begin());
     return Kept;
 }
 
+/** The element's current value (zeros when it is not live), into Out's N floats. */
+template <int N>
+void ReadElementValue(const TDynamicMeshOverlay<float, N>& Overlay, int32 ElementID, float* Out)
+{
+    if (Overlay.IsElement(ElementID))
+        Overlay.GetElement(ElementID, Out);
+    else
+        std::fill_n(Out, N, 0.0f);
+}
+
+/** Whether the saved element at Position has another value now. */
+template <int N>
+bool ElementDiffers(const TDynamicMeshOverlay<float, N>& Overlay, const FMeshRegionState::FOverlay& Saved, size_t Position)
+{
+    float Now[N];
+    ReadElementValue(Overlay, Saved.ElementIDs[Position], Now);
+    return !std::equal(Now, Now + N, &Saved.Values[Position * N]);
+}
+
+/** Whether the saved triangle at Position no longer matches the mesh: it came or went, or, alive on
+    both sides, its corners, group, overlay corners or a triangle attribute changed. */
+bool TriangleDiffers(FDynamicMesh3& Mesh, const FMeshRegionState& Saved, size_t Position)
+{
+    const int32 TriangleID = Saved.TriangleIDs[Position];
+    const bool bLive = Mesh.IsTriangle(TriangleID);
+    if (Saved.TriangleLive[Position] != uint8(bLive ? 1 : 0))
+        return true;
+    if (!bLive)
+        return false;
+    bool bDiffers = Saved.Triangles[Position] != Mesh.GetTriangle(TriangleID) || Saved.Groups[Position] != Mesh.GetTriangleGroup(TriangleID);
+    ForEachOverlay(Mesh, [&](auto& Overlay, size_t Layer) {
+        bDiffers = bDiffers || Saved.Overlays[Layer].TriangleElements[Position] !=
+                                   (Overlay.IsSetTriangle(TriangleID) ? Overlay.GetTriangle(TriangleID) : FIndex3i::Invalid());
+    });
+    ForEachTriangleAttribute(Mesh, [&](auto& Attribute, size_t Layer) {
+        bDiffers = bDiffers || Saved.TriangleValues[Layer][Position] != Attribute.GetValue(TriangleID);
+    });
+    return bDiffers;
+}
+
 /** Faults in the whole pages of every range on all workers, a megabyte at a time; the contents are
     untouched. A recorded region is tens of megabytes of new memory, and the kernel's zeroing of it,
-    a page at a time on the thread that first writes it, would cost more than everything else. */
+    a page at a time on the thread that first writes each array, would cost more than all the rest. */
 void PrefaultPages(const std::vector<std::pair<void*, size_t>>& Ranges)
 {
     constexpr uintptr_t PageSize = 4096, Step = uintptr_t(1) << 20;
@@ -377,165 +357,132 @@ void PrefaultPages(const std::vector<std::pair<void*, size_t>>& Ranges)
 #endif
 }
 
-/** Builds the final arrays of a recorded edit. Every array is sized once, exactly (no spare room to
-    give back), its memory faulted in by all workers and the arrays zeroed side by side, and then filled
-    by blocks of entries in parallel: a stroke's region is large, reading the mesh at its ids is
-    scattered, and building it array by array, or in full first and compacted after, is most of the
-    stroke's end. */
-class FRegionArrays
+/** Gives every array of the states its final size, with exactly that room (none to give back later):
+    all are allocated first, their memory faulted in by all workers, then zeroed side by side. */
+class FFinalSizes
 {
 public:
-    /** Out (empty) becomes Value(Position) for each kept position, in order. */
-    template <typename T, typename ValueType>
-    void Gather(std::vector<T>& Out, const FKeptEntries& Kept, ValueType Value)
+    void Size(FMeshRegionState& State, const FKeptEntries& Vertices, const FKeptEntries& Triangles, const std::vector<FKeptEntries>& Elements)
     {
-        Add(Out, Kept, 1, [&Out, &Kept, Value](size_t Block) {
-            Kept.ForEachInBlock(Block, [&](size_t Position, size_t Index) { Out[Index] = Value(Position); });
-        });
+        Add(State.VertexIDs, Vertices.Count());
+        Add(State.VertexLive, Vertices.Count());
+        Add(State.Vertices, Vertices.Count());
+        Add(State.TriangleIDs, Triangles.Count());
+        Add(State.TriangleLive, Triangles.Count());
+        Add(State.Triangles, Triangles.Count());
+        Add(State.Groups, Triangles.Count());
+        for (std::vector<int32>& Values : State.TriangleValues)
+            Add(Values, Triangles.Count());
+        for (size_t Layer = 0; Layer < State.Overlays.size(); ++Layer)
+        {
+            FMeshRegionState::FOverlay& Overlay = State.Overlays[Layer];
+            Add(Overlay.TriangleElements, Triangles.Count());
+            Add(Overlay.ElementIDs, Elements[Layer].Count());
+            Add(Overlay.ElementLive, Elements[Layer].Count());
+            Add(Overlay.Values, Elements[Layer].Count() * size_t(Overlay.ElementSize));
+        }
     }
 
-    /** Out (empty) becomes Size values per kept position, written by Read(Position, Destination). */
-    template <typename ReadType>
-    void GatherRuns(std::vector<float>& Out, const FKeptEntries& Kept, size_t Size, ReadType Read)
-    {
-        Add(Out, Kept, Size, [&Out, &Kept, Size, Read](size_t Block) {
-            Kept.ForEachInBlock(Block, [&](size_t Position, size_t Index) { Read(Position, &Out[Index * Size]); });
-        });
-    }
-
-    /** Out (empty) becomes Source's kept entries; when that is all of them and Source has no spare
-        room, Source itself is taken. */
-    template <typename T>
-    void Keep(std::vector<T>& Out, std::vector<T>& Source, const FKeptEntries& Kept)
-    {
-        if (Kept.Count() == Source.size() && Source.capacity() == Source.size())
-            Takes.push_back([&Out, &Source] { Out.swap(Source); });
-        else
-            Gather(Out, Kept, [&Source](size_t Position) { return Source[Position]; });
-    }
-
-    /** Out (empty) becomes Source's runs of Size values at the kept positions. */
-    void KeepRuns(std::vector<float>& Out, std::vector<float>& Source, const FKeptEntries& Kept, size_t Size)
-    {
-        if (Kept.Count() * Size == Source.size() && Source.capacity() == Source.size())
-            Takes.push_back([&Out, &Source] { Out.swap(Source); });
-        else
-            GatherRuns(Out, Kept, Size, [&Source, Size](size_t Position, float* To) { std::copy_n(&Source[Position * Size], Size, To); });
-    }
-
-    /** Builds the arrays, then takes those taken whole (which the fills may have read). */
     void Run()
     {
-        std::vector<std::pair<void*, size_t>> Ranges;
-        std::vector<std::function<void()>> Sizes;
-        std::vector<std::pair<size_t, size_t>> Blocks;  // (array, block)
-        for (size_t Index = 0; Index < Arrays.size(); ++Index)
-        {
-            Ranges.push_back(Arrays[Index].Reserve());
-            Sizes.push_back(Arrays[Index].Resize);
-            for (size_t Block = 0; Block < Arrays[Index].Kept->NumBlocks(); ++Block)
-                Blocks.emplace_back(Index, Block);
-        }
         PrefaultPages(Ranges);
-        RunSideBySide(Sizes);
-        ParallelFor("MeshRegionChangeFill", int32(Blocks.size()), 1,
-                    [&](int32 At) { Arrays[Blocks[size_t(At)].first].Fill(Blocks[size_t(At)].second); });
-        for (const std::function<void()>& Take : Takes)
-            Take();
+        RunSideBySide(Resizes);
     }
 
 private:
-    struct FArray
+    template <typename T>
+    void Add(std::vector<T>& Out, size_t Count)
     {
-        const FKeptEntries* Kept;
-        /** Allocates the array's final room; gives its bytes. */
-        std::function<std::pair<void*, size_t>()> Reserve;
-        std::function<void()> Resize;
-        std::function<void(size_t)> Fill;
-    };
-
-    template <typename T, typename FillType>
-    void Add(std::vector<T>& Out, const FKeptEntries& Kept, size_t Size, FillType Fill)
-    {
-        const size_t Num = Kept.Count() * Size;
-        Arrays.push_back({&Kept,
-                          [&Out, Num] {
-                              Out.reserve(Num);
-                              return std::pair<void*, size_t>(Out.data(), Num * sizeof(T));
-                          },
-                          [&Out, Num] { Out.resize(Num); }, std::move(Fill)});
+        Out.reserve(Count);
+        Ranges.emplace_back(Out.data(), Count * sizeof(T));
+        Resizes.push_back([&Out, Count] { Out.resize(Count); });
     }
 
-    std::vector<FArray> Arrays;
-    std::vector<std::function<void()>> Takes;
+    std::vector<std::pair<void*, size_t>> Ranges;
+    std::vector<std::function<void()>> Resizes;
 };
 
-/** The saved side's kept entries, into Out (shaped like it). */
-void KeepSaved(FMeshRegionState& Saved, FMeshRegionState& Out, const FKeptEntries& Vertices, const FKeptEntries& Triangles,
-               const std::vector<FKeptEntries>& Elements, FRegionArrays& Arrays)
+/** Writes the kept entries into both final states, block by block on all workers: each kept entry's
+    saved record into Kept, and the mesh's current state of it into After, reading the mesh once. */
+class FFinalFill
 {
-    Arrays.Keep(Out.VertexIDs, Saved.VertexIDs, Vertices);
-    Arrays.Keep(Out.VertexLive, Saved.VertexLive, Vertices);
-    Arrays.Keep(Out.Vertices, Saved.Vertices, Vertices);
-    Arrays.Keep(Out.TriangleIDs, Saved.TriangleIDs, Triangles);
-    Arrays.Keep(Out.TriangleLive, Saved.TriangleLive, Triangles);
-    Arrays.Keep(Out.Triangles, Saved.Triangles, Triangles);
-    Arrays.Keep(Out.Groups, Saved.Groups, Triangles);
-    for (size_t Layer = 0; Layer < Saved.TriangleValues.size(); ++Layer)
-        Arrays.Keep(Out.TriangleValues[Layer], Saved.TriangleValues[Layer], Triangles);
-    for (size_t Layer = 0; Layer < Saved.Overlays.size(); ++Layer)
+public:
+    FFinalFill(FDynamicMesh3& InMesh, const FMeshRegionState& InSaved, FMeshRegionState& InKept, FMeshRegionState& InAfter)
+        : Mesh(InMesh), Saved(InSaved), Kept(InKept), After(InAfter)
     {
-        FMeshRegionState::FOverlay& From = Saved.Overlays[Layer];
-        FMeshRegionState::FOverlay& To = Out.Overlays[Layer];
-        Arrays.Keep(To.TriangleElements, From.TriangleElements, Triangles);
-        Arrays.Keep(To.ElementIDs, From.ElementIDs, Elements[Layer]);
-        Arrays.Keep(To.ElementLive, From.ElementLive, Elements[Layer]);
-        Arrays.KeepRuns(To.Values, From.Values, Elements[Layer], size_t(From.ElementSize));
     }
-}
 
-/** The mesh's current state of the saved side's kept entries, into Out (shaped like it). */
-void ReadCurrent(FDynamicMesh3& Mesh, const FMeshRegionState& Saved, FMeshRegionState& Out, const FKeptEntries& Vertices,
-                 const FKeptEntries& Triangles, const std::vector<FKeptEntries>& Elements, FRegionArrays& Arrays)
-{
-    const auto VertexID = [&Saved](size_t Position) { return Saved.VertexIDs[Position]; };
-    Arrays.Gather(Out.VertexIDs, Vertices, VertexID);
-    Arrays.Gather(Out.VertexLive, Vertices, [&Mesh, VertexID](size_t Position) { return uint8(Mesh.IsVertex(VertexID(Position)) ? 1 : 0); });
-    Arrays.Gather(Out.Vertices, Vertices, [&Mesh, VertexID](size_t Position) {
+    void Run(const FKeptEntries& Vertices, const FKeptEntries& Triangles, const std::vector<FKeptEntries>& Elements)
+    {
+        Add(Vertices, [this](size_t Position, size_t Index) { FillVertex(Position, Index); });
+        Add(Triangles, [this](size_t Position, size_t Index) { FillTriangle(Position, Index); });
+        ForEachOverlay(Mesh, [&](auto& Overlay, size_t Layer) {
+            Add(Elements[Layer], [this, &Overlay, Layer](size_t Position, size_t Index) { FillElement(Overlay, Layer, Position, Index); });
+        });
+        ParallelFor("MeshRegionChangeFill", int32(Blocks.size()), 1, [&](int32 Block) { Blocks[size_t(Block)](); });
+    }
+
+private:
+    template <typename FillType>
+    void Add(const FKeptEntries& Entries, FillType Fill)
+    {
+        for (size_t Block = 0; Block < Entries.NumBlocks(); ++Block)
+            Blocks.push_back([&Entries, Block, Fill] { Entries.ForEachInBlock(Block, Fill); });
+    }
+
+    void FillVertex(size_t Position, size_t Index)
+    {
+        const int32 VertexID = Saved.VertexIDs[Position];
+        Kept.VertexIDs[Index] = After.VertexIDs[Index] = VertexID;
+        Kept.VertexLive[Index] = Saved.VertexLive[Position];
+        Kept.Vertices[Index] = Saved.Vertices[Position];
         bool bLive = false;
-        return ReadVertex(Mesh, VertexID(Position), bLive);
-    });
-    const auto TriangleID = [&Saved](size_t Position) { return Saved.TriangleIDs[Position]; };
-    const auto Live = [&Mesh, TriangleID](size_t Position) { return Mesh.IsTriangle(TriangleID(Position)); };
-    Arrays.Gather(Out.TriangleIDs, Triangles, TriangleID);
-    Arrays.Gather(Out.TriangleLive, Triangles, [Live](size_t Position) { return uint8(Live(Position) ? 1 : 0); });
-    Arrays.Gather(Out.Triangles, Triangles, [&Mesh, TriangleID, Live](size_t Position) {
-        return Live(Position) ? Mesh.GetTriangle(TriangleID(Position)) : FIndex3i::Invalid();
-    });
-    Arrays.Gather(Out.Groups, Triangles, [&Mesh, TriangleID, Live](size_t Position) {
-        return Live(Position) ? Mesh.GetTriangleGroup(TriangleID(Position)) : 0;
-    });
-    ForEachTriangleAttribute(Mesh, [&](auto& Attribute, size_t Layer) {
-        Arrays.Gather(Out.TriangleValues[Layer], Triangles, [&Attribute, TriangleID, Live](size_t Position) {
-            return Live(Position) ? Attribute.GetValue(TriangleID(Position)) : 0;
+        After.Vertices[Index] = ReadVertex(Mesh, VertexID, bLive);
+        After.VertexLive[Index] = bLive ? 1 : 0;
+    }
+
+    void FillTriangle(size_t Position, size_t Index)
+    {
+        const int32 TriangleID = Saved.TriangleIDs[Position];
+        const bool bLive = Mesh.IsTriangle(TriangleID);
+        Kept.TriangleIDs[Index] = After.TriangleIDs[Index] = TriangleID;
+        Kept.TriangleLive[Index] = Saved.TriangleLive[Position];
+        Kept.Triangles[Index] = Saved.Triangles[Position];
+        Kept.Groups[Index] = Saved.Groups[Position];
+        After.TriangleLive[Index] = bLive ? 1 : 0;
+        After.Triangles[Index] = bLive ? Mesh.GetTriangle(TriangleID) : FIndex3i::Invalid();
+        After.Groups[Index] = bLive ? Mesh.GetTriangleGroup(TriangleID) : 0;
+        ForEachOverlay(Mesh, [&](auto& Overlay, size_t Layer) {
+            Kept.Overlays[Layer].TriangleElements[Index] = Saved.Overlays[Layer].TriangleElements[Position];
+            After.Overlays[Layer].TriangleElements[Index] =
+                bLive && Overlay.IsSetTriangle(TriangleID) ? Overlay.GetTriangle(TriangleID) : FIndex3i::Invalid();
         });
-    });
-    ForEachOverlay(Mesh, [&](auto& Overlay, size_t Layer) {
+        ForEachTriangleAttribute(Mesh, [&](auto& Attribute, size_t Layer) {
+            Kept.TriangleValues[Layer][Index] = Saved.TriangleValues[Layer][Position];
+            After.TriangleValues[Layer][Index] = bLive ? Attribute.GetValue(TriangleID) : 0;
+        });
+    }
+
+    template <int N>
+    void FillElement(const TDynamicMeshOverlay<float, N>& Overlay, size_t Layer, size_t Position, size_t Index)
+    {
         const FMeshRegionState::FOverlay& From = Saved.Overlays[Layer];
-        FMeshRegionState::FOverlay& To = Out.Overlays[Layer];
-        Arrays.Gather(To.TriangleElements, Triangles, [&Overlay, TriangleID, Live](size_t Position) {
-            const int32 ID = TriangleID(Position);
-            return Live(Position) && Overlay.IsSetTriangle(ID) ? Overlay.GetTriangle(ID) : FIndex3i::Invalid();
-        });
-        const FKeptEntries& Kept = Elements[Layer];
-        const auto ElementID = [&From](size_t Position) { return From.ElementIDs[Position]; };
-        Arrays.Gather(To.ElementIDs, Kept, ElementID);
-        Arrays.Gather(To.ElementLive, Kept, [&Overlay, ElementID](size_t Position) { return uint8(Overlay.IsElement(ElementID(Position)) ? 1 : 0); });
-        Arrays.GatherRuns(To.Values, Kept, size_t(To.ElementSize), [&Overlay, ElementID](size_t Position, float* Value) {
-            ReadElementValue(Overlay, ElementID(Position), Value);
-        });
-    });
-}
+        FMeshRegionState::FOverlay& KeptOverlay = Kept.Overlays[Layer];
+        FMeshRegionState::FOverlay& AfterOverlay = After.Overlays[Layer];
+        const int32 ElementID = From.ElementIDs[Position];
+        KeptOverlay.ElementIDs[Index] = AfterOverlay.ElementIDs[Index] = ElementID;
+        KeptOverlay.ElementLive[Index] = From.ElementLive[Position];
+        std::copy_n(&From.Values[Position * N], N, &KeptOverlay.Values[Index * N]);
+        AfterOverlay.ElementLive[Index] = Overlay.IsElement(ElementID) ? 1 : 0;
+        ReadElementValue(Overlay, ElementID, &AfterOverlay.Values[Index * N]);
+    }
+
+    FDynamicMesh3& Mesh;
+    const FMeshRegionState& Saved;
+    FMeshRegionState& Kept;
+    FMeshRegionState& After;
+    std::vector<std::function<void()>> Blocks;
+};
 
 /** The vertices whose drawing the state's write reaches: its own, and those owning an element it
     wrote (a normal can change where the position did not). Each once. */
@@ -794,36 +741,31 @@ std::unique_ptr<FMeshRegionChange> FMeshRegionChangeRecorder::End()
     // Only what differs now from its saved state is kept, on both sides alike. An edit that changed
     // topology saved a margin of triangles and vertices it then left as they were; all its overlay
     // elements stay (an element kept only by rewritten triangles is freed with them and must come back).
-    // A deformation keeps every triangle, so their records go, and elements are kept by their values.
-    KeepVertex.resize(Before.VertexIDs.size());
-    FlagChangedVertices(Edited, Before, bTopologyChanged, KeepVertex);
-    const FKeptEntries Vertices = KeptEntries(Before.VertexIDs.size(), &KeepVertex);
-    FKeptEntries Triangles;
-    if (bTopologyChanged)
-    {
-        KeepTriangle.resize(Before.TriangleIDs.size());
-        FlagChangedTriangles(Edited, Before, KeepTriangle);
-        Triangles = KeptEntries(Before.TriangleIDs.size(), &KeepTriangle);
-    }
+    // A deformation keeps every triangle, so their records go, and elements are kept by their values
+    // (a vertex compared by its values alone).
+    const FKeptEntries Vertices = KeepWhere(Before.VertexIDs.size(), &KeepVertex, [&](size_t Position) {
+        bool bLive = false;
+        const FVertexInfo Now = ReadVertex(Edited, Before.VertexIDs[Position], bLive);
+        if (!bTopologyChanged)
+            return !SameVertex(Before.Vertices[Position], Now);
+        return Before.VertexLive[Position] != uint8(bLive ? 1 : 0) || (bLive && !SameVertex(Before.Vertices[Position], Now));
+    });
+    const FKeptEntries Triangles = KeepWhere(bTopologyChanged ? Before.TriangleIDs.size() : 0, &KeepTriangle,
+                                             [&](size_t Position) { return TriangleDiffers(Edited, Before, Position); });
     KeepElement.resize(Before.Overlays.size());
     std::vector<FKeptEntries> Elements(Before.Overlays.size());
     ForEachOverlay(Edited, [&](auto& Overlay, size_t Layer) {
         const FMeshRegionState::FOverlay& Saved = Before.Overlays[Layer];
-        if (bTopologyChanged)
-        {
-            Elements[Layer] = KeptEntries(Saved.ElementIDs.size(), nullptr);
-            return;
-        }
-        KeepElement[Layer].resize(Saved.ElementIDs.size());
-        FlagChangedElements(Overlay, Saved, KeepElement[Layer]);
-        Elements[Layer] = KeptEntries(Saved.ElementIDs.size(), &KeepElement[Layer]);
+        Elements[Layer] = KeepWhere(Saved.ElementIDs.size(), bTopologyChanged ? nullptr : &KeepElement[Layer],
+                                    [&](size_t Position) { return ElementDiffers(Overlay, Saved, Position); });
     });
     FMeshRegionState KeptBefore = ShapedFor(Edited);
     FMeshRegionState After = ShapedFor(Edited);
-    FRegionArrays Arrays;
-    ReadCurrent(Edited, Before, After, Vertices, Triangles, Elements, Arrays);
-    KeepSaved(Before, KeptBefore, Vertices, Triangles, Elements, Arrays);
-    Arrays.Run();
+    FFinalSizes Sizes;
+    Sizes.Size(KeptBefore, Vertices, Triangles, Elements);
+    Sizes.Size(After, Vertices, Triangles, Elements);
+    Sizes.Run();
+    FFinalFill(Edited, Before, KeptBefore, After).Run(Vertices, Triangles, Elements);
     // An edit of overlay values alone (a normal turned where no vertex moved) is still an edit.
     const bool bEmpty = Vertices.Count() == 0 && Triangles.Count() == 0 &&
                         std::all_of(Elements.begin(), Elements.end(), [](const FKeptEntries& Kept) { return Kept.Count() == 0; });
