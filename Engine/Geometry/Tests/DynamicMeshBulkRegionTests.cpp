@@ -22,9 +22,9 @@ using namespace UE::Geometry;
 
 constexpr int32_t GridSize = 24;
 
-FDynamicMesh3 MakeTestGrid()
+FDynamicMesh3 MakeTestGrid(int32_t Size = GridSize)
 {
-    FDynamicMesh3 Mesh = MeshTestUtil::MakeGrid(GridSize, GridSize, true);
+    FDynamicMesh3 Mesh = MeshTestUtil::MakeGrid(Size, Size, true);
     MeshTestUtil::AddTestAttributes(Mesh);
     return Mesh;
 }
@@ -93,6 +93,7 @@ struct FRegionCase
 {
     const char* Name;
     std::function<bool(const FDynamicMesh3&, int32_t)> Contains;
+    int32_t Size = GridSize;
 };
 
 bool Near(const FDynamicMesh3& Mesh, int32_t T, const FVector3d& Centre, double Radius)
@@ -164,11 +165,13 @@ TEST(DynamicMeshBulkRegionTest, RemovingAndInsertingARegionAtOnceMatchesOneByOne
              return Near(M, T, Middle, 8.0) && (int32_t(C.X) + int32_t(C.Y)) % 2 == 0;
          }},
         {"whole mesh", [](const FDynamicMesh3&, int32_t) { return true; }},
+        // Thousands of triangles: every pass takes its parallel form.
+        {"large patch", [](const FDynamicMesh3& M, int32_t T) { return Near(M, T, FVector3d(50, 50, 0), 35.0); }, 100},
     };
     for (const FRegionCase& Case : Cases)
     {
         SCOPED_TRACE(Case.Name);
-        const FDynamicMesh3 Original = MakeTestGrid();
+        const FDynamicMesh3 Original = MakeTestGrid(Case.Size);
         const FRegion Region = RecordRegion(Original, Case);
         ASSERT_FALSE(Region.IDs.empty());
         FDynamicMesh3 OneByOne = Original, Bulk = Original;

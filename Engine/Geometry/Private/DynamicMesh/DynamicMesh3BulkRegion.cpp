@@ -15,6 +15,7 @@
 #include "DynamicMesh/DynamicMesh3.h"
 
 #include "BulkAppendParallel.h"
+#include "VertexBucketSort.h"
 #include "DynamicMesh/DynamicMeshAttributeSet.h"
 
 #include <tbb/parallel_sort.h>
@@ -78,9 +79,9 @@ std::vector<FHalfEdge> SortedHalfEdges(std::span<const FIndex3i> TriVertices, in
     }
     const uint64_t PositionMask = (uint64_t(1) << PositionBits) - 1;
     const auto Pack = [&](uint64_t Key) { return ((Key >> 32) << (VertexBits + PositionBits)) | ((Key & 0xffffffffu) << PositionBits); };
-    std::vector<uint64_t> Words(Count);
+    TScratch<uint64_t> Words = MakeScratch<uint64_t>(Count);
     ParallelRange(Count, [&](size_t Position) { Words[Position] = Pack(KeyAt(Position)) | Position; }, RegionGrain);
-    tbb::parallel_sort(Words.begin(), Words.end());
+    SortByVertexBuckets(Words.get(), Count, VertexBits + PositionBits, std::max(MaxVertexID, 1));
     const uint64_t VertexMask = (uint64_t(1) << VertexBits) - 1;
     ParallelRange(Count, [&](size_t Index) {
         const uint64_t Word = Words[Index];
@@ -88,6 +89,16 @@ std::vector<FHalfEdge> SortedHalfEdges(std::span<const FIndex3i> TriVertices, in
         HalfEdges[Index] = FHalfEdge{(Lo << 32) | Hi, uint32_t(Word & PositionMask)};
     }, RegionGrain);
     return HalfEdges;
+}
+
+// How far ahead the serial passes over scattered ids ask for the entries they reach: their reads do
+// not depend on each other, so the misses overlap instead of coming one after another.
+constexpr size_t PrefetchAhead = 16;
+
+/** Asks for entry Index of Values, when it has one. */
+template <typename T, typename AllocatorType> void PrefetchEntry(const std::vector<T, AllocatorType>& Values, int32_t Index)
+{
+    if (size_t(Index) < Values.size()) __builtin_prefetch(Values.data() + Index);
 }
 
 bool SameVertices(const FIndex3i& A, const FIndex3i& B) { return B.Contains(A.A) && B.Contains(A.B) && B.Contains(A.C); }
@@ -130,8 +141,19 @@ void FDynamicMesh3::RemoveTriangles(std::span<const int32_t> TriangleIDs)
     // removals leave it, and marks what goes: a triangle of the region is no longer live.
     std::vector<int32_t> Removed;
     Removed.reserve(TriangleIDs.size());
-    for (const int32_t TriangleID : TriangleIDs)
+    const std::vector<uint32_t>& TriangleCounts = TriangleRefCounts.GetRawRefCounts();
+    const std::vector<uint32_t>& VertexCounts = VertexRefCounts.GetRawRefCounts();
+    for (size_t Index = 0; Index < TriangleIDs.size(); ++Index)
     {
+        if (Index + PrefetchAhead < TriangleIDs.size())
+        {
+            PrefetchEntry(TriangleCounts, TriangleIDs[Index + PrefetchAhead]);
+            PrefetchEntry(Triangles, TriangleIDs[Index + PrefetchAhead]);
+        }
+        // The triangle's corners, by now read from memory ahead of the decrements below.
+        if (const size_t Ahead = Index + PrefetchAhead / 2; Ahead < TriangleIDs.size() && size_t(TriangleIDs[Ahead]) < Triangles.size())
+            for (int32_t J = 0; J < 3; ++J) PrefetchEntry(VertexCounts, Triangles[size_t(TriangleIDs[Ahead])][J]);
+        const int32_t TriangleID = TriangleIDs[Index];
         if (!IsTriangle(TriangleID)) continue;
         Removed.push_back(TriangleID);
         TriangleRefCounts.Decrement(TriangleID);
@@ -210,7 +232,12 @@ void FDynamicMesh3::RemoveTriangles(std::span<const int32_t> TriangleIDs)
     }, RegionGrain);
     for (size_t Corner = 0; Corner < Long.size(); ++Corner)
         if (Long[Corner]) VertexEdgeLists.Clear(Triangles[size_t(Removed[Corner / 3])][int32_t(Corner % 3)]);
-    for (const int32_t EdgeID : Freed) EdgeRefCounts.Decrement(EdgeID);
+    const std::vector<uint32_t>& EdgeCounts = EdgeRefCounts.GetRawRefCounts();
+    for (size_t Index = 0; Index < Freed.size(); ++Index)
+    {
+        if (Index + PrefetchAhead < Freed.size()) PrefetchEntry(EdgeCounts, Freed[Index + PrefetchAhead]);
+        EdgeRefCounts.Decrement(Freed[Index]);
+    }
     ParallelRange(Freed.size(), [&](size_t Index) { Edges[size_t(Freed[Index])] = FEdge{}; }, RegionGrain);
     Layers.Wait();
     UpdateChangeStamps(true, true);
@@ -307,7 +334,12 @@ EMeshResult FDynamicMesh3::InsertTriangles(std::span<const int32_t> TriangleIDs,
         TriangleEdges.resize(Needed);
     }
     if (bHasTriangleGroups && TriangleGroups.size() < Needed) TriangleGroups.resize(Needed, 0);
-    for (const int32_t TriangleID : TriangleIDs) TriangleRefCounts.AllocateAt(TriangleID);
+    const std::vector<uint32_t>& TriangleCounts = TriangleRefCounts.GetRawRefCounts();
+    for (size_t Index = 0; Index < Count; ++Index)
+    {
+        if (Index + PrefetchAhead < Count) PrefetchEntry(TriangleCounts, TriangleIDs[Index + PrefetchAhead]);
+        TriangleRefCounts.AllocateAt(TriangleIDs[Index]);
+    }
     // New edges get their ids where a single insert would make them: at their first use, in input order.
     std::vector<int32_t> NewRuns, NewEdgeIDs;
     NewRuns.reserve(HalfEdges.size() / 2 + 3);
@@ -323,7 +355,8 @@ EMeshResult FDynamicMesh3::InsertTriangles(std::span<const int32_t> TriangleIDs,
     if (Edges.size() <= size_t(MaxEdge)) Edges.resize(size_t(MaxEdge) + 1);
     // Each vertex's new edges, as (vertex, rank among the new edges): sorted, every list takes its values
     // in a row, in the order single inserts give them.
-    std::vector<uint64_t> Ends(NewRuns.size() * 2);
+    const size_t NumEnds = NewRuns.size() * 2;
+    TScratch<uint64_t> Ends = MakeScratch<uint64_t>(NumEnds);
     ParallelRange(NewRuns.size(), [&](size_t Rank) {
         const size_t Run = size_t(NewRuns[Rank]);
         RunEdge[Run] = NewEdgeIDs[Rank];
@@ -336,7 +369,7 @@ EMeshResult FDynamicMesh3::InsertTriangles(std::span<const int32_t> TriangleIDs,
         Ends[Rank * 2] = (uint64_t(uint32_t(Lo)) << 32) | Rank;
         Ends[Rank * 2 + 1] = (uint64_t(uint32_t(Hi)) << 32) | Rank;
     }, RegionGrain);
-    tbb::parallel_sort(Ends.begin(), Ends.end());
+    SortByVertexBuckets(Ends.get(), NumEnds, 32, MaxVertexID());
     // A list with a block that its new values fit in takes them in place, touching only its block, so
     // those lists fill in parallel; the others (new lists, or lists that overflow into the shared
     // pools) one by one.
@@ -344,22 +377,22 @@ EMeshResult FDynamicMesh3::InsertTriangles(std::span<const int32_t> TriangleIDs,
     const auto InsertRun = [&](size_t Begin, size_t End) {
         for (size_t Index = Begin; Index < End; ++Index) VertexEdgeLists.Insert(VertexOf(Index), NewEdgeIDs[size_t(Ends[Index] & 0xffffffffu)]);
     };
-    std::vector<uint8_t> Serial(Ends.size());
-    ParallelRange(Ends.size(), [&](size_t Begin) {
+    std::vector<uint8_t> Serial(NumEnds);
+    ParallelRange(NumEnds, [&](size_t Begin) {
         Serial[Begin] = 0;
         if (Begin > 0 && VertexOf(Begin - 1) == VertexOf(Begin)) return;
         const int32_t Vertex = VertexOf(Begin);
         size_t End = Begin + 1;
-        while (End < Ends.size() && VertexOf(End) == Vertex) ++End;
+        while (End < NumEnds && VertexOf(End) == Vertex) ++End;
         const bool bInPlace = VertexEdgeLists.IsAllocated(Vertex) && VertexEdgeLists.Count(Vertex) + int32_t(End - Begin) <= FSmallListSet::BlockSize;
         if (bInPlace) InsertRun(Begin, End);
         else Serial[Begin] = 1;
     }, RegionGrain);
-    for (size_t Begin = 0; Begin < Ends.size(); ++Begin)
+    for (size_t Begin = 0; Begin < NumEnds; ++Begin)
     {
         if (!Serial[Begin]) continue;
         size_t End = Begin + 1;
-        while (End < Ends.size() && VertexOf(End) == VertexOf(Begin)) ++End;
+        while (End < NumEnds && VertexOf(End) == VertexOf(Begin)) ++End;
         InsertRun(Begin, End);
     }
     // Marks the new edges' runs, so the uses below tell them from edges the mesh had.
@@ -378,8 +411,12 @@ EMeshResult FDynamicMesh3::InsertTriangles(std::span<const int32_t> TriangleIDs,
         TriangleEdges[size_t(TriangleID)] = TriEdges;
         if (bHasTriangleGroups) TriangleGroups[size_t(TriangleID)] = Groups.empty() ? 0 : Groups[Index];
     }, RegionGrain);
-    for (const FIndex3i& T : TriVertices)
+    const std::vector<uint32_t>& VertexCounts = VertexRefCounts.GetRawRefCounts();
+    for (size_t Index = 0; Index < Count; ++Index)
     {
+        if (Index + PrefetchAhead < Count)
+            for (int32_t J = 0; J < 3; ++J) PrefetchEntry(VertexCounts, TriVertices[Index + PrefetchAhead][J]);
+        const FIndex3i& T = TriVertices[Index];
         VertexRefCounts.Increment(T.A);
         VertexRefCounts.Increment(T.B);
         VertexRefCounts.Increment(T.C);

@@ -6,6 +6,10 @@ namespace UE::Geometry
 {
 int32_t FRefCountVector::Allocate()
 {
+    // Allocations come in runs (a region's new edges): the entry a later call of the run takes is asked
+    // for now, so the scattered counts' misses overlap.
+    constexpr size_t Ahead = 16;
+    if (FreeIndices.size() > Ahead) __builtin_prefetch(&RefCounts[size_t(FreeIndices[FreeIndices.size() - 1 - Ahead])]);
     while (!FreeIndices.empty())
     {
         const int32_t Index = FreeIndices.back();
