@@ -28,8 +28,9 @@ using namespace BulkAppend;
 // element per vertex, 15 cores): SetTriangles breaks even near 45k triangles, AppendElements near 200k.
 constexpr size_t TrianglesSerialBelow = size_t(3) << 14;
 constexpr size_t ElementsSerialBelow = size_t(3) << 16;
-// The parallel SetTriangles also passes over every element (a serial one among them, about 1.5 ns each,
-// against about 12 ns per triangle set one by one): it pays only with a triangle per this many elements.
+// The parallel SetTriangles also makes three passes over every element (in parallel, but each a sweep
+// of the element arrays, against about 12 ns per triangle set one by one): it pays only with a triangle
+// per this many elements.
 constexpr size_t ElementsPerTriangle = 8;
 
 /** The raw counts of Counts grown to Total entries, the new ones 1: a dense id space rebuilt from these
@@ -182,10 +183,14 @@ int32_t TDynamicMeshOverlay<RealType, ElementSize>::SetTriangles(const std::vect
     }
     else
     {
-        for (size_t ElementID = 0; ElementID < MaxElement; ++ElementID)
-        {
-            if (Uses[ElementID] != 0) ElementsRefCounts.Increment(int32_t(ElementID), Uses[ElementID]);
-        }
+        // Adding to a live id's count touches that count alone (never the free list), so the elements
+        // are tallied in parallel.
+        ParallelChunks(MaxElement, [&](size_t Begin, size_t End) {
+            for (size_t ElementID = Begin; ElementID != End; ++ElementID)
+            {
+                if (Uses[ElementID] != 0) ElementsRefCounts.Increment(int32_t(ElementID), Uses[ElementID]);
+            }
+        });
     }
     return int32_t(NumAccepted.load());
 }
