@@ -142,27 +142,30 @@ void FDynamicMesh3::RemoveTriangles(std::span<const int32_t> TriangleIDs)
     std::vector<int32_t> Removed;
     Removed.reserve(TriangleIDs.size());
     const std::vector<uint32_t>& TriangleCounts = TriangleRefCounts.GetRawRefCounts();
-    const std::vector<uint32_t>& VertexCounts = VertexRefCounts.GetRawRefCounts();
     for (size_t Index = 0; Index < TriangleIDs.size(); ++Index)
     {
-        if (Index + PrefetchAhead < TriangleIDs.size())
-        {
-            PrefetchEntry(TriangleCounts, TriangleIDs[Index + PrefetchAhead]);
-            PrefetchEntry(Triangles, TriangleIDs[Index + PrefetchAhead]);
-        }
-        // The triangle's corners, by now read from memory ahead of the decrements below.
-        if (const size_t Ahead = Index + PrefetchAhead / 2; Ahead < TriangleIDs.size() && size_t(TriangleIDs[Ahead]) < Triangles.size())
-            for (int32_t J = 0; J < 3; ++J) PrefetchEntry(VertexCounts, Triangles[size_t(TriangleIDs[Ahead])][J]);
+        if (Index + PrefetchAhead < TriangleIDs.size()) PrefetchEntry(TriangleCounts, TriangleIDs[Index + PrefetchAhead]);
         const int32_t TriangleID = TriangleIDs[Index];
         if (!IsTriangle(TriangleID)) continue;
         Removed.push_back(TriangleID);
         TriangleRefCounts.Decrement(TriangleID);
-        const FIndex3i& T = Triangles[size_t(TriangleID)];
-        VertexRefCounts.Decrement(T.A);
-        VertexRefCounts.Decrement(T.B);
-        VertexRefCounts.Decrement(T.C);
     }
     if (Removed.empty()) return;
+    // The corners' counts are first read once the freed edges are known, so they drop, in order, beside
+    // the pass that finds those edges (which reads only the triangles' counts).
+    FSideWork Corners;
+    Corners.Run([this, &Removed] {
+        const std::vector<uint32_t>& VertexCounts = VertexRefCounts.GetRawRefCounts();
+        for (size_t Index = 0; Index < Removed.size(); ++Index)
+        {
+            if (Index + PrefetchAhead < Removed.size())
+                for (int32_t J = 0; J < 3; ++J) PrefetchEntry(VertexCounts, Triangles[size_t(Removed[Index + PrefetchAhead])][J]);
+            const FIndex3i& T = Triangles[size_t(Removed[Index])];
+            VertexRefCounts.Decrement(T.A);
+            VertexRefCounts.Decrement(T.B);
+            VertexRefCounts.Decrement(T.C);
+        }
+    });
     FSideWork Layers;
     if (AttributeSet)
     {
@@ -196,6 +199,17 @@ void FDynamicMesh3::RemoveTriangles(std::span<const int32_t> TriangleIDs)
     Freed.reserve(Removed.size() * 3 / 2 + 3);
     for (size_t Position = 0; Position < Removed.size() * 3; ++Position)
         if (FreedAt[Position] != InvalidID) Freed.push_back(FreedAt[Position]);
+    // The freed edges' ids go back to the free list in order beside the passes over the vertices' lists,
+    // which never read the edges' counts.
+    Layers.Run([this, &Freed] {
+        const std::vector<uint32_t>& EdgeCounts = EdgeRefCounts.GetRawRefCounts();
+        for (size_t Index = 0; Index < Freed.size(); ++Index)
+        {
+            if (Index + PrefetchAhead < Freed.size()) PrefetchEntry(EdgeCounts, Freed[Index + PrefetchAhead]);
+            EdgeRefCounts.Decrement(Freed[Index]);
+        }
+    });
+    Corners.Wait();
     // A vertex that keeps a triangle loses its freed edges one by one, in the order the single removals
     // take them out (which fixes the order of those it keeps); one left without triangles loses them
     // all, so its list is emptied at once.
@@ -232,12 +246,6 @@ void FDynamicMesh3::RemoveTriangles(std::span<const int32_t> TriangleIDs)
     }, RegionGrain);
     for (size_t Corner = 0; Corner < Long.size(); ++Corner)
         if (Long[Corner]) VertexEdgeLists.Clear(Triangles[size_t(Removed[Corner / 3])][int32_t(Corner % 3)]);
-    const std::vector<uint32_t>& EdgeCounts = EdgeRefCounts.GetRawRefCounts();
-    for (size_t Index = 0; Index < Freed.size(); ++Index)
-    {
-        if (Index + PrefetchAhead < Freed.size()) PrefetchEntry(EdgeCounts, Freed[Index + PrefetchAhead]);
-        EdgeRefCounts.Decrement(Freed[Index]);
-    }
     ParallelRange(Freed.size(), [&](size_t Index) { Edges[size_t(Freed[Index])] = FEdge{}; }, RegionGrain);
     Layers.Wait();
     UpdateChangeStamps(true, true);
@@ -334,12 +342,28 @@ EMeshResult FDynamicMesh3::InsertTriangles(std::span<const int32_t> TriangleIDs,
         TriangleEdges.resize(Needed);
     }
     if (bHasTriangleGroups && TriangleGroups.size() < Needed) TriangleGroups.resize(Needed, 0);
-    const std::vector<uint32_t>& TriangleCounts = TriangleRefCounts.GetRawRefCounts();
-    for (size_t Index = 0; Index < Count; ++Index)
-    {
-        if (Index + PrefetchAhead < Count) PrefetchEntry(TriangleCounts, TriangleIDs[Index + PrefetchAhead]);
-        TriangleRefCounts.AllocateAt(TriangleIDs[Index]);
-    }
+    // Nothing below reads the triangles' or the vertices' counts: both are taken, in order, beside the
+    // edges' passes.
+    Layers.Run([this, TriangleIDs] {
+        const std::vector<uint32_t>& TriangleCounts = TriangleRefCounts.GetRawRefCounts();
+        for (size_t Index = 0; Index < TriangleIDs.size(); ++Index)
+        {
+            if (Index + PrefetchAhead < TriangleIDs.size()) PrefetchEntry(TriangleCounts, TriangleIDs[Index + PrefetchAhead]);
+            TriangleRefCounts.AllocateAt(TriangleIDs[Index]);
+        }
+    });
+    Layers.Run([this, TriVertices] {
+        const std::vector<uint32_t>& VertexCounts = VertexRefCounts.GetRawRefCounts();
+        for (size_t Index = 0; Index < TriVertices.size(); ++Index)
+        {
+            if (Index + PrefetchAhead < TriVertices.size())
+                for (int32_t J = 0; J < 3; ++J) PrefetchEntry(VertexCounts, TriVertices[Index + PrefetchAhead][J]);
+            const FIndex3i& T = TriVertices[Index];
+            VertexRefCounts.Increment(T.A);
+            VertexRefCounts.Increment(T.B);
+            VertexRefCounts.Increment(T.C);
+        }
+    });
     // New edges get their ids where a single insert would make them: at their first use, in input order.
     std::vector<int32_t> NewRuns, NewEdgeIDs;
     NewRuns.reserve(HalfEdges.size() / 2 + 3);
@@ -411,16 +435,6 @@ EMeshResult FDynamicMesh3::InsertTriangles(std::span<const int32_t> TriangleIDs,
         TriangleEdges[size_t(TriangleID)] = TriEdges;
         if (bHasTriangleGroups) TriangleGroups[size_t(TriangleID)] = Groups.empty() ? 0 : Groups[Index];
     }, RegionGrain);
-    const std::vector<uint32_t>& VertexCounts = VertexRefCounts.GetRawRefCounts();
-    for (size_t Index = 0; Index < Count; ++Index)
-    {
-        if (Index + PrefetchAhead < Count)
-            for (int32_t J = 0; J < 3; ++J) PrefetchEntry(VertexCounts, TriVertices[Index + PrefetchAhead][J]);
-        const FIndex3i& T = TriVertices[Index];
-        VertexRefCounts.Increment(T.A);
-        VertexRefCounts.Increment(T.B);
-        VertexRefCounts.Increment(T.C);
-    }
     if (bHasTriangleGroups)
     {
         int32_t MaxGroup = Groups.empty() ? 0 : std::numeric_limits<int32_t>::min();
