@@ -108,12 +108,12 @@ void RunSideBySide(const std::vector<std::function<void()>>& Jobs)
     ParallelFor("MeshRegionChangeLayers", int32(Jobs.size()), 1, [&](int32 Index) { Jobs[size_t(Index)](); });
 }
 
-/** Sets the overlay corners of State's triangles, once they are all in the mesh. Each overlay is
-    independent of the others and of the triangle attributes, so a bulk set per overlay (checked and
-    written in parallel) leaves exactly what setting each triangle right after its insertion leaves. */
-void RestoreOverlayTriangles(FDynamicMesh3& Mesh, const FMeshRegionState& State)
+/** Adds to Layers the setting of the overlay corners of State's triangles, to run once they are all in
+    the mesh. Each overlay is independent of the others and of the triangle attributes, so a bulk set per
+    overlay (checked and written in parallel) leaves exactly what setting each triangle right after its
+    insertion leaves. */
+void AddOverlayTriangleJobs(FDynamicMesh3& Mesh, const FMeshRegionState& State, std::vector<std::function<void()>>& Layers)
 {
-    std::vector<std::function<void()>> Layers;
     ForEachOverlay(Mesh, [&](auto& Overlay, size_t OverlayIndex) {
         Layers.push_back([&State, &Overlay, OverlayIndex] {
             const std::vector<FIndex3i>& Elements = State.Overlays[OverlayIndex].TriangleElements;
@@ -124,7 +124,6 @@ void RestoreOverlayTriangles(FDynamicMesh3& Mesh, const FMeshRegionState& State)
             Overlay.SetTriangles(TriangleIDs, Elements);
         });
     });
-    RunSideBySide(Layers);
 }
 
 /** Inserts State's live triangles under their ids, each edge found once. A record the mesh cannot take
@@ -167,8 +166,9 @@ void RestoreTriangleValues(FDynamicMesh3& Mesh, const FMeshRegionState& State, b
     });
 }
 
-/** Puts back the triangles of State: the region's current triangles go, State's come in under their ids. */
-void RestoreTopology(FDynamicMesh3& Mesh, const FMeshRegionState& State)
+/** Puts back the triangles of State: the region's current triangles go, State's come in under their ids.
+    Their overlay corners are set by the jobs added to Jobs, which run once this returns. */
+void RestoreTopology(FDynamicMesh3& Mesh, const FMeshRegionState& State, std::vector<std::function<void()>>& Jobs)
 {
     Mesh.RemoveTriangles(State.TriangleIDs);
     const auto RestoreVertices = [&Mesh, &State] {
@@ -203,13 +203,13 @@ void RestoreTopology(FDynamicMesh3& Mesh, const FMeshRegionState& State)
     RunSideBySide(Layers);
     const bool bAllInserted = InsertTriangles(Mesh, State);
     RestoreTriangleValues(Mesh, State, bAllInserted);
-    RestoreOverlayTriangles(Mesh, State);
+    AddOverlayTriangleJobs(Mesh, State, Jobs);
 }
 
-/** Writes State's vertex values and element values, the vertices and each overlay side by side. */
-void RestoreValues(FDynamicMesh3& Mesh, const FMeshRegionState& State)
+/** Adds to Parts the writing of State's vertex values and element values: the vertices, and each overlay.
+    They touch neither the triangles nor the overlays' corners, so they run beside the corners' jobs. */
+void AddValueJobs(FDynamicMesh3& Mesh, const FMeshRegionState& State, std::vector<std::function<void()>>& Parts)
 {
-    std::vector<std::function<void()>> Parts;
     Parts.push_back([&Mesh, &State] {
         for (size_t Index = 0; Index < State.VertexIDs.size(); ++Index)
         {
@@ -233,7 +233,6 @@ void RestoreValues(FDynamicMesh3& Mesh, const FMeshRegionState& State)
                     Overlay.SetElement(Saved.ElementIDs[Index], &Saved.Values[Index * size_t(Saved.ElementSize)]);
         });
     });
-    RunSideBySide(Parts);
 }
 
 bool SameVertex(const FVertexInfo& A, const FVertexInfo& B)
@@ -547,9 +546,11 @@ FMeshRegionChange::FMeshRegionChange(FMeshRegionState InBefore, FMeshRegionState
 void FMeshRegionChange::ApplyToMesh(FDynamicMesh3& Mesh, bool bRevert) const
 {
     const FMeshRegionState& State = bRevert ? Before : After;
+    std::vector<std::function<void()>> Jobs;
     if (bTopologyChanged)
-        RestoreTopology(Mesh, State);
-    RestoreValues(Mesh, State);
+        RestoreTopology(Mesh, State, Jobs);
+    AddValueJobs(Mesh, State, Jobs);
+    RunSideBySide(Jobs);
 }
 
 void FMeshRegionChange::Apply(UObject* Object)
