@@ -5,6 +5,7 @@
 #include "DynamicMesh/DynamicMeshAttributeSet.h"
 
 #include <algorithm>
+#include <atomic>
 #include <functional>
 #include <numeric>
 
@@ -181,17 +182,23 @@ void RestoreTopology(FDynamicMesh3& Mesh, const FMeshRegionState& State, std::ve
                 Mesh.InsertVertex(VertexID, State.Vertices[Index]);
         }
     };
-    // The vertices go and come back beside the overlays' elements, which are the overlays' own, unless
-    // a vertex to remove still has triangles (a record of a damaged mesh): those go with it first,
-    // taking their elements.
-    bool bVerticesFree = true;
-    for (size_t Index = 0; Index < State.VertexIDs.size() && bVerticesFree; ++Index)
-        bVerticesFree = State.VertexLive[Index] || !Mesh.IsReferencedVertex(State.VertexIDs[Index]);
-    std::vector<std::function<void()>> Layers;
-    if (bVerticesFree)
-        Layers.push_back(RestoreVertices);
-    else
+    // The vertices go and come back, and the triangles after them, beside the overlays' elements, which
+    // are the overlays' own (a triangle's insertion only unsets its corners), unless a vertex to remove
+    // still has triangles (a record of a damaged mesh): those go with it first, taking their elements.
+    std::atomic<bool> bVerticesFree{true};
+    ParallelFor("MeshRegionChangeFreeVertices", int32(State.VertexIDs.size()), 4096, [&](int32 Index) {
+        if (!State.VertexLive[size_t(Index)] && Mesh.IsReferencedVertex(State.VertexIDs[size_t(Index)]))
+            bVerticesFree.store(false, std::memory_order_relaxed);
+    });
+    if (!bVerticesFree.load())
         RestoreVertices();
+    std::vector<std::function<void()>> Layers;
+    Layers.push_back([&] {
+        if (bVerticesFree.load())
+            RestoreVertices();
+        const bool bAllInserted = InsertTriangles(Mesh, State);
+        RestoreTriangleValues(Mesh, State, bAllInserted);
+    });
     // Elements only the region used were freed with its triangles; those State had come back.
     ForEachOverlay(Mesh, [&](auto& Overlay, size_t OverlayIndex) {
         Layers.push_back([&Overlay, &Saved = State.Overlays[OverlayIndex]] {
@@ -201,8 +208,6 @@ void RestoreTopology(FDynamicMesh3& Mesh, const FMeshRegionState& State, std::ve
         });
     });
     RunSideBySide(Layers);
-    const bool bAllInserted = InsertTriangles(Mesh, State);
-    RestoreTriangleValues(Mesh, State, bAllInserted);
     AddOverlayTriangleJobs(Mesh, State, Jobs);
 }
 
