@@ -101,6 +101,26 @@ template <typename T, typename AllocatorType> void PrefetchEntry(const std::vect
     if (size_t(Index) < Values.size()) __builtin_prefetch(Values.data() + Index);
 }
 
+/** Value(I), in order, for each I in [0, Count) that Keep(I) holds: each chunk counts its own, then
+    writes them from the running total of the chunks before it. */
+template <typename KeepType, typename ValueType> std::vector<int32_t> KeptInOrder(size_t Count, KeepType&& Keep, ValueType&& Value)
+{
+    const size_t NumChunks = (Count + RegionGrain - 1) / RegionGrain;
+    std::vector<size_t> Before(NumChunks + 1, 0);
+    const auto ForChunk = [&](size_t Chunk, auto&& Func) {
+        for (size_t I = Chunk * RegionGrain, End = std::min(Count, I + RegionGrain); I < End; ++I)
+            if (Keep(I)) Func(I);
+    };
+    ParallelRange(NumChunks, [&](size_t Chunk) { ForChunk(Chunk, [&](size_t) { ++Before[Chunk + 1]; }); }, 1);
+    for (size_t Chunk = 0; Chunk < NumChunks; ++Chunk) Before[Chunk + 1] += Before[Chunk];
+    std::vector<int32_t> Kept(Before[NumChunks]);
+    ParallelRange(NumChunks, [&](size_t Chunk) {
+        size_t At = Before[Chunk];
+        ForChunk(Chunk, [&](size_t I) { Kept[At++] = Value(I); });
+    }, 1);
+    return Kept;
+}
+
 bool SameVertices(const FIndex3i& A, const FIndex3i& B) { return B.Contains(A.A) && B.Contains(A.B) && B.Contains(A.C); }
 
 /** The earliest triangle marked refused and its reason, as the refusals the single inserts would meet. */
@@ -195,10 +215,8 @@ void FDynamicMesh3::RemoveTriangles(std::span<const int32_t> TriangleIDs)
             FreedAt[Index * 3 + size_t(J)] = bFrees ? EdgeID : InvalidID;
         }
     }, RegionGrain);
-    std::vector<int32_t> Freed;
-    Freed.reserve(Removed.size() * 3 / 2 + 3);
-    for (size_t Position = 0; Position < Removed.size() * 3; ++Position)
-        if (FreedAt[Position] != InvalidID) Freed.push_back(FreedAt[Position]);
+    const std::vector<int32_t> Freed = KeptInOrder(
+        Removed.size() * 3, [&](size_t Position) { return FreedAt[Position] != InvalidID; }, [&](size_t Position) { return FreedAt[Position]; });
     // The freed edges' ids go back to the free list in order beside the passes over the vertices' lists,
     // which never read the edges' counts.
     Layers.Run([this, &Freed] {
@@ -365,16 +383,14 @@ EMeshResult FDynamicMesh3::InsertTriangles(std::span<const int32_t> TriangleIDs,
         }
     });
     // New edges get their ids where a single insert would make them: at their first use, in input order.
-    std::vector<int32_t> NewRuns, NewEdgeIDs;
-    NewRuns.reserve(HalfEdges.size() / 2 + 3);
-    NewEdgeIDs.reserve(HalfEdges.size() / 2 + 3);
+    const std::vector<int32_t> NewRuns = KeptInOrder(
+        HalfEdges.size(), [&](size_t Position) { return MakesEdge[Position] != 0; }, [&](size_t Position) { return RunOf[Position]; });
+    std::vector<int32_t> NewEdgeIDs(NewRuns.size());
     int32_t MaxEdge = -1;
-    for (size_t Position = 0; Position < HalfEdges.size(); ++Position)
+    for (int32_t& EdgeID : NewEdgeIDs)
     {
-        if (!MakesEdge[Position]) continue;
-        NewEdgeIDs.push_back(EdgeRefCounts.Allocate());
-        NewRuns.push_back(RunOf[Position]);
-        MaxEdge = std::max(MaxEdge, NewEdgeIDs.back());
+        EdgeID = EdgeRefCounts.Allocate();
+        MaxEdge = std::max(MaxEdge, EdgeID);
     }
     if (Edges.size() <= size_t(MaxEdge)) Edges.resize(size_t(MaxEdge) + 1);
     // Each vertex's new edges, as (vertex, rank among the new edges): sorted, every list takes its values
