@@ -7,10 +7,11 @@
 // Removal decides in parallel, per triangle corner, whether the corner's edge keeps a triangle; the
 // edges that go are then freed one by one in the order the single removals free them (which fixes the
 // free list and the edge order of the vertices that keep some). Insertion sorts the region's half-edges
-// by edge, so each edge is looked up once and its uses come in input order; it checks everything
-// before changing anything, hands out new edge ids in the order single inserts would, and writes the
-// triangles and edges in parallel. The attribute layers share nothing, so each is updated on a task
-// of its own beside the mesh's passes.
+// by edge (in per-vertex buckets), so each edge is looked up once and its uses come in input order; it
+// checks everything before changing anything, hands out new edge ids in the order single inserts would,
+// and writes the triangles and edges in parallel. The attribute layers share nothing, so each is updated
+// on a task of its own beside the mesh's passes; so are the reference counts that no later pass reads,
+// each still taken in order, since their free lists fix the ids handed out next.
 
 #include "DynamicMesh/DynamicMesh3.h"
 
