@@ -489,17 +489,36 @@ private:
 };
 
 /** The vertices whose drawing the state's write reaches: its own, and those owning an element it
-    wrote (a normal can change where the position did not). Each once. */
+    wrote (a normal can change where the position did not). Each once, in increasing order (an element
+    that serves no vertex yet names -1). The ids are marked and swept in order: sorting them, a few for
+    each vertex of a stroke's region, takes many times longer. */
 std::vector<int32> DrawnVerticesOf(FDynamicMesh3& Mesh, const FMeshRegionState& State)
 {
-    std::vector<int32> Vertices = State.VertexIDs;
+    std::vector<uint8> Marks(size_t(std::max(Mesh.MaxVertexID(), 0)), 0);
+    bool bNoVertex = false;
+    const auto Mark = [&](int32 VertexID) {
+        if (VertexID < 0)
+        {
+            bNoVertex = true;
+            return;
+        }
+        if (size_t(VertexID) >= Marks.size())
+            Marks.resize(size_t(VertexID) + 1, 0);
+        Marks[size_t(VertexID)] = 1;
+    };
+    for (const int32 VertexID : State.VertexIDs)
+        Mark(VertexID);
     ForEachOverlay(Mesh, [&](auto& Overlay, size_t Index) {
         for (const int32 ElementID : State.Overlays[Index].ElementIDs)
             if (Overlay.IsElement(ElementID))
-                Vertices.push_back(Overlay.GetParentVertex(ElementID));
+                Mark(Overlay.GetParentVertex(ElementID));
     });
-    std::sort(Vertices.begin(), Vertices.end());
-    Vertices.erase(std::unique(Vertices.begin(), Vertices.end()), Vertices.end());
+    std::vector<int32> Vertices;
+    if (bNoVertex)
+        Vertices.push_back(-1);
+    for (size_t VertexID = 0; VertexID < Marks.size(); ++VertexID)
+        if (Marks[VertexID])
+            Vertices.push_back(int32(VertexID));
     return Vertices;
 }
 
