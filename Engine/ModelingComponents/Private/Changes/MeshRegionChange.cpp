@@ -173,8 +173,14 @@ void RestoreTopology(FDynamicMesh3& Mesh, const FMeshRegionState& State, std::ve
 {
     Mesh.RemoveTriangles(State.TriangleIDs);
     const auto RestoreVertices = [&Mesh, &State] {
+        // The region's ids are scattered over the mesh: the count each step reads is asked for a few
+        // steps ahead, so the misses overlap.
+        constexpr size_t Ahead = 16;
+        const std::vector<uint32>& Counts = Mesh.GetVerticesRefCounts().GetRawRefCounts();
         for (size_t Index = 0; Index < State.VertexIDs.size(); ++Index)
         {
+            if (Index + Ahead < State.VertexIDs.size() && size_t(State.VertexIDs[Index + Ahead]) < Counts.size())
+                __builtin_prefetch(Counts.data() + State.VertexIDs[Index + Ahead]);
             const int32 VertexID = State.VertexIDs[Index];
             if (!State.VertexLive[Index] && Mesh.IsVertex(VertexID))
                 Mesh.RemoveVertex(VertexID);
