@@ -82,6 +82,7 @@ std::vector<FOverlayCase> Cases()
          VertexCount},
         {"a triangle set before", 6, PerVertex, VertexCount, true},
         {"free ids below the loaded elements", 6, PerVertex, VertexCount, false, 5},
+        {"free ids below the loaded elements, large enough to split", 220, PerVertex, VertexCount, false, 5},
         {"free ids below one element per corner", 6, [](int32_t Tid, const FIndex3i&) { return FIndex3i(3 * Tid, 3 * Tid + 1, 3 * Tid + 2); },
          CornerCount, false, 3},
         {"triangles named twice", 6, PerVertex, VertexCount, false, 0, true},
