@@ -1,6 +1,8 @@
 #include "Spatial/DynamicMeshAABBTree3.h"
 
 #include "Spatial/AABBTreeFloatBounds.h"
+#include "Spatial/AABBTreeLeafSize.h"
+#include "Spatial/AABBTreeRefitScratch.h"
 
 #include "Distance/DistPoint3Triangle3.h"
 #include "Intersection/IntrRay3Triangle3.h"
@@ -26,7 +28,7 @@ namespace
 using AABBTreeFloatBounds::DownToFloat;
 using AABBTreeFloatBounds::UpToFloat;
 
-constexpr int32_t MaxLeafSize = 4;
+using AABBTreeLeafSize::MaxLeafSize;
 constexpr int32_t BinCount = 16;
 // Ranges at least this big split their work across threads.
 constexpr int32_t ParallelThreshold = 32768;
@@ -283,6 +285,9 @@ public:
 };
 
 FDynamicMeshAABBTree3::FDynamicMeshAABBTree3(const FDynamicMesh3* InMesh, bool bAutoBuild) { SetMesh(InMesh, bAutoBuild); }
+FDynamicMeshAABBTree3::FDynamicMeshAABBTree3(FDynamicMeshAABBTree3&&) noexcept = default;
+FDynamicMeshAABBTree3& FDynamicMeshAABBTree3::operator=(FDynamicMeshAABBTree3&&) noexcept = default;
+FDynamicMeshAABBTree3::~FDynamicMeshAABBTree3() = default;
 
 void FDynamicMeshAABBTree3::SetMesh(const FDynamicMesh3* InMesh, bool bAutoBuild)
 {

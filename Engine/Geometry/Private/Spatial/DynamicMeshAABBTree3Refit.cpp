@@ -11,9 +11,12 @@
 // Every step runs in parallel, and its outcome depends only on the tree and the list, never on the
 // threads: the edits are sorted by leaf before they are applied, so the same edits give the same tree.
 // Slots a leaf moves away from are abandoned (memory, not query time); the arrays keep spare capacity
-// from the build so that growing them seldom moves them.
+// from the build so that growing them seldom moves them. The refit's own working arrays are kept by the
+// tree from one refit to the next (AABBTreeRefitScratch.h), so a refit clears only what it set.
 
 #include "Spatial/AABBTreeFloatBounds.h"
+#include "Spatial/AABBTreeLeafSize.h"
+#include "Spatial/AABBTreeRefitScratch.h"
 #include "Spatial/DynamicMeshAABBTree3.h"
 
 #include <tbb/blocked_range.h>
@@ -25,7 +28,7 @@
 #include <atomic>
 #include <cmath>
 #include <limits>
-#include <tuple>
+#include <optional>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -36,7 +39,7 @@ namespace UE::Geometry
 namespace
 {
 // Slots of each leaf a refit makes: the build's largest regular leaf.
-constexpr int32_t RefitLeafSlots = 4;
+constexpr int32_t RefitLeafSlots = AABBTreeLeafSize::MaxLeafSize;
 constexpr size_t Grain = 1024;
 // Ancestors this near the root refresh their children's boxes on other threads.
 constexpr int32_t ParallelRefreshDepth = 5;
@@ -45,21 +48,7 @@ constexpr int32_t ParallelRefreshDepth = 5;
 constexpr int32_t MaxRefitNodeDepth = 64;
 
 using FSlotBox = AABBTreeFloatBounds::FFloatBox;
-
-// A triangle leaving or joining a leaf, sorted so that a leaf's edits sit together: removals (by slot) first.
-struct FLeafEdit
-{
-    enum EKind : int32_t
-    {
-        Remove = 0, // Value: the slot to empty
-        Insert = 1, // Value: a triangle to file into the leaf
-    };
-    int32_t Leaf; // child slot Node * 4 + K; -1 for no edit
-    int32_t Kind;
-    int32_t Value;
-
-    bool operator<(const FLeafEdit& Other) const { return std::tie(Leaf, Kind, Value) < std::tie(Other.Leaf, Other.Kind, Other.Value); }
-};
+using FLeafEdit = FAABBTreeLeafEdit;
 
 // How a refit lays out a leaf of Count triangles: one leaf when they fit, else a node over up to four
 // parts of near-equal size (leaves when that suffices). The counts below and the placement follow it.
@@ -85,21 +74,26 @@ public:
     using FNode4 = FTree::FNode4;
     using FCorners = FTree::FTriangleCorners;
 
-    explicit FDynamicMeshAABBTreeRefitter(FTree& InTree)
-        : Tree(InTree), Positions(InTree.Mesh->GetVerticesBuffer()), Triangles(InTree.Mesh->GetTrianglesBuffer()), Mesh(*InTree.Mesh)
+    FDynamicMeshAABBTreeRefitter(FTree& InTree, FTree::FRefitScratch& InScratch)
+        : Tree(InTree), Positions(InTree.Mesh->GetVerticesBuffer()), Triangles(InTree.Mesh->GetTrianglesBuffer()), Mesh(*InTree.Mesh),
+          Scratch(InScratch)
     {
     }
 
-    // False when a triangle finds no leaf to go to (every leaf was emptied): the tree is to be built.
+    // False when a triangle finds no leaf to go to (every leaf was emptied): the tree is to be built,
+    // and the scratch flags (some left set) dropped with it.
     bool Run(const std::vector<int32_t>& Changed)
     {
+        SizeFlags();
         ListUnique(Changed);
         // A sculpted region moves as a whole, leaves and all: first every triangle takes its new
         // corners where it is and the boxes follow them. Only then are the triangles that went, came,
         // or were carried far from their leaf's other triangles taken out and filed anew.
         RewriteInPlace();
         RefreshAncestors(true);
-        if (!ClassifyMoves()) return false;
+        const bool bFiled = ClassifyMoves();
+        ClearSlotFlags();
+        if (!bFiled) return false;
         if (Edits.empty()) return true;
         GroupEdits();
         ApplyGroupsInPlace();
@@ -229,11 +223,26 @@ private:
         }
     }
 
-    void ListUnique(const std::vector<int32_t>& Changed)
+    // The flags grow (zeroed) with the mesh and the tree; they are zero between refits.
+    void SizeFlags()
     {
         if (Tree.SlotOfTriangle.size() < size_t(Mesh.MaxTriangleID())) Tree.SlotOfTriangle.resize(size_t(Mesh.MaxTriangleID()), -1);
+        const auto AtLeast = [](std::vector<uint8_t>& Flags, size_t Size) {
+            if (Flags.size() < Size) Flags.resize(Size, 0);
+        };
+        AtLeast(Scratch.Seen, Tree.SlotOfTriangle.size());
+        AtLeast(Marked, Tree.Nodes.size());
+        AtLeast(TouchedLeaf, Tree.Nodes.size() * 4);
+        AtLeast(Listed, Tree.TriangleIDs.size());
+        AtLeast(Leaving, Tree.TriangleIDs.size());
+    }
+
+    // Seen is cleared again as the triangles are rewritten.
+    void ListUnique(const std::vector<int32_t>& Changed)
+    {
         const size_t IdLimit = Tree.SlotOfTriangle.size();
-        std::vector<uint8_t> Seen(IdLimit, 0);
+        std::vector<uint8_t>& Seen = Scratch.Seen;
+        Unique.clear();
         Unique.reserve(Changed.size());
         for (const int32_t TriangleID : Changed)
         {
@@ -272,9 +281,9 @@ private:
     // Files the pending triangles (indices into Unique) that have a neighbour placed, round after
     // round, and leaves in Pending those that never found one. A round reads only what earlier rounds
     // filed, so the outcome does not depend on the threads.
-    void FileBesideNeighbours(std::vector<uint32_t>& Pending)
+    void FileBesideNeighbours(TAABBTreeArray<uint32_t>& Pending)
     {
-        std::vector<int32_t> Found;
+        TAABBTreeArray<int32_t>& Found = Scratch.Found;
         for (int32_t Round = 0; Round < NeighbourRounds && !Pending.empty(); ++Round)
         {
             Found.resize(Pending.size());
@@ -287,7 +296,7 @@ private:
                     if (Found[J] < 0) continue;
                     const uint32_t I = Pending[J];
                     TouchLeaf(Found[J]);
-                    Edits[2 * I + 1] = FLeafEdit{Found[J], FLeafEdit::Insert, Unique[I]};
+                    Edits[2 * I + 1] = FLeafEdit::Make(Found[J], FLeafEdit::Insert, Unique[I]);
                     Tree.SlotOfTriangle[size_t(Unique[I])] = FiledMark(Found[J]);
                 }
             });
@@ -363,24 +372,18 @@ private:
         }
     }
 
-    void ClearMarks()
-    {
-        Marked.assign(Tree.Nodes.size(), 0);
-        TouchedLeaf.assign(Tree.Nodes.size() * 4, 0);
-    }
-
     // Listed triangles the tree holds take their current corners in their slots; those that went
     // are marked to leave.
     void RewriteInPlace()
     {
-        ClearMarks();
-        Listed.assign(Tree.TriangleIDs.size(), 0);
-        Leaving.assign(Tree.TriangleIDs.size(), 0);
+        Scratch.ListedSlot.resize(Unique.size());
         tbb::parallel_for(tbb::blocked_range<size_t>(0, Unique.size(), Grain), [&](const tbb::blocked_range<size_t>& R) {
             for (size_t I = R.begin(); I < R.end(); ++I)
             {
                 const int32_t TriangleID = Unique[I];
+                Scratch.Seen[size_t(TriangleID)] = 0;
                 const int32_t Slot = Tree.SlotOfTriangle[size_t(TriangleID)];
+                Scratch.ListedSlot[I] = Slot;
                 const bool bAlive = Mesh.IsTriangle(TriangleID);
                 if (Slot < 0)
                 {
@@ -400,19 +403,39 @@ private:
         });
     }
 
-    // Triangles marked to leave go from their leaves, and those still alive come back, with those
-    // the tree lacks, into the leaf whose (refreshed) box they enlarge least. Only the tree's boxes
-    // are read while the edits are chosen, so all are chosen at once.
-    bool ClassifyMoves()
+    // The slot flags the listed triangles set (Listed, and Leaving, which strays set only among
+    // them) are cleared through the slots they had.
+    void ClearSlotFlags()
     {
-        if (!bAnyMoves) return true;
-        ClearMarks();
-        Edits.assign(2 * Unique.size(), FLeafEdit{-1, 0, 0});
-        std::vector<uint64_t> Keys(Unique.size(), NoKey);
-        std::vector<FSlotBox> Boxes(Unique.size());
         tbb::parallel_for(tbb::blocked_range<size_t>(0, Unique.size(), Grain), [&](const tbb::blocked_range<size_t>& R) {
             for (size_t I = R.begin(); I < R.end(); ++I)
             {
+                const int32_t Slot = Scratch.ListedSlot[I];
+                if (Slot < 0) continue;
+                Listed[size_t(Slot)] = 0;
+                Leaving[size_t(Slot)] = 0;
+            }
+        });
+    }
+
+    // Triangles marked to leave go from their leaves, and those still alive come back, with those
+    // the tree lacks, into the leaf whose (refreshed) box they enlarge least. Only the tree's boxes
+    // are read while the edits are chosen, so all are chosen at once. The refresh before has
+    // cleared every mark.
+    bool ClassifyMoves()
+    {
+        Edits.clear();
+        if (!bAnyMoves) return true;
+        TAABBTreeArray<uint64_t>& Keys = Scratch.Keys;
+        TAABBTreeArray<FSlotBox>& Boxes = Scratch.Boxes;
+        Edits.resize(2 * Unique.size());
+        Keys.resize(Unique.size());
+        Boxes.resize(Unique.size());
+        tbb::parallel_for(tbb::blocked_range<size_t>(0, Unique.size(), Grain), [&](const tbb::blocked_range<size_t>& R) {
+            for (size_t I = R.begin(); I < R.end(); ++I)
+            {
+                Edits[2 * I] = Edits[2 * I + 1] = FLeafEdit();
+                Keys[I] = NoKey;
                 const int32_t TriangleID = Unique[I];
                 const int32_t Slot = Tree.SlotOfTriangle[size_t(TriangleID)];
                 if (Slot >= 0)
@@ -420,7 +443,7 @@ private:
                     if (!Leaving[size_t(Slot)]) continue;
                     const int32_t Owner = Tree.SlotOwner[size_t(Slot)];
                     TouchLeaf(Owner);
-                    Edits[2 * I] = FLeafEdit{Owner, FLeafEdit::Remove, Slot};
+                    Edits[2 * I] = FLeafEdit::Make(Owner, FLeafEdit::Remove, Slot);
                     Tree.SlotOfTriangle[size_t(TriangleID)] = -1;
                 }
                 if (!Mesh.IsTriangle(TriangleID)) continue;
@@ -428,7 +451,8 @@ private:
                 Keys[I] = MortonKey(Boxes[I]);
             }
         });
-        std::vector<uint32_t> Pending;
+        TAABBTreeArray<uint32_t>& Pending = Scratch.Pending;
+        Pending.clear();
         for (size_t I = 0; I < Unique.size(); ++I)
         {
             if (Keys[I] != NoKey) Pending.push_back(uint32_t(I));
@@ -452,11 +476,11 @@ private:
                     continue;
                 }
                 TouchLeaf(Leaf);
-                Edits[2 * I + 1] = FLeafEdit{Leaf, FLeafEdit::Insert, Unique[I]};
+                Edits[2 * I + 1] = FLeafEdit::Make(Leaf, FLeafEdit::Insert, Unique[I]);
             }
         });
         if (bNoLeaf) return false;
-        std::erase_if(Edits, [](const FLeafEdit& Edit) { return Edit.Leaf < 0; });
+        std::erase_if(Edits, [](const FLeafEdit& Edit) { return !Edit.IsEdit(); });
         tbb::parallel_sort(Edits.begin(), Edits.end());
         return true;
     }
@@ -486,7 +510,7 @@ private:
     {
         for (size_t I = 0; I < Edits.size(); ++I)
         {
-            if (I == 0 || Edits[I].Leaf != Edits[I - 1].Leaf) GroupStart.push_back(I);
+            if (I == 0 || Edits[I].Leaf() != Edits[I - 1].Leaf()) GroupStart.push_back(I);
         }
         GroupStart.push_back(Edits.size());
         const size_t Groups = GroupStart.size() - 1;
@@ -501,18 +525,18 @@ private:
     {
         const FLeafEdit* Edit = &Edits[GroupStart[Group]];
         const FLeafEdit* End = &Edits[0] + GroupStart[Group + 1];
-        const int32_t Leaf = Edit->Leaf;
+        const int32_t Leaf = Edit->Leaf();
         const FNode4& Node = Tree.Nodes[size_t(Leaf >> 2)];
         const int32_t First = Node.Child[Leaf & 3], Count = Node.Count[Leaf & 3];
         for (int32_t S = First; S < First + Count; ++S)
         {
-            while (Edit != End && Edit->Kind == FLeafEdit::Remove && Edit->Value < S) ++Edit;
-            if (Edit != End && Edit->Kind == FLeafEdit::Remove && Edit->Value == S) continue;
+            while (Edit != End && Edit->Kind() == FLeafEdit::Remove && Edit->Value() < S) ++Edit;
+            if (Edit != End && Edit->Kind() == FLeafEdit::Remove && Edit->Value() == S) continue;
             Visit(Tree.Corners[size_t(S)], Tree.TriangleIDs[size_t(S)], S);
         }
         for (; Edit != End; ++Edit)
         {
-            if (Edit->Kind == FLeafEdit::Insert) Visit(CornersOf(Edit->Value), Edit->Value, -1);
+            if (Edit->Kind() == FLeafEdit::Insert) Visit(CornersOf(Edit->Value()), Edit->Value(), -1);
         }
     }
 
@@ -524,7 +548,7 @@ private:
         tbb::parallel_for(tbb::blocked_range<size_t>(0, GroupNum(), 64), [&](const tbb::blocked_range<size_t>& R) {
             for (size_t Group = R.begin(); Group < R.end(); ++Group)
             {
-                const int32_t Leaf = Edits[GroupStart[Group]].Leaf;
+                const int32_t Leaf = Edits[GroupStart[Group]].Leaf();
                 FNode4& Node = Tree.Nodes[size_t(Leaf >> 2)];
                 const int32_t K = Leaf & 3, First = Node.Child[K], OldCount = Node.Count[K];
                 int32_t Capacity = OldCount;
@@ -592,7 +616,7 @@ private:
             for (size_t I = R.begin(); I < R.end(); ++I)
             {
                 const size_t Group = Overflowing[I];
-                const int32_t Leaf = Edits[GroupStart[Group]].Leaf;
+                const int32_t Leaf = Edits[GroupStart[Group]].Leaf();
                 Placed.clear();
                 ForEachResident(Group, [&](const FCorners& Corners, int32_t TriangleID, int32_t) {
                     Placed.push_back(FPlaced{Corners, BoxOf(Corners), TriangleID});
@@ -680,8 +704,10 @@ private:
                                          : FAxisAlignedBox3d(FVector3d(Root.Min[0], Root.Min[1], Root.Min[2]), FVector3d(Root.Max[0], Root.Max[1], Root.Max[2]));
     }
 
+    // Every marked node and touched leaf is met on the way, and its mark cleared.
     FSlotBox Refresh(int32_t NodeIndex, int32_t Depth)
     {
+        Marked[size_t(NodeIndex)] = 0;
         FNode4& Node = Tree.Nodes[size_t(NodeIndex)];
         const auto RefreshChild = [&](int32_t K) {
             const FSlotBox Box = Refresh(Node.Child[K], Depth + 1);
@@ -689,11 +715,15 @@ private:
             if (Box.IsEmpty()) SetSlot(Node, K, -1, -1, Box);
             else SetSlot(Node, K, Node.Child[K], 0, Box);
         };
-        tbb::task_group Tasks;
+        // Only the nodes near the root pay for a task group.
+        std::optional<tbb::task_group> Tasks;
+        if (Depth < ParallelRefreshDepth) Tasks.emplace();
         for (int32_t K = 0; K < 4; ++K)
         {
             const size_t Code = size_t(NodeIndex) * 4 + size_t(K);
-            if (Node.Count[K] > 0 && TouchedLeaf[Code])
+            const bool bTouched = TouchedLeaf[Code];
+            TouchedLeaf[Code] = 0;
+            if (Node.Count[K] > 0 && bTouched)
             {
                 FSlotBox Box = RunBox(Node.Child[K], Node.Count[K]);
                 const float OldExtent = SlotBox(Node, K).MaxExtent();
@@ -706,10 +736,10 @@ private:
                 continue;
             }
             if (Node.Count[K] != 0 || Node.Child[K] < 0 || size_t(Node.Child[K]) >= Marked.size() || !Marked[size_t(Node.Child[K])]) continue;
-            if (Depth < ParallelRefreshDepth) Tasks.run([&RefreshChild, K] { RefreshChild(K); });
+            if (Tasks) Tasks->run([&RefreshChild, K] { RefreshChild(K); });
             else RefreshChild(K);
         }
-        Tasks.wait();
+        if (Tasks) Tasks->wait();
         FSlotBox Box;
         for (int32_t K = 0; K < 4; ++K)
         {
@@ -722,15 +752,16 @@ private:
     const std::vector<FVector3d>& Positions;
     const std::vector<FIndex3i>& Triangles;
     const FDynamicMesh3& Mesh;
-    std::vector<int32_t> Unique;
-    std::vector<FLeafEdit> Edits;
+    FTree::FRefitScratch& Scratch;
+    TAABBTreeArray<int32_t>& Unique = Scratch.Unique;
+    TAABBTreeArray<FLeafEdit>& Edits = Scratch.Edits;
     std::vector<size_t> GroupStart; // group G's edits are Edits[GroupStart[G], GroupStart[G + 1])
     std::vector<int32_t> GroupCount;    // triangles the group's leaf holds afterwards
     std::vector<int32_t> GroupCapacity; // slots its run has
-    std::vector<uint8_t> Marked;      // by node: above a touched leaf
-    std::vector<uint8_t> TouchedLeaf; // by child slot: a leaf whose triangles changed
-    std::vector<uint8_t> Listed;      // by slot: holds a listed triangle
-    std::vector<uint8_t> Leaving;     // by slot: its triangle went, or strayed from its leaf
+    std::vector<uint8_t>& Marked = Scratch.Marked;
+    std::vector<uint8_t>& TouchedLeaf = Scratch.TouchedLeaf;
+    std::vector<uint8_t>& Listed = Scratch.Listed;
+    std::vector<uint8_t>& Leaving = Scratch.Leaving;
     std::atomic<bool> bAnyMoves{false}; // a triangle is to leave or join a leaf
 
 public:
@@ -752,9 +783,11 @@ void FDynamicMeshAABBTree3::Refit(const std::vector<int32_t>& ChangedTriangles)
         BuildChangeStamp = Mesh->GetChangeStamp();
         return;
     }
-    FDynamicMeshAABBTreeRefitter Refitter(*this);
+    if (!RefitScratch) RefitScratch = std::make_unique<FRefitScratch>();
+    FDynamicMeshAABBTreeRefitter Refitter(*this, *RefitScratch);
     if (!Refitter.Run(ChangedTriangles))
     {
+        RefitScratch.reset();
         Build();
         return;
     }

@@ -74,6 +74,9 @@ public:
     static constexpr int32_t InvalidID = -1;
 
     explicit FDynamicMeshAABBTree3(const FDynamicMesh3* InMesh = nullptr, bool bAutoBuild = true);
+    FDynamicMeshAABBTree3(FDynamicMeshAABBTree3&&) noexcept;
+    FDynamicMeshAABBTree3& operator=(FDynamicMeshAABBTree3&&) noexcept;
+    ~FDynamicMeshAABBTree3();
 
     void SetMesh(const FDynamicMesh3* InMesh, bool bAutoBuild = true);
     const FDynamicMesh3* GetMesh() const { return Mesh; }
@@ -186,5 +189,8 @@ private:
     TAABBTreeArray<int32_t> NodeDepth;         // by node: how many nodes lie above it
     int32_t MaxNodeDepth = 0;
     int32_t LiveTriangleCount = 0;
+    // Refit's working arrays, kept for the next refit (made by the first).
+    struct FRefitScratch;
+    std::unique_ptr<FRefitScratch> RefitScratch;
 };
 } // namespace UE::Geometry
