@@ -179,9 +179,7 @@ const FRecordedStroke& RecordedStroke(bool bRemesh)
     }
     // What the tool does when the stroke ends: take the record and keep the spatial index in shape.
     Start = std::chrono::steady_clock::now();
-    Stamper.SetChangeRecorder(nullptr);
-    Stroke->Change = Recorder.End();
-    Stamper.RefitSpatial();
+    Stroke->Change = Stamper.EndRecordedStroke(Recorder);
     Stroke->EndSeconds = SecondsSince(Start);
     Stroke->MovedVertices.assign(Moved.begin(), Moved.end());
     return *Stroke;

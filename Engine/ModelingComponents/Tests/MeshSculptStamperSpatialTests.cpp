@@ -1,8 +1,10 @@
 // The sculpt stamper's spatial index after strokes end: long strokes that raise, lower and remesh the
-// surface (freeing triangle ids and taking them again elsewhere), each ended by a refit, leave the
-// vertex search and the brush's ray answering exactly as an exhaustive search of the mesh does; the
-// vertex search does so during the next stroke too, when vertices move back past where they were.
+// surface (freeing triangle ids and taking them again elsewhere), each ended by a refit (alone, or
+// beside the taking of the stroke's undo record, as the sculpt tool ends a stroke), leave the vertex
+// search and the brush's ray answering exactly as an exhaustive search of the mesh does; the vertex
+// search does so during the next stroke too, when vertices move back past where they were.
 
+#include "Changes/MeshRegionChange.h"
 #include "Sculpting/MeshSculptStamper.h"
 
 #include "Generators/SphereGenerator.h"
@@ -28,6 +30,8 @@ struct FStroke
     double AngleStep;
     double Sign; // 1 raises the surface, -1 lowers it
     double RemeshEdgeLength;
+    bool bRecorded; // ended as the tool ends a stroke: its record taken while the index is refitted
+    int32 Stamps = 30;
 };
 
 // A stroke along a meridian, each stamp centred where the brush's ray meets the surface; returns the centres.
@@ -119,16 +123,33 @@ TEST(MeshSculptStamperSpatialTest, QueriesAfterLongRemeshingStrokesMatchAnExhaus
     const double EdgeLength = Stamper.GetInitialMeanEdgeLength();
     // Each stroke goes over the one before it, so the refits meet their own work; the fourth takes
     // the spike the third raised back down, past where the tree of the third's refit holds it.
-    const FStroke Strokes[] = {{"raising, remeshing finer", -0.6, 0.04, 1.0, 0.5 * EdgeLength},
-                               {"raising, remeshing coarser", -0.5, 0.04, 1.0, 1.5 * EdgeLength},
-                               {"raising a spike in one place", 0.3, 0.0, 1.0, 0.0},
-                               {"lowering the spike", 0.3, 0.0, -1.0, 0.0}};
+    const FStroke Strokes[] = {{"raising, remeshing finer", -0.6, 0.04, 1.0, 0.5 * EdgeLength, false},
+                               {"raising, remeshing coarser", -0.5, 0.04, 1.0, 1.5 * EdgeLength, true},
+                               {"raising a spike in one place", 0.3, 0.0, 1.0, 0.0, true},
+                               {"lowering the spike", 0.3, 0.0, -1.0, 0.0, false},
+                               // Within the slack: until the end's refit the ray meets these where the tree last saw them.
+                               {"a light touch elsewhere", 1.2, 0.0, 1.0, 0.0, true, 2}};
+    FMeshRegionChangeRecorder Recorder;
     for (const FStroke& Stroke : Strokes)
     {
         SCOPED_TRACE(Stroke.Name);
-        const std::vector<FVector3d> Centres = ApplyStroke(Stamper, Stroke, 30);
+        if (Stroke.bRecorded)
+        {
+            Recorder.Begin(&Mesh);
+            Stamper.SetChangeRecorder(&Recorder);
+        }
+        const std::vector<FVector3d> Centres = ApplyStroke(Stamper, Stroke, Stroke.Stamps);
         ExpectExactQueries(Stamper, Mesh, Centres, false);
-        Stamper.RefitSpatial();
+        if (Stroke.bRecorded)
+        {
+            const std::unique_ptr<FMeshRegionChange> Change = Stamper.EndRecordedStroke(Recorder);
+            ASSERT_NE(Change, nullptr);
+            EXPECT_EQ(Change->ChangesTopology(), Stroke.RemeshEdgeLength > 0.0);
+        }
+        else
+        {
+            Stamper.RefitSpatial();
+        }
         ExpectExactQueries(Stamper, Mesh, Centres, true);
     }
     EXPECT_TRUE(Mesh.CheckValidity(false));

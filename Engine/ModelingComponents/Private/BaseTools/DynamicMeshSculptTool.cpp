@@ -336,9 +336,8 @@ void UDynamicMeshSculptTool::EndStroke()
     bInStroke = false;
     UDynamicMeshComponent* Component = GetComponent();
     auto* Source = Cast<IPersistentDynamicMeshSource>(Target.Get());
-    if (Stamper)
-        Stamper->SetChangeRecorder(nullptr);
-    std::unique_ptr<FMeshRegionChange> Change = StrokeRecorder->End();
+    // The spatial index catches up with the stroke while its record is taken.
+    std::unique_ptr<FMeshRegionChange> Change = Stamper ? Stamper->EndRecordedStroke(*StrokeRecorder) : StrokeRecorder->End();
     if (!Component || !Component->GetMesh() || !Source || !Change)
         return;
     // Whoever watches the mesh (caches, spatial indices of the scene) learns of the stroke once, here;
@@ -360,7 +359,6 @@ void UDynamicMeshSculptTool::EndStroke()
     Strokes.push_back(Stroke);
     Source->CommitDynamicMeshChange(std::make_unique<FSculptStrokeChange>(std::move(Stroke)),
                                     NSLOCTEXT("UDynamicMeshSculptTool", "SculptStroke", "Sculpt Stroke"));
-    Stamper->RefitSpatial();
     KnownChangeStamp = Component->GetMesh()->GetChangeStamp();
 }
 

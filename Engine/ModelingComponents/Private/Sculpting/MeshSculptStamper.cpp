@@ -92,6 +92,20 @@ void FMeshSculptStamper::RefitSpatial()
     ForgetChangesBeforeTree();
 }
 
+std::unique_ptr<FMeshRegionChange> FMeshSculptStamper::EndRecordedStroke(FMeshRegionChangeRecorder& StrokeRecorder)
+{
+    if (Recorder == &StrokeRecorder)
+        Recorder = nullptr;
+    std::unique_ptr<FMeshRegionChange> Change;
+    ParallelFor("SculptEndRecordedStroke", 2, 1, [&](int32 Part) {
+        if (Part == 0)
+            Change = StrokeRecorder.End();
+        else
+            RefitSpatial();
+    });
+    return Change;
+}
+
 void FMeshSculptStamper::ForgetChangesBeforeTree()
 {
     Remeshed->Reset(Remeshed->GetCellSize());

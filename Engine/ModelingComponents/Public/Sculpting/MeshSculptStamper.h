@@ -17,6 +17,7 @@
 #include <unordered_map>
 #include <vector>
 
+class FMeshRegionChange;
 class FMeshRegionChangeRecorder;
 class FRemeshedTriangleGrid;
 class FSculptFirstSeen;
@@ -89,6 +90,10 @@ public:
         refit, in time that grows with what they touched (a stroke's end, not a stall on a large
         mesh); afterwards nothing counts as drifted or remeshed. */
     void RefitSpatial();
+    /** A recorded stroke's end: stops recording into Recorder and takes its record while the spatial
+        index is refitted beside it (both only read the mesh), so the end costs the longer of the
+        two rather than their sum. The record is null when nothing was saved. */
+    std::unique_ptr<FMeshRegionChange> EndRecordedStroke(FMeshRegionChangeRecorder& Recorder);
     /** The nearest hit of a ray in mesh space; the normal is the hit triangle's current normal.
         Triangles that moved far or were remeshed since the build are tested as they are now. */
     bool FindHit(const FRay& Ray, bool bHitBackFaces, FVector3d& PositionOut, FVector3d& NormalOut) const;
