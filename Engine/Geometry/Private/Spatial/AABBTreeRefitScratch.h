@@ -14,13 +14,13 @@
 namespace UE::Geometry
 {
 // A triangle leaving or joining a leaf, as one key so that sorting the edits puts a leaf's together,
-// its removals (by slot) before its insertions (by triangle id).
+// its removals (by slot) before its insertions (in list order).
 struct FAABBTreeLeafEdit
 {
     enum EKind : uint64_t
     {
         Remove = 0, // Value: the slot to empty
-        Insert = 1, // Value: a triangle to file into the leaf
+        Insert = 1, // Value: the place in the refit's list of the triangle to file into the leaf
     };
     static constexpr uint64_t NoEdit = ~uint64_t(0);
     uint64_t Key = NoEdit;
@@ -47,8 +47,12 @@ struct FDynamicMeshAABBTree3::FRefitScratch
     TAABBTreeArray<int32_t> Unique;     // the listed triangles, each once
     TAABBTreeArray<int32_t> ListedSlot; // by listed triangle: the slot whose flags it set, or -1
     TAABBTreeArray<FAABBTreeLeafEdit> Edits;
-    TAABBTreeArray<uint64_t> Keys;
+    // By listed triangle, for those to be filed: where it lies, read once from the mesh, and the
+    // triangles across its edges.
+    TAABBTreeArray<FTriangleCorners> Corners;
     TAABBTreeArray<AABBTreeFloatBounds::FFloatBox> Boxes;
+    TAABBTreeArray<uint64_t> Keys;
+    TAABBTreeArray<FIndex3i> Neighbours;
     TAABBTreeArray<uint32_t> Pending;
     TAABBTreeArray<int32_t> Found;
 };

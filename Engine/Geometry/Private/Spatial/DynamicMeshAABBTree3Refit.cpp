@@ -103,13 +103,21 @@ public:
     }
 
 private:
-    // A triangle on its way to fresh slots.
+    // A triangle on its way to fresh slots, with the middle of its corners' extent (to float
+    // precision: it only decides the order in which a leaf's triangles are parted).
     struct FPlaced
     {
         FCorners Corners;
-        FSlotBox Box;
+        float Centre[3];
         int32_t TriangleID;
     };
+    static FPlaced PlacedOf(const FCorners& C, int32_t TriangleID)
+    {
+        FPlaced Item{C, {}, TriangleID};
+        const FVector3d B = C.V0 + C.Edge1, D = C.V0 + C.Edge2;
+        for (int A = 0; A < 3; ++A) Item.Centre[A] = float(0.5 * (std::min({C.V0[A], B[A], D[A]}) + std::max({C.V0[A], B[A], D[A]})));
+        return Item;
+    }
 
     FCorners CornersOf(int32_t TriangleID) const
     {
@@ -162,17 +170,17 @@ private:
             Node.Bounds[A + 3][K] = Box.Max[A];
         }
     }
-    // The box of a run's triangles, leaving out (before they are moved) those about to leave it. The
-    // outward rounding only ever moves a bound the same way, so rounding the run's extremes once
-    // gives the union of its triangles' boxes.
-    FSlotBox RunBox(int32_t First, int32_t Count) const
+    // The box of a run of slots' triangles, with bSkipLeaving leaving out (before they are moved)
+    // those about to leave it. The outward rounding only ever moves a bound the same way, so
+    // rounding the run's extremes once gives the union of its triangles' boxes.
+    FSlotBox SlotsBox(int32_t First, int32_t Count, bool bSkipLeaving) const
     {
         double Low[3] = {std::numeric_limits<double>::max(), std::numeric_limits<double>::max(), std::numeric_limits<double>::max()};
         double High[3] = {-std::numeric_limits<double>::max(), -std::numeric_limits<double>::max(), -std::numeric_limits<double>::max()};
         bool bAny = false;
         for (int32_t S = First; S < First + Count; ++S)
         {
-            if (bStrayPass && Leaving[size_t(S)]) continue;
+            if (bSkipLeaving && Leaving[size_t(S)]) continue;
             const FCorners& C = Tree.Corners[size_t(S)];
             const FVector3d B = C.V0 + C.Edge1, D = C.V0 + C.Edge2;
             for (int A = 0; A < 3; ++A)
@@ -260,12 +268,13 @@ private:
     // their slots are handed out only once every edit is known.
     static int32_t FiledMark(int32_t Leaf) { return -2 - Leaf; }
 
-    // The leaf of a triangle across one of TriangleID's edges that stays in the tree or was filed in
-    // an earlier round, or -1. A new triangle lies against its neighbours, so their leaf takes it with
-    // little growth, and finding it costs a few lookups where a search from the root walks the whole depth.
-    int32_t NeighbourLeaf(int32_t TriangleID) const
+    // The leaf of a triangle across one of the listed triangle I's edges that stays in the tree or was
+    // filed in an earlier round, or -1. A new triangle lies against its neighbours, so their leaf takes
+    // it with little growth, and finding it costs a few lookups where a search from the root walks the
+    // whole depth. The neighbours were found once, before the first round.
+    int32_t NeighbourLeaf(uint32_t I) const
     {
-        const FIndex3i Neighbours = Mesh.GetTriNeighbourTris(TriangleID);
+        const FIndex3i& Neighbours = Scratch.Neighbours[I];
         for (int32_t J = 0; J < 3; ++J)
         {
             const int32_t Neighbour = Neighbours[J];
@@ -288,7 +297,7 @@ private:
         {
             Found.resize(Pending.size());
             tbb::parallel_for(tbb::blocked_range<size_t>(0, Pending.size(), Grain), [&](const tbb::blocked_range<size_t>& R) {
-                for (size_t J = R.begin(); J < R.end(); ++J) Found[J] = NeighbourLeaf(Unique[Pending[J]]);
+                for (size_t J = R.begin(); J < R.end(); ++J) Found[J] = NeighbourLeaf(Pending[J]);
             });
             tbb::parallel_for(tbb::blocked_range<size_t>(0, Pending.size(), Grain), [&](const tbb::blocked_range<size_t>& R) {
                 for (size_t J = R.begin(); J < R.end(); ++J)
@@ -296,7 +305,7 @@ private:
                     if (Found[J] < 0) continue;
                     const uint32_t I = Pending[J];
                     TouchLeaf(Found[J]);
-                    Edits[2 * I + 1] = FLeafEdit::Make(Found[J], FLeafEdit::Insert, Unique[I]);
+                    Edits[2 * I + 1] = FLeafEdit::Make(Found[J], FLeafEdit::Insert, int32_t(I));
                     Tree.SlotOfTriangle[size_t(Unique[I])] = FiledMark(Found[J]);
                 }
             });
@@ -431,6 +440,8 @@ private:
         Edits.resize(2 * Unique.size());
         Keys.resize(Unique.size());
         Boxes.resize(Unique.size());
+        Scratch.Corners.resize(Unique.size());
+        Scratch.Neighbours.resize(Unique.size());
         tbb::parallel_for(tbb::blocked_range<size_t>(0, Unique.size(), Grain), [&](const tbb::blocked_range<size_t>& R) {
             for (size_t I = R.begin(); I < R.end(); ++I)
             {
@@ -447,7 +458,10 @@ private:
                     Tree.SlotOfTriangle[size_t(TriangleID)] = -1;
                 }
                 if (!Mesh.IsTriangle(TriangleID)) continue;
-                Boxes[I] = BoxOf(CornersOf(TriangleID));
+                // A stray's corners were rewritten in its slot already.
+                Scratch.Corners[I] = Slot >= 0 ? Tree.Corners[size_t(Slot)] : CornersOf(TriangleID);
+                Scratch.Neighbours[I] = Mesh.GetTriNeighbourTris(TriangleID);
+                Boxes[I] = BoxOf(Scratch.Corners[I]);
                 Keys[I] = MortonKey(Boxes[I]);
             }
         });
@@ -476,7 +490,7 @@ private:
                     continue;
                 }
                 TouchLeaf(Leaf);
-                Edits[2 * I + 1] = FLeafEdit::Make(Leaf, FLeafEdit::Insert, Unique[I]);
+                Edits[2 * I + 1] = FLeafEdit::Make(Leaf, FLeafEdit::Insert, int32_t(I));
             }
         });
         if (bNoLeaf) return false;
@@ -536,7 +550,7 @@ private:
         }
         for (; Edit != End; ++Edit)
         {
-            if (Edit->Kind() == FLeafEdit::Insert) Visit(CornersOf(Edit->Value()), Edit->Value(), -1);
+            if (Edit->Kind() == FLeafEdit::Insert) Visit(Scratch.Corners[size_t(Edit->Value())], Unique[size_t(Edit->Value())], -1);
         }
     }
 
@@ -619,7 +633,7 @@ private:
                 const int32_t Leaf = Edits[GroupStart[Group]].Leaf();
                 Placed.clear();
                 ForEachResident(Group, [&](const FCorners& Corners, int32_t TriangleID, int32_t) {
-                    Placed.push_back(FPlaced{Corners, BoxOf(Corners), TriangleID});
+                    Placed.push_back(PlacedOf(Corners, TriangleID));
                 });
                 const int32_t First = Tree.Nodes[size_t(Leaf >> 2)].Child[Leaf & 3];
                 for (int32_t S = First; S < First + GroupCapacity[Group]; ++S)
@@ -650,8 +664,8 @@ private:
                 if (I >= Count) continue;
                 Tree.Corners[S] = Items[I].Corners;
                 Tree.SlotOfTriangle[size_t(Items[I].TriangleID)] = int32_t(S);
-                Box.Grow(Items[I].Box);
             }
+            Box = SlotsBox(First, Count, false);
             SetSlot(Parent, Code & 3, First, Count, Box);
             return Box;
         }
@@ -669,8 +683,8 @@ private:
         {
             for (int A = 0; A < 3; ++A)
             {
-                Centres.Min[A] = std::min(Centres.Min[A], Items[I].Box.Centre(A));
-                Centres.Max[A] = std::max(Centres.Max[A], Items[I].Box.Centre(A));
+                Centres.Min[A] = std::min(Centres.Min[A], Items[I].Centre[A]);
+                Centres.Max[A] = std::max(Centres.Max[A], Items[I].Centre[A]);
             }
         }
         int Axis = 0;
@@ -679,7 +693,7 @@ private:
             if (Centres.Max[A] - Centres.Min[A] > Centres.Max[Axis] - Centres.Min[Axis]) Axis = A;
         }
         std::sort(Items, Items + Count, [Axis](const FPlaced& L, const FPlaced& R) {
-            return L.Box.Centre(Axis) < R.Box.Centre(Axis) || (L.Box.Centre(Axis) == R.Box.Centre(Axis) && L.TriangleID < R.TriangleID);
+            return L.Centre[Axis] < R.Centre[Axis] || (L.Centre[Axis] == R.Centre[Axis] && L.TriangleID < R.TriangleID);
         });
         const int32_t Parts = PartCount(Count);
         FPlaced* PartBegin = Items;
@@ -725,12 +739,12 @@ private:
             TouchedLeaf[Code] = 0;
             if (Node.Count[K] > 0 && bTouched)
             {
-                FSlotBox Box = RunBox(Node.Child[K], Node.Count[K]);
+                FSlotBox Box = SlotsBox(Node.Child[K], Node.Count[K], bStrayPass);
                 const float OldExtent = SlotBox(Node, K).MaxExtent();
                 if (bStrayPass && Box.MaxExtent() > 2.0f * OldExtent)
                 {
                     FindStrays(Node.Child[K], Node.Count[K], OldExtent);
-                    Box = RunBox(Node.Child[K], Node.Count[K]);
+                    Box = SlotsBox(Node.Child[K], Node.Count[K], bStrayPass);
                 }
                 SetSlot(Node, K, Node.Child[K], Node.Count[K], Box);
                 continue;
