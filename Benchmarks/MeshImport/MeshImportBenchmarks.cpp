@@ -25,6 +25,11 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
 
 using namespace UE::Geometry;
 
@@ -34,11 +39,30 @@ constexpr int32 GridSize = 1000; // quads per side: 2 000 000 triangles
 
 double Height(int32 X, int32 Y) { return 0.01 * double((X * 7 + Y * 13) % 17); }
 
+/** A generated input of this process: named by the process id, so runs side by side never read each
+    other's half-written file, and removed when the process ends (each is 60-130 MB). */
+std::string ScratchFile(const std::string& Name)
+{
+    struct FRemoveAtExit
+    {
+        std::vector<std::string> Paths;
+        ~FRemoveAtExit()
+        {
+            for (const std::string& Path : Paths) std::filesystem::remove(Path);
+        }
+    };
+    static FRemoveAtExit Generated;
+    const std::string Path = (std::filesystem::temp_directory_path() / ("qelmark_bench_" + std::to_string(getpid()) + "_" + Name)).string();
+    Generated.Paths.push_back(Path);
+    return Path;
+}
+
 const std::string& OBJPath()
 {
     static const std::string Path = [] {
-        const std::string File = (std::filesystem::temp_directory_path() / "qelmark_bench_grid.obj").string();
+        const std::string File = ScratchFile("grid.obj");
         std::FILE* Out = std::fopen(File.c_str(), "w");
+        if (!Out) throw std::runtime_error("cannot write " + File);
         for (int32 Y = 0; Y <= GridSize; ++Y)
         {
             for (int32 X = 0; X <= GridSize; ++X) std::fprintf(Out, "v %d %d %.3f\n", X, Y, Height(X, Y));
@@ -61,8 +85,9 @@ const std::string& OBJPath()
 const std::string& AttributedOBJPath()
 {
     static const std::string Path = [] {
-        const std::string File = (std::filesystem::temp_directory_path() / "qelmark_bench_grid_vn_vt.obj").string();
+        const std::string File = ScratchFile("grid_vn_vt.obj");
         std::FILE* Out = std::fopen(File.c_str(), "w");
+        if (!Out) throw std::runtime_error("cannot write " + File);
         for (int32 Y = 0; Y <= GridSize; ++Y)
         {
             for (int32 X = 0; X <= GridSize; ++X)
@@ -88,7 +113,7 @@ const std::string& AttributedOBJPath()
 const std::string& STLPath()
 {
     static const std::string Path = [] {
-        const std::string File = (std::filesystem::temp_directory_path() / "qelmark_bench_grid.stl").string();
+        const std::string File = ScratchFile("grid.stl");
         std::ofstream Out(File, std::ios::binary);
         char Header[80] = {};
         Out.write(Header, 80);

@@ -22,6 +22,9 @@
 #include <filesystem>
 #include <map>
 #include <random>
+#include <string>
+
+#include <unistd.h>
 
 namespace
 {
@@ -35,10 +38,10 @@ struct BenchFile
     std::uint64_t bytes = 0;
 };
 
-BenchFile g_obj{(std::filesystem::temp_directory_path() / "zorvane-bench-grid.obj").string()};
+BenchFile g_obj{(std::filesystem::temp_directory_path() / ("zorvane-bench-" + std::to_string(getpid()) + "-grid.obj")).string()};
 // The grid as textured meshes are exported: a UV and a normal at every corner ("f a/b/c").
-BenchFile g_texturedOBJ{(std::filesystem::temp_directory_path() / "zorvane-bench-grid-textured.obj").string()};
-BenchFile g_stl{(std::filesystem::temp_directory_path() / "zorvane-bench-grid.stl").string()};
+BenchFile g_texturedOBJ{(std::filesystem::temp_directory_path() / ("zorvane-bench-" + std::to_string(getpid()) + "-grid-textured.obj")).string()};
+BenchFile g_stl{(std::filesystem::temp_directory_path() / ("zorvane-bench-" + std::to_string(getpid()) + "-grid.stl")).string()};
 
 void ReportBytes(benchmark::State& state, std::uint64_t bytes)
 {
