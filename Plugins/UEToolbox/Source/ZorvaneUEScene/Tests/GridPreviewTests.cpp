@@ -2,6 +2,7 @@
 #include "Engine/World.h"
 #include "GridActor/ZVModelGridPreview.h"
 #include "Materials/MaterialInterface.h"
+#include "UObject/Reflection.h"
 #include "UObject/WeakObjectPtr.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +10,7 @@
 #include <cmath>
 #include <map>
 #include <numbers>
+#include <thread>
 
 using UE::Geometry::FDynamicMesh3;
 using UE::Geometry::FIndex3i;
@@ -36,6 +38,19 @@ void ExpectNear(const FVector& Actual, const FVector& Expected, double Tolerance
     EXPECT_NEAR(Actual.Z, Expected.Z, Tolerance);
 }
 }
+
+/** A preview that tells whether its collision task is still running, past its ready flag. */
+class UTaskWatchedGridPreview : public UZVModelGridPreview
+{
+    OBJECT_BODY(UTaskWatchedGridPreview, UZVModelGridPreview)
+
+public:
+    bool IsCollisionTaskRunning() const { return CollisionTask.IsValid() && !CollisionTask.IsCompleted(); }
+};
+
+BEGIN_OBJECT_CLASS(UTaskWatchedGridPreview, "ZorvaneUESceneTests")
+    CLASS_FLAGS(CLASS_Transient)
+END_OBJECT_CLASS()
 
 class GridPreviewTest : public ::testing::Test
 {
@@ -188,4 +203,25 @@ TEST_F(GridPreviewTest, RestartAfterShutdownStartsWithoutTheOldChunks)
     ASSERT_NE(After, nullptr);
     EXPECT_FALSE(Before.IsValid()) << "the old chunk components went with the old actor";
     EXPECT_EQ(After->GetOwner(), Preview->PreviewActor.Get());
+}
+
+TEST_F(GridPreviewTest, WaitingRightAfterCollisionIsReadyWaitsForTheTaskToReturn)
+{
+    // An editor may end in the frame that first sees the picking data ready, and its preview go with
+    // it. The task clears that flag before its last steps, so the wait that shut-down and destruction
+    // make must wait for the task itself. The window is short, so a number of rounds meet it.
+    Preview->Shutdown();
+    auto* Watched = NewObject<UTaskWatchedGridPreview>(World);
+    Preview = Watched;
+    Preview->Initialize(World);
+    Heights = {{{0, 0}, 10.0}};
+    for (int32 Round = 0; Round < 2000; ++Round)
+    {
+        MeshFloors({{0, 0}});
+        Preview->UpdateCollisionAsync();
+        while (!Preview->IsCollisionReady())
+            std::this_thread::yield();
+        Preview->WaitForCollisionUpdate();
+        ASSERT_FALSE(Watched->IsCollisionTaskRunning()) << "round " << Round;
+    }
 }

@@ -50,7 +50,10 @@ void UZVModelGridPreview::BeginDestroy()
 
 void UZVModelGridPreview::WaitForCollisionTask()
 {
-    if (bCollisionTaskPending.load() && CollisionTask.IsValid())
+    // Not gated on the ready flag: the task clears it under CollisionStateLock and still releases
+    // that lock afterwards, so a preview shut down or freed on the flag alone could lose the lock
+    // under the task's feet. Waiting on a finished task returns at once.
+    if (CollisionTask.IsValid())
     {
         CollisionTask.Wait();
     }

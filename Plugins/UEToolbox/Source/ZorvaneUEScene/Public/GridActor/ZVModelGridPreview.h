@@ -86,7 +86,8 @@ public:
     void UpdateCollisionAsync();
     /** Whether picking data is current (no collision task running). */
     bool IsCollisionReady() const { return !bCollisionTaskPending.load(); }
-    /** Blocks until the running collision task, if any, has finished (tests, shut-down). */
+    /** Blocks until the last collision task has returned, even once IsCollisionReady already
+        answers true (tests, shut-down). */
     void WaitForCollisionUpdate() { WaitForCollisionTask(); }
     /** The nearest hit of WorldRay on chunks with current picking data; false when none, and while
         a collision task runs. */
