@@ -5,6 +5,7 @@
 // the shown plane gizmo puts the grid onto the surface under the pointer.
 
 #include "GizmoHandlePixel.h"
+#include "ModelGridEditorSettingsReset.h"
 #include "ToolsFrameworkFixture.h"
 
 #include "GridActor/ZVModelGrid.h"
@@ -26,8 +27,7 @@ protected:
     void SetUp() override
     {
         FToolsFrameworkFixture::SetUp();
-        for (UClass* Class : {UModelGridEditorToolProperties::StaticClass(), UModelGridEditorTool_ModelProperties::StaticClass()})
-            static_cast<UInteractiveToolPropertySet*>(Class->GetDefaultObject())->CachedPropertiesMap.clear();
+        ResetModelGridEditorSettings();
         Tools->GetToolManager()->RegisterToolTypeWithInfo(GetMutableDefault<UModelGridEditorTool>(), "Edit Grid",
                                                           NewObject<UZVModelGridEditorToolBuilder>(GetTransientPackage()));
     }

@@ -3,6 +3,7 @@
 // select and reshape cells; each edit must be one undo step that restores the cells exactly, and the
 // preview's chunk meshes together must stay one closed surface, also where an edit meets a chunk border.
 
+#include "ModelGridEditorSettingsReset.h"
 #include "PanelTestUtils.h"
 #include "ToolsFrameworkFixture.h"
 
@@ -89,12 +90,7 @@ protected:
     void SetUp() override
     {
         FToolsFrameworkFixture::SetUp();
-        // Settings carry over between activations within a process; every test starts at the defaults.
-        for (UClass* Class : {UModelGridEditorToolProperties::StaticClass(), UModelGridEditorTool_ModelProperties::StaticClass(),
-                              UModelGridEditorTool_PaintProperties::StaticClass(), UModelGridEditorTool_BrushProperties::StaticClass(),
-                              UModelGridEditorTool_ColorProperties::StaticClass(), UModelGridEditorTool_FillLayerProperties::StaticClass(),
-                              UModelGridEditorTool_MiscProperties::StaticClass()})
-            static_cast<UInteractiveToolPropertySet*>(Class->GetDefaultObject())->CachedPropertiesMap.clear();
+        ResetModelGridEditorSettings();
         Tools->GetToolManager()->RegisterToolTypeWithInfo(GetMutableDefault<UModelGridEditorTool>(), "Model Grid Editor",
                                                           NewObject<UModelGridEditorToolBuilder>(GetTransientPackage()));
         GridObject = Scene->CreateModelGridSO([](UModelGridSO* Object) {
