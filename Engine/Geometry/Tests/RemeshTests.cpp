@@ -31,6 +31,13 @@ FDynamicMesh3 MakeSphere(double Radius, int32_t NumPhi, int32_t NumTheta)
     return FDynamicMesh3(&Sphere.Generate());
 }
 
+std::vector<int32_t> AllTriangles(const FDynamicMesh3& Mesh)
+{
+    std::vector<int32_t> IDs;
+    for (int32_t Tid : Mesh.TriangleIndicesItr()) IDs.push_back(Tid);
+    return IDs;
+}
+
 double EdgeLength(const FDynamicMesh3& Mesh, int32_t Eid)
 {
     const FIndex2i V = Mesh.GetEdgeV(Eid);
@@ -481,8 +488,7 @@ TEST(Remesh, ARegionRemesherCancelledBeforeOrDuringAPassWorksAfterwardsAsANewOne
     {
         FDynamicMesh3 Mesh = MakeSphere(10.0, 16, 32);
         const FDynamicMesh3 Before(Mesh);
-        std::vector<int32_t> All;
-        for (int32_t Tid : Mesh.TriangleIndicesItr()) All.push_back(Tid);
+        const std::vector<int32_t> All = AllTriangles(Mesh);
         FSubRegionRemesher Remesher(&Mesh);
         Remesher.SetTargetEdgeLength(0.5);
         Remesher.MaxRemeshIterations = 1;
@@ -497,8 +503,7 @@ TEST(Remesh, ARegionRemesherCancelledBeforeOrDuringAPassWorksAfterwardsAsANewOne
     // The pass polls for a cancel every few thousand edges; the edges it leaves must be queued again
     // by the next call, exactly as a remesher that never saw the cancel would queue them.
     FDynamicMesh3 Cancelled = MakeSphere(10.0, 60, 80);
-    std::vector<int32_t> Region;
-    for (int32_t Tid : Cancelled.TriangleIndicesItr()) Region.push_back(Tid);
+    const std::vector<int32_t> Region = AllTriangles(Cancelled);
     FSubRegionRemesher Remesher(&Cancelled);
     Remesher.SetTargetEdgeLength(0.4);
     Remesher.MaxRemeshIterations = 3;
